@@ -153,3 +153,29 @@ TEST(HashTable, AddRefusesDuplicatesAndIteratesInBucketOrder) {
 }
 
 } // namespace
+
+#include "platform/archive.h"
+
+namespace {
+
+TEST(Vector, SerializeStoresCountAndRawValues) {
+    Vector<double> v(3);
+    v[0] = 1.0, v[1] = -2.5, v[2] = 1e9;
+    qw::Archive out;
+    v.Serialize(out);
+    EXPECT_EQ(out.Bytes().size(), 4u + 24u); // count + three 8-byte doubles
+    qw::Archive in(out.Bytes());
+    Vector<double> back;
+    back.Serialize(in);
+    ASSERT_EQ(back.size, 3);
+    EXPECT_EQ(back[1], -2.5);
+
+    qw::Archive zero(std::vector<std::uint8_t>{0, 0, 0, 0});
+    back.Serialize(zero);
+    EXPECT_EQ(back.size, 0);
+    // A count larger than the data left is refused before anything is allocated.
+    qw::Archive bad(std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0x0F, 0, 0});
+    EXPECT_THROW(back.Serialize(bad), qw::ArchiveError);
+}
+
+} // namespace
