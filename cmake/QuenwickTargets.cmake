@@ -88,5 +88,5 @@ function(quenwick_test name)
         target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QW_SOURCE_DIR=${PROJECT_SOURCE_DIR};QW_STAGE_DIR=${QW_STAGE_DIR}")
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen\\;QW_SOURCE_DIR=${PROJECT_SOURCE_DIR}\\;QW_STAGE_DIR=${QW_STAGE_DIR}")
 endfunction()
