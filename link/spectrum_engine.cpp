@@ -127,7 +127,11 @@ bool FFTSpectrumAnalyser::AccumulateFrame(const qw::ComplexF* signal, int n, qw:
         transformWindow = windowType;
         transformRecord = M;
     }
-    frame.Dimension(NF);
+    if (frame.Size() != NF) {
+        frame.Dimension(NF);
+        frameWritten = 0;
+    }
+    spectrum.Dimension(NF);
 
     // Windowed record; the signal repeats from its start, each repetition
     // turned by the phasor so that the repeated signal continues in phase.
@@ -163,7 +167,10 @@ bool FFTSpectrumAnalyser::AccumulateFrame(const qw::ComplexF* signal, int n, qw:
             a = 0;
         }
     }
-    std::fill(out + 2 * M, out + 2 * NF, 0.0f);
+    // The transform leaves its input alone, so the zeros beyond the record
+    // only need renewing where a longer record wrote before.
+    if (frameWritten > M) std::fill(out + 2 * M, out + 2 * frameWritten, 0.0f);
+    frameWritten = M;
 
     if (noise->GetMode() == PhaseNoiseSource::DensityTable) {
         const double u = qw::ThreadRandom15().Next() / 32768.0;
@@ -172,9 +179,9 @@ bool FFTSpectrumAnalyser::AccumulateFrame(const qw::ComplexF* signal, int n, qw:
 
     // The forward scale is applied to the power, in the same pass that
     // accumulates it.
-    transform->ForwardUnscaled(frame.Data());
+    transform->ForwardUnscaled(frame.Data(), spectrum.Data());
     const float s2 = scale * scale;
-    const float* x = out;
+    const float* x = reinterpret_cast<const float*>(spectrum.Data());
     float* mx = toMax ? maxAcc.elements : nullptr;
     float* sm = toSum ? sumAcc.elements : nullptr;
     if (mx && sm) {

@@ -179,7 +179,9 @@ private:
 
     std::unique_ptr<qw::Dft> transform;
     int transformSize = -1, transformWindow = -1, transformRecord = -1;
-    qw::ComplexBuffer frame;
+    qw::ComplexBuffer frame;    // windowed record, zero beyond it
+    qw::ComplexBuffer spectrum; // its transform
+    int frameWritten = 0;       // leading values of `frame` that may be non-zero
 
     std::unique_ptr<PhaseNoiseSource> noise;
 

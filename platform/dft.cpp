@@ -88,11 +88,30 @@ struct Dft::Plans {
     int alignment = 0; // of the arrays the plans were made on
     fftwf_plan forward = nullptr;
     fftwf_plan backward = nullptr;
+    // Made on first use: most transforms never run out of place.
+    mutable std::once_flag outOfPlaceOnce;
+    mutable fftwf_plan forwardOutOfPlace = nullptr;
+    mutable int inAlignment = 0, outAlignment = 0;
 
     ~Plans() {
         std::lock_guard<std::mutex> guard(PlannerLock());
         if (forward) fftwf_destroy_plan(forward);
         if (backward) fftwf_destroy_plan(backward);
+        if (forwardOutOfPlace) fftwf_destroy_plan(forwardOutOfPlace);
+    }
+
+    void PlanOutOfPlace() const {
+        ComplexF* in = AllocateComplex(n, "Dft::ForwardUnscaled");
+        auto* out = static_cast<ComplexF*>(fftwf_malloc(sizeof(ComplexF) * static_cast<std::size_t>(n)));
+        if (out) {
+            inAlignment = fftwf_alignment_of(reinterpret_cast<float*>(in));
+            outAlignment = fftwf_alignment_of(reinterpret_cast<float*>(out));
+            std::lock_guard<std::mutex> guard(PlannerLock());
+            forwardOutOfPlace = fftwf_plan_dft_1d(n, AsLibrary(in), AsLibrary(out), FFTW_FORWARD,
+                                                  FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+        }
+        fftwf_free(in);
+        if (out) fftwf_free(out);
     }
 
     void Execute(fftwf_plan plan, ComplexF* data) const {
@@ -151,6 +170,19 @@ void Dft::Forward(ComplexF* data) const {
 
 void Dft::ForwardUnscaled(ComplexF* data) const {
     plans_->Execute(plans_->forward, data);
+}
+
+void Dft::ForwardUnscaled(const ComplexF* in, ComplexF* out) const {
+    const Plans& p = *plans_;
+    std::call_once(p.outOfPlaceOnce, [&p] { p.PlanOutOfPlace(); });
+    ComplexF* source = const_cast<ComplexF*>(in); // the plan preserves its input
+    if (p.forwardOutOfPlace && fftwf_alignment_of(reinterpret_cast<float*>(source)) == p.inAlignment &&
+        fftwf_alignment_of(reinterpret_cast<float*>(out)) == p.outAlignment) {
+        fftwf_execute_dft(p.forwardOutOfPlace, AsLibrary(source), AsLibrary(out));
+        return;
+    }
+    std::memcpy(static_cast<void*>(out), in, sizeof(ComplexF) * static_cast<std::size_t>(p.n));
+    p.Execute(p.forward, out);
 }
 
 void Dft::Backward(ComplexF* data) const {

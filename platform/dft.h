@@ -70,6 +70,10 @@ public:
     // The forward transform without the scale, for callers that fold the
     // scale into a later pass over the output.
     void ForwardUnscaled(ComplexF* data) const;
+    // The same from `in` into `out` (Size() values each, not overlapping),
+    // leaving `in` unchanged. Out of place the library needs no internal
+    // copy, which makes short transforms noticeably faster.
+    void ForwardUnscaled(const ComplexF* in, ComplexF* out) const;
     void Backward(ComplexF* data) const;
 
 private:

@@ -235,6 +235,26 @@ TEST(SpectrumEngine, WrappedFrameContinuesWithTheTurnedStartOfTheStretch) {
     EXPECT_EQ(NF, 2048);
 }
 
+TEST(SpectrumEngine, AShorterRecordOnTheSameTransformLeavesNoOldSamplesBehind) {
+    // Hann at 1000 Hz gives 1474 of 2048 points, at 1300 Hz 1134 of 2048. A
+    // frame after the re-plan must equal a frame of a fresh engine.
+    const double dt = 1.0 / 1024000.0;
+    const std::vector<qw::ComplexF> s = Tone(3000.0, dt, 4000);
+    Planned reused(FFTSpectrumAnalyser::Hann, 1000.0, 100000.0, dt);
+    ASSERT_TRUE(reused.engine.AccumulateFrame(s.data(), 4000, {1.0f, 0.0f}, 0));
+    reused.engine.rbw = 1300.0;
+    ASSERT_TRUE(reused.engine.PlanRecord(dt));
+    reused.engine.ResetAccumulators();
+    Planned fresh(FFTSpectrumAnalyser::Hann, 1300.0, 100000.0, dt);
+    ASSERT_EQ(reused.engine.RecordLength(), fresh.engine.RecordLength());
+    ASSERT_EQ(fresh.engine.TransformSize(), 2048);
+    ASSERT_LT(fresh.engine.RecordLength(), 1474);
+    ASSERT_TRUE(reused.engine.AccumulateFrame(s.data(), 4000, {1.0f, 0.0f}, 7));
+    ASSERT_TRUE(fresh.engine.AccumulateFrame(s.data(), 4000, {1.0f, 0.0f}, 7));
+    for (int k = 0; k < 2048; ++k)
+        ASSERT_EQ(reused.engine.SumAccumulator()[k], fresh.engine.SumAccumulator()[k]) << k;
+}
+
 TEST(SpectrumEngine, FramesThatCannotBeMadeAreRefused) {
     const double dt = 1.0 / 1024000.0;
     const std::vector<qw::ComplexF> s(100, qw::ComplexF(1.0f, 0.0f));

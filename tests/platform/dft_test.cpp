@@ -69,6 +69,21 @@ TEST(Dft, UnscaledForwardAndMisalignedDataGiveTheSameTransform) {
     }
 }
 
+TEST(Dft, OutOfPlaceForwardLeavesItsInputAndMatchesInPlace) {
+    const int N = 512;
+    qw::Dft dft(N, 1.0f);
+    qw::ComplexBuffer in(N), out(N), reference(N);
+    for (int n = 0; n < N; ++n) in[n] = reference[n] = qw::ComplexF(std::cos(0.3f * n), 0.5f * (n % 3));
+    dft.ForwardUnscaled(reference.Data());
+    dft.ForwardUnscaled(in.Data(), out.Data());
+    for (int k = 0; k < N; ++k) ASSERT_EQ(out[k], reference[k]) << k;
+    EXPECT_EQ(in[5], qw::ComplexF(std::cos(1.5f), 0.5f * 2));
+    // Output storage off the planned alignment goes the long way, same result.
+    qw::ComplexBuffer storage(N + 1);
+    dft.ForwardUnscaled(in.Data(), storage.Data() + 1);
+    for (int k = 0; k < N; ++k) ASSERT_NEAR(std::abs(storage[k + 1] - reference[k]), 0.0, 1e-3) << k;
+}
+
 TEST(Dft, RefusesLengthsOutsideTheRangeAndPlansTheLargest) {
     EXPECT_THROW(qw::Dft(0), XError);
     EXPECT_THROW(qw::Dft(qw::Dft::kMaxSize + 1), XError);
