@@ -135,10 +135,10 @@ public:
     void DisableNoise();
     PhaseNoiseSource& Noise() { return *noise; }
 
-    // Fills the trace from the accumulators and runs the measurement on it.
-    // The trace covers -span/2 .. +span/2 at the bin spacing, never more than
-    // the accumulated bins. False (trace emptied) when nothing is accumulated
-    // for the detector.
+    // Fills the trace from the accumulators (the max hold when both detector
+    // bits are set) and runs the measurement on it. The trace covers -span/2
+    // .. +span/2 at the bin spacing, never more than the accumulated bins.
+    // False (trace emptied) when nothing is accumulated for the detector.
     bool ComputeTrace(TraceData& trace, MeasurementMarkers& markers);
     // The window's response in eighth bins across the span, in dB. False when
     // there is no plan.
