@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <string>
 
 namespace qw {
 
@@ -22,6 +23,9 @@ struct PostedMessage {
     std::uint32_t message = 0;
     std::intptr_t wParam = 0;
     std::intptr_t lParam = 0;
+    // A text the message carries by value (the target of a clicked link), so
+    // that nothing the receiver reads can die while the message is queued.
+    std::string text;
 };
 
 class MessageTarget {
