@@ -130,7 +130,6 @@ public:
     QLineEdit* timeoutEdit;
     QPushButton* fontButton;
 
-protected:
     // Takes the values; a bad value is reported and keeps the dialog open.
     void accept() override;
 
