@@ -168,7 +168,7 @@ YADataSource::~YADataSource() {
         --link->user->inputCount;
         delete link;
     }
-    manager->RemoveSource(this);
+    if (manager) manager->RemoveSource(this);
 }
 
 int YADataSource::ReportStandingWarnings() {
@@ -239,10 +239,7 @@ void YADataSource::InputChanged(std::uint32_t flag, YARecalcManager* context) {
     } else {
         MarkDirtyAspect();
         if (MayCompute() && !(flags & kInvalid)) {
-            Recompute(context, 0);
-            PassOn(kPassIncremental, context);
-            changedAspects = 0;
-            flags = 0;
+            ComputeAndPassOn(kPassIncremental, context, 0);
         } else {
             // Unable to compute: everything below learns that its input is
             // invalid, and this node keeps its flags for a later run.
@@ -270,11 +267,26 @@ void YADataSource::FullUpdate(std::uint32_t flag, int type, YARecalcManager* con
         arrivals = 0;
         return;
     }
-    if (flags != 0 || all) Recompute(context, all ? 1 : 0);
-    PassOn(type, context);
-    flags = 0;
-    changedAspects = 0;
+    ComputeAndPassOn(type, context, (flags != 0 || all) ? (all ? 1 : 0) : -1);
     arrivals = 0;
+}
+
+// Recomputes (unless `forced` is -1) and reports to the users; afterwards the
+// node's flags hold only the changes reported while it was doing so.
+void YADataSource::ComputeAndPassOn(int mode, YARecalcManager* context, int forced) {
+    struct Firing {
+        explicit Firing(YADataSource& node) : node(node) {
+            node.firing = true;
+            node.lateAspects = 0;
+        }
+        ~Firing() { node.firing = false; }
+        YADataSource& node;
+    } scope(*this);
+    if (forced >= 0) Recompute(context, forced);
+    PassOn(mode, context);
+    changedAspects = 0;
+    flags = lateAspects;
+    lateAspects = 0;
 }
 
 void YADataSource::Invalidate(std::uint32_t flag) {
@@ -291,6 +303,7 @@ void YADataSource::Invalidate(std::uint32_t flag) {
 
 void YADataSource::NotifyChanged(std::uint32_t aspects) {
     flags |= aspects;
+    if (firing) lateAspects |= aspects;
     qw::WorkbookHost* document = manager->document;
     if (document) document->SetModifiedFlag(1);
     manager->AddChanged(this);

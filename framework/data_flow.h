@@ -130,6 +130,7 @@ public:
 
     YADataLink* outputs = nullptr;
     std::uint32_t changedAspects = 0;
+    // Set for the source's whole life; cleared only when the manager dies first.
     YARecalcManager* manager;
 
 private:
@@ -141,6 +142,11 @@ private:
     // Set while the counting phase descends below this node; meeting it again
     // on the way down means the links form a cycle.
     bool counting = false;
+    // Set while the node recomputes and reports; a change reported meanwhile
+    // (by itself or by a node below it) is kept for the next run.
+    bool firing = false;
+    std::uint32_t lateAspects = 0;
+    void ComputeAndPassOn(int mode, YARecalcManager* context, int forced);
 };
 
 class YADataLink {

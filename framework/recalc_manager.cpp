@@ -94,11 +94,13 @@ XRecalc::XRecalc(int id, const std::string& message) : message(message), message
 YARecalcManager::YARecalcManager(qw::WorkbookHost* document) : YAWorkbookDocObject(document) {}
 
 YARecalcManager::~YARecalcManager() {
-    // The sources are not ours; they only stop pointing into our lists.
+    // The sources are not ours: they are normally gone already. Any that are
+    // left forget this manager, so that dying later they do not call back.
     for (YADataSource* s = firstSource; s;) {
         YADataSource* following = s->nextSource;
         s->prevSource = s->nextSource = nullptr;
         s->memberships = 0;
+        s->manager = nullptr;
         s = following;
     }
 }
@@ -307,7 +309,7 @@ void YARecalcManager::PropagateChanges() {
     // The run starts from the members of the changed set. The set itself starts
     // afresh, so that a change reported while the run goes on (even by a
     // source that already fired) is kept for the next run.
-    runStarts = FrontToBack(changed);
+    runStarts.assign(changed.items.rbegin(), changed.items.rend());
     changed.items.clear();
     for (YADataSource* s : runStarts) {
         s->memberships &= static_cast<std::uint8_t>(~kInChanged);
@@ -337,14 +339,14 @@ void YARecalcManager::PropagateChanges() {
         if (!completed || s->changedAspects != 0) keep.push_back(s);
     }
     runStarts.clear();
-    std::vector<YADataSource*> reported = std::move(changed.items);
-    changed.items.clear();
+    mergeBuffer.clear();
     for (auto it = keep.rbegin(); it != keep.rend(); ++it) {
         if (IsChanged(*it)) continue; // reported again during the run: it keeps that place
-        changed.items.push_back(*it);
+        mergeBuffer.push_back(*it);
         (*it)->memberships |= kInChanged;
     }
-    changed.items.insert(changed.items.end(), reported.begin(), reported.end());
+    mergeBuffer.insert(mergeBuffer.end(), changed.items.begin(), changed.items.end());
+    changed.items.swap(mergeBuffer);
 }
 
 void YARecalcManager::FullRun(int type) {

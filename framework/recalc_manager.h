@@ -148,6 +148,7 @@ private:
     // The starting sources of the current incremental run, most recent first;
     // a source destroyed during the run leaves a null here.
     std::vector<YADataSource*> runStarts;
+    std::vector<YADataSource*> mergeBuffer;
     // The next source of a walk over all sources; kept valid when sources die.
     YADataSource* walkNext = nullptr;
     YADataSource* cycleNode = nullptr;
