@@ -2,35 +2,10 @@
 
 #include "elements/symbol_parser.h"
 
+#include "framework/eng_numbers.h"
 #include "platform/numbers.h"
 
 namespace {
-
-// The exponent of an SI prefix letter, 0 for any other character.
-int SiPrefixExponent(int c) {
-    switch (c) {
-    case 'T':
-        return 12;
-    case 'G':
-        return 9;
-    case 'M':
-        return 6;
-    case 'k':
-        return 3;
-    case 'm':
-        return -3;
-    case 'u':
-        return -6;
-    case 'n':
-        return -9;
-    case 'p':
-        return -12;
-    case 'f':
-        return -15;
-    default:
-        return 0;
-    }
-}
 
 // 10^p by repeated squaring, and the reciprocal for negative p.
 double PowerOfTen(int p) {
@@ -212,15 +187,15 @@ int SymbolParser::ReadNumber(int first) {
     if (after == '.' || after == 'E' || after == 'e') {
         readDouble();
         int p = stream.Get();
-        if (SiPrefixExponent(p) != 0) {
-            number *= PowerOfTen(SiPrefixExponent(p));
+        if (PrefixExponent(static_cast<char>(p)) != 0) {
+            number *= PowerOfTen(PrefixExponent(static_cast<char>(p)));
         } else if (p != CharStream::kEnd) {
             stream.Unget();
         }
-    } else if (SiPrefixExponent(after) != 0) {
+    } else if (PrefixExponent(static_cast<char>(after)) != 0) {
         readDouble();
         stream.Get();
-        number *= PowerOfTen(SiPrefixExponent(after));
+        number *= PowerOfTen(PrefixExponent(static_cast<char>(after)));
     } else {
         CharStream::NumberResult r = stream.ReadInt32(integer);
         if (r == CharStream::NumberResult::OutOfRange) Fail("Syntax error - Integer too large");
