@@ -168,7 +168,7 @@ YADataSource::~YADataSource() {
         --link->user->inputCount;
         delete link;
     }
-    manager->RemoveSource(this);
+    if (manager) manager->RemoveSource(this);
 }
 
 int YADataSource::ReportStandingWarnings() {

@@ -130,6 +130,7 @@ public:
 
     YADataLink* outputs = nullptr;
     std::uint32_t changedAspects = 0;
+    // Set for the source's whole life; cleared only when the manager dies first.
     YARecalcManager* manager;
 
 private:

@@ -94,11 +94,13 @@ XRecalc::XRecalc(int id, const std::string& message) : message(message), message
 YARecalcManager::YARecalcManager(qw::WorkbookHost* document) : YAWorkbookDocObject(document) {}
 
 YARecalcManager::~YARecalcManager() {
-    // The sources are not ours; they only stop pointing into our lists.
+    // The sources are not ours: they are normally gone already. Any that are
+    // left forget this manager, so that dying later they do not call back.
     for (YADataSource* s = firstSource; s;) {
         YADataSource* following = s->nextSource;
         s->prevSource = s->nextSource = nullptr;
         s->memberships = 0;
+        s->manager = nullptr;
         s = following;
     }
 }

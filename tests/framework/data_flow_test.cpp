@@ -255,6 +255,18 @@ TEST_F(DataFlow, DestroyingEitherEndRemovesTheLinkFromTheOther) {
     EXPECT_EQ(a.inputCount, 1); // a source's own count is not touched by its users
 }
 
+TEST(DataFlowLifetime, ASourceMayOutliveItsManager) {
+    auto host = std::make_unique<FakeHost>();
+    Journal journal;
+    Node a(*host, "A", journal);
+    Sink trace("trace", journal);
+    YADataLink::Connect(&trace, &a);
+    a.NotifyChanged(1);
+    host.reset();
+    EXPECT_EQ(a.manager, nullptr);
+    EXPECT_EQ(trace.inputCount, 1); // the graph itself stays intact
+}
+
 TEST_F(DataFlow, ALinkMadeDuringARunDoesNotDisturbTheCounts) {
     Node& owner = Make("owner");
     Sink late("late", journal);
