@@ -1,5 +1,8 @@
 #include "pll/param_value.h"
 
+#include "elements/char_stream.h"
+#include "elements/symbol_parser.h"
+
 #include "platform/archive.h"
 
 #include <gtest/gtest.h>
@@ -114,4 +117,43 @@ TEST(ParamValue, OlderAndNewerRecords) {
     cut.pop_back();
     qw::Archive shortStream(cut);
     EXPECT_THROW(held.Serialize(shortStream), qw::ArchiveError);
+}
+
+namespace {
+
+// Parses a model text and reads one value from it.
+ParamValue ReadSymbol(const std::string& text, const std::string& name, double def, double scale,
+                      bool optional) {
+    CharStream stream(text);
+    SymbolParser parser(stream);
+    parser.ParseStatements();
+    ParamValue v(42.0, ParamValue::Reserved);
+    if (optional) {
+        v.ReadFromSymbolOptional(name, parser, def, scale);
+    } else {
+        v.ReadFromSymbol(name, parser, def, scale);
+    }
+    return v;
+}
+
+} // namespace
+
+TEST(ParamValue, ReadFromLibrarySymbols) {
+    // A vector read with scale 1e-3: every entry divided by 1000, the value untouched.
+    ParamValue v = ReadSymbol("Icp = {300, 900, 1500}\n", "Icp", 0, 1e-3, false);
+    EXPECT_EQ(v.flags, ParamValue::Defined | ParamValue::Table);
+    EXPECT_EQ(v.value, 42.0);
+    ASSERT_EQ(v.table.Size(), 3);
+    EXPECT_DOUBLE_EQ(v.table[2], 1.5);
+
+    v = ReadSymbol("F0 = 433.92\n", "F0", 0, 1e6, false);
+    EXPECT_EQ(v.flags, ParamValue::Defined);
+    EXPECT_DOUBLE_EQ(v.value, 433.92e6);
+
+    // Absent: the default, not scaled, marked as a default; optional also "not used".
+    v = ReadSymbol("x = 1\n", "F0", 5.0, 1e-3, false);
+    EXPECT_EQ(v.value, 5.0);
+    EXPECT_EQ(v.flags, ParamValue::Default | ParamValue::Defined);
+    v = ReadSymbol("x = 1\n", "F0", 5.0, 1e-3, true);
+    EXPECT_EQ(v.flags, ParamValue::NotUsed | ParamValue::Default | ParamValue::Defined);
 }
