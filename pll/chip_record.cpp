@@ -5,9 +5,9 @@
 
 namespace {
 
-constexpr std::uint32_t NotUsed = ParamValue::NotUsed;
-constexpr std::uint32_t D = ParamValue::Default;
-constexpr std::uint32_t NU = ParamValue::NotUsed | ParamValue::Default;
+constexpr std::uint32_t NotUsed = ParamValue::kNotUsed;
+constexpr std::uint32_t D = ParamValue::kDefault;
+constexpr std::uint32_t NU = ParamValue::kNotUsed | ParamValue::kDefault;
 
 // Defaults of the carried figures, by number (index 0 unused).
 const ParamValue kAuxFigureDefaults[27] = {
@@ -191,7 +191,7 @@ double SynthChipContext::MaxNCounter() const {
 
 double SynthChipContext::MaxRCounter() const {
     if (capabilityFlags & FixedRCounter) return rMin.value;
-    if (!rMax.Has(ParamValue::NotUsed | ParamValue::Default)) return rMax.value;
+    if (!rMax.Has(ParamValue::kNotUsed | ParamValue::kDefault)) return rMax.value;
     if (rCounterBits.IsDefault()) return 2147483647.0;
     return std::ldexp(1.0, static_cast<int>(std::clamp(std::trunc(rCounterBits.value), 0.0, 1000.0))) - 1.0;
 }

@@ -7,8 +7,8 @@
 //
 // Frequencies are in Hz, voltages in V, currents in A, data rates in bit/s.
 
+#include "elements/param_value.h"
 #include "framework/containers.h"
-#include "pll/param_value.h"
 #include "pll/vco_record.h"
 
 #include <cstdint>

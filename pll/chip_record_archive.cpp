@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr std::uint32_t NotUsed = ParamValue::NotUsed;
-constexpr std::uint32_t D = ParamValue::Default;
-constexpr std::uint32_t NU = ParamValue::NotUsed | ParamValue::Default;
+constexpr std::uint32_t NotUsed = ParamValue::kNotUsed;
+constexpr std::uint32_t D = ParamValue::kDefault;
+constexpr std::uint32_t NU = ParamValue::kNotUsed | ParamValue::kDefault;
 
 // One item of the value block: the first schema that stores it and its default.
 struct ValueItem {

@@ -26,7 +26,7 @@ int SynthChipContext::BuildPrescalerRows(Vector<PrescalerConfig>& rows) const {
     // from the counter width (at most 30 bits) when nMax is not given.
     auto nMaxFor = [this](int i, int p) -> std::int32_t {
         if (nMax.HasTable() && i >= 0 && i < nMax.table.Size()) return TruncToInt(nMax.table[i]);
-        if (nMax.Has(ParamValue::NotUsed | ParamValue::Default)) {
+        if (nMax.Has(ParamValue::kNotUsed | ParamValue::kDefault)) {
             if (!nCounterBits.HasTable() && nCounterBits.IsDefault()) return 0;
             double bitsValue = nCounterBits.HasTable() && i >= 0 && i < nCounterBits.table.Size()
                                    ? nCounterBits.table[i]
@@ -83,7 +83,7 @@ void SynthChipContext::MakeShortform(PLLChipShortform& s) const {
     known(rMin, S::KnownRMin);
     if (rMin.value < 1.0) info |= S::HasDoubler;
 
-    bool unlimitedR = rCounterBits.IsDefault() && rMax.Has(ParamValue::NotUsed | ParamValue::Default) &&
+    bool unlimitedR = rCounterBits.IsDefault() && rMax.Has(ParamValue::kNotUsed | ParamValue::kDefault) &&
                       !(capabilityFlags & FixedRCounter);
     if (unlimitedR) {
         s.rMax = INT_MAX;

@@ -100,14 +100,14 @@ bool Assign(const Target& target, std::string_view text) {
     ParamValue& pv = *std::get<ParamValue*>(target);
     if (text == "notused") {
         pv.table.dimension(0);
-        pv.flags = ParamValue::NotUsed | ParamValue::Default;
+        pv.flags = ParamValue::kNotUsed | ParamValue::kDefault;
         return true;
     }
     if (!text.empty() && text.front() == '{') {
         std::vector<double> values;
         if (!ParseList(text, values) || values.empty()) return false;
         pv.table = ToVector(values);
-        pv.flags = ParamValue::Defined | ParamValue::Table;
+        pv.flags = ParamValue::kDefined | ParamValue::kTable;
         return true;
     }
     double x;
@@ -256,7 +256,7 @@ bool ReadChipSource(std::string_view text, SynthChipContext& chip, std::string& 
                 VCOContext& v = *c.integratedVCO;
                 v.userDefined = 0;
                 v.noiseModel.userEditable = 0;
-                v.Fmin.flags = v.Fmax.flags = ParamValue::NotUsed | ParamValue::Default;
+                v.Fmin.flags = v.Fmax.flags = ParamValue::kNotUsed | ParamValue::kDefault;
             } else if (section == "band" || section == "noise") {
                 if (!c.integratedVCO) return fail("[" + section + "] before [vco]");
                 if (section == "band") bands.emplace_back();

@@ -2,30 +2,6 @@
 
 #include <cmath>
 
-void OpAmpContext::SetDefaults() {
-    constexpr std::uint32_t D = ParamValue::Default;
-    modelKind = Custom;
-    checksum = 0;
-    VNoise = ParamValue(0.0, D);
-    INoise = ParamValue(0.0, D);
-    VOffset = ParamValue(0.0, D);
-    IOffset = ParamValue(0.0, D);
-    IBias = ParamValue(0.0, D);
-    supplyPos = ParamValue(15.0, D);
-    supplyNeg = ParamValue(-15.0, D);
-    VnCornerFreq = ParamValue(0.0, D);
-    InCornerFreq = ParamValue(0.0, D);
-    gain = ParamValue(1.0, D);
-    auxInt = 0;
-}
-
-void OpAmpContext::SetIdeal() {
-    modelKind = Ideal;
-    for (ParamValue* v : {&VNoise, &INoise, &VOffset, &IOffset, &IBias, &VnCornerFreq, &InCornerFreq})
-        v->SetValue(0.0);
-    gain = ParamValue(1.0, ParamValue::Default);
-}
-
 bool PLLSetup::SetReference(double fref, double fPD) {
     referenceFrequency = fref;
     pdFrequency = fPD;

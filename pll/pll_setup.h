@@ -1,41 +1,14 @@
 #pragma once
-// Small records shared by the PLL engine: the data of one op-amp model, one
-// complete divider solution for a channel frequency, the defaults the text
-// library readers use for absent keys, and the loop-filter type names.
+// Small records shared by the PLL engine: one complete divider solution for a
+// channel frequency, the defaults the text library readers use for absent
+// keys, and the loop-filter type names. (The op-amp record is in
+// elements/op_amp_context.h, beside the op-amp library that fills it.)
 
-#include "pll/param_value.h"
+#include "elements/op_amp_context.h"
+#include "elements/param_value.h"
 
 #include <cstdint>
 #include <string>
-
-// The data record of one op-amp model. Noise densities in V/sqrt(Hz) and
-// A/sqrt(Hz), offsets in V and A, frequencies in Hz, supplies in V.
-class OpAmpContext {
-public:
-    enum Kind { Ideal = 0, Custom = 1, LibraryModel = 2 };
-
-    OpAmpContext() { SetDefaults(); }
-    void SetDefaults();
-    // An ideal op-amp: no noise, no offsets, unity gain.
-    void SetIdeal();
-
-    std::string name;
-    std::string Description;
-    std::string Notes;
-    int modelKind = Custom;
-    std::uint32_t checksum = 0; // of the library model text; 0 when not read from a library
-    ParamValue VNoise;
-    ParamValue INoise;
-    ParamValue VOffset;
-    ParamValue IOffset;
-    ParamValue IBias;
-    ParamValue supplyPos;
-    ParamValue supplyNeg;
-    ParamValue VnCornerFreq;
-    ParamValue InCornerFreq;
-    ParamValue gain;
-    int auxInt = 0;
-};
 
 // One divider solution for a channel: reference division, doubler,
 // phase-detector frequency, N, INT and FRAC.

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr std::uint32_t D = ParamValue::Default;
-constexpr std::uint32_t NU = ParamValue::NotUsed | ParamValue::Default;
+constexpr std::uint32_t D = ParamValue::kDefault;
+constexpr std::uint32_t NU = ParamValue::kNotUsed | ParamValue::kDefault;
 
 bool Given(const ParamValue& v) {
     return !v.IsNotUsed();
@@ -618,8 +618,8 @@ void VCOContext::Serialize(qw::Archive& ar) {
     if (schema >= 5) {
         for (ParamValue* v : {&Fmin, &Fmax, &DividerN, &LextNom}) v->Serialize(ar);
     } else {
-        Fmin.flags |= ParamValue::NotUsed;
-        Fmax.flags |= ParamValue::NotUsed;
+        Fmin.flags |= ParamValue::kNotUsed;
+        Fmax.flags |= ParamValue::kNotUsed;
     }
     if (schema >= 6) {
         for (VCOTuningBand& b : bands) b.Serialize(ar);

@@ -6,8 +6,8 @@
 // VCO carried inside a chip record, so its archive is part of the chip library
 // and of the design file.
 
+#include "elements/param_value.h"
 #include "framework/containers.h"
-#include "pll/param_value.h"
 
 #include <cstdint>
 #include <string>

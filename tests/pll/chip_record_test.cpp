@@ -7,11 +7,11 @@
 
 namespace {
 
-constexpr std::uint32_t NotUsed = ParamValue::NotUsed;
-constexpr std::uint32_t D = ParamValue::Default;
+constexpr std::uint32_t NotUsed = ParamValue::kNotUsed;
+constexpr std::uint32_t D = ParamValue::kDefault;
 constexpr std::uint32_t NU = NotUsed | D;
-constexpr std::uint32_t DEF = ParamValue::Defined;
-constexpr std::uint32_t TABLE = ParamValue::Table;
+constexpr std::uint32_t DEF = ParamValue::kDefined;
+constexpr std::uint32_t TABLE = ParamValue::kTable;
 
 ParamValue Table(std::initializer_list<double> entries, std::uint32_t flags = DEF) {
     ParamValue v(0.0, flags | TABLE);

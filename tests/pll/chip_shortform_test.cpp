@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr std::uint32_t NU = ParamValue::NotUsed | ParamValue::Default;
-constexpr std::uint32_t DEF = ParamValue::Defined;
+constexpr std::uint32_t NU = ParamValue::kNotUsed | ParamValue::kDefault;
+constexpr std::uint32_t DEF = ParamValue::kDefined;
 
 ParamValue Table(std::initializer_list<double> entries) {
-    ParamValue v(0.0, DEF | ParamValue::Table);
+    ParamValue v(0.0, DEF | ParamValue::kTable);
     v.table.dimension(static_cast<int>(entries.size()));
     int i = 0;
     for (double e : entries) v.table[i++] = e;

@@ -22,15 +22,15 @@ TEST(ChipSource, ReadsSectionsAndValueForms) {
                                chip, error))
         << error;
     EXPECT_EQ(chip.summaryText1, "Wide # band");
-    EXPECT_EQ(chip.prescaler.flags, ParamValue::Defined | ParamValue::Table);
+    EXPECT_EQ(chip.prescaler.flags, ParamValue::kDefined | ParamValue::kTable);
     EXPECT_EQ(chip.prescaler.table.Size(), 2);
-    EXPECT_EQ(chip.pdMax.flags, ParamValue::Defined);
-    EXPECT_EQ(chip.rMax.flags, ParamValue::NotUsed | ParamValue::Default);
+    EXPECT_EQ(chip.pdMax.flags, ParamValue::kDefined);
+    EXPECT_EQ(chip.rMax.flags, ParamValue::kNotUsed | ParamValue::kDefault);
     EXPECT_EQ(chip.capabilityFlags, 0x40000);
     ASSERT_EQ(chip.modulations.Size(), 1);
     EXPECT_EQ(chip.modulations[0].maxRate, 1e5);
     ASSERT_TRUE(chip.integratedVCO);
-    EXPECT_EQ(chip.integratedVCO->Fmin.flags, ParamValue::NotUsed | ParamValue::Default); // not given
+    EXPECT_EQ(chip.integratedVCO->Fmin.flags, ParamValue::kNotUsed | ParamValue::kDefault); // not given
     EXPECT_EQ(chip.integratedVCO->Fmax.value, 960e6);
     EXPECT_EQ(chip.integratedVCO->bands.Size(), 1);
     EXPECT_EQ(chip.integratedVCO->noiseModel.law, 1);

@@ -1,4 +1,4 @@
-#include "pll/param_value.h"
+#include "elements/param_value.h"
 
 #include "elements/char_stream.h"
 #include "elements/symbol_parser.h"
@@ -12,7 +12,7 @@
 namespace {
 
 ParamValue WithTable(std::initializer_list<double> entries, std::uint32_t flags) {
-    ParamValue v(0.0, flags | ParamValue::Table);
+    ParamValue v(0.0, flags | ParamValue::kTable);
     v.table.dimension(static_cast<int>(entries.size()));
     int i = 0;
     for (double e : entries) v.table[i++] = e;
@@ -28,10 +28,11 @@ std::vector<std::uint8_t> Store(ParamValue v) {
 } // namespace
 
 TEST(ParamValue, SetValueDropsTheTableButKeepsTheChoice) {
-    ParamValue v = WithTable({1, 2}, ParamValue::NotUsed | ParamValue::Default | ParamValue::Chosen | 0x08);
+    ParamValue v =
+        WithTable({1, 2}, ParamValue::kNotUsed | ParamValue::kDefault | ParamValue::kChosen | 0x08);
     v.SetValue(7.5);
     EXPECT_EQ(v.value, 7.5);
-    EXPECT_EQ(v.flags, ParamValue::Defined | ParamValue::Chosen);
+    EXPECT_EQ(v.flags, ParamValue::kDefined | ParamValue::kChosen);
     EXPECT_EQ(v.table.Size(), 0);
 }
 
@@ -58,11 +59,11 @@ TEST(ParamValue, Extremes) {
     ParamValue t = WithTable({3, -1, 7}, 0);
     EXPECT_EQ(t.GetMinValue(), -1);
     EXPECT_EQ(t.GetMaxValue(), 7);
-    ParamValue plain(4.0, ParamValue::Defined);
+    ParamValue plain(4.0, ParamValue::kDefined);
     EXPECT_EQ(plain.GetMinValue(), 4.0);
     EXPECT_EQ(plain.GetMaxValue(), 4.0);
     // A damaged record may carry the table flag without entries.
-    ParamValue empty(5.0, ParamValue::Table);
+    ParamValue empty(5.0, ParamValue::kTable);
     EXPECT_EQ(empty.GetMaxValue(), 0.0);
 }
 
@@ -77,7 +78,7 @@ TEST(ParamValue, ArchiveBytesWithTable) {
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, // 2.0
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0x40, // 3.0
     };
-    ParamValue v = WithTable({2.0, 3.0}, ParamValue::Defined);
+    ParamValue v = WithTable({2.0, 3.0}, ParamValue::kDefined);
     v.value = 1.5;
     EXPECT_EQ(Store(v), expected);
 
@@ -89,7 +90,7 @@ TEST(ParamValue, ArchiveBytesWithTable) {
 }
 
 TEST(ParamValue, ArchiveWithoutTableEndsAfterTheFlags) {
-    ParamValue v(1.5, ParamValue::Defined);
+    ParamValue v(1.5, ParamValue::kDefined);
     EXPECT_EQ(Store(v).size(), 14u);
     // A table the value holds without the flag is not meaningful and not stored.
     v.table.dimension(3);
@@ -98,13 +99,13 @@ TEST(ParamValue, ArchiveWithoutTableEndsAfterTheFlags) {
 
 TEST(ParamValue, OlderAndNewerRecords) {
     // Version 1 never carried a table: the table flag keeps the old table.
-    std::vector<std::uint8_t> v1 = Store(ParamValue(2.0, ParamValue::Table));
+    std::vector<std::uint8_t> v1 = Store(ParamValue(2.0, ParamValue::kTable));
     v1[0] = 1;
     v1.resize(14);
     ParamValue held = WithTable({9.0}, 0);
     qw::Archive in(v1);
     held.Serialize(in);
-    EXPECT_EQ(held.flags, ParamValue::Table);
+    EXPECT_EQ(held.flags, ParamValue::kTable);
     ASSERT_EQ(held.table.Size(), 1);
     EXPECT_EQ(held.table[0], 9.0);
 
@@ -127,7 +128,7 @@ ParamValue ReadSymbol(const std::string& text, const std::string& name, double d
     CharStream stream(text);
     SymbolParser parser(stream);
     parser.ParseStatements();
-    ParamValue v(42.0, ParamValue::Reserved);
+    ParamValue v(42.0, ParamValue::kReserved);
     if (optional) {
         v.ReadFromSymbolOptional(name, parser, def, scale);
     } else {
@@ -141,19 +142,19 @@ ParamValue ReadSymbol(const std::string& text, const std::string& name, double d
 TEST(ParamValue, ReadFromLibrarySymbols) {
     // A vector read with scale 1e-3: every entry divided by 1000, the value untouched.
     ParamValue v = ReadSymbol("Icp = {300, 900, 1500}\n", "Icp", 0, 1e-3, false);
-    EXPECT_EQ(v.flags, ParamValue::Defined | ParamValue::Table);
+    EXPECT_EQ(v.flags, ParamValue::kDefined | ParamValue::kTable);
     EXPECT_EQ(v.value, 42.0);
     ASSERT_EQ(v.table.Size(), 3);
     EXPECT_DOUBLE_EQ(v.table[2], 1.5);
 
     v = ReadSymbol("F0 = 433.92\n", "F0", 0, 1e6, false);
-    EXPECT_EQ(v.flags, ParamValue::Defined);
+    EXPECT_EQ(v.flags, ParamValue::kDefined);
     EXPECT_DOUBLE_EQ(v.value, 433.92e6);
 
     // Absent: the default, not scaled, marked as a default; optional also "not used".
     v = ReadSymbol("x = 1\n", "F0", 5.0, 1e-3, false);
     EXPECT_EQ(v.value, 5.0);
-    EXPECT_EQ(v.flags, ParamValue::Default | ParamValue::Defined);
+    EXPECT_EQ(v.flags, ParamValue::kDefault | ParamValue::kDefined);
     v = ReadSymbol("x = 1\n", "F0", 5.0, 1e-3, true);
-    EXPECT_EQ(v.flags, ParamValue::NotUsed | ParamValue::Default | ParamValue::Defined);
+    EXPECT_EQ(v.flags, ParamValue::kNotUsed | ParamValue::kDefault | ParamValue::kDefined);
 }

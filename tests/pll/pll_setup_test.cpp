@@ -73,10 +73,10 @@ TEST(OpAmpContext, DefaultsAndIdeal) {
     EXPECT_EQ(op.modelKind, OpAmpContext::Custom);
     EXPECT_EQ(op.supplyPos.value, 15.0);
     EXPECT_EQ(op.supplyNeg.value, -15.0);
-    EXPECT_EQ(op.VNoise.flags, ParamValue::Default);
+    EXPECT_EQ(op.VNoise.flags, ParamValue::kDefault);
     op.SetIdeal();
     EXPECT_EQ(op.modelKind, OpAmpContext::Ideal);
-    EXPECT_EQ(op.VNoise.flags, ParamValue::Defined);
+    EXPECT_EQ(op.VNoise.flags, ParamValue::kDefined);
     EXPECT_EQ(op.gain.value, 1.0);
 
     PLLDefaults defaults;

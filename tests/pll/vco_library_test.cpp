@@ -113,7 +113,7 @@ TEST(VCOLibrary, TuningLawFromTheKeysGiven) {
     EXPECT_EQ(r.options, VCOContext::OptionVCO);
     EXPECT_EQ(r.infoFlags, 0x8 | 0x10000);
     EXPECT_NE(r.modelChecksum, 0);
-    EXPECT_EQ(r.Fmax.flags, ParamValue::NotUsed | ParamValue::Default | ParamValue::Defined);
+    EXPECT_EQ(r.Fmax.flags, ParamValue::kNotUsed | ParamValue::kDefault | ParamValue::kDefined);
 }
 
 TEST(VCOLibrary, ScalesAndVCXOs) {

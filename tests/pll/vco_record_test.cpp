@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr std::uint32_t D = ParamValue::Default;
-constexpr std::uint32_t NU = ParamValue::NotUsed | ParamValue::Default;
-constexpr std::uint32_t DEF = ParamValue::Defined;
+constexpr std::uint32_t D = ParamValue::kDefault;
+constexpr std::uint32_t NU = ParamValue::kNotUsed | ParamValue::kDefault;
+constexpr std::uint32_t DEF = ParamValue::kDefined;
 
 Vector<double> Vec(std::initializer_list<double> values) {
     Vector<double> v(static_cast<int>(values.size()));
@@ -138,7 +138,7 @@ TEST(VCOContext, BandsAndVariants) {
     EXPECT_EQ(vco.FindBand("hi"), 1);
     EXPECT_EQ(vco.FindBand("HI"), -1);
 
-    vco.DividerN = ParamValue(0, DEF | ParamValue::Table);
+    vco.DividerN = ParamValue(0, DEF | ParamValue::kTable);
     vco.DividerN.table = Vec({1, 2});
     EXPECT_TRUE(vco.BandCoversRange(0, 215e6, 220e6)); // 430..440 MHz after the divider 2
     EXPECT_EQ(vco.matchedDivider, 2.0);
@@ -225,7 +225,7 @@ TEST(VCOContext, ShortformOfABandedVCO) {
     vco.Fmin.flags = NU;
     vco.Fmax.flags = NU;
     SetBands(vco, {Band("a", {0.0, 800e6, 2.0, 880e6}), Band("b", {}, 870e6, 960e6), Band("c", {1.0})});
-    vco.DividerN = ParamValue(0, DEF | ParamValue::Table);
+    vco.DividerN = ParamValue(0, DEF | ParamValue::kTable);
     vco.DividerN.table = Vec({1, 2.9});
     vco.noiseModel.law = VCONoiseModel::Corner;
     vco.infoFlags = 0x10 | 0x10000; // bits above 12 are not carried
@@ -258,7 +258,7 @@ TEST(VCOContext, ArchiveBytes) {
     vco.modelChecksum = 77;
     vco.Kv = ParamValue(2e7, DEF);
     SetBands(vco, {Band("b0", {0.5, 430e6, 2.5, 470e6})});
-    vco.DividerN = ParamValue(0, DEF | ParamValue::Table);
+    vco.DividerN = ParamValue(0, DEF | ParamValue::kTable);
     vco.DividerN.table = Vec({1, 2});
     vco.noiseModel.law = 2;
 
@@ -274,8 +274,8 @@ TEST(VCOContext, ArchiveBytes) {
     b.u16(3).i32(2).f64(0);                                                // noise model
     b.pv(-160, D).pv(1e8, D).pv(1000, D).pv(-100, D).pv(1e4, D).pv(0, D).pv(20, D).pv(3, D).pv(1e8, D);
     b.vec({}).vec({});
-    b.vec({});                                                              // multiband
-    b.pv(0, D).pv(0, D).pv(0, DEF | ParamValue::Table, {1, 2}).pv(1e-9, D); // Fmin, Fmax, DividerN, LextNom
+    b.vec({});                                                               // multiband
+    b.pv(0, D).pv(0, D).pv(0, DEF | ParamValue::kTable, {1, 2}).pv(1e-9, D); // Fmin, Fmax, DividerN, LextNom
     b.str("b0").f64(0).f64(0).vec({0.5, 430e6, 2.5, 470e6});
     b.pv(0, D).pv(0, NU).pv(0, D).pv(0, D).pv(0, D); // V0, DriverCurrent, VCXO_Fpull, slewRate, OutputVpp
 

@@ -1,5 +1,6 @@
-#include "pll/param_value.h"
+#include "elements/param_value.h"
 
+#include "elements/symbol_parser.h"
 #include "platform/archive.h"
 
 #include <algorithm>
@@ -15,8 +16,35 @@ int TruncToInt(double x) {
 
 void ParamValue::SetValue(double x) {
     value = x;
-    if (HasTable()) table.dimension(0);
-    flags = (flags & ~(NotUsed | Default | Reserved | Table)) | Defined;
+    if (flags & kTable) table.dimension(0);
+    flags = (flags & ~(kNotUsed | kDefault | kReserved | kTable)) | kDefined;
+}
+
+void ParamValue::ReadFromSymbol(const std::string& name, SymbolParser& parser, double def, double scale) {
+    Symbol* s = parser.symbols.Find(name);
+    if (!s) {
+        value = def;
+        table.dimension(0);
+        flags = (flags & ~(kNotUsed | kReserved | kTable)) | kDefault | kDefined;
+        return;
+    }
+    if (s->GetType() == Symbol::NumberVector) {
+        parser.GetVectorElement(name, table);
+        if (scale != 1.0)
+            for (double& entry : table) entry *= scale;
+        flags = (flags & ~(kNotUsed | kDefault | kReserved)) | kDefined | kTable;
+        return;
+    }
+    if (s->GetType() != Symbol::Number)
+        throw BadSyntax(name, parser.tokenPosition, " should be a number or a vector");
+    SetValue(s->value * scale);
+}
+
+void ParamValue::ReadFromSymbolOptional(const std::string& name, SymbolParser& parser, double def,
+                                        double scale) {
+    bool present = parser.symbols.Find(name) != nullptr;
+    ReadFromSymbol(name, parser, def, scale);
+    if (!present) flags |= kNotUsed;
 }
 
 void ParamValue::Scale(double factor) {
