@@ -218,6 +218,24 @@ TEST_F(Plots, SaveTraceKeepsOneCopyPerTrace) {
     EXPECT_EQ(q.traces.tail->colour, 0xFF0000u);
 }
 
+TEST_F(Plots, HideFlagsHideTheWholePlotOrOneTrace) {
+    PlotDocument p("");
+    YARealResult* r = Valid("Hidden", 3 | YAResult::kFrameHidden | YAResult::kCopyTitle, {1, 2});
+    r->title = "From the result";
+    p.AddTraces(r);
+    EXPECT_EQ(p.plotVisible, 0);
+    EXPECT_EQ(p.GetTitle(), "From the result");
+    r->plotFlags = 3;
+    p.traces.head->Recompute(nullptr, 0);
+    EXPECT_EQ(p.plotVisible, 1);
+    // An invalid result with the flag hides the plot too.
+    r->valid = 0;
+    r->plotFlags = 3 | YAResult::kFrameHidden;
+    p.traces.head->Recompute(nullptr, 0);
+    EXPECT_EQ(p.plotVisible, 0);
+    EXPECT_EQ(p.traces.head->visible, 0);
+}
+
 TEST_F(Plots, PendingNamesWaitForTheSetUp) {
     YARealResult* r = Valid("LoopGain", 3, {1, 2, 3});
     (void)r;
