@@ -33,12 +33,12 @@ std::vector<std::uint8_t> RectanglePart(int code, qw::Rect f, int width, int sty
     return v;
 }
 
-struct Frames : ::testing::Test {
+struct PlotFrames : ::testing::Test {
     Sheet sheet;
     Model* model = new Model(sheet.doc, "PLL"); // owned by the workbook
 };
 
-TEST_F(Frames, APlotFrameRecordHoldsNameAndTitleButNoPlot) {
+TEST_F(PlotFrames, APlotFrameRecordHoldsNameAndTitleButNoPlot) {
     sheet.options.lineColour = 0x123456;
     PlotDocContext frame(sheet.options, "PLL.Gain", "Loop gain", 77);
     frame.SetRect({10, -20, 310, -220});
@@ -87,7 +87,7 @@ TEST_F(Frames, APlotFrameRecordHoldsNameAndTitleButNoPlot) {
     EXPECT_THROW(LoadDrawObject(ar), qw::ArchiveError);
 }
 
-TEST_F(Frames, TextFrameRecordsKeepTheirTabStopsAndRefuseMore) {
+TEST_F(PlotFrames, TextFrameRecordsKeepTheirTabStopsAndRefuseMore) {
     PlotFormattedText frame(sheet.options, "PLL.Summary");
     frame.SetRect({0, 0, 500, -300});
     frame.helpId = 0x2001;
@@ -160,7 +160,7 @@ TEST_F(Frames, TextFrameRecordsKeepTheirTabStopsAndRefuseMore) {
     EXPECT_EQ(static_cast<PlotFormattedText*>(full.get())->tabStops[9], 900);
 }
 
-TEST_F(Frames, TextFramesDrawLinesDownwardsInTabColumns) {
+TEST_F(PlotFrames, TextFramesDrawLinesDownwardsInTabColumns) {
     auto* text = new YAFormattedTextResult(model, "Summary", 3);
     model->AddChild(text);
     text->lines.dimension(2);
@@ -208,7 +208,7 @@ TEST_F(Frames, TextFramesDrawLinesDownwardsInTabColumns) {
     EXPECT_EQ(sheet.view.invalidated, std::vector<qw::Rect>{frame.bounds});
 }
 
-TEST_F(Frames, ATextFrameOnANumberResultBindsButDrawsNothing) {
+TEST_F(PlotFrames, ATextFrameOnANumberResultBindsButDrawsNothing) {
     YARealResult* number = model->AddReal("Margin");
     PlotFormattedText frame(sheet.options, "PLL.Margin");
     EXPECT_EQ(frame.result, nullptr);
@@ -228,7 +228,7 @@ TEST_F(Frames, ATextFrameOnANumberResultBindsButDrawsNothing) {
     EXPECT_EQ(menu[0].items[0].id, 57634u);
 }
 
-TEST_F(Frames, NamesGivenBeforeTheSetUpBindWhenTheFramesAreLinked) {
+TEST_F(PlotFrames, NamesGivenBeforeTheSetUpBindWhenTheFramesAreLinked) {
     sheet.doc.setUpDue = 1;
     YARealResult* gain = model->AddReal("Gain");
     auto* text = new YAFormattedTextResult(model, "Summary", 3);
@@ -250,7 +250,7 @@ TEST_F(Frames, NamesGivenBeforeTheSetUpBindWhenTheFramesAreLinked) {
     EXPECT_GT(sheet.view.contextsMade, 0);
 }
 
-TEST_F(Frames, ClonesShareThePlotWithoutOwningIt) {
+TEST_F(PlotFrames, ClonesShareThePlotWithoutOwningIt) {
     PlotDocContext frame(sheet.options, "PLL.None", "Title", 0);
     frame.SetRect({0, 0, 1000, -600});
     PlotDocument* plot = frame.plot;
@@ -284,7 +284,7 @@ TEST_F(Frames, ClonesShareThePlotWithoutOwningIt) {
     EXPECT_EQ(c->inputs, nullptr);
 }
 
-TEST_F(Frames, BoundsHandlesAndTheMarkerHandle) {
+TEST_F(PlotFrames, BoundsHandlesAndTheMarkerHandle) {
     EXPECT_EQ(FrameBounds({0, 0, 100, -50}), (qw::Rect{0, -51, 101, 0}));
     EXPECT_EQ(FrameBounds({5, 5, 5, 5}), (qw::Rect{4, 3, 7, 6})); // widened where narrower than 2
 
@@ -324,7 +324,7 @@ TEST_F(Frames, BoundsHandlesAndTheMarkerHandle) {
 // A result changed by a recalculation reaches its plot and text frame through
 // the data flow: the traces take the new samples, the axes follow, and both
 // frames repaint.
-TEST_F(Frames, ARecalculatedResultRedrawsItsBoundFrames) {
+TEST_F(PlotFrames, ARecalculatedResultRedrawsItsBoundFrames) {
     double amplitude = 1.0;
     YARealResult* step = model->AddReal("Step");
     step->xTitle = "Time";
@@ -386,7 +386,7 @@ TEST_F(Frames, ARecalculatedResultRedrawsItsBoundFrames) {
     EXPECT_TRUE(sawText);
 }
 
-TEST_F(Frames, AFrameOutlivingItsResultForgetsIt) {
+TEST_F(PlotFrames, AFrameOutlivingItsResultForgetsIt) {
     auto* text = new YAFormattedTextResult(model, "Summary", 3);
     model->AddChild(text);
     text->lines.dimension(1);
