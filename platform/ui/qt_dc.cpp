@@ -30,7 +30,8 @@ QFont BaseFont(const Font& font) {
     return f;
 }
 
-// Cell height (ascent + descent) per unit of em size for a face.
+// Cell height (ascent + descent) per unit of em size for a face. Drawing
+// happens on the user-interface thread only, so the cache needs no lock.
 double CellPerEm(const Font& font) {
     static std::map<std::tuple<std::string, int, bool>, double> cache;
     auto key = std::make_tuple(font.face, font.weight, font.italic);
