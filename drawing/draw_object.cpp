@@ -3,6 +3,7 @@
 #include "drawing/draw_primitives.h"
 #include "drawing/draw_rectangle.h"
 #include "drawing/draw_text.h"
+#include "drawing/plot_frames.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 
@@ -86,6 +87,10 @@ std::unique_ptr<DrawObject> CreateDrawObject(int typeCode) {
         return std::make_unique<YADrawRectangle>();
     case DrawTypeCode::Dot:
         return std::make_unique<DrawDot>();
+    case DrawTypeCode::PlotFrame:
+        return std::make_unique<PlotDocContext>();
+    case DrawTypeCode::FormattedTextFrame:
+        return std::make_unique<PlotFormattedText>();
     default:
         return nullptr;
     }
