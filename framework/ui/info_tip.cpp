@@ -73,13 +73,13 @@ void CXInfoTip::OnTimer(int id) {
             // appeared, not with the point the tail marks: a tip over a list
             // cell stays while the mouse stays still.
             cursorAtShow_ = cursorPosition();
-            timers_.SetTimer(kWatch, kWatchPeriodMs);
+            timers_.SetTimer(kWatch, watchPeriod);
         }
     } else if (id == kWatch) {
         if (cursorPosition() != cursorAtShow_) {
             hide();
         } else {
-            timers_.SetTimer(kWatch, kWatchPeriodMs);
+            timers_.SetTimer(kWatch, watchPeriod);
         }
     }
 }

@@ -41,6 +41,7 @@ public:
     QString text;
     QPoint position;
     int delay = 10;
+    int watchPeriod = kWatchPeriodMs; // how often a hide-on-move tip looks at the mouse (ms)
     QIcon icon;
     QSize iconSize;
     QColor background{255, 255, 225};

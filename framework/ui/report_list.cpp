@@ -88,7 +88,8 @@ CListCtrlEx::CListCtrlEx(QWidget* parent) : QTreeWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setMouseTracking(true);
-    setSortingEnabled(false);
+    setSortingEnabled(false); // the list sorts itself; this also made the header unclickable
+    header->setSectionsClickable(true);
     linkFont = font();
     linkFont.setUnderline(true);
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) { SortByColumn(column); });

@@ -1,6 +1,7 @@
 #include "framework/ui/rich_edit_view.h"
 
 #include "platform/ui/command_ui.h"
+#include "platform/ui/printing.h"
 #include "platform/ui/rich_text_qt.h"
 
 #include <QContextMenuEvent>
@@ -84,11 +85,15 @@ bool YARichEditView::OnCommand(qw::CommandId id) {
         copy();
         return true;
     }
+    if (id == qw::ID_FILE_PRINT) {
+        qw::PrintTextDocumentWithDialog(*document(), this, kPrintMarginTwips);
+        return true;
+    }
     return false;
 }
 
 bool YARichEditView::HasCommand(qw::CommandId id) const {
-    return id == qw::ID_EDIT_SELECT_ALL || id == qw::ID_EDIT_COPY;
+    return id == qw::ID_EDIT_SELECT_ALL || id == qw::ID_EDIT_COPY || id == qw::ID_FILE_PRINT;
 }
 
 qw::MenuItemDef YARichEditView::ContextMenu() const {

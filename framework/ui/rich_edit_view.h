@@ -35,7 +35,7 @@ public:
     void OnUpdate(qw::View* sender, long hint) override;
     void OnPageLoaded(bool markLinks) override;
 
-    // Select All and Copy.
+    // Select All, Copy and Print (with the print margins).
     bool OnCommand(qw::CommandId id) override;
     bool HasCommand(qw::CommandId id) const override;
     // The context menu (none when the page says so).

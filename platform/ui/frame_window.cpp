@@ -8,7 +8,13 @@
 namespace qw {
 
 FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {
-    connect(qApp, &QApplication::focusChanged, this, &FrameWindow::OnFocusChanged);
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &FrameWindow::OnFocusChanged);
+}
+
+FrameWindow::~FrameWindow() {
+    // The window's own teardown moves the focus; this frame must not hear of it.
+    disconnect(focusWatch_);
+    activeView_ = nullptr;
 }
 
 void FrameWindow::SetActiveView(View* view) {
