@@ -91,7 +91,7 @@ std::unique_ptr<YACptGraphic> MakeSymbol(int type) {
 ComponentText::ComponentText(const ComponentText& other)
     : ELStringView(), owner(other.owner), text(other.text), position(other.position), font(other.font),
       alignment(other.alignment), colour(other.colour), box(other.box), boxValid(other.boxValid),
-      visible(other.visible) {}
+      visible(other.visible), drawnBox_(other.drawnBox_) {}
 
 void ComponentText::SetText(const std::string& newText) {
     text = newText;
@@ -106,7 +106,7 @@ const qw::Font& ComponentText::FontToUse() const {
 void ComponentText::Refresh() {
     if (!visible || !owner || !owner->view) return;
     CYAView* view = owner->view;
-    if (boxValid) ViewRequest::Invalidate(view, box);
+    if (drawnBox_) ViewRequest::Invalidate(view, *drawnBox_);
     // The new text may be wider: measure it where the view can, so that its
     // whole box is repainted; otherwise the next drawing measures it.
     if (auto dc = ViewRequest::MeasuringContext(view)) {
@@ -169,6 +169,7 @@ void ComponentText::Draw(qw::Colour drawColour, qw::DeviceContext& dc, bool eras
     unsigned oldAlign = dc.SetTextAlign(static_cast<unsigned>(alignment));
     if (!text.empty()) dc.TextOut(position, text);
     if (!boxValid) Measure(dc);
+    drawnBox_ = box;
     dc.SetTextAlign(oldAlign);
     dc.SelectFont(oldFont);
     dc.SetBkMode(oldMode);

@@ -50,8 +50,8 @@ public:
     // Replaces the text; the box must be measured again.
     void SetText(const std::string& newText) override;
     std::string GetText() override { return text; }
-    // Repaints a visible label in the owner's view: the old box and the box
-    // of the new text are invalidated.
+    // Repaints a visible label in the owner's view: where it was last drawn
+    // and the box of its new text are invalidated.
     void Refresh() override;
     // A label keeps its owner's colour.
     int SetTextColor(std::uint32_t) override { return 0; }
@@ -89,6 +89,9 @@ public:
 private:
     const qw::Font& FontToUse() const;
     void Measure(qw::DeviceContext& dc);
+
+    // Where the label was last drawn, so that a new text can paint it out.
+    std::optional<qw::Rect> drawnBox_;
 };
 
 class SchematicComponent : public DrawObject {
