@@ -35,7 +35,7 @@
 class YASchematicLib;
 
 // What the design schematic reads of the design: the design document fills
-// it from its specification and the chosen chip's record.
+// it from the design's specification record and the chosen chip's record.
 struct SchematicSpecification {
     // Bits of designFlags.
     static constexpr std::uint32_t kTransmitterOnly = 0x4;
@@ -43,7 +43,7 @@ struct SchematicSpecification {
     // Bit of chipFeatureFlags: the loop filter is on the chip.
     static constexpr std::uint32_t kIntegratedLoopFilter = 0x100;
 
-    std::string chipName; // the specification's chip name
+    std::string chipName; // the chip name the design names
     int chipCode = 4010;  // 4010 .. 4210
     std::uint32_t designFlags = 0;
     // 0 none, 1 analogue, 2 analogue open drain, 3 digital.
