@@ -14,6 +14,8 @@
 #include "platform/ui/qt_dc.h"
 
 #include <QImage>
+#include "support/test_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,12 +37,7 @@ void PrepareWorksheet(qw::DeviceContext& dc, int ppi) {
 }
 
 std::filesystem::path ReviewFolder() {
-    const char* stage = std::getenv("QW_STAGE_DIR");
-    std::filesystem::path base =
-        stage && *stage ? std::filesystem::path(stage).parent_path() : std::filesystem::current_path();
-    std::filesystem::path dir = base / "review" / "plots";
-    std::filesystem::create_directories(dir);
-    return dir;
+    return qwtest::ReviewDir("plots");
 }
 
 // The view as the frames see it while the page is built: layouts are
