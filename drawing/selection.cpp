@@ -368,6 +368,9 @@ void SelectionManager::SetHandleSizes() {
     smallHandleSize = {3, 3};
 }
 
+// Painting an object out in the window colour cannot remove the soft edges of
+// smoothed text, so the screen is also painted anew, off-screen and in one
+// transfer, once a selection has started or ended.
 void SelectionManager::BeginDrag() {
     if (!entries.head) {
         mode = 0;
@@ -390,6 +393,7 @@ void SelectionManager::BeginDrag() {
         for (SelectHandle* h = handles.head; h; h = h->next) h->ShowExtra(*dc, true);
         DrawHandles(*dc);
         e->contextHandler = c->GetContextMenuHandler(view);
+        view->Host().Invalidate(nullptr);
         return;
     }
     mode = 2;
@@ -411,6 +415,7 @@ void SelectionManager::BeginDrag() {
     for (DrawSelectContext* e = entries.head; e; e = e->next)
         if (e->feedback & 1) e->copy->DrawOutline(*dc);
     DrawHandles(*dc);
+    view->Host().Invalidate(nullptr);
 }
 
 void SelectionManager::EndDrag(int how) {
@@ -453,6 +458,7 @@ void SelectionManager::EndDrag(int how) {
     }
     Clear();
     mode = 0;
+    view->Host().Invalidate(nullptr);
 }
 
 void SelectionManager::SetActiveHandle(SelectHandle* handle) {
