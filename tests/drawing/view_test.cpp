@@ -582,3 +582,96 @@ TEST(DrawingView, GoingAwayLeavesTheWorksheetAsItWas) {
 }
 
 } // namespace
+
+namespace {
+
+// A plot frame's read-out marker as the handle sees it.
+class FakeMarker : public DraggableMarker {
+public:
+    void ResetPosition() override { ++resets; }
+    void Draw(qw::DeviceContext& dc) override {
+        ++draws;
+        dc.SetPixel({0, 0}, qw::kBlack);
+    }
+    int resets = 0;
+    int draws = 0;
+};
+
+// A frame with a marker handle before its rectangle's handles; the marker
+// sits where handle 21 was last dragged.
+class MarkerFrame : public YADrawRectangle {
+public:
+    explicit MarkerFrame(FakeMarker* marker) : marker_(marker) {}
+    int CreateHandles(SelectionManager* selection, bool placing) override {
+        if (selection) selection->AppendHandle(std::make_unique<PlotMarkerHandle>(this, marker_, selection));
+        return YADrawRectangle::CreateHandles(selection, placing);
+    }
+    void GetHandlePoints(int type, Point* out, int count) const override {
+        if (type == 21 && count >= 1) {
+            out[0] = markerPoint;
+            return;
+        }
+        YADrawRectangle::GetHandlePoints(type, out, count);
+    }
+    void DragHandle(int type, Point p) override {
+        if (type == 21) {
+            markerPoint = {p.x, markerPoint.y};
+            return;
+        }
+        YADrawRectangle::DragHandle(type, p);
+    }
+    void MoveHandle(int type, Point p) override {
+        if (type == 21) return DragHandle(type, p);
+        YADrawRectangle::MoveHandle(type, p);
+    }
+    std::unique_ptr<DrawObject> Clone(bool) const override {
+        return std::unique_ptr<DrawObject>(new MarkerFrame(*this));
+    }
+    Point markerPoint{200, -300};
+
+private:
+    MarkerFrame(const MarkerFrame&) = default;
+    FakeMarker* marker_;
+};
+
+TEST(DrawingViewMarker, MarkerHandleDragsUnsnappedAndAloneWithTheMarkerShown) {
+    ViewFixture f;
+    FakeMarker marker;
+    auto owned = std::make_unique<MarkerFrame>(&marker);
+    owned->frame = {0, -100, 400, -300};
+    owned->RecalcBounds();
+    f.Add(std::move(owned));
+    f.Click({0, -200});
+    ASSERT_EQ(f.view.state, CYAView::Selected);
+    EXPECT_EQ(marker.resets, 1);
+    EXPECT_EQ(marker.draws, 1); // shown for the selection
+    auto* h = dynamic_cast<PlotMarkerHandle*>(f.view.selection.handles.head);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->flags, 0xE2);
+    EXPECT_EQ(h->cursor, CursorShape::SizeWE);
+    // The mark: a triangle 3 pixels each side of the point and 6 below it.
+    EXPECT_EQ(h->hitRect, (Rect{197, -306, 203, -300}));
+
+    f.host.log.clear();
+    f.view.OnLButtonDown(ViewFixture::Dev({200, -302}));
+    ASSERT_EQ(f.view.dragHandle, h);
+    f.view.OnMouseMove(ViewFixture::Dev({237, -302}));
+    f.view.OnLButtonUp(ViewFixture::Dev({243, -302}));
+    auto* copy = dynamic_cast<MarkerFrame*>(f.view.selection.entries.head->copy);
+    EXPECT_EQ(copy->markerPoint, (Point{243, -300})); // not snapped to 250
+    // Only the marker handle was toggled: no outline of the frame was drawn.
+    EXPECT_TRUE(viewtest::OfKind(f.host.log, "Line").empty());
+    EXPECT_EQ(viewtest::OfKind(f.host.log, "Polygon").size(), 4u); // before and after each change
+    f.view.OnChar(ViewKey::kEscape);
+    EXPECT_EQ(marker.draws % 2, 0); // every showing of the marker was taken back
+}
+
+TEST(DrawingView, InvalidatesAPageRectangleInPixels) {
+    ViewFixture f(96);
+    f.view.InvalidateLogical({0, -254, 254, 0});
+    ASSERT_FALSE(f.host.invalidated.empty());
+    // (0, 0)-(110, 110) pixels, one more each way.
+    EXPECT_EQ(f.host.invalidated.back(), (Rect{-1, -1, 111, 111}));
+}
+
+} // namespace

@@ -174,6 +174,24 @@ TEST(DrawingViewWindow, TextMovesAsItsInvertedImage) {
     EXPECT_EQ(text->anchor, (Point{254, -254}));
 }
 
+TEST(DrawingViewWindow, TabReachesTheViewAndCyclesUnderTheClick) {
+    Window w;
+    auto a = std::make_unique<DrawLine>(Point{254, -254}, Point{762, -254}, qw::PenSolid);
+    auto b = std::make_unique<DrawLine>(Point{508, 0}, Point{508, -508}, qw::PenSolid);
+    DrawObject* first = a.get();
+    DrawObject* second = b.get();
+    w.sheet.Add(std::move(a));
+    w.sheet.Add(std::move(b));
+    QTest::mouseClick(w.Surface(), Qt::LeftButton, {}, Device({508, -254}));
+    CYAView& view = w.window.Controller();
+    ASSERT_EQ(view.selection.entries.head->object, second);
+    QTest::keyClick(&w.window, Qt::Key_Tab);
+    EXPECT_EQ(view.selection.entries.head->object, first);
+    EXPECT_TRUE(w.window.hasFocus());
+    QTest::keyClick(&w.window, Qt::Key_Tab);
+    EXPECT_EQ(view.selection.entries.head->object, second);
+}
+
 TEST(DrawingViewWindow, CopyPutsSvgPngAndText) {
     Window w;
     auto owned = std::make_unique<FramedText>();
