@@ -210,6 +210,9 @@ void CYAViewWindow::keyReleaseEvent(QKeyEvent* event) {
 
 void CYAViewWindow::focusOutEvent(QFocusEvent* event) {
     YAScrollView::focusOutEvent(event);
+    // An open menu (the menu bar's Edit menu among them) only borrows the
+    // keyboard: the selection must still be there for its commands.
+    if (event->reason() == Qt::PopupFocusReason) return;
     view_.OnKillFocus();
 }
 

@@ -192,6 +192,20 @@ TEST(DrawingViewWindow, TabReachesTheViewAndCyclesUnderTheClick) {
     EXPECT_EQ(view.selection.entries.head->object, second);
 }
 
+TEST(DrawingViewWindow, AMenuKeepsTheSelectionAndLosingTheFocusCommitsIt) {
+    Window w;
+    auto owned = std::make_unique<DrawLine>(Point{254, -254}, Point{762, -254}, qw::PenSolid);
+    w.sheet.Add(std::move(owned));
+    QTest::mouseClick(w.Surface(), Qt::LeftButton, {}, Device({508, -254}));
+    ASSERT_EQ(w.window.Controller().state, CYAView::Selected);
+    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(&w.window, &popup);
+    EXPECT_EQ(w.window.Controller().state, CYAView::Selected);
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(&w.window, &away);
+    EXPECT_EQ(w.window.Controller().state, CYAView::Idle);
+}
+
 TEST(DrawingViewWindow, CopyPutsSvgPngAndText) {
     Window w;
     auto owned = std::make_unique<FramedText>();
