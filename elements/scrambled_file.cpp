@@ -1,0 +1,45 @@
+#include "elements/scrambled_file.h"
+
+#include "elements/app_folders.h"
+
+#include <fstream>
+
+void ScrambleBytes(std::uint8_t* data, std::size_t n) {
+    std::uint64_t key = kScrambleSeed;
+    for (std::size_t i = 0; i < n; ++i) {
+        key = (key * kScrambleMultiplier) % kScrambleModulus;
+        data[i] ^= static_cast<std::uint8_t>(key & 0xFF);
+    }
+}
+
+ScrambledFileReader::ScrambledFileReader(const std::string& fileName)
+    : path(GetAppFolder(AppFolderRes) + fileName) {
+    Open();
+}
+
+bool ScrambledFileReader::Open() {
+    stream.reset();
+    opened = false;
+    tooLarge = false;
+    buffer.clear();
+    length = 0;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    if (static_cast<std::uint64_t>(size) > kScrambledFileLimit) {
+        tooLarge = true;
+        return false;
+    }
+    buffer.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (size > 0 && !in.read(buffer.data(), size)) {
+        buffer.clear();
+        return false;
+    }
+    length = buffer.size();
+    ScrambleBytes(buffer);
+    stream = std::make_unique<CharStream>(buffer);
+    opened = true;
+    return true;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Template links tie the entries of an object template to what carries them in
+// a live object: a library field of a library object, or a parameter and its
+// list row of a model object. Switch entries carry blocks, so the links form a
+// tree that mirrors the template.
+//
+// This file holds the tree and its library-object half (building the links of
+// a library object and reading its fields from a parsed model). The model-object
+// half (parameters, rows, visibility, definition checks) builds on the same
+// classes.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ELObjTemplate;
+class ELTemplate;
+class ELTemplateBlockLink;
+class LibVariable;
+class LibraryObject;
+class SymbolParser;
+class ELVariable;
+class EdListRow;
+class ELObject;
+
+class ELTemplateLink {
+public:
+    // Flag bits.
+    static constexpr std::uint32_t kLibraryField = 0x1; // a library field is bound
+    static constexpr std::uint32_t kParameter = 0x2;    // a parameter is bound
+    static constexpr std::uint32_t kSwitch = 0x4;       // a switch entry with blocks
+    static constexpr std::uint32_t kChildRows = 0x8;    // a switch's block rows become children
+    static constexpr std::uint32_t kHiddenRow = 0x10;   // the entry shows no row
+    static constexpr std::uint32_t kFormat = 0x100;     // a layout step: no parameter, no row
+
+    virtual ~ELTemplateLink();
+
+    std::uint32_t flags = 0;
+    LibVariable* libraryField = nullptr;                      // not owned: a child of the library object
+    ELVariable* variable = nullptr;                           // not owned
+    EdListRow* row = nullptr;                                 // owned by the list view
+    ELTemplate* entry = nullptr;                              // not owned
+    std::vector<std::unique_ptr<ELTemplateBlockLink>> blocks; // one per block of a switch
+};
+
+class ELTemplateBlockLink {
+public:
+    virtual ~ELTemplateBlockLink();
+
+    // Builds the links of a library object for `block` (the object's template
+    // at the root, `index` -1): binds existing fields named by the entries'
+    // library names, or creates and adds the missing ones.
+    void BuildForLibrary(ELObjTemplate* block, LibraryObject* object, int index);
+    // Reads the fields of the active links from a parsed model; messages are
+    // appended to `messages`. False when any field reported a problem.
+    bool ApplyLibrary(SymbolParser& parser, std::string& messages);
+
+    ELObject* owner = nullptr;      // null for library objects
+    ELObjTemplate* block = nullptr; // not owned
+    std::int32_t key = -1;
+    std::vector<std::unique_ptr<ELTemplateLink>> links;
+};
