@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <string>
 
 namespace qw {
 
@@ -19,9 +20,16 @@ enum AppMessage : std::uint32_t {
 };
 
 struct PostedMessage {
+    PostedMessage() = default;
+    PostedMessage(std::uint32_t message, std::intptr_t wParam = 0, std::intptr_t lParam = 0, std::string text = {})
+        : message(message), wParam(wParam), lParam(lParam), text(std::move(text)) {}
+
     std::uint32_t message = 0;
     std::intptr_t wParam = 0;
     std::intptr_t lParam = 0;
+    // A text the message carries by value (the target of a clicked link), so
+    // that nothing the receiver reads can die while the message is queued.
+    std::string text;
 };
 
 class MessageTarget {

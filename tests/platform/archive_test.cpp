@@ -69,8 +69,8 @@ TEST(Archive, NumbersAreLittleEndianWithoutPadding) {
     ar.WriteInt32(-2);
     ar.WriteDouble(1.0);
     ar.WriteFloat(-2.0f);
-    const std::vector<std::uint8_t> expect = {0x02, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0,
-                                              0,    0,    0xF0, 0x3F, 0,    0,    0, 0xC0};
+    const std::vector<std::uint8_t> expect = {0x02, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+                                              0,    0,    0,    0xF0, 0x3F, 0,    0, 0, 0xC0};
     EXPECT_EQ(ar.Bytes(), expect);
     Archive in(ar.Bytes());
     EXPECT_EQ(in.ReadInt16(), 0x0102);

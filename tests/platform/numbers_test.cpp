@@ -16,11 +16,13 @@ struct ParseCase {
 
 TEST(Numbers, ParseDoubleAcceptsDecimalFormsOnly) {
     const ParseCase cases[] = {
-        {"868.3", true, 868.3, 5},   {"  -1.5e3x", true, -1500.0, 8}, {"+.5", true, 0.5, 3},
-        {"1e-3", true, 0.001, 4},    {"nan", false, 0, 0},            {"-inf", false, 0, 0},
-        {"infinity", false, 0, 0},   {"0x1p3", true, 0.0, 1},         {"", false, 0, 0},
-        {"-", false, 0, 0},          {".", false, 0, 0},              {"1e999", false, 0, 0},
-        {"+-3", false, 0, 0},        {"12,5", true, 12.0, 2},
+        {"868.3", true, 868.3, 5}, {"  -1.5e3x", true, -1500.0, 8},
+        {"+.5", true, 0.5, 3},     {"1e-3", true, 0.001, 4},
+        {"nan", false, 0, 0},      {"-inf", false, 0, 0},
+        {"infinity", false, 0, 0}, {"0x1p3", true, 0.0, 1},
+        {"", false, 0, 0},         {"-", false, 0, 0},
+        {".", false, 0, 0},        {"1e999", false, 0, 0},
+        {"+-3", false, 0, 0},      {"12,5", true, 12.0, 2},
     };
     for (const auto& c : cases) {
         double v = -99.0;

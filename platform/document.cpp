@@ -1,0 +1,121 @@
+#include "platform/document.h"
+
+#include "platform/archive.h"
+#include "platform/files.h"
+#include "platform/ui_services.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace qw {
+
+View::~View() {
+    SetDocument(nullptr);
+}
+
+void View::SetDocument(Document* document) {
+    if (document_ == document) return;
+    if (document_) {
+        auto& v = document_->views_;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
+    document_ = document;
+    if (document_) document_->views_.push_back(this);
+}
+
+Document::~Document() {
+    // Views that outlive their document lose it instead of pointing at nothing.
+    for (View* v : views_) v->document_ = nullptr;
+}
+
+void Document::SetTitle(const std::string& title) {
+    title_ = title;
+    NotifyTitleChanged();
+}
+
+void Document::SetPathName(const std::filesystem::path& path, bool setTitle) {
+    path_ = path;
+    if (setTitle) SetTitle(path.filename().string());
+}
+
+void Document::SetModifiedFlag(bool modified) {
+    if (modified_ == modified) return;
+    modified_ = modified;
+    NotifyTitleChanged();
+}
+
+void Document::NotifyTitleChanged() {
+    std::vector<View*> views = views_;
+    for (View* v : views) v->OnDocumentTitleChanged();
+}
+
+void Document::UpdateAllViews(View* sender, long hint) {
+    std::vector<View*> views = views_;
+    for (View* v : views)
+        if (v != sender) v->OnUpdate(sender, hint);
+}
+
+bool Document::OnNewDocument() {
+    DeleteContents();
+    path_.clear();
+    SetModifiedFlag(false);
+    return true;
+}
+
+void Document::Serialize(Archive&) {}
+
+bool Document::OnOpenDocument(const std::filesystem::path& path) {
+    try {
+        Archive archive(ReadFileBytes(path), path.string());
+        DeleteContents();
+        Serialize(archive);
+    } catch (const std::exception& e) {
+        MessageBox("Unable to open " + path.string() + ":\n" + e.what(), MsgButtons::Ok, MsgIcon::Error);
+        DeleteContents();
+        return false;
+    }
+    SetPathName(path);
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool Document::OnSaveDocument(const std::filesystem::path& path) {
+    try {
+        Archive archive;
+        Serialize(archive);
+        const auto& bytes = archive.Bytes();
+        WriteFileAtomically(path, bytes.data(), bytes.size());
+    } catch (const std::exception& e) {
+        MessageBox("Unable to save " + path.string() + ":\n" + e.what(), MsgButtons::Ok, MsgIcon::Error);
+        return false;
+    }
+    SetPathName(path);
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool Document::DoFileSave() {
+    std::filesystem::path path = path_;
+    if (path.empty()) {
+        auto chosen = GetUiPresenter().AskSavePath(title_, std::filesystem::path(title_));
+        if (!chosen) return false;
+        path = *chosen;
+    }
+    return OnSaveDocument(path);
+}
+
+bool Document::SaveModified() {
+    if (!IsModified()) return true;
+    std::string name = title_.empty() ? std::string("Untitled") : title_;
+    MsgResult r = MessageBox("Save changes to " + name + "?", MsgButtons::YesNoCancel, MsgIcon::Question);
+    switch (r) {
+    case MsgResult::Cancel:
+        return false;
+    case MsgResult::No:
+        return true;
+    default:
+        return DoFileSave();
+    }
+}
+
+} // namespace qw

@@ -1,0 +1,93 @@
+#pragma once
+// Documents and views without the toolkit. A document holds data, a title, a
+// path and a modified flag, knows the views that show it, asks whether to save
+// before it is closed, and opens and saves itself through the platform archive.
+// A view shows one document; window classes derive from both their widget and
+// View. Frames (window layer) decide which view is active and route commands to
+// its context handler, the view, its document and then the frame.
+
+#include "platform/commands.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qw {
+
+class Archive;
+class Document;
+
+class View : public CommandTarget {
+public:
+    View() = default;
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+    ~View() override;
+
+    Document* GetDocument() const { return document_; }
+    // Attaches the view to a document (detaching it from the one before); null detaches.
+    void SetDocument(Document* document);
+
+    // Called once before the view is first shown; by default an update.
+    virtual void OnInitialUpdate() { OnUpdate(nullptr, 0); }
+    virtual void OnUpdate(View* /*sender*/, long /*hint*/) {}
+    // The document's title or modified flag changed: a frame updates its caption.
+    virtual void OnDocumentTitleChanged() {}
+
+    // An object that sees the view's commands before the view does (a selected
+    // item's own menu); not owned. Null when none.
+    CommandTarget* GetContextHandler() const { return contextHandler_; }
+    void SetContextHandler(CommandTarget* handler) { contextHandler_ = handler; }
+
+private:
+    friend class Document;
+    Document* document_ = nullptr;
+    CommandTarget* contextHandler_ = nullptr;
+};
+
+class Document : public CommandTarget {
+public:
+    Document() = default;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+    ~Document() override;
+
+    const std::string& GetTitle() const { return title_; }
+    virtual void SetTitle(const std::string& title);
+    const std::filesystem::path& GetPathName() const { return path_; }
+    // Sets the path and, when asked, the title to the file name.
+    void SetPathName(const std::filesystem::path& path, bool setTitle = true);
+
+    bool IsModified() const { return modified_; }
+    virtual void SetModifiedFlag(bool modified = true);
+
+    const std::vector<View*>& GetViews() const { return views_; }
+    View* FirstView() const { return views_.empty() ? nullptr : views_.front(); }
+    void UpdateAllViews(View* sender, long hint = 0);
+
+    // Contents: new, open, save. Open and save report failures in a message box
+    // and return false; a failed save leaves the file on disk as it was.
+    virtual bool OnNewDocument();
+    virtual bool OnOpenDocument(const std::filesystem::path& path);
+    virtual bool OnSaveDocument(const std::filesystem::path& path);
+    virtual void Serialize(Archive& archive);
+    virtual void DeleteContents() {}
+
+    // Before closing: when modified, asks "Save changes to <title>?" with Yes,
+    // No and Cancel. Yes saves (asking for a path when there is none). Returns
+    // false when the document must stay open (Cancel, or the save failed).
+    virtual bool SaveModified();
+    // Saves to the document's path, asking for one when it has none.
+    bool DoFileSave();
+
+private:
+    friend class View;
+    void NotifyTitleChanged();
+
+    std::string title_;
+    std::filesystem::path path_;
+    bool modified_ = false;
+    std::vector<View*> views_;
+};
+
+} // namespace qw

@@ -1,0 +1,147 @@
+#include "platform/ui/frame_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QResizeEvent>
+
+namespace qw {
+
+FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {
+    connect(qApp, &QApplication::focusChanged, this, &FrameWindow::OnFocusChanged);
+}
+
+void FrameWindow::SetActiveView(View* view) {
+    activeView_ = view;
+    UpdateCaption();
+}
+
+CommandRoute FrameWindow::RouteFor(View* view) {
+    CommandRoute route;
+    if (view) {
+        route.Add(view->GetContextHandler());
+        route.Add(view);
+        route.Add(view->GetDocument());
+    }
+    route.Add(this);
+    return route;
+}
+
+void FrameWindow::SetMenus(const std::vector<MenuItemDef>& popups) {
+    menuBar()->clear();
+    BuildMenuBar(menuBar(), popups, [this] { return CurrentRoute(); });
+}
+
+void FrameWindow::SetAccelerators(const std::vector<AcceleratorDef>& keys) {
+    InstallAccelerators(this, keys, [this] { return CurrentRoute(); });
+}
+
+void FrameWindow::UpdateCaption() {
+    QString app = QApplication::applicationName();
+    Document* doc = GetActiveDocument();
+    if (doc && !doc->GetTitle().empty()) {
+        setWindowTitle(QString::fromStdString(doc->GetTitle()) + " - " + app);
+    } else {
+        setWindowTitle(app);
+    }
+}
+
+FrameWindow* FrameWindow::Of(QWidget* widget) {
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* f = qobject_cast<FrameWindow*>(w)) return f;
+    return nullptr;
+}
+
+View* FrameWindow::ViewOf(QWidget* widget) {
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<FrameWindow*>(w)) return nullptr;
+        if (auto* v = dynamic_cast<View*>(w)) return v;
+    }
+    return nullptr;
+}
+
+void FrameWindow::OnFocusChanged(QWidget*, QWidget* now) {
+    if (!now || Of(now) != this) return;
+    if (View* v = ViewOf(now)) SetActiveView(v);
+}
+
+void FrameWindow::closeEvent(QCloseEvent* event) {
+    // Every document shown in this frame may refuse the close (Cancel).
+    std::vector<Document*> seen;
+    for (QWidget* w : findChildren<QWidget*>()) {
+        auto* v = dynamic_cast<View*>(w);
+        Document* d = v ? v->GetDocument() : nullptr;
+        if (!d || std::find(seen.begin(), seen.end(), d) != seen.end()) continue;
+        seen.push_back(d);
+        if (!d->SaveModified()) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+PaneSplitter::PaneSplitter(Qt::Orientation orientation, QWidget* parent) : QSplitter(orientation, parent) {
+    setChildrenCollapsible(true);
+}
+
+void PaneSplitter::SetPaneInfo(int index, int ideal, int minimum) {
+    if (index < 0) return;
+    if (static_cast<std::size_t>(index) >= info_.size()) info_.resize(static_cast<std::size_t>(index) + 1);
+    info_[static_cast<std::size_t>(index)] = {ideal, minimum};
+    if (QWidget* w = widget(index)) {
+        if (orientation() == Qt::Vertical) {
+            w->setMinimumHeight(minimum);
+        } else {
+            w->setMinimumWidth(minimum);
+        }
+        setCollapsible(index, minimum == 0);
+    }
+}
+
+void PaneSplitter::GetPaneInfo(int index, int& current, int& minimum) const {
+    current = PaneSize(index);
+    minimum = index >= 0 && static_cast<std::size_t>(index) < info_.size()
+                  ? info_[static_cast<std::size_t>(index)].minimum
+                  : 0;
+}
+
+int PaneSplitter::PaneSize(int index) const {
+    QList<int> s = sizes();
+    return index >= 0 && index < s.size() ? s[index] : 0;
+}
+
+void PaneSplitter::SetPaneSizes(const QList<int>& list) {
+    setSizes(list);
+}
+
+int PaneSplitter::ClientExtent() const {
+    int total = orientation() == Qt::Vertical ? height() : width();
+    int handles = 0;
+    for (int i = 1; i < count(); ++i)
+        if (!handle(i)->isHidden()) handles += handleWidth();
+    return std::max(0, total - handles);
+}
+
+void PaneSplitter::RecalcLayout() {
+    int n = count();
+    if (n == 0) return;
+    int room = ClientExtent();
+    QList<int> s;
+    for (int i = 0; i < n - 1; ++i) {
+        int ideal = static_cast<std::size_t>(i) < info_.size() ? info_[static_cast<std::size_t>(i)].ideal : 0;
+        int give = std::clamp(ideal, 0, room);
+        s.append(give);
+        room -= give;
+    }
+    s.append(room);
+    setSizes(s);
+    laidOut_ = true;
+}
+
+void PaneSplitter::resizeEvent(QResizeEvent* event) {
+    QSplitter::resizeEvent(event);
+    if (!laidOut_ && event->size().width() > 0 && event->size().height() > 0) RecalcLayout();
+}
+
+} // namespace qw

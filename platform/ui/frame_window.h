@@ -1,0 +1,79 @@
+#pragma once
+// Frames: a main window that knows its active view, builds its menus and
+// accelerators from command descriptions, routes commands through the active
+// view's context handler, the view, its document and itself, shows the active
+// document's title in its caption and asks documents to save before closing.
+// PaneSplitter gives splitter panes an ideal size and a minimum.
+
+#include "platform/document.h"
+#include "platform/ui/command_ui.h"
+
+#include <QMainWindow>
+#include <QSplitter>
+
+#include <vector>
+
+namespace qw {
+
+class FrameWindow : public QMainWindow, public CommandTarget {
+    Q_OBJECT
+public:
+    explicit FrameWindow(QWidget* parent = nullptr);
+
+    View* GetActiveView() const { return activeView_; }
+    void SetActiveView(View* view);
+    Document* GetActiveDocument() const { return activeView_ ? activeView_->GetDocument() : nullptr; }
+
+    // The route of a command: context handler, view, document, frame.
+    CommandRoute RouteFor(View* view);
+    CommandRoute CurrentRoute() { return RouteFor(activeView_); }
+
+    void SetMenus(const std::vector<MenuItemDef>& popups);
+    void SetAccelerators(const std::vector<AcceleratorDef>& keys);
+
+    // The caption: the active document's title, then the application's name.
+    void UpdateCaption();
+
+    // The frame that holds a widget, or null.
+    static FrameWindow* Of(QWidget* widget);
+    // The view a widget belongs to (the widget itself or a parent), or null.
+    static View* ViewOf(QWidget* widget);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void OnFocusChanged(QWidget* old, QWidget* now);
+    View* activeView_ = nullptr;
+};
+
+class PaneSplitter : public QSplitter {
+    Q_OBJECT
+public:
+    explicit PaneSplitter(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+    // The size a pane should get at the next layout and the smallest size it may
+    // have (pixels); a pane with minimum 0 may be collapsed to nothing.
+    void SetPaneInfo(int index, int ideal, int minimum);
+    void GetPaneInfo(int index, int& current, int& minimum) const;
+    int PaneSize(int index) const;
+    // Sets several pane sizes at once (pixels) without a full re-layout.
+    void SetPaneSizes(const QList<int>& sizes);
+    // Gives every pane but the last its ideal size and the last what remains.
+    void RecalcLayout();
+    // The room the panes share along the splitter's direction (pixels).
+    int ClientExtent() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct PaneInfo {
+        int ideal = 0;
+        int minimum = 0;
+    };
+    std::vector<PaneInfo> info_;
+    bool laidOut_ = false;
+};
+
+} // namespace qw

@@ -1,0 +1,153 @@
+#include "platform/ui/qt_services.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace qw {
+
+void InstallQtServices() {
+    static QtPresenter presenter;
+    SetUiPresenter(&presenter);
+}
+
+MessageDialog::MessageDialog(const MessageRequest& request, QWidget* parent) : QDialog(parent) {
+    setObjectName("qw_message_box");
+    setWindowTitle(request.caption.empty() ? QApplication::applicationName()
+                                           : QString::fromStdString(request.caption));
+    auto* text = new QLabel(QString::fromStdString(request.text));
+    text->setObjectName("qw_message_text");
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    auto* row = new QHBoxLayout;
+    QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
+    switch (request.icon) {
+    case MsgIcon::Information:
+        icon = QStyle::SP_MessageBoxInformation;
+        break;
+    case MsgIcon::Warning:
+        icon = QStyle::SP_MessageBoxWarning;
+        break;
+    case MsgIcon::Error:
+        icon = QStyle::SP_MessageBoxCritical;
+        break;
+    case MsgIcon::Question:
+        icon = QStyle::SP_MessageBoxQuestion;
+        break;
+    case MsgIcon::None:
+        break;
+    }
+    if (icon != QStyle::SP_CustomBase) {
+        auto* pic = new QLabel;
+        pic->setPixmap(style()->standardIcon(icon).pixmap(32, 32));
+        row->addWidget(pic, 0, Qt::AlignTop);
+    }
+    row->addWidget(text, 1);
+
+    buttons_ = new QDialogButtonBox;
+    auto add = [this](QDialogButtonBox::StandardButton b, MsgResult r) {
+        QPushButton* button = buttons_->addButton(b);
+        connect(button, &QPushButton::clicked, this, [this, r] {
+            result_ = r;
+            done(QDialog::Accepted);
+        });
+    };
+    switch (request.buttons) {
+    case MsgButtons::Ok:
+        add(QDialogButtonBox::Ok, MsgResult::Ok);
+        break;
+    case MsgButtons::OkCancel:
+        add(QDialogButtonBox::Ok, MsgResult::Ok);
+        add(QDialogButtonBox::Cancel, MsgResult::Cancel);
+        break;
+    case MsgButtons::YesNo:
+        add(QDialogButtonBox::Yes, MsgResult::Yes);
+        add(QDialogButtonBox::No, MsgResult::No);
+        break;
+    case MsgButtons::YesNoCancel:
+        add(QDialogButtonBox::Yes, MsgResult::Yes);
+        add(QDialogButtonBox::No, MsgResult::No);
+        add(QDialogButtonBox::Cancel, MsgResult::Cancel);
+        break;
+    }
+    // Escape and the window's close button answer like the safest button.
+    result_ = request.buttons == MsgButtons::Ok      ? MsgResult::Ok
+              : request.buttons == MsgButtons::YesNo ? MsgResult::No
+                                                     : MsgResult::Cancel;
+    if (request.helpId != 0) {
+        QPushButton* help = buttons_->addButton(QDialogButtonBox::Help);
+        help->setObjectName("qw_help_button");
+        int id = request.helpId;
+        // Help does not close the box: the user reads the topic, then answers.
+        connect(buttons_, &QDialogButtonBox::helpRequested, this, [id] { GetUiPresenter().ShowHelp(id); });
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(buttons_);
+}
+
+HelpWindow& HelpWindow::Instance() {
+    static HelpWindow* window = new HelpWindow;
+    return *window;
+}
+
+HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window) {
+    setObjectName("qw_help_window");
+    setWindowTitle(QApplication::applicationName() + " Help");
+    browser_ = new QTextBrowser(this);
+    browser_->setOpenExternalLinks(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser_);
+    resize(640, 480);
+}
+
+bool HelpWindow::ShowTopic(int contextId) {
+    std::filesystem::path topic = ResolveHelpTopic(GetHelpFolder(), contextId);
+    if (topic.empty()) {
+        currentFile_.clear();
+        browser_->setPlainText("No help is available for this topic.");
+    } else {
+        currentFile_ = QString::fromStdString(topic.string());
+        browser_->setSearchPaths({QString::fromStdString(topic.parent_path().string())});
+        browser_->setSource(QUrl::fromLocalFile(currentFile_));
+    }
+    show();
+    raise();
+    return !topic.empty();
+}
+
+MsgResult QtPresenter::ShowMessage(const MessageRequest& request) {
+    MessageDialog box(request, QApplication::activeWindow());
+    box.exec();
+    return box.Result();
+}
+
+void QtPresenter::BeginWaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void QtPresenter::EndWaitCursor() {
+    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
+
+bool QtPresenter::ShowHelp(int contextId) {
+    return HelpWindow::Instance().ShowTopic(contextId);
+}
+
+std::optional<std::filesystem::path> QtPresenter::AskSavePath(const std::string& title,
+                                                              const std::filesystem::path& suggested) {
+    QString file = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString::fromStdString(title),
+                                                QString::fromStdString(suggested.string()));
+    if (file.isEmpty()) return std::nullopt;
+    return std::filesystem::path(file.toStdString());
+}
+
+} // namespace qw

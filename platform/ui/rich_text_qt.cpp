@@ -1,0 +1,99 @@
+#include "platform/ui/rich_text_qt.h"
+
+#include <QColor>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
+
+namespace qw {
+namespace {
+
+// Screen pixels per twip at the 96 pixels per inch that text documents assume.
+constexpr double kPixelsPerTwip = 96.0 / 1440.0;
+
+QTextBlockFormat ToQtBlock(const ParaFormat& p) {
+    QTextBlockFormat b;
+    switch (p.align) {
+    case ParaFormat::Left:
+        b.setAlignment(Qt::AlignLeft);
+        break;
+    case ParaFormat::Centre:
+        b.setAlignment(Qt::AlignHCenter);
+        break;
+    case ParaFormat::Right:
+        b.setAlignment(Qt::AlignRight);
+        break;
+    case ParaFormat::Justify:
+        b.setAlignment(Qt::AlignJustify);
+        break;
+    }
+    b.setLeftMargin(p.leftIndent * kPixelsPerTwip);
+    b.setRightMargin(p.rightIndent * kPixelsPerTwip);
+    b.setTextIndent(p.firstIndent * kPixelsPerTwip);
+    b.setTopMargin(p.spaceBefore * kPixelsPerTwip);
+    b.setBottomMargin(p.spaceAfter * kPixelsPerTwip);
+    QList<QTextOption::Tab> tabs;
+    for (int t : p.tabStops) tabs.append(QTextOption::Tab(t * kPixelsPerTwip, QTextOption::LeftTab));
+    b.setTabPositions(tabs);
+    return b;
+}
+
+} // namespace
+
+QTextCharFormat ToQtFormat(const CharFormat& f) {
+    QTextCharFormat q;
+    if (!f.font.empty()) q.setFontFamilies({QString::fromStdString(f.font)});
+    q.setFontPointSize(f.sizeHalfPoints / 2.0);
+    q.setFontWeight(f.bold ? QFont::Bold : QFont::Normal);
+    q.setFontItalic(f.italic);
+    q.setFontUnderline(f.underline);
+    q.setFontStrikeOut(f.strike);
+    if (f.colour) {
+        std::uint32_t c = *f.colour;
+        q.setForeground(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+    }
+    return q;
+}
+
+void RenderRichDocument(const RichDocument& source, const std::vector<HyperlinkRecord>& links,
+                        QTextDocument& target) {
+    target.clear();
+    QTextCursor cursor(&target);
+    cursor.beginEditBlock();
+    for (std::size_t p = 0; p < source.ParagraphCount(); ++p) {
+        if (p == 0) {
+            cursor.setBlockFormat(ToQtBlock(source.GetParagraphFormat(0)));
+        } else {
+            cursor.insertBlock(ToQtBlock(source.GetParagraphFormat(p)));
+        }
+        std::vector<RichRun> runs = source.ParagraphRuns(p);
+        if (runs.empty()) {
+            // An empty paragraph keeps the size of its separator's text.
+            cursor.setBlockCharFormat(ToQtFormat(source.FormatAt(cursor.position())));
+        }
+        for (const RichRun& run : runs)
+            cursor.insertText(QString::fromUcs4(run.text.data(), static_cast<qsizetype>(run.text.size())),
+                              ToQtFormat(run.format));
+    }
+    for (const HyperlinkRecord& link : links) {
+        QTextCursor c(&target);
+        c.setPosition(static_cast<int>(link.start));
+        c.setPosition(static_cast<int>(link.end), QTextCursor::KeepAnchor);
+        QTextCharFormat anchor;
+        anchor.setAnchor(true);
+        anchor.setAnchorHref(QString("link:%1").arg(link.index));
+        c.mergeCharFormat(anchor);
+    }
+    cursor.endEditBlock();
+}
+
+int LinkIndexFromAnchor(const QString& anchor) {
+    if (!anchor.startsWith("link:")) return -1;
+    bool ok = false;
+    int i = anchor.mid(5).toInt(&ok);
+    return ok && i >= 0 ? i : -1;
+}
+
+} // namespace qw

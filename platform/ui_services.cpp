@@ -1,0 +1,83 @@
+#include "platform/ui_services.h"
+
+#include <cstdio>
+#include <system_error>
+
+namespace qw {
+namespace {
+
+UiPresenter* g_presenter = nullptr;
+std::filesystem::path g_helpFolder;
+
+} // namespace
+
+MsgResult HeadlessPresenter::ShowMessage(const MessageRequest& request) {
+    messages.push_back(request);
+    std::fprintf(stderr, "%s\n", request.text.c_str());
+    if (answer) return *answer;
+    switch (request.buttons) {
+    case MsgButtons::Ok:
+        return MsgResult::Ok;
+    case MsgButtons::YesNo:
+        return MsgResult::No;
+    case MsgButtons::OkCancel:
+    case MsgButtons::YesNoCancel:
+        return MsgResult::Cancel;
+    }
+    return MsgResult::Cancel;
+}
+
+HeadlessPresenter& GetHeadlessPresenter() {
+    static HeadlessPresenter presenter;
+    return presenter;
+}
+
+void SetUiPresenter(UiPresenter* presenter) {
+    g_presenter = presenter;
+}
+
+UiPresenter& GetUiPresenter() {
+    return g_presenter ? *g_presenter : GetHeadlessPresenter();
+}
+
+MsgResult MessageBox(const std::string& text, MsgButtons buttons, MsgIcon icon) {
+    MessageRequest r;
+    r.text = text;
+    r.buttons = buttons;
+    r.icon = icon;
+    return GetUiPresenter().ShowMessage(r);
+}
+
+MsgResult MessageBoxWithHelp(const std::string& text, int helpId) {
+    MessageRequest r;
+    r.text = text;
+    r.icon = MsgIcon::Warning;
+    r.helpId = helpId;
+    return GetUiPresenter().ShowMessage(r);
+}
+
+bool ShowHelp(int contextId) {
+    return GetUiPresenter().ShowHelp(contextId);
+}
+
+void SetHelpFolder(const std::filesystem::path& folder) {
+    g_helpFolder = folder;
+}
+
+const std::filesystem::path& GetHelpFolder() {
+    return g_helpFolder;
+}
+
+std::filesystem::path ResolveHelpTopic(const std::filesystem::path& folder, int contextId) {
+    if (folder.empty()) return {};
+    std::error_code ec;
+    if (contextId != 0) {
+        std::filesystem::path own = folder / (std::to_string(contextId) + ".html");
+        if (std::filesystem::is_regular_file(own, ec)) return own;
+    }
+    std::filesystem::path fallback = folder / "index.html";
+    if (std::filesystem::is_regular_file(fallback, ec)) return fallback;
+    return {};
+}
+
+} // namespace qw

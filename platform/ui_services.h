@@ -1,0 +1,94 @@
+#pragma once
+// What model code may ask of the user interface without knowing the toolkit:
+// message boxes (one kind with a Help button), the wait cursor, help by context
+// id and the choice of a file name to save to. The window layer installs a
+// presenter at start-up; without one, a headless presenter answers (it shows
+// nothing, answers the safe choice and remembers what it was asked, for tests).
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qw {
+
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgIcon { None, Information, Warning, Error, Question };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+struct MessageRequest {
+    std::string text;
+    std::string caption; // empty: the application's name
+    MsgButtons buttons = MsgButtons::Ok;
+    MsgIcon icon = MsgIcon::None;
+    int helpId = 0; // non-zero adds a Help button that opens this help context
+};
+
+class UiPresenter {
+public:
+    virtual ~UiPresenter() = default;
+    // Returns when the user has closed the box.
+    virtual MsgResult ShowMessage(const MessageRequest& request) = 0;
+    // Nested: the cursor is restored when every Begin has had its End.
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+    // Opens help at a context id (0: the default topic); false when no help is available.
+    virtual bool ShowHelp(int contextId) = 0;
+    // Asks for the file to save a document to; none when the user cancels.
+    virtual std::optional<std::filesystem::path> AskSavePath(const std::string& title,
+                                                             const std::filesystem::path& suggested) = 0;
+};
+
+// The presenter used while no window layer is installed.
+class HeadlessPresenter : public UiPresenter {
+public:
+    MsgResult ShowMessage(const MessageRequest& request) override;
+    void BeginWaitCursor() override { ++waitDepth; }
+    void EndWaitCursor() override {
+        if (waitDepth > 0) --waitDepth;
+    }
+    bool ShowHelp(int contextId) override {
+        helpRequests.push_back(contextId);
+        return false;
+    }
+    std::optional<std::filesystem::path> AskSavePath(const std::string&,
+                                                     const std::filesystem::path&) override {
+        return std::nullopt;
+    }
+
+    std::vector<MessageRequest> messages;
+    std::vector<int> helpRequests;
+    int waitDepth = 0;
+    // The answer to boxes with more than an OK button; Cancel (or No) keeps data safe.
+    std::optional<MsgResult> answer;
+};
+
+// Installs a presenter (not owned); null restores the headless one.
+void SetUiPresenter(UiPresenter* presenter);
+UiPresenter& GetUiPresenter();
+HeadlessPresenter& GetHeadlessPresenter();
+
+MsgResult MessageBox(const std::string& text, MsgButtons buttons = MsgButtons::Ok,
+                     MsgIcon icon = MsgIcon::None);
+// A box with OK and Help; Help opens `helpId` and leaves the box open.
+MsgResult MessageBoxWithHelp(const std::string& text, int helpId);
+bool ShowHelp(int contextId);
+
+// Shows the wait cursor for the lifetime of the object.
+class WaitCursor {
+public:
+    WaitCursor() { GetUiPresenter().BeginWaitCursor(); }
+    ~WaitCursor() { GetUiPresenter().EndWaitCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Help topics are HTML files in one folder, named after their context id in
+// decimal ("196609.html"); "index.html" is the default topic.
+void SetHelpFolder(const std::filesystem::path& folder);
+const std::filesystem::path& GetHelpFolder();
+// The topic file for a context id: its own page when it exists, else the default
+// topic; empty when neither exists.
+std::filesystem::path ResolveHelpTopic(const std::filesystem::path& folder, int contextId);
+
+} // namespace qw

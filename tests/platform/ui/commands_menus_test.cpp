@@ -1,0 +1,124 @@
+#include "platform/ui/command_ui.h"
+#include "platform/ui/frame_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using qw::CmdUI;
+using qw::CommandId;
+using qw::MenuItemDef;
+
+// A document with a toggle (1, checked while on), a plain command (2) and one
+// that is disabled while `locked` (3).
+struct ToggleDoc : qw::Document {
+    bool OnCommand(CommandId id) override {
+        if (id == 1) on = !on;
+        if (id == 2) ++plain;
+        if (id == 3) ++locking;
+        return id >= 1 && id <= 3;
+    }
+    bool HasCommand(CommandId id) const override { return id >= 1 && id <= 3; }
+    bool OnUpdateCommand(CmdUI& ui) override {
+        if (ui.id == 1) ui.SetCheck(on);
+        if (ui.id == 3) ui.Enable(!locked);
+        return ui.id == 1 || ui.id == 3;
+    }
+    bool on = false;
+    bool locked = false;
+    int plain = 0;
+    int locking = 0;
+};
+
+struct PlainView : QWidget, qw::View {
+    bool OnCommand(CommandId id) override { return id == 2 && ++mine > 0; }
+    bool HasCommand(CommandId id) const override { return id == 2; }
+    int mine = 0;
+};
+
+const MenuItemDef kMenu = MenuItemDef::Popup(
+    "&Tools", {MenuItemDef::Item("&Toggle", 1), MenuItemDef::Separator(), MenuItemDef::Item("&Plain\tF9", 2),
+               MenuItemDef::Item("&Locked\tCtrl+F9", 3), MenuItemDef::Item("&Nobody", 4)});
+
+QAction* Find(QMenu* menu, CommandId id) {
+    for (QAction* a : menu->actions())
+        if (qw::ActionCommand(a) == id) return a;
+    return nullptr;
+}
+
+TEST(Menus, StateIsAskedBeforeOpeningAndItemsRouteToTheActiveView) {
+    qw::FrameWindow frame;
+    ToggleDoc doc;
+    auto* view = new PlainView;
+    view->SetDocument(&doc);
+    frame.setCentralWidget(view);
+    frame.SetActiveView(view);
+    frame.SetMenus({kMenu});
+    QMenu* menu = frame.menuBar()->actions().at(0)->menu();
+    ASSERT_NE(menu, nullptr);
+
+    doc.on = true;
+    doc.locked = true;
+    emit menu->aboutToShow();
+    EXPECT_TRUE(Find(menu, 1)->isChecked());
+    EXPECT_FALSE(Find(menu, 3)->isEnabled());
+    EXPECT_FALSE(Find(menu, 4)->isEnabled()); // no handler anywhere
+    EXPECT_EQ(Find(menu, 2)->text(), "&Plain\tF9");
+
+    Find(menu, 1)->trigger();
+    EXPECT_FALSE(doc.on);
+    emit menu->aboutToShow();
+    EXPECT_FALSE(Find(menu, 1)->isChecked());
+
+    Find(menu, 2)->trigger();
+    EXPECT_EQ(view->mine, 1); // the view sees the command before its document
+    EXPECT_EQ(doc.plain, 0);
+}
+
+TEST(Menus, AcceleratorsRunEnabledCommandsOnly) {
+    qw::FrameWindow frame;
+    ToggleDoc doc;
+    auto* view = new PlainView;
+    view->SetDocument(&doc);
+    frame.setCentralWidget(view);
+    frame.SetActiveView(view);
+    frame.SetAccelerators({{"F9", 2}, {"Ctrl+F9", 3}});
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+
+    QTest::keyClick(&frame, Qt::Key_F9);
+    EXPECT_EQ(view->mine, 1);
+    doc.locked = true;
+    QTest::keyClick(&frame, Qt::Key_F9, Qt::ControlModifier);
+    EXPECT_EQ(doc.locking, 0);
+    doc.locked = false;
+    QTest::keyClick(&frame, Qt::Key_F9, Qt::ControlModifier);
+    EXPECT_EQ(doc.locking, 1);
+}
+
+TEST(Menus, ContextMenuShowsStatesAndRunsTheChosenCommand) {
+    ToggleDoc doc;
+    doc.locked = true;
+    QWidget owner;
+    bool lockedDisabled = false;
+    QTimer::singleShot(0, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr);
+        lockedDisabled = !Find(popup, 3)->isEnabled();
+        popup->setActiveAction(Find(popup, 1));
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    CommandId chosen = qw::TrackPopupMenu(
+        kMenu, QPoint(10, 10), [&] { return qw::CommandRoute{&doc}; }, &owner);
+    EXPECT_EQ(chosen, 1u);
+    EXPECT_TRUE(lockedDisabled);
+    EXPECT_TRUE(doc.on);
+}
+
+} // namespace
