@@ -1,0 +1,42 @@
+#pragma once
+// Draws a polyline so that only its parts inside a clipping rectangle appear,
+// without relying on the device's own clipping: one MoveTo for the first point
+// and one LineTo for every further point. Each point gets an outcode, and the
+// crossings with the rectangle's edges are computed incrementally (after the
+// Cohen-Sutherland scheme) with 64-bit products rounded to the nearest unit.
+// Coordinates may be anything an int holds, including the extremes that an
+// unmappable value (a logarithm of zero) gives: nothing wraps or divides by 0.
+
+#include "platform/gdi.h"
+
+class ClippedDC {
+public:
+    // `clip` is normalised here; its edges count as inside.
+    ClippedDC(qw::DeviceContext& dc, const qw::Rect& clip);
+    virtual ~ClippedDC();
+
+    void MoveTo(qw::Point p);
+    // Draws the visible part of the segment from the current point to p.
+    void LineTo(qw::Point p);
+
+    static constexpr int kLeft = 1;
+    static constexpr int kRight = 2;
+    static constexpr int kBelowBottom = 4; // y > bottom
+    static constexpr int kAboveTop = 8;    // y < top
+
+    qw::Point current{};
+    int outcode = 0;
+    qw::Rect clip;
+    qw::DeviceContext* dc;
+
+private:
+    int OutCode(qw::Point p) const;
+    bool Inside(qw::Point p) const { return OutCode(p) == 0; }
+    // The crossing of the segment c-p with the vertical line x = X (or the
+    // horizontal line y = Y), when it lies within the rectangle's other two
+    // edges; false for a segment parallel to the edge.
+    bool CrossVertical(qw::Point c, qw::Point p, int X, qw::Point& out) const;
+    bool CrossHorizontal(qw::Point c, qw::Point p, int Y, qw::Point& out) const;
+    // The exit point of an inside-to-outside segment.
+    bool FindExit(qw::Point c, qw::Point p, qw::Point& out) const;
+};

@@ -1,0 +1,232 @@
+#include "drawing/draw_rectangle.h"
+
+#include "drawing/worksheet.h"
+#include "framework/text_forms.h"
+#include "platform/numbers.h"
+
+#include <istream>
+#include <ostream>
+
+YADrawRectangle::YADrawRectangle() {
+    RecalcBounds();
+}
+
+YADrawRectangle::YADrawRectangle(const YADrawOptions& options)
+    : penWidth(options.penWidth), lineColour(options.lineColour), penStyle(options.lineStyle) {
+    RecalcBounds();
+}
+
+void YADrawRectangle::SetRect(const qw::Rect& rect) {
+    frame = rect;
+    RecalcBounds();
+}
+
+void YADrawRectangle::Serialize(qw::Archive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteUInt16(DrawTypeCode::Rectangle);
+        ar.WriteInt32(frame.left);
+        ar.WriteInt32(frame.top);
+        ar.WriteInt32(frame.right);
+        ar.WriteInt32(frame.bottom);
+        ar.WriteInt32(penWidth);
+        ar.WriteInt32(penStyle);
+        ar.WriteUInt32(lineColour);
+    } else {
+        frame.left = ar.ReadInt32();
+        frame.top = ar.ReadInt32();
+        frame.right = ar.ReadInt32();
+        frame.bottom = ar.ReadInt32();
+        penWidth = ar.ReadInt32();
+        penStyle = ar.ReadInt32();
+        lineColour = ar.ReadUInt32();
+        RecalcBounds();
+    }
+}
+
+void YADrawRectangle::WriteText(std::ostream& s) const {
+    s << '{';
+    DrawText::WriteInt(s, DrawTypeCode::Rectangle);
+    s << ' ';
+    WriteRectText(frame, s);
+    DrawText::WriteInt(s, penWidth);
+    s << ' ';
+    DrawText::WriteInt(s, penStyle);
+    s << ' ';
+    DrawText::WriteInt(s, lineColour);
+    s << " }";
+}
+
+void YADrawRectangle::ReadText(std::istream& s) {
+    const char* word = "cptText";
+    ReadRectText(frame, s);
+    penWidth = DrawText::ReadInt(s, word);
+    penStyle = DrawText::ReadInt(s, word);
+    lineColour = DrawText::ReadUInt(s, word);
+    DrawText::ExpectClose(s, word);
+    RecalcBounds();
+}
+
+void YADrawRectangle::ToggleHighlight() {
+    lineColour ^= 0xFF00FF;
+}
+
+void YADrawRectangle::Draw(qw::DeviceContext& dc, bool erase) {
+    qw::Colour c = erase ? qw::SystemWindowColour() : lineColour;
+    qw::Pen old = dc.SelectPen({penStyle, penWidth, c});
+    dc.MoveTo({frame.left, frame.top});
+    dc.LineTo({frame.right, frame.top});
+    dc.LineTo({frame.right, frame.bottom});
+    dc.LineTo({frame.left, frame.bottom});
+    dc.LineTo({frame.left, frame.top});
+    dc.SelectPen(old);
+}
+
+// The eight sizing handles and the move handle come with the interactive
+// view; without a selection nothing is made.
+int YADrawRectangle::CreateHandles(SelectionManager*, bool) {
+    return 1;
+}
+
+bool YADrawRectangle::IsInsideRect(const qw::Rect& rect) const {
+    return qw::PtInRect(rect, {frame.left, frame.top}) && qw::PtInRect(rect, {frame.right, frame.bottom});
+}
+
+std::unique_ptr<DrawObject> YADrawRectangle::Clone(bool) const {
+    return std::unique_ptr<DrawObject>(new YADrawRectangle(*this));
+}
+
+std::string YADrawRectangle::Dump(bool withBounds) const {
+    std::string s = withBounds ? FormatBoundsPrefix(*this) : std::string();
+    return s +
+           qw::CFormat("DrawRectangle (%d, %d, %d, %d)\n", frame.left, frame.top, frame.right, frame.bottom);
+}
+
+bool YADrawRectangle::AssignFrom(const DrawObject& copy, CYADoc* worksheet) {
+    const auto* other = dynamic_cast<const YADrawRectangle*>(&copy);
+    if (!other) return false;
+    if (frame == other->frame && lineColour == other->lineColour && penStyle == other->penStyle &&
+        penWidth == other->penWidth)
+        return false;
+    frame = other->frame;
+    lineColour = other->lineColour;
+    penStyle = other->penStyle;
+    penWidth = other->penWidth;
+    if (worksheet) worksheet->SetModifiedFlag(true);
+    RecalcBounds();
+    return true;
+}
+
+bool YADrawRectangle::HitTest(qw::Point p, int d) const {
+    const qw::Rect& b = bounds;
+    // In 64 bits: a tolerance added to an edge near the int range must not wrap.
+    long long x = p.x, y = p.y;
+    if (x < 0LL + b.left - d || x > 0LL + b.right + d || y < 0LL + b.top - d || y > 0LL + b.bottom + d)
+        return false;
+    return x <= 0LL + b.left + d || x >= 0LL + b.right - d || y <= 0LL + b.top + d || y >= 0LL + b.bottom - d;
+}
+
+void YADrawRectangle::DragHandle(int handleType, qw::Point p) {
+    switch (handleType) {
+    case 1:
+        frame.left = p.x;
+        frame.bottom = p.y;
+        break;
+    case 2:
+        frame.bottom = p.y;
+        break;
+    case 3:
+        frame.right = p.x;
+        frame.bottom = p.y;
+        break;
+    case 4:
+        frame.left = p.x;
+        break;
+    case 5:
+        frame.right = p.x;
+        break;
+    case 6:
+        frame.left = p.x;
+        frame.top = p.y;
+        break;
+    case 7:
+        frame.top = p.y;
+        break;
+    case 8:
+        frame.right = p.x;
+        frame.top = p.y;
+        break;
+    case 9:
+        frame = qw::OffsetRect(frame, p.x - frame.left, p.y - frame.top);
+        break;
+    default:
+        break;
+    }
+}
+
+void YADrawRectangle::MoveHandle(int handleType, qw::Point p) {
+    DragHandle(handleType, p);
+    RecalcBounds();
+}
+
+void YADrawRectangle::Offset(qw::Size delta) {
+    frame = qw::OffsetRect(frame, delta.cx, delta.cy);
+    RecalcBounds();
+}
+
+void YADrawRectangle::SetHandlePoint(int handleType, qw::Point p) {
+    if (handleType == 6) {
+        frame.left = p.x;
+        frame.top = p.y;
+    } else if (handleType == 3) {
+        frame.right = p.x + 1;
+        frame.bottom = p.y - 1;
+    }
+}
+
+void YADrawRectangle::GetHandlePoints(int handleType, qw::Point* out, int count) const {
+    if (!out || count < 1) return;
+    const qw::Rect& f = frame;
+    int midX = static_cast<int>((0LL + f.left + f.right) / 2),
+        midY = static_cast<int>((0LL + f.top + f.bottom) / 2);
+    switch (handleType) {
+    case 1:
+        out[0] = {f.left, f.bottom};
+        break;
+    case 2:
+        out[0] = {midX, f.bottom};
+        break;
+    case 3:
+        out[0] = {f.right, f.bottom};
+        break;
+    case 4:
+        out[0] = {f.left, midY};
+        break;
+    case 5:
+        out[0] = {f.right, midY};
+        break;
+    case 6:
+        out[0] = {f.left, f.top};
+        break;
+    case 7:
+        out[0] = {midX, f.top};
+        break;
+    case 8:
+        out[0] = {f.right, f.top};
+        break;
+    case 9:
+        out[0] = {f.left, f.top};
+        if (count > 1) out[1] = {f.right, f.bottom};
+        break;
+    default:
+        break;
+    }
+}
+
+int YADrawRectangle::OnViewCommand(int command, int, const YADrawOptions* options) {
+    if (command == ViewCommand::ApplyColours && options) lineColour = options->lineColour;
+    return 0;
+}
+
+void YADrawRectangle::RecalcBounds() {
+    bounds = qw::NormalizeRect({frame.left, frame.top, frame.right + 1, frame.bottom - 1});
+}

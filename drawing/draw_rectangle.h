@@ -1,0 +1,66 @@
+#pragma once
+// Drawing defaults handed to the constructors of frames, and the rectangle
+// drawing object, which is also the base of every frame that shows a plot, a
+// formatted-text result or a schematic on a worksheet.
+//
+// Rectangle record after the uint16 type code: frame left, top, right, bottom,
+// pen width, pen style (int32), line colour (uint32).
+// Text form: {4 {l:0,t:90,r:300,b:0}1 0 0 }  (frame, width, style, colour).
+
+#include "drawing/draw_object.h"
+
+class CYAWorkbookDoc;
+
+struct YADrawOptions {
+    int penWidth = 1;
+    qw::Colour lineColour = qw::kBlack;
+    int lineStyle = qw::PenSolid;
+    qw::Colour textColour = qw::kBlack;
+    int textFlags = 33; // left aligned, anchor at the bottom
+    int dotRadius = 3;
+    CYADoc* worksheet = nullptr;
+    CYAWorkbookDoc* workbook = nullptr;
+};
+
+class YADrawRectangle : public DrawObject {
+public:
+    // An empty rectangle for reading: width 1, black, solid.
+    YADrawRectangle();
+    explicit YADrawRectangle(const YADrawOptions& options);
+
+    void SetRect(const qw::Rect& rect) override;
+    void Serialize(qw::Archive& ar) override;
+    void WriteText(std::ostream& stream) const override;
+    void ReadText(std::istream& stream) override;
+    int GetTypeCode() const override { return DrawTypeCode::Rectangle; }
+    void ToggleHighlight() override;
+    void Draw(qw::DeviceContext& dc, bool erase) override;
+    int CreateHandles(SelectionManager* selection, bool placing) override;
+    bool IsInsideRect(const qw::Rect& rect) const override;
+    std::unique_ptr<DrawObject> Clone(bool deep) const override;
+    std::string Dump(bool withBounds) const override;
+    bool AssignFrom(const DrawObject& copy, CYADoc* worksheet) override;
+    // True within `tolerance` of the outline, false well inside or outside.
+    bool HitTest(qw::Point p, int tolerance) const override;
+    void MoveHandle(int handleType, qw::Point p) override;
+    // Handle types: 1 (left, bottom), 2 bottom middle, 3 (right, bottom),
+    // 4 left middle, 5 right middle, 6 (left, top), 7 top middle,
+    // 8 (right, top), 9 the whole frame (moves it, keeping its size).
+    void DragHandle(int handleType, qw::Point p) override;
+    void Offset(qw::Size delta) override;
+    // While drawing: type 6 sets (left, top), type 3 sets (right + 1, bottom - 1).
+    void SetHandlePoint(int handleType, qw::Point p) override;
+    void GetHandlePoints(int handleType, qw::Point* out, int count) const override;
+    int OnViewCommand(int command, int value, const YADrawOptions* options) override;
+    // Bounds = the frame with right + 1 and bottom - 1, normalised.
+    void RecalcBounds() override;
+
+    // As placed by the user, not normalised.
+    qw::Rect frame{};
+    int penWidth = 1;
+    qw::Colour lineColour = qw::kBlack;
+    int penStyle = qw::PenSolid;
+
+protected:
+    YADrawRectangle(const YADrawRectangle&) = default;
+};

@@ -1,0 +1,200 @@
+#include "drawing/draw_primitives.h"
+#include "drawing/drawing_test_support.h"
+#include "drawing/worksheet.h"
+#include "platform/recording_dc.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qw::Point;
+
+// A dot with a name, so that orders can be read back.
+std::unique_ptr<DrawDot> Dot(int x, int radius = 10) {
+    return std::make_unique<DrawDot>(Point{x, 0}, radius);
+}
+
+std::vector<int> CentresFromHead(const CYADoc& sheet) {
+    std::vector<int> xs;
+    for (DrawObject* o = sheet.objects.head; o; o = o->next) xs.push_back(static_cast<DrawDot*>(o)->centre.x);
+    return xs;
+}
+
+// Remembers the view it was told about.
+class ViewWatcher : public DrawDot {
+public:
+    void SetView(CYAView* v) override { seen = v; }
+    CYAView* seen = reinterpret_cast<CYAView*>(1);
+};
+
+TEST(Worksheet, NewWorksheetIsAnEmptyLandscapePage) {
+    CYADoc sheet;
+    EXPECT_EQ(sheet.pageWidth, 2600);
+    EXPECT_EQ(sheet.pageHeight, 1900);
+    EXPECT_EQ(sheet.objects.Count(), 0);
+    EXPECT_EQ(sheet.view, nullptr);
+    EXPECT_FALSE(sheet.IsModified());
+}
+
+TEST(Worksheet, HitTestCyclesThroughEverythingUnderThePoint) {
+    CYADoc sheet;
+    sheet.Add(Dot(0)); // A
+    sheet.Add(Dot(2)); // B
+    sheet.Add(Dot(4)); // C, now the head
+    EXPECT_TRUE(sheet.IsModified());
+    DrawObject* c = sheet.HitTestObjects({2, 0}, 0, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(static_cast<DrawDot*>(c)->centre.x, 4);
+    DrawObject* b = sheet.HitTestObjects({2, 0}, 0, c);
+    DrawObject* a = sheet.HitTestObjects({2, 0}, 0, b);
+    EXPECT_EQ(static_cast<DrawDot*>(b)->centre.x, 2);
+    EXPECT_EQ(static_cast<DrawDot*>(a)->centre.x, 0);
+    EXPECT_EQ(sheet.HitTestObjects({2, 0}, 0, a), c);
+    // Only C under the point: after C comes C again.
+    EXPECT_EQ(sheet.HitTestObjects({13, 0}, 0, c), c);
+    // Nothing under the point: none, after trying each object once.
+    EXPECT_EQ(sheet.HitTestObjects({500, 0}, 0, b), nullptr);
+    // An object of another worksheet as the start counts as none.
+    DrawDot stranger({2, 0}, 10);
+    EXPECT_EQ(sheet.HitTestObjects({2, 0}, 0, &stranger), c);
+}
+
+TEST(Worksheet, CollectInRectPutsEntriesAtTheHead) {
+    CYADoc sheet;
+    sheet.Add(Dot(0, 5)); // tail
+    sheet.Add(Dot(100, 5));
+    sheet.Add(Dot(200, 5)); // head
+    Slist<DrawSelectContext> entries;
+    EXPECT_FALSE(sheet.CollectInRect({1000, -10, 2000, 10}, entries));
+    EXPECT_EQ(entries.Count(), 0);
+    EXPECT_TRUE(sheet.CollectInRect({-10, -10, 150, 10}, entries));
+    ASSERT_EQ(entries.Count(), 2);
+    // The object nearer the tail comes first.
+    EXPECT_EQ(static_cast<DrawDot*>(entries.head->object)->centre.x, 0);
+    EXPECT_EQ(static_cast<DrawDot*>(entries.head->next->object)->centre.x, 100);
+    EXPECT_EQ(entries.head->copy, nullptr);
+}
+
+TEST(Worksheet, RemoveOnlyWhatIsItsOwn) {
+    CYADoc sheet, other;
+    sheet.Add(Dot(1));
+    other.Add(Dot(2));
+    sheet.SetModifiedFlag(false);
+    other.SetModifiedFlag(false);
+    DrawObject* foreign = other.objects.head;
+    EXPECT_FALSE(sheet.RemoveAndDelete(foreign));
+    EXPECT_FALSE(sheet.Remove(foreign));
+    EXPECT_FALSE(sheet.IsModified());
+    EXPECT_EQ(other.objects.head, foreign); // still there, not deleted
+
+    std::unique_ptr<DrawObject> taken(sheet.objects.head);
+    EXPECT_TRUE(sheet.Remove(taken.get()));
+    EXPECT_TRUE(sheet.IsModified());
+    EXPECT_EQ(sheet.objects.Count(), 0);
+    EXPECT_TRUE(other.RemoveAndDelete(foreign));
+    other.Add(Dot(3));
+    other.RemoveAll();
+    EXPECT_EQ(other.objects.Count(), 0);
+}
+
+TEST(Worksheet, DrawAllPaintsFromTheHeadAndCanSkipSelectedObjects) {
+    CYADoc sheet;
+    sheet.Add(Dot(0));
+    sheet.Add(Dot(100));
+    sheet.objects.head->state = 1;
+    qw::RecordingContext dc;
+    sheet.DrawAll(dc, false);
+    ASSERT_EQ(dc.Calls().size(), 2u);
+    EXPECT_EQ(dc.Calls()[0].ToString(), "Ellipse (90,-10)-(110,10)");
+    dc.Clear();
+    sheet.DrawAll(dc, true);
+    ASSERT_EQ(dc.Calls().size(), 1u);
+    EXPECT_EQ(dc.Calls()[0].ToString(), "Ellipse (-10,-10)-(10,10)");
+}
+
+TEST(Worksheet, StoringAndLoadingReversesTheOrder) {
+    CYADoc sheet;
+    sheet.Add(Dot(3)); // C
+    sheet.Add(Dot(2)); // B
+    sheet.Add(Dot(1)); // A, head
+    qw::Archive out;
+    sheet.Serialize(out);
+    EXPECT_FALSE(sheet.IsModified());
+    std::vector<std::uint8_t> expect;
+    drawtest::Put16(expect, 1);
+    drawtest::Put32(expect, 3);
+    for (int x : {1, 2, 3}) {
+        drawtest::Put16(expect, 10);
+        for (std::int64_t v : {x, 0, 10, 0}) drawtest::Put32(expect, v);
+    }
+    EXPECT_EQ(out.Bytes(), expect);
+
+    CYADoc once;
+    qw::Archive in(out.Bytes());
+    once.Serialize(in);
+    EXPECT_EQ(CentresFromHead(once), (std::vector<int>{3, 2, 1}));
+    EXPECT_FALSE(once.IsModified());
+    qw::Archive again;
+    once.Serialize(again);
+    CYADoc twice;
+    qw::Archive in2(again.Bytes());
+    twice.Serialize(in2);
+    EXPECT_EQ(CentresFromHead(twice), (std::vector<int>{1, 2, 3}));
+}
+
+TEST(Worksheet, DamagedRecordsStopTheLoadCleanly) {
+    CYADoc sheet;
+    sheet.Add(Dot(2));
+    sheet.Add(Dot(1));
+    qw::Archive out;
+    sheet.Serialize(out);
+
+    // Cut inside the second object: the first stays, the error says where.
+    auto cut = out.Bytes();
+    cut.resize(cut.size() - 3);
+    CYADoc partial;
+    partial.SetModifiedFlag(true);
+    qw::Archive in(cut);
+    EXPECT_THROW(partial.Serialize(in), qw::ArchiveError);
+    EXPECT_EQ(CentresFromHead(partial), (std::vector<int>{1}));
+    EXPECT_TRUE(partial.IsModified()); // unchanged by the failed load
+
+    // A type code that names nothing: a load error, not a crash.
+    auto badType = out.Bytes();
+    badType[6] = 57;
+    CYADoc other;
+    qw::Archive in2(badType);
+    EXPECT_THROW(other.Serialize(in2), qw::ArchiveError);
+    EXPECT_EQ(other.objects.Count(), 0);
+
+    // A count larger than the bytes can hold.
+    std::vector<std::uint8_t> huge;
+    drawtest::Put16(huge, 1);
+    drawtest::Put32(huge, 1000000);
+    CYADoc third;
+    qw::Archive in3(huge);
+    EXPECT_THROW(third.Serialize(in3), qw::ArchiveError);
+}
+
+TEST(Worksheet, ObjectsForgetAViewThatGoesAway) {
+    CYADoc sheet;
+    auto* fakeView = reinterpret_cast<CYAView*>(0x1000); // never dereferenced
+    auto watcher = std::make_unique<ViewWatcher>();
+    ViewWatcher* w = watcher.get();
+    sheet.Add(std::move(watcher));
+    EXPECT_EQ(w->seen, reinterpret_cast<CYAView*>(1)); // no view yet: not told
+    sheet.SetView(fakeView);
+    EXPECT_EQ(w->seen, fakeView);
+    auto late = std::make_unique<ViewWatcher>();
+    ViewWatcher* l = late.get();
+    sheet.Add(std::move(late));
+    EXPECT_EQ(l->seen, fakeView);
+    sheet.ViewGone(reinterpret_cast<CYAView*>(0x2000)); // another view: nothing
+    EXPECT_EQ(sheet.view, fakeView);
+    sheet.ViewGone(fakeView);
+    EXPECT_EQ(sheet.view, nullptr);
+    EXPECT_EQ(w->seen, nullptr);
+    EXPECT_EQ(l->seen, nullptr);
+}
+
+} // namespace
