@@ -1,8 +1,11 @@
 // The program's entry point. The application shell grows around this: until it
-// exists, the program shows its bare main window.
+// exists, the program shows one empty workbook with its tabs and log.
+
+#include "framework/ui/workbook_frame.h"
+#include "platform/ui/qt_services.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
 
 #include <clocale>
 
@@ -13,10 +16,14 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName("Quenwick");
     QApplication::setOrganizationName("Quenwick");
+    qw::InstallQtServices();
+    qw::SetHelpFolder(QDir(QApplication::applicationDirPath() + "/../help").absolutePath().toStdString());
 
-    QMainWindow window;
-    window.setWindowTitle("Quenwick");
+    CYAWorkbookDoc workbook;
+    workbook.SetTitle("Workbook1");
+    YAWorkbookFrame window(&workbook);
     window.resize(1200, 800);
+    window.InitialUpdateFrame();
     window.show();
     return QApplication::exec();
 }

@@ -3,7 +3,8 @@
 // without relying on the device's own clipping: one MoveTo for the first point
 // and one LineTo for every further point. Each point gets an outcode, and the
 // crossings with the rectangle's edges are computed incrementally (after the
-// Cohen-Sutherland scheme) with 64-bit products rounded to the nearest unit.
+// Cohen-Sutherland scheme) with exact 128-bit products, rounded to the nearest
+// unit.
 // Coordinates may be anything an int holds, including the extremes that an
 // unmappable value (a logarithm of zero) gives: nothing wraps or divides by 0.
 

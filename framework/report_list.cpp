@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <cmath>
 
 int ListCtrlRowExtras::IsLinkColumn(int) const {
@@ -37,7 +38,12 @@ long long LeadingInteger(std::string_view s) {
     long long v = 0;
     for (char c : s) {
         if (!std::isdigit(static_cast<unsigned char>(c))) break;
-        if (v < 1'000'000'000'000'000'000LL) v = v * 10 + (c - '0');
+        const int digit = c - '0';
+        if (v > (LLONG_MAX - digit) / 10) {
+            v = LLONG_MAX; // saturated, as strtol does
+            break;
+        }
+        v = v * 10 + digit;
     }
     return negative ? -v : v;
 }

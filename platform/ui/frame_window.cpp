@@ -8,7 +8,13 @@
 namespace qw {
 
 FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {
-    connect(qApp, &QApplication::focusChanged, this, &FrameWindow::OnFocusChanged);
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &FrameWindow::OnFocusChanged);
+}
+
+FrameWindow::~FrameWindow() {
+    // The window's own teardown moves the focus; this frame must not hear of it.
+    disconnect(focusWatch_);
+    activeView_ = nullptr;
 }
 
 void FrameWindow::SetActiveView(View* view) {
@@ -90,10 +96,12 @@ void PaneSplitter::SetPaneInfo(int index, int ideal, int minimum) {
     if (static_cast<std::size_t>(index) >= info_.size()) info_.resize(static_cast<std::size_t>(index) + 1);
     info_[static_cast<std::size_t>(index)] = {ideal, minimum};
     if (QWidget* w = widget(index)) {
+        // A minimum of 0 would let the widget's own size hint decide; 1 lets the
+        // pane take any size, and collapsing gives it none.
         if (orientation() == Qt::Vertical) {
-            w->setMinimumHeight(minimum);
+            w->setMinimumHeight(std::max(minimum, 1));
         } else {
-            w->setMinimumWidth(minimum);
+            w->setMinimumWidth(std::max(minimum, 1));
         }
         setCollapsible(index, minimum == 0);
     }

@@ -19,6 +19,7 @@ class FrameWindow : public QMainWindow, public CommandTarget {
     Q_OBJECT
 public:
     explicit FrameWindow(QWidget* parent = nullptr);
+    ~FrameWindow() override;
 
     View* GetActiveView() const { return activeView_; }
     void SetActiveView(View* view);
@@ -45,6 +46,7 @@ protected:
 private:
     void OnFocusChanged(QWidget* old, QWidget* now);
     View* activeView_ = nullptr;
+    QMetaObject::Connection focusWatch_;
 };
 
 class PaneSplitter : public QSplitter {

@@ -30,7 +30,8 @@ QFont BaseFont(const Font& font) {
     return f;
 }
 
-// Cell height (ascent + descent) per unit of em size for a face.
+// Cell height (ascent + descent) per unit of em size for a face. Drawing
+// happens on the user-interface thread only, so the cache needs no lock.
 double CellPerEm(const Font& font) {
     static std::map<std::tuple<std::string, int, bool>, double> cache;
     auto key = std::make_tuple(font.face, font.weight, font.italic);
@@ -173,17 +174,23 @@ void QtPainterContext::ApplyPenAndBrush(bool withBrush) {
     if (pen.style == PenNull) {
         painter_.setPen(Qt::NoPen);
     } else {
+        // One screen pixel is the thinnest line: on images that is one
+        // pixel; on files and printers the same width as on a 96-pixel
+        // screen, so that hairlines and dash patterns look as they do there.
+        double thinnest = pixelExact_ ? 1.0 : std::max(1.0, dpiX_ / 96.0);
         double scale = (std::fabs(ScaleX()) + std::fabs(ScaleY())) / 2;
-        int width = std::max(1, static_cast<int>(std::lround(pen.width * scale)));
+        double width = std::max(thinnest, pen.width * scale);
+        if (pixelExact_) width = std::round(width);
         QPen qp(ToQColor(pen.colour));
-        qp.setWidth(width);
+        qp.setWidthF(width);
         qp.setCosmetic(true);
         int style = pen.width > 1 ? PenSolid : pen.style;
         if (style != PenSolid) qp.setDashPattern(DashPattern(style));
-        // A one-pixel line leaves its end point unpainted; wider pens have
+        // A thinnest line leaves its end point unpainted; wider pens have
         // round ends and joins.
-        qp.setCapStyle(width == 1 ? Qt::FlatCap : Qt::RoundCap);
-        qp.setJoinStyle(width == 1 ? Qt::MiterJoin : Qt::RoundJoin);
+        bool thin = width <= thinnest;
+        qp.setCapStyle(thin ? Qt::FlatCap : Qt::RoundCap);
+        qp.setJoinStyle(thin ? Qt::MiterJoin : Qt::RoundJoin);
         painter_.setPen(qp);
     }
     const Brush& brush = CurrentState().brush;

@@ -130,7 +130,7 @@ TEST(RtfReader, SurvivesEveryTruncationAndRandomDamage) {
     for (int round = 0; round < 500; ++round) {
         std::string damaged = sample;
         for (int k = 0; k < 8; ++k)
-            damaged[rng() % damaged.size()] = static_cast<char>("{}\\'0u-9 ;\x80\xff"[rng() % 14]);
+            damaged[rng() % damaged.size()] = static_cast<char>("{}\\'0u-9 ;\x80\xff"[rng() % 12]);
         ReadRtf(damaged, doc);
         EXPECT_EQ(doc.ParagraphCount(),
                   static_cast<std::size_t>(std::count(doc.Text().begin(), doc.Text().end(), U'\n')) + 1);

@@ -1,0 +1,86 @@
+// The spectrum engine's frame (windowing, transform, accumulation) against the
+// bare single-precision transform of the same size, in one run. The engine's
+// rate divided by the bare transform's rate is the share of each frame spent
+// in the transform itself.
+
+#include "link/spectrum_engine.h"
+#include "platform/random.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// A record of about 0.72 of the transform, as the Hann window's plans give
+// (1474 of 2048 points at 1 kHz RBW and 1.024 Msample/s).
+void EngineFrame(benchmark::State& state) {
+    const int NF = static_cast<int>(state.range(0));
+    const int detector = static_cast<int>(state.range(1));
+    const double dt = 1.0;
+    FFTSpectrumAnalyser engine;
+    engine.SetWindowType(FFTSpectrumAnalyser::Hann);
+    engine.rbw = 1.44 / (dt * 0.72 * NF);
+    engine.span = 1.0;
+    engine.detector = detector;
+    engine.unitMode = FFTSpectrumAnalyser::Decibels;
+    if (!engine.PlanRecord(dt) || engine.TransformSize() != NF) {
+        state.SkipWithError("plan");
+        return;
+    }
+    engine.ResetAccumulators();
+    // A stretch longer than a record, so that some frames wrap.
+    const int n = 3 * NF / 2;
+    std::vector<qw::ComplexF> signal(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        signal[static_cast<std::size_t>(i)] = qw::ComplexF(std::cos(0.01f * i), std::sin(0.013f * i));
+    const qw::ComplexF phasor(0.6f, 0.8f);
+    for (auto _ : state) {
+        const int start = qw::ScaleRandom15(qw::ThreadRandom15().Next(), n);
+        benchmark::DoNotOptimize(engine.AccumulateFrame(signal.data(), n, phasor, start));
+    }
+    state.counters["record"] = engine.RecordLength();
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The bare transform as planned by default (in place, state.range(1) == 0) and
+// out of place (1), the form the engine uses.
+void BareTransform(benchmark::State& state) {
+    const int NF = static_cast<int>(state.range(0));
+    const bool outOfPlace = state.range(1) != 0;
+    fftwf_complex* buffer = fftwf_alloc_complex(static_cast<std::size_t>(NF));
+    fftwf_complex* output = outOfPlace ? fftwf_alloc_complex(static_cast<std::size_t>(NF)) : buffer;
+    fftwf_plan plan = fftwf_plan_dft_1d(NF, buffer, output, FFTW_FORWARD, FFTW_ESTIMATE);
+    for (int i = 0; i < NF; ++i) {
+        buffer[i][0] = std::cos(0.01f * i);
+        buffer[i][1] = 0.0f;
+    }
+    for (auto _ : state) {
+        fftwf_execute(plan);
+        benchmark::DoNotOptimize(output[0][0]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+    fftwf_destroy_plan(plan);
+    if (outOfPlace) fftwf_free(output);
+    fftwf_free(buffer);
+}
+
+} // namespace
+
+BENCHMARK(BareTransform)
+    ->Args({2048, 0})
+    ->Args({8192, 0})
+    ->Args({65536, 0})
+    ->Args({2048, 1})
+    ->Args({8192, 1})
+    ->Args({65536, 1});
+BENCHMARK(EngineFrame)
+    ->Args({2048, FFTSpectrumAnalyser::Average})
+    ->Args({8192, FFTSpectrumAnalyser::Average})
+    ->Args({65536, FFTSpectrumAnalyser::Average})
+    ->Args({2048, FFTSpectrumAnalyser::MaxHold})
+    ->Args({8192, FFTSpectrumAnalyser::MaxHold})
+    ->Args({65536, FFTSpectrumAnalyser::MaxHold});

@@ -1,0 +1,337 @@
+#include "framework/ui/log_view.h"
+
+#include "framework/command_ids.h"
+#include "framework/workbook_doc.h"
+#include "platform/numbers.h"
+#include "platform/ui/command_ui.h"
+#include "platform/ui/frame_window.h"
+#include "platform/ui_services.h"
+
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+
+int YAHelpContext::ShowHelp() const {
+    if (helpId == 0) return 0;
+    qw::ShowHelp(helpId);
+    return 1;
+}
+
+TextLoggingView::TextLoggingView(CYAWorkbookDoc* document, QWidget* parent)
+    : QPlainTextEdit(parent), stream(&buffer), buffer(this), helpLines(kHelpLines) {
+    setObjectName("qw_log_view");
+    SetDocument(document);
+    setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    setReadOnly(true);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    // The selection shows only while the log has the focus.
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Text));
+    setPalette(pal);
+}
+
+TextLoggingView::~TextLoggingView() {
+    if (auto* doc = dynamic_cast<CYAWorkbookDoc*>(GetDocument()); doc && doc->logView == this)
+        doc->RegisterLogView(nullptr);
+}
+
+void TextLoggingView::SetSplitter(qw::PaneSplitter* s, int r) {
+    splitter = s;
+    row = r;
+}
+
+void TextLoggingView::OnInitialUpdate() {
+    auto* doc = dynamic_cast<CYAWorkbookDoc*>(GetDocument());
+    if (!doc) return;
+    doc->RegisterLogView(this);
+    if (doc->IsSetUpReady()) doc->RebuildAfterLoad();
+}
+
+void TextLoggingView::AppendLogText(std::string_view text) {
+    QTextCursor c(document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    setTextCursor(c);
+    ensureCursorVisible();
+}
+
+int TextLoggingView::CaretLine() const {
+    return textCursor().blockNumber();
+}
+
+int TextLoggingView::LineAt(const QPoint& point) const {
+    return cursorForPosition(point).blockNumber();
+}
+
+void TextLoggingView::ClearLog() {
+    buffer.pubsync();
+    clear();
+    helpLineCount = 0;
+}
+
+void TextLoggingView::LogMessage(int messageId, const std::string& detail) {
+    auto* doc = dynamic_cast<CYAWorkbookDoc*>(GetDocument());
+    const qw::StringTable* strings = doc ? doc->GetStringTable() : nullptr;
+    stream << '\t' << (strings ? strings->GetString(messageId) : std::string()) << detail;
+    stream.flush();
+    if (helpLineCount < kHelpLines) {
+        helpLines[helpLineCount] = {CaretLine(), messageId + kHelpIdOffset};
+        ++helpLineCount;
+    }
+    stream << '\n';
+    stream.flush();
+}
+
+void TextLoggingView::WriteLine(const std::string& line) {
+    stream << line << '\n';
+    stream.flush();
+}
+
+int TextLoggingView::RowHeight() const {
+    return splitter && row >= 0 ? splitter->PaneSize(row) : 0;
+}
+
+int TextLoggingView::UpperHeight() const {
+    return splitter && row > 0 ? splitter->PaneSize(row - 1) : 0;
+}
+
+void TextLoggingView::SetRowHeights(int upper, int log) {
+    QList<int> sizes = splitter->sizes();
+    if (row <= 0 || row >= sizes.size()) return;
+    sizes[row - 1] = upper;
+    sizes[row] = log;
+    splitter->SetPaneSizes(sizes);
+}
+
+void TextLoggingView::ShowLog() {
+    if (!autoShow) return;
+    const bool empty = blockCount() == 0 || (blockCount() == 1 && toPlainText().size() < 2);
+    if (empty) {
+        if (autoGrown) SetLogHeight(restoreHeight);
+        autoGrown = 0;
+        return;
+    }
+    if (RowHeight() <= 0) {
+        int before = RowHeight();
+        if (AutoSize()) {
+            autoGrown = 1;
+            restoreHeight = before;
+        }
+    }
+}
+
+bool TextLoggingView::AutoSize() {
+    const int n = blockCount();
+    int height = lineHeight;
+    if (height == 0) {
+        if (n >= 2) {
+            QTextBlock first = document()->firstBlock();
+            int measured = static_cast<int>(blockBoundingGeometry(first.next()).top() -
+                                            blockBoundingGeometry(first).top());
+            if (measured > 0) lineHeight = height = measured;
+        }
+        if (height <= 0) height = fontMetrics().height() + fontMetrics().leading();
+    }
+    wantedHeight = lineSetting * height;
+    const int needed = (n + 1) * height;
+    if (!splitter) return false;
+    if (autoShow) wantedHeight = needed;
+    wantedHeight = std::min(wantedHeight, splitter->ClientExtent() / 3);
+    currentHeight = RowHeight();
+    if (currentHeight >= needed) return false;
+    const int grow = wantedHeight - currentHeight;
+    if (grow <= 0) return false;
+    const int upper = UpperHeight();
+    if (upper > 0 && savedUpperHeight == 0) savedUpperHeight = upper;
+    SetRowHeights(upper - grow, currentHeight + grow);
+    return true;
+}
+
+void TextLoggingView::SetLogHeight(int h) {
+    if (h == 0) autoShow = 1; // hiding the log re-arms auto show
+    if (!splitter) return;
+    const int current = RowHeight();
+    if (h >= current) return;
+    int upper = UpperHeight();
+    if (savedUpperHeight > 0) {
+        upper = savedUpperHeight;
+        savedUpperHeight = 0;
+    } else {
+        upper += current - h;
+    }
+    SetRowHeights(upper, h);
+}
+
+int TextLoggingView::HelpIdOfLine(int line) const {
+    for (int i = 0; i < helpLineCount; ++i)
+        if (helpLines[i].line == line) return helpLines[i].helpId;
+    return 0;
+}
+
+int TextLoggingView::HelpIdAt(const QPoint& point) const {
+    int id = HelpIdOfLine(LineAt(point));
+    return id ? id : defaultHelpId;
+}
+
+void TextLoggingView::PrepareContextMenu(const QPoint& point) {
+    menuHelpId = HelpIdOfLine(LineAt(point));
+}
+
+qw::MenuItemDef TextLoggingView::ContextMenu() {
+    return qw::MenuItemDef::Popup("textlogger",
+                                  {qw::MenuItemDef::Item("Message Help", cmd::kLogMessageHelp),
+                                   qw::MenuItemDef::Separator(), qw::MenuItemDef::Item("Hide", cmd::kLogHide),
+                                   qw::MenuItemDef::Item("Properties", cmd::kLogProperties)});
+}
+
+void TextLoggingView::contextMenuEvent(QContextMenuEvent* event) {
+    PrepareContextMenu(event->pos());
+    qw::TrackPopupMenu(
+        ContextMenu(), event->globalPos(), [this] { return qw::CommandRoute{this}; }, this);
+}
+
+void TextLoggingView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_F1) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    QTextCursor c = textCursor();
+    c.setPosition(c.selectionEnd());
+    setTextCursor(c);
+    ensureCursorVisible();
+    int id = HelpIdOfLine(CaretLine());
+    qw::ShowHelp(id ? id : defaultHelpId);
+}
+
+bool TextLoggingView::OnCommand(qw::CommandId id) {
+    switch (id) {
+    case cmd::kLogMessageHelp:
+        OnMessageHelp();
+        return true;
+    case cmd::kLogHide:
+        OnHide();
+        return true;
+    case cmd::kLogProperties:
+        OnProperties();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TextLoggingView::HasCommand(qw::CommandId id) const {
+    return id == cmd::kLogMessageHelp || id == cmd::kLogHide || id == cmd::kLogProperties;
+}
+
+bool TextLoggingView::OnUpdateCommand(qw::CmdUI& ui) {
+    if (ui.id != cmd::kLogMessageHelp) return false;
+    ui.Enable(menuHelpId != 0);
+    return true;
+}
+
+void TextLoggingView::OnMessageHelp() {
+    if (menuHelpId != 0) qw::ShowHelp(menuHelpId);
+}
+
+void TextLoggingView::OnHide() {
+    if (RowHeight() > 0) SetLogHeight(0);
+}
+
+void TextLoggingView::OnProperties() {
+    MessageWindowProperties dialog(this);
+    dialog.autoShow = autoShow;
+    dialog.lines = lineSetting;
+    dialog.timeoutSeconds = timeoutMs / 1000.0;
+    dialog.font = font();
+    dialog.FillControls();
+    if (dialog.exec() != QDialog::Accepted) return;
+    lineSetting = dialog.lines;
+    timeoutMs = static_cast<std::int32_t>(dialog.timeoutSeconds * 1000.0);
+    if (dialog.fontChanged) {
+        setFont(dialog.font);
+        lineHeight = 0;
+    }
+    if (!autoShow && dialog.autoShow) SetLogHeight(0);
+    autoShow = dialog.autoShow;
+}
+
+// ---------------------------------------------------------------------------
+
+MessageWindowProperties::MessageWindowProperties(QWidget* parent) : QDialog(parent) {
+    setObjectName("qw_log_properties");
+    setWindowTitle("Message Window Properties");
+    autoShowBox = new QCheckBox("Auto Show", this);
+    linesEdit = new QLineEdit(this);
+    linesEdit->setObjectName("qw_log_lines");
+    timeoutEdit = new QLineEdit(this);
+    timeoutEdit->setObjectName("qw_log_timeout");
+    fontButton = new QPushButton("Font", this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(autoShowBox, 0, 0, 1, 3);
+    grid->addWidget(new QLabel("Show", this), 1, 0);
+    grid->addWidget(linesEdit, 1, 1);
+    grid->addWidget(new QLabel("lines", this), 1, 2);
+    grid->addWidget(new QLabel("Show for", this), 2, 0);
+    grid->addWidget(timeoutEdit, 2, 1);
+    grid->addWidget(new QLabel("seconds", this), 2, 2);
+    grid->addWidget(fontButton, 3, 0);
+    grid->addWidget(buttons, 4, 0, 1, 3);
+    connect(buttons, &QDialogButtonBox::accepted, this, &MessageWindowProperties::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &MessageWindowProperties::reject);
+    connect(autoShowBox, &QCheckBox::toggled, this, &MessageWindowProperties::EnableEdits);
+    connect(fontButton, &QPushButton::clicked, this, &MessageWindowProperties::OnFont);
+}
+
+void MessageWindowProperties::FillControls() {
+    autoShowBox->setChecked(autoShow != 0);
+    linesEdit->setText(QString::number(lines));
+    timeoutEdit->setText(QString::fromStdString(qw::FormatGeneral(timeoutSeconds, 6)));
+    EnableEdits();
+}
+
+void MessageWindowProperties::EnableEdits() {
+    linesEdit->setEnabled(autoShowBox->isChecked());
+    timeoutEdit->setEnabled(autoShowBox->isChecked());
+}
+
+void MessageWindowProperties::OnFont() {
+    bool ok = false;
+    QFont chosen = QFontDialog::getFont(&ok, font, this, "Font");
+    if (!ok) return;
+    font = chosen;
+    fontChanged = 1;
+}
+
+void MessageWindowProperties::accept() {
+    // The whole text must be the number (a dialog's integer field reads it so).
+    const std::string lineText = linesEdit->text().trimmed().toStdString();
+    long long n = 0;
+    std::size_t used = 0;
+    if (!qw::ParseInt(lineText, n, &used) || used != lineText.size() || n <= 0 || n > 20) {
+        qw::MessageBox("Number of lines to display must be > 0 and <= 20");
+        linesEdit->setFocus();
+        return;
+    }
+    double t = 0;
+    if (!qw::ParseDoubleExact(timeoutEdit->text().toStdString(), t) || t <= 0 || t > 20) {
+        qw::MessageBox("Timeout must be > 0 and <= 20 seconds");
+        timeoutEdit->setFocus();
+        return;
+    }
+    autoShow = autoShowBox->isChecked() ? 1 : 0;
+    lines = static_cast<std::int32_t>(n);
+    timeoutSeconds = t;
+    QDialog::accept();
+}

@@ -1,0 +1,139 @@
+#pragma once
+// The log window below the worksheets: a read-only text view into which the
+// recalculation and the model objects write their errors, warnings and
+// summaries. The first 50 message lines after each clearing remember their help
+// topic, offered by "Message Help" on a right click. The log's splitter row
+// opens by itself when messages arrive while it is collapsed, grows to fit its
+// text up to a third of the window's height, and collapses again when it is
+// cleared after growing by itself.
+
+#include "framework/containers.h"
+#include "framework/log_buffer.h"
+#include "framework/recalc_services.h"
+#include "platform/document.h"
+
+#include <QDialog>
+#include <QFont>
+#include <QPlainTextEdit>
+
+#include <memory>
+#include <ostream>
+
+class CYAWorkbookDoc;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+namespace qw {
+class PaneSplitter;
+}
+
+struct TextHelpContext {
+    std::int32_t line = 0;
+    std::int32_t helpId = 0;
+};
+
+// A help request filled in by whoever knows the topic.
+struct YAHelpContext {
+    // Opens help at `helpId` and returns 1; 0 without an id.
+    int ShowHelp() const;
+
+    std::int32_t helpId = 0;
+    std::int32_t valid = 0;
+};
+
+class TextLoggingView : public QPlainTextEdit, public qw::View, public qw::LogSink, public LogTextTarget {
+    Q_OBJECT
+public:
+    static constexpr int kHelpLines = 50;
+    static constexpr int kHelpIdOffset = 0x30000;
+
+    explicit TextLoggingView(CYAWorkbookDoc* document, QWidget* parent = nullptr);
+    ~TextLoggingView() override;
+
+    // The splitter row the log occupies (the child frame gives it row 1).
+    void SetSplitter(qw::PaneSplitter* splitter, int row);
+
+    // --- The log sink of the recalculation.
+    void ClearLog() override;
+    void LogMessage(int messageId, const std::string& detail) override;
+    void WriteLine(const std::string& line) override;
+    void ShowLog() override;
+    void AppendLogText(std::string_view text) override;
+
+    // Grows the collapsed row to fit the text; true when it grew.
+    bool AutoSize();
+    void SetLogHeight(int height);
+    int RowHeight() const;
+
+    // The help id recorded for a line, or 0.
+    int HelpIdOfLine(int line) const;
+    // The help id for the line under a point of the view (the default topic
+    // when the line has none), as context help asks for it.
+    int HelpIdAt(const QPoint& point) const;
+    // Finds the line under a point and remembers its help id for the menu.
+    void PrepareContextMenu(const QPoint& point);
+    static qw::MenuItemDef ContextMenu();
+
+    void OnInitialUpdate() override;
+    bool OnCommand(qw::CommandId id) override;
+    bool HasCommand(qw::CommandId id) const override;
+    bool OnUpdateCommand(qw::CmdUI& ui) override;
+    void OnMessageHelp();
+    void OnHide();
+    void OnProperties();
+
+    std::ostream stream;
+    LogWindowBuffer buffer;
+    qw::PaneSplitter* splitter = nullptr;
+    int row = -1;
+    int wantedHeight = 0;
+    int currentHeight = 0;
+    int savedUpperHeight = 0;
+    std::int32_t timeoutMs = 2000;
+    std::int32_t lineSetting = 10;
+    int lineHeight = 0;
+    std::int32_t autoShow = 1;
+    int restoreHeight = 0;
+    std::int32_t autoGrown = 0;
+    std::int32_t defaultHelpId = 20001;
+    std::int32_t menuHelpId = 0;
+    Vector<TextHelpContext> helpLines;
+    std::int32_t helpLineCount = 0;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    int LineAt(const QPoint& point) const;
+    int CaretLine() const;
+    void SetRowHeights(int upper, int log);
+    int UpperHeight() const;
+};
+
+// The "Message Window Properties" dialog.
+class MessageWindowProperties : public QDialog {
+    Q_OBJECT
+public:
+    explicit MessageWindowProperties(QWidget* parent = nullptr);
+    // Fills the controls from the fields.
+    void FillControls();
+
+    std::int32_t autoShow = 1;
+    std::int32_t lines = 10;
+    double timeoutSeconds = 2.0;
+    QFont font;
+    std::int32_t fontChanged = 0;
+
+    QCheckBox* autoShowBox;
+    QLineEdit* linesEdit;
+    QLineEdit* timeoutEdit;
+    QPushButton* fontButton;
+
+    // Takes the values; a bad value is reported and keeps the dialog open.
+    void accept() override;
+
+private:
+    void OnFont();
+    void EnableEdits();
+};

@@ -1,0 +1,46 @@
+#include "framework/ui/workbook_frame.h"
+
+#include "framework/ui/log_view.h"
+#include "framework/ui/workbook_view.h"
+
+YAEmptyListPane::YAEmptyListPane(CYAWorkbookDoc* document, QWidget* parent) : QWidget(parent) {
+    setObjectName("qw_list_pane");
+    SetDocument(document);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+}
+
+void YAEmptyListPane::OnInitialUpdate() {
+    auto* doc = dynamic_cast<CYAWorkbookDoc*>(GetDocument());
+    if (!doc) return;
+    doc->RegisterListView(this);
+    if (doc->IsSetUpReady()) doc->RebuildAfterLoad();
+}
+
+YAWorkbookFrame::YAWorkbookFrame(CYAWorkbookDoc* doc, QWidget* parent)
+    : qw::FrameWindow(parent), document(doc) {
+    outer = new qw::PaneSplitter(Qt::Vertical, this);
+    inner = new qw::PaneSplitter(Qt::Horizontal, outer);
+    listPane = new YAEmptyListPane(doc, inner);
+    workbookView = new CYAWorkbookView(doc, inner);
+    inner->addWidget(listPane);
+    inner->addWidget(workbookView);
+    logView = new TextLoggingView(doc, outer);
+    outer->addWidget(inner);
+    outer->addWidget(logView);
+    logView->SetSplitter(outer, 1);
+    // The log row starts 100 high and may collapse; the pages keep at least 100.
+    outer->SetPaneInfo(0, 800, 100);
+    outer->SetPaneInfo(1, 100, 0);
+    inner->SetPaneInfo(0, listPane->PaneWidth(), listPane->PaneWidth() / 2);
+    inner->SetPaneInfo(1, 1000, 150);
+    setCentralWidget(outer);
+    SetAccelerators(WorkbookAccelerators());
+}
+
+void YAWorkbookFrame::InitialUpdateFrame() {
+    listPane->OnInitialUpdate();
+    workbookView->OnInitialUpdate();
+    logView->OnInitialUpdate();
+    SetActiveView(workbookView);
+}

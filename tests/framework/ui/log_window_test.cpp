@@ -1,0 +1,197 @@
+#include "wb_fixture.h"
+
+#include "platform/ui/frame_window.h"
+#include "platform/ui_services.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTextBlock>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using wbtest::Window;
+
+// A model object that writes `warnings` warnings (message 201) when it computes.
+struct Warner : YADataSource, YASymbol {
+    Warner(CYAWorkbookDoc& doc, int warnings) : YADataSource(&doc), YASymbol("WARNER"), warnings(warnings) {
+        doc.AddChild(this);
+    }
+    int GetSymbolType() const override { return kResultsSource; }
+    void Recompute(YARecalcManager* context, int) override {
+        for (int i = 0; i < warnings; ++i) {
+            context->LogMessage(201, std::to_string(i) + " dB");
+            ++context->warningCount;
+        }
+    }
+    int warnings;
+};
+
+std::string Line(TextLoggingView& log, int n) {
+    return log.document()->findBlockByNumber(n).text().toStdString();
+}
+
+// A point on line n, in the coordinates of the log's text area.
+QPoint PointOfLine(TextLoggingView& log, int n) {
+    QTextCursor c(log.document()->findBlockByNumber(n));
+    log.setTextCursor(c);
+    log.ensureCursorVisible();
+    return log.cursorRect(c).center();
+}
+
+TEST(LogWindow, ARunRemembersHelpForItsFirstFiftyLinesAndEndsWithTheSummary) {
+    Window w({"Summary"});
+    new Warner(w.doc, 55);
+    w.doc.manager->RecalcAll(1);
+    TextLoggingView& log = w.Log();
+
+    EXPECT_EQ(Line(log, 0), "\tLink margin is low - 0 dB");
+    EXPECT_EQ(Line(log, 54), "\tLink margin is low - 54 dB");
+    EXPECT_EQ(Line(log, 55), "\t\t55 warnings,  processing complete ");
+    EXPECT_EQ(Line(log, 56),
+              "\t\tFor help on messages, right click on the message and select 'Message Help'");
+    EXPECT_EQ(log.helpLineCount, 50);
+    EXPECT_EQ(log.HelpIdOfLine(0), 201 + 0x30000);
+    EXPECT_EQ(log.HelpIdOfLine(49), 201 + 0x30000);
+    EXPECT_EQ(log.HelpIdOfLine(50), 0);                   // the 51st message line has none
+    EXPECT_EQ(log.HelpIdOfLine(55), 0);                   // nor has the summary
+    EXPECT_EQ(log.HelpIdAt(PointOfLine(log, 55)), 20001); // context help falls back to the default topic
+
+    // Right click: Message Help only where the line has a topic, and it opens it.
+    qw::HeadlessPresenter& p = qw::GetHeadlessPresenter();
+    p.helpRequests.clear();
+    for (int line : {50, 3}) {
+        log.PrepareContextMenu(PointOfLine(log, line));
+        qw::CmdUI ui(cmd::kLogMessageHelp);
+        ASSERT_TRUE(log.OnUpdateCommand(ui));
+        EXPECT_EQ(ui.enabled, line == 3) << line;
+    }
+    qw::CommandRoute{&log}.Execute(cmd::kLogMessageHelp);
+    EXPECT_EQ(p.helpRequests, (std::vector<int>{201 + 0x30000}));
+
+    // F1 opens the topic of the caret's line.
+    QTextCursor c(log.document()->findBlockByNumber(7));
+    log.setTextCursor(c);
+    QTest::keyClick(&log, Qt::Key_F1);
+    EXPECT_EQ(p.helpRequests.back(), 201 + 0x30000);
+
+    // A run that finds nothing changed clears the log and its remembered
+    // lines; without warnings it writes no summary.
+    w.doc.manager->Recalc();
+    EXPECT_EQ(log.helpLineCount, 0);
+    EXPECT_TRUE(log.toPlainText().isEmpty());
+}
+
+TEST(LogWindow, TheRowOpensForMessagesAndClosesAgainWhenItOpenedByItself) {
+    Window w({"Summary"}, QSize(900, 900));
+    TextLoggingView& log = w.Log();
+    qw::PaneSplitter& rows = *w.frame.outer;
+    const int room = rows.ClientExtent();
+    rows.SetPaneSizes({room, 0});
+    ASSERT_EQ(log.RowHeight(), 0);
+
+    log.LogMessage(202, "");
+    log.ShowLog();
+    const int opened = log.RowHeight();
+    EXPECT_GT(opened, 0);
+    EXPECT_LE(opened, room / 3);
+    EXPECT_EQ(log.autoGrown, 1);
+
+    log.LogMessage(202, ""); // already open: no resizing
+    log.ShowLog();
+    EXPECT_EQ(log.RowHeight(), opened);
+
+    log.ClearLog(); // a run without messages
+    log.ShowLog();
+    EXPECT_EQ(log.RowHeight(), 0);
+    EXPECT_EQ(rows.PaneSize(0), room);
+
+    // Many lines: the row stops at a third of the window.
+    for (int i = 0; i < 200; ++i) log.WriteLine("line");
+    log.ShowLog();
+    EXPECT_EQ(log.RowHeight(), room / 3);
+}
+
+TEST(LogWindow, ARowSizedByHandStaysAndHidingReArmsAutoShow) {
+    Window w({"Summary"}, QSize(900, 900));
+    TextLoggingView& log = w.Log();
+    qw::PaneSplitter& rows = *w.frame.outer;
+    const int room = rows.ClientExtent();
+    rows.SetPaneSizes({room - 150, 150});
+    log.LogMessage(202, "");
+    log.ShowLog();
+    log.ClearLog();
+    log.ShowLog();
+    EXPECT_EQ(log.RowHeight(), 150); // never grew by itself: not collapsed
+
+    log.setPlainText("x"); // one line of fewer than two characters is empty
+    log.autoGrown = 1;
+    log.restoreHeight = 40;
+    log.ShowLog();
+    EXPECT_EQ(log.RowHeight(), 40);
+
+    log.autoShow = 0;
+    qw::CommandRoute{&log}.Execute(cmd::kLogHide);
+    EXPECT_EQ(log.RowHeight(), 0);
+    EXPECT_EQ(log.autoShow, 1); // hiding re-arms auto show
+    log.LogMessage(202, "");
+    log.ShowLog();
+    EXPECT_GT(log.RowHeight(), 0);
+}
+
+TEST(LogWindow, CarriageReturnsAreDroppedAndLineFeedsEndLines) {
+    Window w({"Summary"});
+    TextLoggingView& log = w.Log();
+    log.ClearLog();
+    log.stream << "one\r\ntwo\rthree\n" << std::flush;
+    EXPECT_EQ(log.toPlainText().toStdString(), "one\ntwothree\n");
+}
+
+TEST(LogWindow, PropertiesAreCheckedAndKeptOnOk) {
+    Window w({"Summary"});
+    TextLoggingView& log = w.Log();
+    qw::HeadlessPresenter& p = qw::GetHeadlessPresenter();
+    p.messages.clear();
+    bool editsFollowAutoShow = false;
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<MessageWindowProperties*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->autoShowBox->setChecked(false);
+        editsFollowAutoShow = !d->linesEdit->isEnabled();
+        d->autoShowBox->setChecked(true);
+        editsFollowAutoShow &= d->linesEdit->isEnabled();
+        d->linesEdit->setText("21");
+        d->accept();
+        d->linesEdit->setText("5");
+        d->timeoutEdit->setText("0");
+        d->accept();
+        stayedOpen = d->isVisible();
+        d->timeoutEdit->setText("2.75");
+        d->accept();
+    });
+    qw::CommandRoute{&log}.Execute(cmd::kLogProperties);
+    EXPECT_TRUE(editsFollowAutoShow);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(p.messages.size(), 2u);
+    EXPECT_EQ(p.messages[0].text, "Number of lines to display must be > 0 and <= 20");
+    EXPECT_EQ(p.messages[1].text, "Timeout must be > 0 and <= 20 seconds");
+    EXPECT_EQ(log.lineSetting, 5);
+    EXPECT_EQ(log.timeoutMs, 2750);
+}
+
+TEST(LogWindow, HelpContextOpensOnlyWithAnId) {
+    qw::HeadlessPresenter& p = qw::GetHeadlessPresenter();
+    p.helpRequests.clear();
+    YAHelpContext none;
+    EXPECT_EQ(none.ShowHelp(), 0);
+    YAHelpContext some;
+    some.helpId = 0x30005;
+    EXPECT_EQ(some.ShowHelp(), 1);
+    EXPECT_EQ(p.helpRequests, (std::vector<int>{0x30005}));
+}
+
+} // namespace
