@@ -89,6 +89,8 @@ double SymbolParser::Power() {
 }
 
 double SymbolParser::Primary() {
+    if (nesting_ >= kMaxNesting) Fail("Syntax error - expression nested too deeply");
+    ScopedValue<int> nesting(nesting_, nesting_ + 1);
     double value = 0.0;
     switch (token) {
     case TOKEN_NUMBER:

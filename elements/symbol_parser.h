@@ -39,6 +39,9 @@ public:
     // Bounds of the vector and array forms.
     static constexpr int kMaxRangeEntries = 200;
     static constexpr int kMaxArrayDimension = 100;
+    // Parentheses, signs and assignments inside expressions nest at most this
+    // deep, so that no text can exhaust the stack.
+    static constexpr int kMaxNesting = 256;
 
     // Reads the first token. The stream must outlive the parser.
     explicit SymbolParser(CharStream& stream);
@@ -127,4 +130,5 @@ private:
     void StoreElement(int index, double value);
 
     int vectorDepth_ = 0; // vector literals being read (they may not nest)
+    int nesting_ = 0;     // primaries being read, one inside the other
 };

@@ -128,6 +128,27 @@ TEST(SymbolParser, ErrorCarriesTokenPosition) {
     }
 }
 
+TEST(SymbolParser, NestingIsBounded) {
+    // Within the bound: 200 parentheses and signs; beyond it an error, not a
+    // stack overflow.
+    Parsed p("a = " + std::string(200, '(') + "1" + std::string(200, ')') + "\nb = " + std::string(200, '-') +
+             "1");
+    EXPECT_DOUBLE_EQ(p.parser.GetNumber("a"), 1);
+    EXPECT_DOUBLE_EQ(p.parser.GetNumber("b"), 1); // an even number of signs
+    std::string chain = "x";
+    for (int i = 0; i < 20000; ++i) chain += " = b"; // x = (b = (b = ...))
+    const std::string deep[] = {"a = " + std::string(100000, '('), "a = " + std::string(100000, '-') + "1",
+                                chain};
+    for (const std::string& text : deep) {
+        try {
+            Parsed q(text);
+            ADD_FAILURE() << "accepted";
+        } catch (const BadSyntax& e) {
+            EXPECT_EQ(e.message, "Syntax error - expression nested too deeply");
+        }
+    }
+}
+
 TEST(SymbolParser, Vectors) {
     Parsed p("v = {0:0.5:2}\nw = {1, 2, 3; 9}\nr = {0:4:10}\nn = {0:1:10}\ne = {}\n"
              "l = {1,\n 2,\n 3\n}\ns = {\"a\", \"b\"; \"b\"}\nt = {\"x\"}");
