@@ -99,18 +99,24 @@ void ELTemplateBlockLink::AddRows(EdListModel& view) {
             continue;
         }
         // A link without a parameter (a child of the wrong kind) gets no row.
-        if (link->variable) link->row = view.AddRowAtLevel();
+        if (!link->variable) continue;
+        link->row = view.AddRowAtLevel();
+        link->rowId = link->row->id;
     }
 }
 
 void ELTemplateBlockLink::RemoveRows(EdListModel& view) {
-    for (auto& link : links) {
+    // Last made, first deleted: a block's rows hang below rows made before
+    // them, and deleting a row deletes its subtree.
+    for (auto it = links.rbegin(); it != links.rend(); ++it) {
+        ELTemplateLink* link = it->get();
         if (link->flags & ELTemplateLink::kSwitch) {
-            for (auto& b : link->blocks) b->RemoveRows(view);
+            for (auto b = link->blocks.rbegin(); b != link->blocks.rend(); ++b) (*b)->RemoveRows(view);
             continue;
         }
         if (link->row) {
-            view.DeleteRow(link->row);
+            // The list may have lost the row with a parent row deleted elsewhere.
+            if (EdListRow* live = view.FindRow(link->rowId); live == link->row) view.DeleteRow(live);
             link->row = nullptr;
         }
     }
@@ -145,6 +151,10 @@ void UpdateBlockRows(ELTemplateBlockLink& blockLink, int show, int reset) {
         if ((link->flags & ELTemplateLink::kFormat) || !link->variable) continue;
         ELVariable* parameter = link->variable;
         EdListRow* row = link->row;
+        if (row && (!blockLink.owner || !blockLink.owner->listView ||
+                    blockLink.owner->listView->FindRow(link->rowId) != row)) {
+            row = link->row = nullptr; // gone with its list or a parent row
+        }
         if (!show) {
             if (row) row->shown = 0;
             continue;

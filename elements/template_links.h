@@ -43,10 +43,11 @@ public:
     void BindParameter(ELTemplate* templateEntry, ELObject* object);
 
     std::uint32_t flags = 0;
-    LibVariable* libraryField = nullptr;                      // not owned: a child of the library object
-    ELVariable* variable = nullptr;                           // not owned
-    EdListRow* row = nullptr;                                 // owned by the list view
-    ELTemplate* entry = nullptr;                              // not owned
+    LibVariable* libraryField = nullptr; // not owned: a child of the library object
+    ELVariable* variable = nullptr;      // not owned
+    EdListRow* row = nullptr;            // owned by the list view
+    std::int32_t rowId = 0;              // the row's id, to find out whether the list still has it
+    ELTemplate* entry = nullptr;         // not owned
     std::vector<std::unique_ptr<ELTemplateBlockLink>> blocks; // one per block of a switch
 };
 

@@ -192,6 +192,21 @@ TEST(ModelObject, AttachingKeepsTheFirstViewAndDetachingRemovesTheRows) {
     EXPECT_EQ(d.tx.frequency.value, 433.92e6);
 }
 
+TEST(ModelObject, RowsThatTheListDeletedAreForgotten) {
+    Design d;
+    ASSERT_TRUE(d.list.DeleteRow(d.group)); // the object's rows go with their group
+    d.list.UpdateRows();
+    EXPECT_EQ(d.tx.frequency.row, nullptr);
+    EXPECT_EQ(d.tx.frequency.iconCell, nullptr);
+    ASSERT_TRUE(d.tx.modulation.SetTextValue("ASK", 1)); // the rows are looked at again
+    d.tx.AttachListView(0, nullptr);
+    EXPECT_EQ(d.list.rows.Count(), 0);
+    // Attached again, the object builds fresh rows.
+    d.tx.AttachListView(0, &d.list);
+    EXPECT_NE(d.tx.frequency.row, nullptr);
+    EXPECT_EQ(d.tx.frequency.row->parent, nullptr);
+}
+
 TEST(ModelObject, RefreshFromTemplateBringsTheDefaultsBack) {
     Design d;
     ASSERT_TRUE(d.CellOf("Power")->CommitText("15"));

@@ -106,13 +106,14 @@ TEST(ParamListRows, InsertMoveFindAndRefuse) {
     EXPECT_FALSE(list.MoveRow(&loose, a->id, -2)); // in neither list
 
     // Only columns 1 and 2, each once.
-    EXPECT_FALSE(a->AddSubItem(new ProbeCell(0)));
-    EXPECT_FALSE(a->AddSubItem(new ProbeCell(3)));
+    ProbeCell column0(0);
+    ProbeCell column3(3);
+    EXPECT_FALSE(a->AddSubItem(&column0)); // a refused cell stays the caller's
+    EXPECT_FALSE(a->AddSubItem(&column3));
     ProbeCell* value = new ProbeCell(1);
     ASSERT_TRUE(a->AddSubItem(value));
-    ProbeCell* again = new ProbeCell(1);
-    EXPECT_FALSE(a->AddSubItem(again));
-    delete again;
+    ProbeCell again(1);
+    EXPECT_FALSE(a->AddSubItem(&again));
     EXPECT_EQ(value->rect, (qw::Rect{127, a->rect.top, 228, a->rect.bottom}));
 }
 

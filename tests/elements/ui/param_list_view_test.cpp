@@ -3,6 +3,7 @@
 #include "elements/param_cells.h"
 #include "framework/ui/cell_editors.h"
 #include "framework/ui/param_list_view.h"
+#include "platform/recording_dc.h"
 #include "platform/ui_services.h"
 
 #include <QApplication>
@@ -249,6 +250,16 @@ TEST(ParameterListWindow, TheAttachedHandlerSeesTheViewsCommandsFirst) {
     w.Select("Power");
     EXPECT_EQ(w.view.contextHandler, nullptr);
     EXPECT_FALSE(w.view.HasCommand(ELDouble::CmdEngMultipliers));
+}
+
+TEST(ParameterListWindow, PrintingMakesEachListPixelTenDevicePixels) {
+    ListWindow w;
+    qw::RecordingContext dc({8000, 8000}, 600, true);
+    w.view.PaintList(dc, true);
+    EXPECT_EQ(dc.LPtoDP(qw::Point{24, 19}), (qw::Point{240, 190}));
+    bool frequencyLabel = false;
+    for (const auto& c : dc.Calls("Text")) frequencyLabel = frequencyLabel || c.text == "Carrier frequency";
+    EXPECT_TRUE(frequencyLabel);
 }
 
 } // namespace
