@@ -21,4 +21,12 @@ void OpAmpContext::SetDefaults() {
     Default(supplyNeg, -15.0);
     modelKind = Custom;
     checksum = 0;
+    auxInt = 0;
+}
+
+void OpAmpContext::SetIdeal() {
+    modelKind = Ideal;
+    for (ParamValue* v : {&VNoise, &INoise, &VOffset, &IOffset, &IBias, &VnCornerFreq, &InCornerFreq})
+        v->SetValue(0.0);
+    Default(gain, 1.0);
 }

@@ -17,6 +17,9 @@ public:
     // Empty texts; gain 1, supplies +15 V and -15 V, every other figure 0, all
     // marked as defaults; a custom model; no checksum.
     void SetDefaults();
+    // An ideal op-amp: no noise, offsets or bias (given as defined zeros),
+    // unity gain.
+    void SetIdeal();
 
     std::string name;
     std::string Description;
@@ -35,4 +38,5 @@ public:
     // Checksum of the model text the record was read from (0: none), so that a
     // changed library model can be recognised.
     std::uint32_t checksum = 0;
+    int auxInt = 0; // carried, not interpreted
 };

@@ -1,6 +1,18 @@
 #include "elements/param_value.h"
 
 #include "elements/symbol_parser.h"
+#include "platform/archive.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+int TruncToInt(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (x <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(x);
+}
 
 void ParamValue::SetValue(double x) {
     value = x;
@@ -26,4 +38,65 @@ void ParamValue::ReadFromSymbol(const std::string& name, SymbolParser& parser, d
     if (s->GetType() != Symbol::Number)
         throw BadSyntax(name, parser.tokenPosition, " should be a number or a vector");
     SetValue(s->value * scale);
+}
+
+void ParamValue::ReadFromSymbolOptional(const std::string& name, SymbolParser& parser, double def,
+                                        double scale) {
+    bool present = parser.symbols.Find(name) != nullptr;
+    ReadFromSymbol(name, parser, def, scale);
+    if (!present) flags |= kNotUsed;
+}
+
+void ParamValue::Scale(double factor) {
+    value *= factor;
+    selected *= factor;
+    if (HasTable())
+        for (double& entry : table) entry *= factor;
+}
+
+void ParamValue::ToIntVector(Vector<int>& out) const {
+    out.dimension(table.Size());
+    for (int i = 0; i < table.Size(); ++i) out[i] = TruncToInt(table[i]);
+}
+
+// An empty table can come from a damaged record that carries the table flag;
+// it answers 0 rather than reading past the end.
+double ParamValue::GetMaxTableValue() const {
+    if (table.Size() == 0) return 0.0;
+    return *std::max_element(table.begin(), table.end());
+}
+
+double ParamValue::GetMinTableValue() const {
+    if (table.Size() == 0) return 0.0;
+    return *std::min_element(table.begin(), table.end());
+}
+
+double ParamValue::GetMinValue() const {
+    return HasTable() ? GetMinTableValue() : value;
+}
+double ParamValue::GetMaxValue() const {
+    return HasTable() ? GetMaxTableValue() : value;
+}
+
+void ParamValue::Serialize(qw::Archive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteUInt16(kVersion);
+        ar.WriteDouble(value);
+        ar.WriteInt32(static_cast<std::int32_t>(flags));
+        if (HasTable()) table.Serialize(ar);
+        return;
+    }
+    std::uint16_t version = ar.ReadUInt16();
+    if (version > kVersion) ar.Malformed("value record of version " + std::to_string(version));
+    value = ar.ReadDouble();
+    flags = static_cast<std::uint32_t>(ar.ReadInt32());
+    // A version-1 record never carried its table: the table flag then keeps
+    // whatever table the value already held.
+    if (HasTable() && version >= 2) table.Serialize(ar);
+}
+
+bool ParamValue::operator==(const ParamValue& other) const {
+    if (value != other.value || flags != other.flags || selected != other.selected) return false;
+    if (table.Size() != other.table.Size()) return false;
+    return std::equal(table.begin(), table.end(), other.table.begin());
 }

@@ -6,19 +6,6 @@
 #include <climits>
 #include <cmath>
 
-int ListCtrlRowExtras::IsLinkColumn(int) const {
-    return 0;
-}
-std::string ListCtrlRowExtras::GetLinkText(int) const {
-    return {};
-}
-int ListCtrlRowExtras::HasLink(int) const {
-    return 0;
-}
-int ListCtrlRowExtras::OpenLink(int) {
-    return 0;
-}
-
 namespace {
 
 std::string_view SkipSpace(std::string_view s) {

@@ -4,24 +4,13 @@
 // Every comparison is a strict weak ordering, so sorting is always defined.
 
 #include "framework/containers.h"
+#include "framework/list_row_extras.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-
-// Base of the row objects a report list shows (chip and VCO summaries): a row
-// may make some of its cells act as links. The defaults make no links.
-class ListCtrlRowExtras {
-public:
-    virtual ~ListCtrlRowExtras() = default;
-    virtual int IsLinkColumn(int column) const;
-    virtual std::string GetLinkText(int column) const;
-    virtual int HasLink(int column) const;
-    // Non-zero when the row opened the link (a double click is then consumed).
-    virtual int OpenLink(int column);
-};
 
 struct ColumnData {
     // Sort kinds.

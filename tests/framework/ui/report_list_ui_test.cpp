@@ -11,9 +11,9 @@ namespace {
 // A chip row whose name cell (column 0) links to its data sheet.
 struct ChipRow : ListCtrlRowExtras {
     explicit ChipRow(std::string name) : name(std::move(name)) {}
-    int IsLinkColumn(int column) const override { return column == 0; }
+    bool IsLinkColumn(int column) const override { return column == 0; }
     std::string GetLinkText(int column) const override { return column == 0 ? "Data sheet of " + name : ""; }
-    int HasLink(int column) const override { return column == 0; }
+    bool HasLink(int column) const override { return column == 0; }
     int OpenLink(int column) override { return column == 0 ? ++opened : 0; }
     std::string name;
     int opened = 0;

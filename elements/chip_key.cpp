@@ -1,0 +1,125 @@
+#include "elements/chip_key.h"
+
+#include "platform/files.h"
+
+#include <charconv>
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+bool ParseHex32(const std::string& text, std::uint32_t& out) {
+    bool ok = false;
+    ILine v = ILine::FromHex(text, ok);
+    if (!ok || v.negative || v.length > 1) return false;
+    out = v.words[0];
+    return true;
+}
+
+bool ParseDecimal32(const std::string& text, std::uint32_t& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+constexpr std::string_view kSection = "ChipLibrary";
+
+} // namespace
+
+bool FindIniValue(std::string_view text, std::string_view section, std::string_view key, std::string& value) {
+    bool inSection = false;
+    while (!text.empty()) {
+        std::size_t eol = text.find('\n');
+        std::string_view line = Trim(text.substr(0, eol));
+        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            std::size_t close = line.find(']');
+            inSection = close != std::string_view::npos && Trim(line.substr(1, close - 1)) == section;
+            continue;
+        }
+        if (!inSection) continue;
+        std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos || Trim(line.substr(0, eq)) != key) continue;
+        value = std::string(Trim(line.substr(eq + 1)));
+        return true;
+    }
+    return false;
+}
+
+bool ParseChipCipherKey(std::string_view text, ChipCipherKey& key, std::string& error) {
+    std::string modulus, exponent, mask;
+    if (!FindIniValue(text, kSection, "Modulus", modulus) ||
+        !FindIniValue(text, kSection, "Exponent", exponent) || !FindIniValue(text, kSection, "Mask", mask)) {
+        error = "the chip library settings lack Modulus, Exponent or Mask";
+        return false;
+    }
+    bool ok = false;
+    ILine n = ILine::FromHex(modulus, ok);
+    if (!ok || n.negative || n.length != 4) {
+        error = "the chip library modulus is not a 128-bit number";
+        return false;
+    }
+    ChipCipherKey k;
+    for (int i = 0; i < 4; ++i) k.modulus[i] = n.words[i];
+    if (!ParseDecimal32(exponent, k.exponent) || k.exponent == 0) {
+        error = "the chip library exponent is not a positive number";
+        return false;
+    }
+    if (!ParseHex32(mask, k.mask)) {
+        error = "the chip library mask is not a 32-bit number";
+        return false;
+    }
+    key = k;
+    return true;
+}
+
+bool ParseChipEncipherKey(std::string_view text, ChipEncipherKey& key, std::string& error) {
+    ChipCipherKey pub;
+    if (!ParseChipCipherKey(text, pub, error)) return false;
+    std::string priv;
+    bool ok = false;
+    ILine d;
+    if (FindIniValue(text, kSection, "PrivateExponent", priv)) d = ILine::FromHex(priv, ok);
+    if (!ok || d.negative || d.IsZero()) {
+        error = "the enciphering key lacks a valid PrivateExponent";
+        return false;
+    }
+    key.modulus = ILine::FromWords(pub.modulus, 4);
+    key.privateExponent = d;
+    key.exponent = pub.exponent;
+    key.mask = pub.mask;
+    return true;
+}
+
+bool LoadChipCipherKey(const std::filesystem::path& settings, ChipCipherKey& key, std::string& error) {
+    try {
+        return ParseChipCipherKey(qw::ReadFileText(settings), key, error);
+    } catch (const qw::FileError& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+std::string FormatChipKey(const ChipEncipherKey& key, bool withPrivate) {
+    std::string mask = ILine::FromUInt64(key.mask).ToHex();
+    mask.insert(0, 8 - mask.size(), '0');
+    std::string text = "[ChipLibrary]\n";
+    text += "Modulus=" + key.modulus.ToHex() + "\n";
+    text += "Exponent=" + std::to_string(key.exponent) + "\n";
+    text += "Mask=" + mask + "\n";
+    if (withPrivate) text += "PrivateExponent=" + key.privateExponent.ToHex() + "\n";
+    return text;
+}
+
+ChipCipherKey PublicHalf(const ChipEncipherKey& key) {
+    ChipCipherKey k;
+    for (int i = 0; i < 4; ++i) k.modulus[i] = key.modulus.words[i];
+    k.exponent = key.exponent;
+    k.mask = key.mask;
+    return k;
+}
