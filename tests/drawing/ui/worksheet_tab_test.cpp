@@ -62,6 +62,11 @@ TEST(WorksheetTab, TheTabOfAWorksheetShowsItsObjectsThroughTheDrawingView) {
         ASSERT_TRUE(screen.rect().contains(mid));
         EXPECT_LT(qGray(screen.pixel(mid)), 128);
         EXPECT_GT(qGray(screen.pixel(mid + QPoint(0, Px(127)))), 128);
+
+        // Removing the worksheet takes its drawing view with it first.
+        EXPECT_EQ(doc.RemoveSheet(sheet), 1);
+        for (ViewTab* t = strip.head; t; t = t->next) EXPECT_NE(t->name, "Layout");
+        EXPECT_EQ(static_cast<CYADoc*>(doc.sheets.head)->GetTitle(), "Empty");
     }
     SetSheetViewFactory(nullptr);
 }
