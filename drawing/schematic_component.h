@@ -121,7 +121,8 @@ public:
     void UpdateBounds(qw::DeviceContext& dc) override;
     void Draw(qw::DeviceContext& dc, bool erase) override;
     void DrawOutline(qw::DeviceContext& dc) override;
-    // Returns 1 when the component offers handles (HandleTypes), else 0.
+    // Adds a handle of each of HandleTypes to the selection; 1 when the
+    // component offers handles, else 0 (and nothing added).
     int CreateHandles(SelectionManager* selection, bool placing) override;
     std::unique_ptr<DrawObject> Clone(bool deep) const override;
     std::string Dump(bool withBounds) const override;
