@@ -55,6 +55,9 @@ public:
     void Refresh() override;
     // A label keeps its owner's colour.
     int SetTextColor(std::uint32_t) override { return 0; }
+    // Labels are never edited in place: nothing to commit, no message to show.
+    bool CommitText(const std::string&) override { return false; }
+    void ShowMessageBox(const std::string&) override {}
 
     // Places the label at a point. Placement bits: 0 centred, else 1 right
     // aligned (else left); 3 reference point at the bottom of the text;
