@@ -1,9 +1,12 @@
 #include "app_fixture.h"
 
 #include "app/app_profile.h"
+#include "app/ui/folder_dialog.h"
 #include "app/welcome_file.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -145,4 +148,35 @@ TEST_F(DialogFixture, TheAboutBoxShowsVersionAndBuildDate) {
     CAboutDlg about("Mar 09 2024");
     EXPECT_EQ(about.versionLabel->text(), "Quenwick 2.00.05");
     EXPECT_EQ(about.buildDateLabel->text(), "Build Date: Mar 09 2024");
+}
+
+TEST_F(DialogFixture, FolderDialogsShareTheirStartFolderAndReturnOnlyFolders) {
+    fs::create_directories(dir.path / "eval/bin");
+    WriteText(dir.path / "eval/file.txt", "x");
+    const QString start = QString::fromStdString((dir.path / "eval").string());
+    QString shownIn;
+    QString pick;
+    CFolderDlg::runBrowser = [&](QFileDialog& browser) {
+        shownIn = browser.directory().absolutePath();
+        EXPECT_TRUE(browser.testOption(QFileDialog::ShowDirsOnly));
+        EXPECT_TRUE(browser.testOption(QFileDialog::ReadOnly)) << "no new-folder button";
+        if (pick.isEmpty()) return false;
+        browser.selectFile(pick);
+        return true;
+    };
+    CFolderDlg first(start, nullptr);
+    EXPECT_FALSE(first.DoModal()) << "cancelled";
+    EXPECT_TRUE(first.path.isEmpty());
+    EXPECT_EQ(shownIn, start);
+
+    pick = start + "/bin";
+    CFolderDlg second("", nullptr);
+    EXPECT_EQ(CFolderDlg::InitialFolder(), QDir::currentPath()) << "an empty start means the current folder";
+    CFolderDlg third(start, nullptr);
+    EXPECT_TRUE(third.DoModal());
+    EXPECT_EQ(third.path, start + "/bin");
+
+    pick = start + "/file.txt";
+    EXPECT_FALSE(third.DoModal()) << "a file is not a folder";
+    CFolderDlg::runBrowser = nullptr;
 }

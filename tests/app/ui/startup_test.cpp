@@ -251,3 +251,27 @@ TEST_F(AppRun, PrintingFromTheCommandLinePrintsAndEnds) {
     EXPECT_EQ(Messages(), std::vector<std::string>{"The printer \"No Such Printer\" is not available."});
     Exit();
 }
+
+TEST_F(AppRun, AnOlderLibraryFolderIsRefreshedAtStartUpAndChangedLibrariesBackedUp) {
+    ASSERT_TRUE(Start());
+    ASSERT_NE(CSplashWnd::Current(), nullptr);
+    EXPECT_TRUE(CSplashWnd::Current()->grab().save(
+        QString::fromStdString((ScreenshotDir() / "splash.png").string())));
+    EndSplash();
+    Exit();
+    // The user edits a shipped library, and the folder's version is older than this build's.
+    const fs::path vcos = SharedLibrary() + "VCO/Vcos.lib";
+    fs::permissions(vcos, fs::perms::owner_write, fs::perm_options::add);
+    WriteText(vcos, "my own VCOs\n");
+    WriteText(SharedLibrary() + "Version.txt", "1.5\nDo not modify or delete this file\n");
+
+    ASSERT_TRUE(Start());
+    EndSplash();
+    EXPECT_EQ(ReadText(vcos), "shipped vcos\n");
+    const std::string backup =
+        SharedLibrary() + "VCO/" + LibraryFolderMaintenance::BackupFolderName(std::time(nullptr));
+    EXPECT_EQ(ReadText(backup + "/Vcos.lib"), "my own VCOs\n");
+    EXPECT_EQ(LibraryFolderMaintenance::ReadLibraryVersion(SharedLibrary()), 2.0);
+    EXPECT_EQ(UserSettings().GetInt("2.00 FileInfo", "libCopyFailed", 0), 0);
+    Exit();
+}
