@@ -87,6 +87,9 @@ function(quenwick_test name)
     else()
         target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen\\;QW_SOURCE_DIR=${PROJECT_SOURCE_DIR}\\;QW_STAGE_DIR=${QW_STAGE_DIR}")
+    # Discovered tests take only one ENVIRONMENT entry, so the paths are compiled
+    # in (see tests/support/test_paths.h).
+    target_compile_definitions(${name} PRIVATE QW_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                               QW_TEST_STAGE_DIR="${QW_STAGE_DIR}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

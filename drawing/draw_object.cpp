@@ -3,6 +3,9 @@
 #include "drawing/draw_primitives.h"
 #include "drawing/draw_rectangle.h"
 #include "drawing/draw_text.h"
+#include "drawing/plot_frames.h"
+#include "drawing/schematic_component.h"
+#include "drawing/sub_schematic.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 
@@ -72,9 +75,9 @@ bool DrawObject::HitTest(qw::Point p, int) const {
 }
 
 std::unique_ptr<DrawObject> CreateDrawObject(int typeCode) {
-    // Frames, components and terminals join this list with their classes;
-    // sub-schematic cells and the design schematic are never built from a
-    // record on their own.
+    // Plot and text frames join this list with their classes; schematic
+    // frames, sub-schematic cells and the design schematic are never built
+    // from a record on their own.
     switch (typeCode) {
     case DrawTypeCode::Line:
         return std::make_unique<DrawLine>();
@@ -86,6 +89,14 @@ std::unique_ptr<DrawObject> CreateDrawObject(int typeCode) {
         return std::make_unique<YADrawRectangle>();
     case DrawTypeCode::Dot:
         return std::make_unique<DrawDot>();
+    case DrawTypeCode::PlotFrame:
+        return std::make_unique<PlotDocContext>();
+    case DrawTypeCode::FormattedTextFrame:
+        return std::make_unique<PlotFormattedText>();
+    case DrawTypeCode::SchematicComponent:
+        return std::make_unique<SchematicComponent>();
+    case DrawTypeCode::SchTerminal:
+        return std::make_unique<YASchTerminal>();
     default:
         return nullptr;
     }

@@ -47,6 +47,7 @@ constexpr int DesignSchematic = 57;
 namespace ViewCommand {
 constexpr int ShowComponentLabels = 100; // value 0: hide
 constexpr int ShowTerminals = 101;       // value 0: hide
+constexpr int ShowValueLabel = 102;      // value 0: hide a component's value label
 constexpr int ApplyColours = 103;        // colours from the options
 } // namespace ViewCommand
 

@@ -1,4 +1,5 @@
 #include "drawing/draw_primitives.h"
+#include "drawing/selection.h"
 
 #include "drawing/worksheet.h"
 #include "framework/text_forms.h"
@@ -157,7 +158,14 @@ void DrawLine::Draw(qw::DeviceContext& dc, bool erase) {
 
 // The selection's handles (two end points and the whole segment) come with
 // the interactive view; without a selection there is nothing to add.
-int DrawLine::CreateHandles(SelectionManager*, bool) {
+// Both ends move freely; the segment between them moves the whole line.
+int DrawLine::CreateHandles(SelectionManager* selection, bool) {
+    if (!selection) return 1;
+    constexpr int kCross = static_cast<int>(CursorShape::Cross);
+    constexpr int kFree = HandleFlag::Vertical | HandleFlag::Horizontal;
+    selection->AppendHandle(std::make_unique<RectangularHandle>(kFree, kCross, this, selection, 1));
+    selection->AppendHandle(std::make_unique<RectangularHandle>(kFree, kCross, this, selection, 2));
+    selection->AppendHandle(std::make_unique<LineSegmentHandle>(this, selection));
     return 1;
 }
 
@@ -336,7 +344,12 @@ void DrawPolyLine::Draw(qw::DeviceContext& dc, bool erase) {
 }
 
 // One point handle per vertex comes with the interactive view.
-int DrawPolyLine::CreateHandles(SelectionManager*, bool) {
+int DrawPolyLine::CreateHandles(SelectionManager* selection, bool) {
+    if (!selection) return 5;
+    constexpr int kCross = static_cast<int>(CursorShape::Cross);
+    constexpr int kFree = HandleFlag::Vertical | HandleFlag::Horizontal;
+    for (int i = 0; i < count; ++i)
+        selection->AppendHandle(std::make_unique<RectangularHandle>(kFree, kCross, this, selection, i));
     return 5;
 }
 
@@ -478,7 +491,15 @@ void DrawDot::Draw(qw::DeviceContext& dc, bool erase) {
 }
 
 // The whole-object handle comes with the interactive view.
-int DrawDot::CreateHandles(SelectionManager*, bool) {
+// One handle over the whole dot; the grab offset keeps the dot's centre where
+// it is under the cursor.
+int DrawDot::CreateHandles(SelectionManager* selection, bool) {
+    if (!selection) return 1;
+    auto handle = std::make_unique<RectangularHandle>(
+        HandleFlag::WholeObject | HandleFlag::Vertical | HandleFlag::Horizontal,
+        static_cast<int>(CursorShape::SizeAll), this, selection, 1);
+    handle->grabOffset = {centre.x - bounds.left, centre.y - bounds.top};
+    selection->AppendHandle(std::move(handle));
     return 1;
 }
 

@@ -1,4 +1,5 @@
 #include "drawing/draw_rectangle.h"
+#include "drawing/selection.h"
 
 #include "drawing/worksheet.h"
 #include "framework/text_forms.h"
@@ -81,9 +82,25 @@ void YADrawRectangle::Draw(qw::DeviceContext& dc, bool erase) {
     dc.SelectPen(old);
 }
 
-// The eight sizing handles and the move handle come with the interactive
-// view; without a selection nothing is made.
-int YADrawRectangle::CreateHandles(SelectionManager*, bool) {
+// The eight sizing handles, corners first, then the handle that moves the
+// whole frame; without a selection nothing is made.
+int YADrawRectangle::CreateHandles(SelectionManager* selection, bool) {
+    if (!selection) return 1;
+    struct Made {
+        int type;
+        CursorShape cursor;
+    };
+    static constexpr Made kOrder[] = {
+        {6, CursorShape::SizeNWSE}, {3, CursorShape::SizeNWSE}, {2, CursorShape::SizeNS},
+        {1, CursorShape::SizeNESW}, {4, CursorShape::SizeWE},   {7, CursorShape::SizeNS},
+        {8, CursorShape::SizeNESW}, {5, CursorShape::SizeWE},
+    };
+    constexpr int kFree = HandleFlag::Vertical | HandleFlag::Horizontal;
+    for (const Made& m : kOrder)
+        selection->AppendHandle(
+            std::make_unique<RectangularHandle>(kFree, static_cast<int>(m.cursor), this, selection, m.type));
+    selection->AppendHandle(std::make_unique<RectangularHandle>(
+        HandleFlag::WholeObject | kFree, static_cast<int>(CursorShape::SizeAll), this, selection, 9));
     return 1;
 }
 

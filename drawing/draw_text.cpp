@@ -2,6 +2,7 @@
 
 #include "drawing/draw_rectangle.h"
 #include "drawing/font_manager.h"
+#include "drawing/selection.h"
 #include "drawing/worksheet.h"
 #include "framework/text_forms.h"
 #include "platform/numbers.h"
@@ -171,10 +172,12 @@ void YADrawText::DrawOutline(qw::DeviceContext& dc) {
     dc.SelectPen(oldPen);
 }
 
-// The text handle, which shows the text itself while it moves, comes with the
-// interactive view.
+// The text handle shows the text itself while it moves, so no outline is
+// drawn as feedback; without a selection the outline is the feedback.
 int YADrawText::CreateHandles(SelectionManager* selection, bool) {
-    return selection ? 2 : 1;
+    if (!selection) return 1;
+    selection->AppendHandle(std::make_unique<TextHandle>(selection, this, font ? &*font : nullptr));
+    return 2;
 }
 
 std::unique_ptr<DrawObject> YADrawText::Clone(bool) const {

@@ -21,6 +21,7 @@
 
 class CYAView;
 class CYAWorkbookDoc;
+class WorksheetViewLink;
 
 class CYADoc {
 public:
@@ -65,6 +66,9 @@ public:
     int pageWidth = 2600;  // logical units
     int pageHeight = 1900; // logical units
     CYAView* view = nullptr;
+    // The services of that view for drawing objects (invalidation, a prepared
+    // context, menus); set and cleared by the view with `view`.
+    WorksheetViewLink* viewLink = nullptr;
     CYADoc* next = nullptr;
     CYAWorkbookDoc* workbook = nullptr;
 

@@ -10,6 +10,7 @@
 #include "app/ui/start_dialogs.h"
 #include "app/ui/tips_dialog.h"
 #include "drawing/font_manager.h"
+#include "drawing/schematic_library.h"
 #include "elements/app_folders.h"
 #include "elements/chip_key.h"
 #include "elements/chip_library.h"
@@ -88,6 +89,10 @@ CNuskApp::~CNuskApp() {
     if (profile) profile->settings.reset();
     if (YAFontManager::Instance() == fontManager.get()) YAFontManager::SetInstance(nullptr);
     fontManager.reset();
+    if (YASchematicLib::Circuits() == circuitLibrary.get())
+        YASchematicLib::SetApplicationLibraries(nullptr, nullptr);
+    circuitLibrary.reset();
+    chipCellLibrary.reset();
     if (g_app == this) g_app = nullptr;
 }
 
@@ -177,6 +182,14 @@ bool CNuskApp::InitInstance(const AppEnvironment& env) {
         mainFrame = nullptr;
         return false;
     }
+
+    // The sub-schematic libraries; a library that cannot be read is empty.
+    const std::string res = GetFolder(kFolderRes);
+    circuitLibrary = std::make_unique<YASchematicLib>(res + "schdat.lib");
+    chipCellLibrary = std::make_unique<YASchematicLib>(res + "schChipDat.lib");
+    for (const YASchematicLib* lib : {circuitLibrary.get(), chipCellLibrary.get()})
+        if (!lib->LoadError().empty()) std::fprintf(stderr, "quenwick: %s\n", lib->LoadError().c_str());
+    YASchematicLib::SetApplicationLibraries(circuitLibrary.get(), chipCellLibrary.get());
 
     // The command line once more: a run that names no file opens no empty design.
     CommandLineInfo info = CommandLineInfo::Parse(environment.arguments);

@@ -30,6 +30,7 @@ class CMainFrame;
 class ELObjTemplateManager;
 class QDialog;
 class YAFontManager;
+class YASchematicLib;
 
 // Where a run finds its settings; the defaults are those of an installed
 // program, tests point them into a temporary folder.
@@ -136,6 +137,10 @@ public:
     std::unique_ptr<qw::SettingsFile> machineSettings;
     std::unique_ptr<AppProfile> profile;
     std::unique_ptr<AppLibraryReporter> libraryReporter;
+    // The sub-schematic libraries: circuit cells ("schdat.lib") and one cell
+    // per chip ("schChipDat.lib").
+    std::unique_ptr<YASchematicLib> circuitLibrary;
+    std::unique_ptr<YASchematicLib> chipCellLibrary;
     DesignDocTemplate docTemplate;
     CMainFrame* mainFrame = nullptr;
     CommandLineInfo commandLine;

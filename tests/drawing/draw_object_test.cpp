@@ -19,7 +19,7 @@ public:
 };
 
 TEST(DrawObjectFactory, BuildsExactlyTheClassesThatLoadOnTheirOwn) {
-    for (int code : {1, 2, 3, 4, 10}) {
+    for (int code : {1, 2, 3, 4, 10, 51, 54}) {
         auto object = CreateDrawObject(code);
         ASSERT_NE(object, nullptr) << code;
         EXPECT_EQ(object->GetTypeCode(), code);

@@ -18,6 +18,7 @@
 #include "framework/ui/rich_edit_view.h"
 #include "framework/ui/workbook_view.h"
 #include "platform/ui_services.h"
+#include "support/test_paths.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,20 +37,14 @@
 
 namespace apptest {
 
-// The build's stage tree (the install tree the build produces); the test
-// programs live in <build>/tests/bin.
+// The build's stage tree (the install tree the build produces).
 inline fs::path StageDir() {
-    const char* s = std::getenv("QW_STAGE_DIR");
-    if (s && *s) return fs::path(s);
-    return fs::path(QCoreApplication::applicationDirPath().toStdString()).parent_path().parent_path() /
-           "stage";
+    return qwtest::StageDir();
 }
 
-// Where screenshots for review go: beside the stage tree in the build folder.
+// Where screenshots for review go: build/review/shell/.
 inline fs::path ScreenshotDir() {
-    fs::path dir = StageDir().parent_path() / "screenshots";
-    fs::create_directories(dir);
-    return dir;
+    return qwtest::ReviewDir("shell");
 }
 
 // A design-like document for the frames: three worksheets and a page of notes.

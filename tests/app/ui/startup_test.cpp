@@ -1,6 +1,7 @@
 #include "app_fixture.h"
 
 #include "app/library_folder.h"
+#include "drawing/schematic_library.h"
 #include "elements/app_folders.h"
 #include "elements/object_templates.h"
 
@@ -72,6 +73,10 @@ TEST_F(AppRun, FirstRunShowsTheWelcomePagesChecksTheLibrariesAndOffersTheStart) 
     EXPECT_EQ(GetAppFolder(AppFolderRes), install.string() + "/res/");
     ASSERT_NE(GetTemplateManager(), nullptr);
     EXPECT_NE(GetTemplateManager()->head, nullptr) << "templates.dat of the install was read";
+    ASSERT_NE(YASchematicLib::Circuits(), nullptr);
+    ASSERT_NE(YASchematicLib::Chips(), nullptr);
+    EXPECT_NE(YASchematicLib::Circuits()->Find("CrystalOsc"), nullptr);
+    EXPECT_EQ(YASchematicLib::Chips()->Count(), 13) << "one cell per chip";
     EXPECT_TRUE(dialogs.seen.empty());
 
     EndSplash();

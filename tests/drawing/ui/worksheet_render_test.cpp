@@ -14,6 +14,8 @@
 
 #include <QFile>
 #include <QImage>
+#include "support/test_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,12 +36,7 @@ void PrepareWorksheet(qw::DeviceContext& dc, int ppi) {
 }
 
 std::filesystem::path ReviewFolder() {
-    const char* stage = std::getenv("QW_STAGE_DIR");
-    std::filesystem::path base =
-        stage && *stage ? std::filesystem::path(stage).parent_path() : std::filesystem::current_path();
-    std::filesystem::path dir = base / "review" / "drawing";
-    std::filesystem::create_directories(dir);
-    return dir;
+    return qwtest::ReviewDir("drawing");
 }
 
 class FontScope {

@@ -1,0 +1,300 @@
+#include "drawing/plot_document.h"
+
+#include "drawing/plot_frames.h"
+#include "framework/ranges.h"
+#include "framework/results.h"
+#include "framework/workbook_doc.h"
+#include "platform/archive.h"
+
+#include <cmath>
+
+namespace {
+
+PlotDialogs* g_plotDialogs = nullptr;
+
+constexpr double kHuge = 1.5e308;
+
+} // namespace
+
+void SetPlotDialogs(PlotDialogs* dialogs) {
+    g_plotDialogs = dialogs;
+}
+
+PlotDialogs* GetPlotDialogs() {
+    return g_plotDialogs;
+}
+
+const qw::Colour PlotDocument::kPalette[10] = {0x0000FF, 0xFF0000, 0x00FF00, 0xD11AE6, 0xDEB421,
+                                               0x268F07, 0x4080FF, 0x7B1C5F, 0x004080, 0x01F8FF};
+
+PlotDocument::PlotDocument(const std::string& title) {
+    qw::Document::SetTitle(title);
+    titleShown = title.empty() ? 0 : 1;
+    titleFont = qw::Font{"Arial", 40, 700};
+    tickFont = qw::Font{"Arial", 30, 400};
+    xTitleFont = qw::Font{"Arial", 32, 400};
+    // The vertical titles read upwards along their axes (a quarter turn
+    // counter-clockwise as seen), so that they stand inside the margin to the
+    // right of their anchor.
+    verticalFont = qw::Font{"Arial", 30, 400, 900};
+    marker.xAxis = &xAxis;
+    marker.yAxis = &yAxis;
+    marker.y2Axis = &y2Axis;
+    marker.font = tickFont;
+}
+
+PlotDocument::~PlotDocument() {
+    marker.primaryTrace = nullptr;
+    marker.y2Trace = nullptr;
+    traces.DeleteAll();
+}
+
+void PlotDocument::SetTitle(const std::string& title) {
+    qw::Document::SetTitle(title);
+    titleShown = title.empty() ? 0 : 1;
+}
+
+void PlotDocument::Serialize(qw::Archive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteUInt16(1);
+        ar.WriteInt32(helpId);
+    } else {
+        ar.ReadUInt16();
+        helpId = ar.ReadInt32();
+    }
+}
+
+void PlotDocument::Refresh() {
+    if (markerEnabled) marker.UpdateReadout();
+    if (owner) owner->InvalidatePlot();
+}
+
+YAPlotTrace* PlotDocument::FirstTraceOfKind(int kind) const {
+    for (YAPlotTrace* t = traces.head; t; t = t->next)
+        if (t->kind == kind) return t;
+    return nullptr;
+}
+
+void PlotDocument::AddTracesByName(const std::string& name, CYAWorkbookDoc* workbook) {
+    if (!workbook) return;
+    if (workbook->setUpDue) {
+        pendingWorkbook = workbook;
+        if (!pendingNames) {
+            pendingNames = std::make_unique<std::vector<std::string>>();
+            pendingNames->reserve(10);
+        }
+        pendingNames->push_back(name);
+        return;
+    }
+    if (YAResult* result = workbook->ResolvePath(name, nullptr)) AddTraces(result);
+}
+
+void PlotDocument::ResolvePendingTraces() {
+    if (pendingNames && pendingWorkbook) {
+        // Binding may run traces that refresh the plot; the list is taken
+        // first so that nothing appends to it meanwhile.
+        std::unique_ptr<std::vector<std::string>> names = std::move(pendingNames);
+        CYAWorkbookDoc* workbook = pendingWorkbook;
+        pendingWorkbook = nullptr;
+        for (const std::string& n : *names)
+            if (YAResult* result = workbook->ResolvePath(n, nullptr)) AddTraces(result);
+    }
+    pendingWorkbook = nullptr;
+    pendingNames.reset();
+}
+
+void PlotDocument::AddTraces(YAResult* result) {
+    if (!result) return;
+    auto primary = std::make_unique<YAPlotTrace>();
+    YAPlotTrace* trace = primary.get();
+    trace->plot = this;
+    trace->kind = traces.head ? YAPlotTrace::kLaterPrimary : YAPlotTrace::kFirstPrimary;
+    trace->colour = kPrimaryColour;
+    trace->Bind(result);
+    traces.Prepend(primary.release());
+    int created = 1;
+
+    componentsPresent = trace->components;
+    if (componentsPresent) showComponents = 1;
+
+    if (trace->kind == YAPlotTrace::kFirstPrimary) {
+        if (GetTitle().empty()) SetTitle(result->title);
+        if (result->valid) SetupFromPrimary(trace);
+    }
+
+    int i = 1;
+    for (YAResult* c = result->nextCompanion; c; c = c->nextCompanion, ++i) {
+        auto companion = std::make_unique<YAPlotTrace>();
+        YAPlotTrace* t = companion.get();
+        t->plot = this;
+        t->kind = i;
+        if (c->y2 && !hasY2) {
+            t->kind = YAPlotTrace::kSecondTrace;
+            hasY2 = 1;
+        }
+        t->colour = kPalette[i % 10];
+        t->Bind(c);
+        traces.Append(companion.release());
+        ++created;
+        if (t->kind == YAPlotTrace::kSecondTrace && result->valid) SetupFromY2(t);
+    }
+    legendMode = created < 4 ? kLegendRow : kLegendColumn;
+}
+
+void PlotDocument::SetupFromPrimary(YAPlotTrace* trace) {
+    const YAResult* r = trace->result;
+    if (!r) return;
+    const std::uint32_t f = r->plotFlags;
+    layoutPending = 1;
+    marker.primaryTrace = trace;
+
+    if (std::string s = r->GetXTitle(); !s.empty()) {
+        xAxis.title = s;
+        xAxis.showTitle = 1;
+    }
+    if (std::string s = r->GetYTitle(); !s.empty()) {
+        yAxis.title = s;
+        yAxis.showTitle = 1;
+    }
+    if (std::string s = r->GetXUnits(); !s.empty()) xAxis.units = s;
+    if (std::string s = r->GetYUnits(); !s.empty()) yAxis.units = s;
+
+    if (f & kShowLegend) {
+        legendMode |= kLegendShown;
+    } else {
+        legendMode &= ~kLegendShown;
+    }
+
+    xAxis.engMultipliers = (f & kNoEngX) ? 0 : 1;
+    if ((f & kLogX) || (trace->range && trace->range->IsLogarithmic())) {
+        xAxis.MakeLogarithmic();
+    } else {
+        xAxis.MakeLinear();
+    }
+    if (f & kScaleOnFirstData) {
+        if (f & kTakeXLimits) {
+            xAxis.AutoScale(r->GetXMin(), r->GetXMax(), 0.0);
+        } else {
+            AutoScaleXFromData();
+        }
+    }
+
+    yAxis.engMultipliers = (f & kNoEngY) ? 0 : 1;
+    if (f & kLogY) {
+        yAxis.MakeLogarithmic();
+    } else {
+        yAxis.MakeLinear();
+    }
+    if (f & kScaleOnFirstData) {
+        if (f & kTakeYLimits) {
+            yAxis.AutoScale(r->GetYMin(), r->GetYMax(), 0.0);
+        } else {
+            AutoScaleYFromData();
+        }
+    }
+    lastXValid = lastYValid = 0;
+    Refresh();
+}
+
+void PlotDocument::SetupFromY2(YAPlotTrace* trace) {
+    const YAResult* r = trace->result;
+    if (!r) return;
+    const std::uint32_t f = r->plotFlags;
+    layoutPending = 1;
+    marker.y2Trace = trace;
+    if (std::string s = r->GetYTitle(); !s.empty()) {
+        y2Axis.title = s;
+        y2Axis.showTitle = 1;
+    }
+    y2Axis.engMultipliers = (f & kNoEngY2) ? 0 : 1;
+    if (std::string s = r->GetYUnits(); !s.empty()) y2Axis.units = s;
+    if (f & kLogY) y2Axis.MakeLogarithmic();
+    if (f & kScaleOnFirstData) {
+        if (f & kTakeYLimits) {
+            y2Axis.AutoScale(r->GetYMin(), r->GetYMax(), 0.0);
+        } else {
+            AutoScaleY2FromData();
+        }
+    }
+    lastY2Valid = 0;
+    Refresh();
+}
+
+void PlotDocument::RescaleForPrimary(YAPlotTrace* trace) {
+    const YAResult* r = trace->result;
+    if (!r) return;
+    const std::uint32_t f = r->plotFlags;
+    if (xAxis.autoScale && (f & kRescaleOnNewData)) {
+        if (f & kTakeXLimits) {
+            xAxis.AutoScale(r->GetXMin(), r->GetXMax(), 0.0);
+        } else {
+            AutoScaleXFromData();
+        }
+    }
+    if (f & kLogY) yAxis.MakeLogarithmic();
+    if (yAxis.autoScale && (f & kRescaleOnNewData)) {
+        if (f & kTakeYLimits) {
+            yAxis.AutoScale(r->GetYMin(), r->GetYMax(), 0.0);
+        } else {
+            AutoScaleYFromData();
+        }
+    }
+    Refresh();
+}
+
+void PlotDocument::RescaleForY2(YAPlotTrace* trace) {
+    const YAResult* r = trace->result;
+    if (!r) return;
+    const std::uint32_t f = r->plotFlags;
+    if (y2Axis.autoScale && (f & kRescaleOnNewData)) {
+        if (f & kTakeYLimits) {
+            y2Axis.AutoScale(r->GetYMin(), r->GetYMax(), 0.0);
+        } else {
+            AutoScaleY2FromData();
+        }
+    }
+    Refresh();
+}
+
+bool PlotDocument::UsableForScaling(const YAPlotTrace* t) const {
+    if (!t->hasData || !t->visible || (t->traceFlags & YAPlotTrace::kNoAutoScale)) return false;
+    return IsLive(t) || showSaved;
+}
+
+void PlotDocument::AutoScaleXFromData() {
+    YAPlotTrace* primary = FirstTraceOfKind(YAPlotTrace::kFirstPrimary);
+    if (!primary || !UsableForScaling(primary)) return;
+    double low = kHuge, high = -kHuge;
+    if (!primary->GetXRange(low, high)) return;
+    for (YAPlotTrace* t = traces.head; t; t = t->next)
+        if (t != primary && UsableForScaling(t)) t->GetXRange(low, high);
+    xAxis.AutoScale(low, high, std::fabs(high - low) / std::max(1, layout.xLabelSlots));
+}
+
+void PlotDocument::AutoScaleYFromData() {
+    YAPlotTrace* primary = FirstTraceOfKind(YAPlotTrace::kFirstPrimary);
+    if (!primary || !UsableForScaling(primary)) return;
+    double low = kHuge, high = -kHuge;
+    if (!primary->GetYRange(low, high)) return;
+    for (YAPlotTrace* t = traces.head; t; t = t->next)
+        if (t != primary && !t->onY2 && UsableForScaling(t)) t->GetYRange(low, high);
+    if (low == kHuge || high == -kHuge || low < -1e300 || high > 1e300) {
+        low = 0.0;
+        high = 10.0;
+    }
+    double hint = std::fabs(high - low) / std::max(1, layout.yLabelSlots);
+    if (primary->minimumYStep > hint) hint = primary->minimumYStep;
+    yAxis.AutoScale(low, high, hint);
+}
+
+void PlotDocument::AutoScaleY2FromData() {
+    YAPlotTrace* reference = FirstTraceOfKind(YAPlotTrace::kSecondTrace);
+    if (!reference || !UsableForScaling(reference)) return;
+    double low = kHuge, high = -kHuge;
+    for (YAPlotTrace* t = traces.head; t; t = t->next)
+        if (t->onY2 && UsableForScaling(t)) t->GetYRange(low, high);
+    if (low > 0.0 && high < 0.0) return;
+    y2Axis.GetSettings(lastY2);
+    lastY2Valid = 1;
+    y2Axis.AutoScale(low, high, std::fabs(high - low) / std::max(1, layout.yLabelSlots));
+}

@@ -1,0 +1,493 @@
+#include "drawing/plot_frames.h"
+
+#include "drawing/plot_document.h"
+#include "drawing/worksheet.h"
+#include "drawing/worksheet_view_link.h"
+#include "framework/results.h"
+#include "framework/text_forms.h"
+#include "framework/workbook_doc.h"
+#include "platform/archive.h"
+
+#include <ostream>
+
+namespace {
+
+WorksheetViewLink* LinkOf(const CYADoc* worksheet) {
+    return worksheet ? worksheet->viewLink : nullptr;
+}
+
+CYAWorkbookDoc* WorkbookOf(const CYADoc* worksheet, const YADrawOptions* options = nullptr) {
+    if (worksheet && worksheet->workbook) return worksheet->workbook;
+    return options ? options->workbook : nullptr;
+}
+
+void StoreRectangleFields(const YADrawRectangle& r, int typeCode, qw::Archive& ar) {
+    ar.WriteUInt16(static_cast<std::uint16_t>(typeCode));
+    ar.WriteInt32(r.frame.left);
+    ar.WriteInt32(r.frame.top);
+    ar.WriteInt32(r.frame.right);
+    ar.WriteInt32(r.frame.bottom);
+    ar.WriteInt32(r.penWidth);
+    ar.WriteInt32(r.penStyle);
+    ar.WriteUInt32(r.lineColour);
+}
+
+void LoadRectangleFields(YADrawRectangle& r, qw::Archive& ar) {
+    ar.ReadUInt16(); // the rectangle's own copy of the type code
+    r.frame.left = ar.ReadInt32();
+    r.frame.top = ar.ReadInt32();
+    r.frame.right = ar.ReadInt32();
+    r.frame.bottom = ar.ReadInt32();
+    r.penWidth = ar.ReadInt32();
+    r.penStyle = ar.ReadInt32();
+    r.lineColour = ar.ReadUInt32();
+}
+
+// The rectangle's text form under another type code.
+void WriteFrameText(const YADrawRectangle& r, int typeCode, std::ostream& s) {
+    s << '{';
+    DrawText::WriteInt(s, typeCode);
+    s << ' ';
+    WriteRectText(r.frame, s);
+    DrawText::WriteInt(s, r.penWidth);
+    s << ' ';
+    DrawText::WriteInt(s, r.penStyle);
+    s << ' ';
+    DrawText::WriteInt(s, r.lineColour);
+    s << " }";
+}
+
+void DrawDottedOutline(const qw::Rect& f, qw::DeviceContext& dc) {
+    const qw::Pen old = dc.SelectPen({qw::PenDot, 1, PlotDocContext::kOutlineColour});
+    dc.MoveTo({f.left, f.top});
+    dc.LineTo({f.right, f.top});
+    dc.LineTo({f.right, f.bottom});
+    dc.LineTo({f.left, f.bottom});
+    dc.LineTo({f.left, f.top});
+    dc.SelectPen(old);
+}
+
+bool SameStyle(const YADrawRectangle& a, const YADrawRectangle& b) {
+    return a.frame == b.frame && a.lineColour == b.lineColour && a.penStyle == b.penStyle &&
+           a.penWidth == b.penWidth;
+}
+
+void TakeStyle(YADrawRectangle& to, const YADrawRectangle& from) {
+    to.frame = from.frame;
+    to.lineColour = from.lineColour;
+    to.penStyle = from.penStyle;
+    to.penWidth = from.penWidth;
+}
+
+} // namespace
+
+qw::Rect FrameBounds(const qw::Rect& frame) {
+    qw::Rect b = qw::NormalizeRect({frame.left, frame.top, frame.right + 1, frame.bottom - 1});
+    if (b.right - b.left < 2) {
+        b.left -= 1;
+        b.right += 1;
+    }
+    if (b.bottom - b.top < 2) {
+        b.top -= 1;
+        b.bottom += 1;
+    }
+    return b;
+}
+
+// --- Plot frame ---------------------------------------------------------------
+
+PlotDocContext::PlotDocContext(const YADrawOptions& options, const std::string& name,
+                               const std::string& plotTitle, int helpId)
+    : YADrawRectangle(options), worksheet(options.worksheet), resultName(name), title(plotTitle) {
+    plot = new PlotDocument(plotTitle);
+    ownsPlot = 1;
+    plot->owner = this;
+    plot->helpId = helpId;
+    plot->AddTracesByName(resultName, WorkbookOf(worksheet, &options));
+}
+
+PlotDocContext::PlotDocContext() = default;
+
+PlotDocContext::PlotDocContext(const PlotDocContext& other)
+    : YADrawRectangle(other), worksheet(other.worksheet), plot(other.plot), ownsPlot(0),
+      savedFrame(other.savedFrame), centreX(other.centreX), centreY(other.centreY),
+      resultName(other.resultName), title(other.title) {}
+
+PlotDocContext::~PlotDocContext() {
+    if (ownsPlot) delete plot;
+}
+
+void PlotDocContext::InvalidateBounds(const qw::Rect& rect) const {
+    if (WorksheetViewLink* link = LinkOf(worksheet ? worksheet : (plot ? plot->worksheet : nullptr)))
+        link->InvalidateLogical(rect);
+}
+
+void PlotDocContext::InvalidatePlot() {
+    InvalidateBounds(bounds);
+}
+
+void PlotDocContext::SetLink(CYADoc* ws) {
+    if (!worksheet) worksheet = ws;
+    if (plot) {
+        plot->worksheet = ws;
+        if (bindOnLink_) {
+            bindOnLink_ = false;
+            plot->AddTracesByName(resultName, WorkbookOf(ws));
+        }
+        if (plot->HasPendingNames()) plot->ResolvePendingTraces();
+    }
+    RecalcBounds();
+}
+
+void PlotDocContext::Serialize(qw::Archive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteUInt16(DrawTypeCode::PlotFrame);
+        StoreRectangleFields(*this, DrawTypeCode::PlotFrame, ar);
+        ar.WriteUInt16(1);
+        ar.WriteUInt32(0);
+        ar.WriteString(resultName);
+        ar.WriteString(title);
+        ar.WriteInt32(penWidth);
+        ar.WriteInt32(penStyle);
+        ar.WriteUInt32(lineColour);
+        ar.WriteUInt32(0); // the plot's own record is not stored
+        return;
+    }
+    LoadRectangleFields(*this, ar);
+    ar.ReadUInt16(); // version
+    ar.ReadUInt32(); // reserved
+    resultName = ar.ReadString();
+    title = ar.ReadString();
+    penWidth = ar.ReadInt32();
+    penStyle = ar.ReadInt32();
+    lineColour = ar.ReadUInt32();
+    const std::uint32_t plotFollows = ar.ReadUInt32();
+    if (!plot) {
+        plot = new PlotDocument(title);
+        ownsPlot = 1;
+        plot->owner = this;
+        bindOnLink_ = true;
+    }
+    if (plotFollows != 0) plot->Serialize(ar);
+    RecalcBounds();
+}
+
+void PlotDocContext::WriteText(std::ostream& stream) const {
+    WriteFrameText(*this, DrawTypeCode::PlotFrame, stream);
+}
+
+void PlotDocContext::Draw(qw::DeviceContext& dc, bool erase) {
+    if (erase) {
+        InvalidatePlot();
+        return;
+    }
+    if (!plot) return;
+    if (plot->layoutPending) plot->Layout(dc, bounds);
+    plot->DrawPlot(dc);
+}
+
+void PlotDocContext::DrawOutline(qw::DeviceContext& dc) {
+    DrawDottedOutline(frame, dc);
+}
+
+int PlotDocContext::CreateHandles(SelectionManager* selection, bool placing) {
+    if (selection && plot && plot->markerEnabled) {
+        centreX = static_cast<std::int32_t>((0LL + frame.left + frame.right) / 2);
+        centreY = static_cast<std::int32_t>((0LL + frame.top + frame.bottom) / 2);
+        plot->marker.ResetPosition();
+    }
+    YADrawRectangle::CreateHandles(selection, placing);
+    return 1;
+}
+
+std::unique_ptr<DrawObject> PlotDocContext::Clone(bool) const {
+    return std::unique_ptr<DrawObject>(new PlotDocContext(*this));
+}
+
+bool PlotDocContext::AssignFrom(const DrawObject& copy, CYADoc* ws) {
+    const auto* other = dynamic_cast<const PlotDocContext*>(&copy);
+    if (!other || SameStyle(*this, *other)) return false;
+    TakeStyle(*this, *other);
+    if (ws) ws->SetModifiedFlag(true);
+    RecalcBounds();
+    return true;
+}
+
+void PlotDocContext::OnBoundsChanged(const DrawObject& copy, CYADoc*) {
+    const auto* other = dynamic_cast<const YADrawRectangle*>(&copy);
+    if (!other || other->frame == frame) return;
+    RecalcBounds();
+    InvalidateBounds(other->bounds);
+    InvalidateBounds(bounds);
+}
+
+bool PlotDocContext::HitTest(qw::Point p, int) const {
+    return plot && plot->plotVisible && qw::PtInRect(bounds, p);
+}
+
+void PlotDocContext::SaveOrigin(int, qw::Point) {
+    savedFrame = frame;
+}
+
+void PlotDocContext::MoveHandle(int handleType, qw::Point p) {
+    if (handleType >= 20) {
+        DragHandle(handleType, p);
+        return;
+    }
+    DragHandle(handleType, p);
+    RecalcBounds();
+    if (frame != savedFrame) {
+        InvalidateBounds(FrameBounds(savedFrame));
+        InvalidateBounds(bounds);
+    }
+}
+
+void PlotDocContext::DragHandle(int handleType, qw::Point p) {
+    if (handleType < 20) {
+        YADrawRectangle::DragHandle(handleType, p);
+    } else if (handleType == kMarkerHandle && plot) {
+        plot->marker.DragTo(p);
+    }
+}
+
+void PlotDocContext::GetHandlePoints(int handleType, qw::Point* out, int count) const {
+    if (handleType < 20) {
+        YADrawRectangle::GetHandlePoints(handleType, out, count);
+    } else if (handleType == kMarkerHandle && plot && out && count > 0) {
+        out[0] = {plot->marker.handleX, plot->marker.handleY};
+    }
+}
+
+bool PlotDocContext::OnContextMenu(qw::Point screenPoint, CYAView*) {
+    WorksheetViewLink* link = LinkOf(worksheet);
+    if (!plot || !link) return false;
+    link->TrackContextMenu(PlotDocument::ContextMenu(), screenPoint);
+    return true;
+}
+
+void PlotDocContext::RecalcBounds() {
+    bounds = FrameBounds(frame);
+    if (!plot) return;
+    WorksheetViewLink* link = LinkOf(worksheet ? worksheet : plot->worksheet);
+    if (!link) return;
+    if (std::unique_ptr<qw::DeviceContext> dc = link->CreatePreparedContext()) plot->Layout(*dc, bounds);
+}
+
+// --- Text frame -----------------------------------------------------------------
+
+PlotFormattedText::PlotFormattedText(const YADrawOptions& options, const std::string& name)
+    : YADrawRectangle(options), worksheet(options.worksheet), resultName(name) {
+    CYAWorkbookDoc* workbook = WorkbookOf(worksheet, &options);
+    if (workbook && workbook->setUpDue) {
+        pendingWorkbook = workbook;
+    } else {
+        Bind(workbook);
+    }
+}
+
+PlotFormattedText::PlotFormattedText() = default;
+
+PlotFormattedText::PlotFormattedText(const PlotFormattedText& other)
+    : YADrawRectangle(other), YADataUser(), worksheet(other.worksheet),
+      pendingWorkbook(other.pendingWorkbook), result(other.result), helpId(other.helpId),
+      savedFrame(other.savedFrame), resultName(other.resultName), secondText(other.secondText),
+      tabCount(other.tabCount), tabStops(other.tabStops) {}
+
+PlotFormattedText::~PlotFormattedText() = default;
+
+void PlotFormattedText::Bind(CYAWorkbookDoc* workbook) {
+    if (!workbook) return;
+    YAResult* found = workbook->ResolvePath(resultName, nullptr);
+    if (!found) return;
+    YADataLink::Connect(this, found, 0xFFFFFFFFu, 1);
+    linked_ = true;
+    result = dynamic_cast<YAFormattedTextResult*>(found);
+}
+
+YAFormattedTextResult* PlotFormattedText::LiveResult() const {
+    // The frame's link goes when the result is destroyed; a clone shares the
+    // result of its original without a link of its own.
+    if (linked_ && inputs == nullptr) return nullptr;
+    return result;
+}
+
+void PlotFormattedText::InvalidateBounds(const qw::Rect& rect) const {
+    if (WorksheetViewLink* link = LinkOf(worksheet)) link->InvalidateLogical(rect);
+}
+
+void PlotFormattedText::InvalidateFrame() {
+    InvalidateBounds(bounds);
+}
+
+void PlotFormattedText::Recompute(YARecalcManager*, int) {
+    InvalidateFrame();
+}
+
+std::string PlotFormattedText::CopiedText() const {
+    std::string text;
+    if (const YAFormattedTextResult* r = LiveResult())
+        for (const YATextLine& line : r->lines) text += line.text + "\r\n";
+    return text;
+}
+
+void PlotFormattedText::CopyText() {
+    if (WorksheetViewLink* link = LinkOf(worksheet)) link->AddClipboardText(CopiedText());
+}
+
+void PlotFormattedText::SetLink(CYADoc* ws) {
+    if (!worksheet) worksheet = ws;
+    if (pendingWorkbook) {
+        CYAWorkbookDoc* workbook = pendingWorkbook;
+        pendingWorkbook = nullptr;
+        Bind(workbook);
+    } else if (bindOnLink_) {
+        Bind(WorkbookOf(ws));
+    }
+    bindOnLink_ = false;
+    RecalcBounds();
+}
+
+void PlotFormattedText::Serialize(qw::Archive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteUInt16(DrawTypeCode::FormattedTextFrame);
+        StoreRectangleFields(*this, DrawTypeCode::FormattedTextFrame, ar);
+        ar.WriteUInt16(2);
+        ar.WriteUInt32(0);
+        ar.WriteString(resultName);
+        ar.WriteString(secondText);
+        ar.WriteInt32(penWidth);
+        ar.WriteInt32(penStyle);
+        ar.WriteUInt32(lineColour);
+        ar.WriteInt32(helpId);
+        const int count = tabCount < 0 ? 0 : tabCount > kMaxTabStops ? kMaxTabStops : tabCount;
+        ar.WriteInt32(count);
+        for (int i = 0; i < count; ++i) ar.WriteInt32(tabStops[i]);
+        return;
+    }
+    LoadRectangleFields(*this, ar);
+    const std::uint16_t version = ar.ReadUInt16();
+    ar.ReadUInt32(); // reserved
+    resultName = ar.ReadString();
+    secondText = ar.ReadString();
+    penWidth = ar.ReadInt32();
+    penStyle = ar.ReadInt32();
+    lineColour = ar.ReadUInt32();
+    helpId = ar.ReadInt32();
+    tabCount = 0;
+    if (version >= 2) {
+        // Exactly the stops the record holds; a count the frame cannot hold
+        // would leave stops behind in the stream or overrun the table.
+        const std::int32_t count = ar.ReadInt32();
+        if (count < 0 || count > kMaxTabStops) ar.Malformed("text frame tab count");
+        for (int i = 0; i < count; ++i) tabStops[i] = ar.ReadInt32();
+        tabCount = count;
+    }
+    bindOnLink_ = true;
+    RecalcBounds();
+}
+
+void PlotFormattedText::WriteText(std::ostream& stream) const {
+    WriteFrameText(*this, DrawTypeCode::FormattedTextFrame, stream);
+}
+
+void PlotFormattedText::Draw(qw::DeviceContext& dc, bool erase) {
+    const YAFormattedTextResult* r = LiveResult();
+    if (!r || (r->plotFlags & YAResult::kFrameHidden)) return;
+    if (erase) {
+        InvalidateFrame();
+        return;
+    }
+    const qw::Rect f = qw::NormalizeRect(frame);
+    const qw::Font oldFont = dc.GetFont();
+    const unsigned oldAlign = dc.SetTextAlign(qw::TextAlignLeft | qw::TextAlignBottom);
+    int y = f.bottom; // the upper edge: y grows upwards
+    for (const YATextLine& line : r->lines) {
+        if (line.font) dc.SelectFont(qw::Font{line.font->face, line.font->height, line.font->weight});
+        y -= line.height;
+        if (tabCount <= 0) {
+            dc.TextOut({f.left, y}, line.text);
+        } else {
+            const std::string text = line.text + "\t";
+            std::size_t begin = 0;
+            for (int k = 0; begin < text.size(); ++k) {
+                const std::size_t end = text.find('\t', begin);
+                if (k >= tabCount || end == std::string::npos) break;
+                if (end > begin) dc.TextOut({f.left + tabStops[k], y}, text.substr(begin, end - begin));
+                begin = end + 1;
+            }
+        }
+        y -= line.gap;
+    }
+    dc.SetTextAlign(oldAlign);
+    dc.SelectFont(oldFont);
+}
+
+void PlotFormattedText::DrawOutline(qw::DeviceContext& dc) {
+    DrawDottedOutline(frame, dc);
+}
+
+int PlotFormattedText::CreateHandles(SelectionManager* selection, bool placing) {
+    YADrawRectangle::CreateHandles(selection, placing);
+    return 1;
+}
+
+std::unique_ptr<DrawObject> PlotFormattedText::Clone(bool) const {
+    return std::unique_ptr<DrawObject>(new PlotFormattedText(*this));
+}
+
+bool PlotFormattedText::AssignFrom(const DrawObject& copy, CYADoc*) {
+    const auto* other = dynamic_cast<const PlotFormattedText*>(&copy);
+    if (!other || SameStyle(*this, *other)) return false;
+    TakeStyle(*this, *other);
+    RecalcBounds();
+    return true;
+}
+
+void PlotFormattedText::OnBoundsChanged(const DrawObject& copy, CYADoc*) {
+    const auto* other = dynamic_cast<const YADrawRectangle*>(&copy);
+    if (!other || other->frame == frame) return;
+    RecalcBounds();
+    InvalidateBounds(other->bounds);
+    InvalidateBounds(bounds);
+}
+
+void PlotFormattedText::SaveOrigin(int, qw::Point) {
+    savedFrame = frame;
+}
+
+void PlotFormattedText::MoveHandle(int handleType, qw::Point p) {
+    if (handleType >= 20) {
+        DragHandle(handleType, p);
+        return;
+    }
+    DragHandle(handleType, p);
+    RecalcBounds();
+    if (frame != savedFrame) {
+        InvalidateBounds(FrameBounds(savedFrame));
+        InvalidateBounds(bounds);
+    }
+}
+
+void PlotFormattedText::DragHandle(int handleType, qw::Point p) {
+    if (handleType < 20) YADrawRectangle::DragHandle(handleType, p);
+}
+
+void PlotFormattedText::GetHandlePoints(int handleType, qw::Point* out, int count) const {
+    if (handleType >= 1 && handleType <= 9) YADrawRectangle::GetHandlePoints(handleType, out, count);
+}
+
+std::vector<qw::MenuItemDef> PlotFormattedText::ContextMenu() {
+    return {qw::MenuItemDef::Popup("Edit", {qw::MenuItemDef::Item("Copy", qw::ID_EDIT_COPY)})};
+}
+
+bool PlotFormattedText::OnContextMenu(qw::Point screenPoint, CYAView*) {
+    WorksheetViewLink* link = LinkOf(worksheet);
+    if (!link) return false;
+    link->TrackContextMenu(ContextMenu(), screenPoint);
+    return true;
+}
+
+void PlotFormattedText::RecalcBounds() {
+    bounds = FrameBounds(frame);
+    frame = qw::NormalizeRect(frame);
+}

@@ -1,0 +1,315 @@
+// The drawing view's window driven by Qt's test events: dragging with
+// snapping, inverting feedback that leaves no trace, copies on the clipboard,
+// printing to a PDF page of the worksheet's size and the preview control.
+
+#include "drawing/draw_primitives.h"
+#include "drawing/draw_rectangle.h"
+#include "drawing/draw_text.h"
+#include "drawing/ui/view_window.h"
+#include "drawing/ui/viewer.h"
+#include "drawing/worksheet.h"
+#include "platform/clipboard_text.h"
+#include "platform/recording_dc.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QMimeData>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using qw::Point;
+using qw::Rect;
+
+// The offscreen screen has fewer than 110 pixels per inch, so the view draws
+// an inch (254 units) 110 pixels wide: a unit is 110 / 254 pixels.
+int Px(int units) {
+    return static_cast<int>(std::lround(units * 110.0 / 254.0));
+}
+QPoint Device(Point logical) {
+    return QPoint(Px(logical.x), Px(-logical.y));
+}
+
+class FramedText : public YADrawRectangle {
+public:
+    FramedText() = default;
+    bool CanCopyText() const override { return true; }
+    void CopyText() override { qw::PutTextOnClipboard("Range\t12.5 km"); }
+    std::unique_ptr<DrawObject> Clone(bool) const override {
+        return std::unique_ptr<DrawObject>(new FramedText(*this));
+    }
+
+private:
+    FramedText(const FramedText&) = default;
+};
+
+struct Window {
+    Window() : window(&sheet) {
+        window.resize(900, 700);
+        window.show();
+        window.OnInitialUpdate();
+        QApplication::processEvents();
+    }
+    QWidget* Surface() { return window.viewport(); }
+    // How many pixels of the screen a full repaint changes: none when every
+    // inverted mark was removed again.
+    int PixelsChangedByARepaint() {
+        QImage before = window.Screen().copy();
+        window.Controller().Repaint();
+        const QImage& after = window.Screen();
+        if (before.size() != after.size()) return -1;
+        int changed = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (before.pixel(x, y) != after.pixel(x, y)) ++changed;
+        return changed;
+    }
+
+    CYADoc sheet;
+    CYAViewWindow window;
+};
+
+TEST(DrawingViewWindow, DragMovesAnObjectByTheSnappedAmount) {
+    ASSERT_LE(QWidget().logicalDpiX(), 110);
+    Window w;
+    auto owned = std::make_unique<DrawLine>(Point{254, -254}, Point{762, -254}, qw::PenSolid);
+    DrawLine* line = owned.get();
+    w.sheet.Add(std::move(owned));
+    w.window.Invalidate(nullptr);
+    QApplication::processEvents();
+
+    QTest::mouseClick(w.Surface(), Qt::LeftButton, {}, Device({508, -254}));
+    ASSERT_EQ(w.window.Controller().state, CYAView::Selected);
+    EXPECT_TRUE(w.window.hasFocus());
+    EXPECT_EQ(w.PixelsChangedByARepaint(), 0);
+
+    // Pressed on the line at pixel (220, 110) = (508, -254), snapped to
+    // (500, -250); released at pixel (260, 130) = (600.4, -300.2), snapped to
+    // (600, -300): a move of (100, -50).
+    QPoint from(220, 110), to(260, 130);
+    QTest::mousePress(w.Surface(), Qt::LeftButton, {}, from);
+    ASSERT_EQ(w.window.Controller().state, CYAView::HandleDrag);
+    QTest::mouseMove(w.Surface(), QPoint(240, 120));
+    QTest::mouseMove(w.Surface(), to);
+    QTest::mouseRelease(w.Surface(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(w.window.Controller().state, CYAView::Selected);
+    EXPECT_EQ(line->start, (Point{254, -254})); // the copy moved, not the line
+    // Every mark drawn during the drag was removed again.
+    EXPECT_EQ(w.PixelsChangedByARepaint(), 0);
+
+    // A click on empty paper commits.
+    QTest::mouseClick(w.Surface(), Qt::LeftButton, {}, QPoint(700, 600));
+    EXPECT_EQ(w.window.Controller().state, CYAView::Idle);
+    EXPECT_EQ(line->start, (Point{354, -304}));
+    EXPECT_EQ(line->end, (Point{862, -304}));
+    EXPECT_TRUE(w.sheet.IsModified());
+    EXPECT_EQ(w.PixelsChangedByARepaint(), 0);
+}
+
+TEST(DrawingViewWindow, RubberBandAndRectangleHandlesLeaveNoTrace) {
+    Window w;
+    auto owned = std::make_unique<YADrawRectangle>();
+    owned->frame = {254, -254, 762, -508};
+    owned->RecalcBounds();
+    YADrawRectangle* rect = owned.get();
+    w.sheet.Add(std::move(owned));
+    w.window.Invalidate(nullptr);
+    QApplication::processEvents();
+
+    // A band around the rectangle selects it.
+    QTest::mousePress(w.Surface(), Qt::LeftButton, {}, QPoint(50, 50));
+    QTest::mouseMove(w.Surface(), QPoint(200, 150));
+    QTest::mouseMove(w.Surface(), QPoint(400, 300));
+    QTest::mouseRelease(w.Surface(), Qt::LeftButton, {}, QPoint(400, 300));
+    ASSERT_EQ(w.window.Controller().state, CYAView::Selected);
+    EXPECT_EQ(w.PixelsChangedByARepaint(), 0);
+
+    // Its corner (762, -508) at pixel (330, 220) dragged 22 pixels right.
+    QTest::mousePress(w.Surface(), Qt::LeftButton, {}, Device({762, -508}));
+    ASSERT_EQ(w.window.Controller().state, CYAView::HandleDrag);
+    QTest::mouseMove(w.Surface(), Device({762, -508}) + QPoint(11, 0));
+    QTest::mouseMove(w.Surface(), Device({762, -508}) + QPoint(22, 0));
+    QTest::mouseRelease(w.Surface(), Qt::LeftButton, {}, Device({762, -508}) + QPoint(22, 0));
+    EXPECT_EQ(w.PixelsChangedByARepaint(), 0);
+    // Escape puts it back and shows it as it was.
+    QTest::keyClick(&w.window, Qt::Key_Escape);
+    EXPECT_EQ(w.window.Controller().state, CYAView::Idle);
+    EXPECT_EQ(rect->frame, (Rect{254, -254, 762, -508}));
+    EXPECT_EQ(w.PixelsChangedByARepaint(), 0);
+}
+
+TEST(DrawingViewWindow, TextMovesAsItsInvertedImage) {
+    Window w;
+    auto owned = std::make_unique<YADrawText>(Point{254, -254}, "Loop filter", kTextLeft | kTextBottom);
+    YADrawText* text = owned.get();
+    w.sheet.Add(std::move(owned));
+    w.window.Invalidate(nullptr);
+    QApplication::processEvents();
+    ASSERT_FALSE(qw::IsRectEmpty(text->bounds));
+    QPoint inside = Device({text->bounds.left + 5, text->bounds.top + 5});
+
+    QTest::mouseClick(w.Surface(), Qt::LeftButton, {}, inside);
+    ASSERT_EQ(w.window.Controller().state, CYAView::Selected);
+    // Smoothed text painted out leaves soft edges: the selection has the
+    // screen painted anew.
+    QApplication::processEvents();
+    QImage shown = w.window.Screen().copy();
+    QTest::mousePress(w.Surface(), Qt::LeftButton, {}, inside);
+    QTest::mouseMove(w.Surface(), inside + QPoint(30, 0));
+    QTest::mouseMove(w.Surface(), inside + QPoint(55, 22));
+    EXPECT_NE(w.window.Screen(), shown); // the inverted image has moved
+    QTest::mouseRelease(w.Surface(), Qt::LeftButton, {}, inside + QPoint(55, 22));
+    // Image, outline and anchor pixel were each drawn twice at every old place.
+    EXPECT_EQ(w.PixelsChangedByARepaint(), 0);
+    EXPECT_NE(w.window.Screen(), shown);
+    QTest::keyClick(&w.window, Qt::Key_Escape);
+    EXPECT_EQ(text->anchor, (Point{254, -254}));
+}
+
+TEST(DrawingViewWindow, TabReachesTheViewAndCyclesUnderTheClick) {
+    Window w;
+    auto a = std::make_unique<DrawLine>(Point{254, -254}, Point{762, -254}, qw::PenSolid);
+    auto b = std::make_unique<DrawLine>(Point{508, 0}, Point{508, -508}, qw::PenSolid);
+    DrawObject* first = a.get();
+    DrawObject* second = b.get();
+    w.sheet.Add(std::move(a));
+    w.sheet.Add(std::move(b));
+    QTest::mouseClick(w.Surface(), Qt::LeftButton, {}, Device({508, -254}));
+    CYAView& view = w.window.Controller();
+    ASSERT_EQ(view.selection.entries.head->object, second);
+    QTest::keyClick(&w.window, Qt::Key_Tab);
+    EXPECT_EQ(view.selection.entries.head->object, first);
+    EXPECT_TRUE(w.window.hasFocus());
+    QTest::keyClick(&w.window, Qt::Key_Tab);
+    EXPECT_EQ(view.selection.entries.head->object, second);
+}
+
+TEST(DrawingViewWindow, AMenuKeepsTheSelectionAndLosingTheFocusCommitsIt) {
+    Window w;
+    auto owned = std::make_unique<DrawLine>(Point{254, -254}, Point{762, -254}, qw::PenSolid);
+    w.sheet.Add(std::move(owned));
+    QTest::mouseClick(w.Surface(), Qt::LeftButton, {}, Device({508, -254}));
+    ASSERT_EQ(w.window.Controller().state, CYAView::Selected);
+    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(&w.window, &popup);
+    EXPECT_EQ(w.window.Controller().state, CYAView::Selected);
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(&w.window, &away);
+    EXPECT_EQ(w.window.Controller().state, CYAView::Idle);
+}
+
+TEST(DrawingViewWindow, CopyPutsSvgPngAndText) {
+    Window w;
+    auto owned = std::make_unique<FramedText>();
+    owned->frame = {0, 0, 999, -499}; // bounds (0, -500, 1000, 0)
+    owned->RecalcBounds();
+    w.sheet.Add(std::move(owned));
+    w.window.Invalidate(nullptr);
+    QApplication::processEvents();
+    QApplication::clipboard()->clear();
+
+    QTest::mouseClick(w.Surface(), Qt::LeftButton, {}, Device({0, -250}));
+    ASSERT_EQ(w.window.Controller().state, CYAView::Selected);
+    QTest::keyClick(&w.window, Qt::Key_C, Qt::ControlModifier);
+
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->text(), QString("Range\t12.5 km"));
+    QByteArray svg = data->data("image/svg+xml");
+    EXPECT_TRUE(svg.contains("<svg"));
+    // 1001 x 499 units at 254 units per inch.
+    EXPECT_TRUE(svg.contains("width=\"100.1mm\"") || svg.contains("viewBox=\"0 0 1001 499\""))
+        << svg.left(400).data();
+    QImage png = QImage::fromData(data->data("image/png"), "PNG");
+    ASSERT_FALSE(png.isNull());
+    // 1001 and 499 units at 110 / 254 pixels per unit: 433.5 and 216.1.
+    EXPECT_EQ(png.width(), 434);
+    EXPECT_EQ(png.height(), 216);
+    EXPECT_TRUE(data->hasImage());
+    // The frame's outline is in the picture: its left column is dark.
+    EXPECT_LT(qGray(png.pixel(0, 100)), 128);
+
+    // Ctrl+Insert copies too; idle, nothing is copied.
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&w.window, Qt::Key_Insert, Qt::ControlModifier);
+    data = QApplication::clipboard()->mimeData();
+    EXPECT_TRUE(data && !data->data("image/png").isEmpty());
+    QTest::keyClick(&w.window, Qt::Key_Escape);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&w.window, Qt::Key_C, Qt::ControlModifier);
+    data = QApplication::clipboard()->mimeData();
+    EXPECT_TRUE(!data || data->data("image/png").isEmpty());
+}
+
+TEST(DrawingViewWindow, PrintsTheWorksheetPageToPdf) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Window w;
+    w.sheet.Add(std::make_unique<DrawLine>(Point{0, 0}, Point{2600, -1900}, qw::PenSolid));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    QString path = dir.filePath("sheet.pdf");
+    printer.setOutputFileName(path);
+    w.window.SetUpPrinter(printer);
+    ASSERT_TRUE(w.window.PrintTo(printer));
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray pdf = file.readAll();
+    QRegularExpression box(R"(/MediaBox\s*\[\s*0\s+0\s+([0-9.]+)\s+([0-9.]+)\s*\])");
+    auto match = box.match(QString::fromLatin1(pdf));
+    ASSERT_TRUE(match.hasMatch());
+    // 260 mm = 2600 / 254 inch = 737.01 pt; 190 mm = 538.58 pt.
+    EXPECT_NEAR(match.captured(1).toDouble(), 2600.0 / 254.0 * 72.0, 0.5);
+    EXPECT_NEAR(match.captured(2).toDouble(), 1900.0 / 254.0 * 72.0, 0.5);
+
+    // The page is drawn at 254 units per printer inch.
+    qw::RecordingContext dc({6000, 5000}, printer.resolution(), true);
+    w.window.Controller().OnPrepareDC(dc, true);
+    EXPECT_EQ(dc.LPtoDP(Point{254, -254}), (Point{printer.resolution(), printer.resolution()}));
+}
+
+TEST(DrawingViewWindow, PreviewFitsThePageAndIgnoresTheMouse) {
+    CYADoc sheet;
+    sheet.pageWidth = 900;
+    sheet.pageHeight = 500;
+    auto owned = std::make_unique<DrawLine>(Point{0, -250}, Point{900, -250}, qw::PenSolid);
+    sheet.Add(std::move(owned));
+    YAViewer viewer;
+    viewer.resize(300, 200);
+    viewer.show();
+    viewer.document = &sheet;
+    viewer.CreateView();
+    ASSERT_NE(viewer.view, nullptr);
+    EXPECT_EQ(viewer.view->property("controlId").toInt(), YAViewer::kViewId);
+    EXPECT_EQ(viewer.view->geometry(), viewer.contentsRect());
+    EXPECT_FALSE(viewer.view->isEnabled());
+    CYAView& view = viewer.view->Controller();
+    EXPECT_EQ(view.fitMode, 1);
+    QApplication::processEvents();
+    QSize client = viewer.view->viewport()->size();
+    qw::RecordingContext dc({client.width(), client.height()}, 96);
+    view.OnPrepareDC(dc);
+    EXPECT_EQ(dc.LPtoDP(Point{900, -500}), (Point{client.width(), client.height()}));
+
+    QTest::mouseClick(viewer.view->viewport(), Qt::LeftButton, {},
+                      QPoint(client.width() / 2, client.height() / 2));
+    EXPECT_EQ(view.state, CYAView::Idle);
+
+    // Resized, the page still fills the control.
+    viewer.resize(400, 150);
+    QApplication::processEvents();
+    client = viewer.view->viewport()->size();
+    view.OnPrepareDC(dc);
+    EXPECT_EQ(dc.LPtoDP(Point{900, -500}), (Point{client.width(), client.height()}));
+}
+
+} // namespace
