@@ -74,9 +74,14 @@ CMainFrame::CMainFrame(CNuskApp& app, QWidget* parent) : qw::FrameWindow(parent)
 }
 
 CMainFrame::~CMainFrame() {
+    disconnect(focusWatch_);
     // The child frames and their documents go while the application's shared
     // objects still exist.
-    for (QMdiSubWindow* sub : mdiArea->subWindowList()) delete sub;
+    // Closed frames waiting for their deletion go as well.
+    for (QMdiSubWindow* sub : findChildren<QMdiSubWindow*>()) {
+        disconnect(sub, nullptr, this, nullptr);
+        delete sub;
+    }
 }
 
 bool CMainFrame::Create() {
@@ -112,8 +117,8 @@ bool CMainFrame::Create() {
                              {"F1", appcmd::kHelpFinder},
                              {"Shift+F1", appcmd::kContextHelp}},
                             [this] { return Route(); });
-    connect(mdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateToolbar(); });
-    connect(qApp, &QApplication::focusChanged, this, [this] { UpdateToolbar(); });
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, [this] { ScheduleToolbarUpdate(); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] { ScheduleToolbarUpdate(); });
 
     // A window that was maximised when it was closed (and the window of a
     // first run) opens maximised; any other opens where it was.
@@ -144,7 +149,6 @@ void CMainFrame::SavePlacement() {
     store.SetInt(section, kPlacementMaximised, isMaximized() ? 1 : 0);
     QByteArray geometry = saveGeometry();
     store.SetBytes(section, kPlacement, std::vector<std::uint8_t>(geometry.begin(), geometry.end()));
-    placementSaved_ = true;
 }
 
 void CMainFrame::RebuildMenus() {
@@ -195,6 +199,18 @@ void CMainFrame::UpdateToolbar() {
     }
 }
 
+void CMainFrame::ScheduleToolbarUpdate() {
+    if (toolbarUpdateDue_) return;
+    toolbarUpdateDue_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            toolbarUpdateDue_ = false;
+            UpdateToolbar();
+        },
+        Qt::QueuedConnection);
+}
+
 CChildFrame* CMainFrame::AddChildFrame(std::unique_ptr<CYAWorkbookDoc> document) {
     CYAWorkbookDoc* doc = document.get();
     auto* frame = new CChildFrame(std::move(document));
@@ -205,7 +221,7 @@ CChildFrame* CMainFrame::AddChildFrame(std::unique_ptr<CYAWorkbookDoc> document)
         if (CYAWorkbookDoc* d = frame->GetActiveDocument())
             sub->setWindowTitle(QString::fromStdString(d->GetTitle()) + (d->IsModified() ? " *" : ""));
     });
-    connect(sub, &QObject::destroyed, this, [this] { UpdateToolbar(); });
+    connect(sub, &QObject::destroyed, this, [this] { ScheduleToolbarUpdate(); });
     // Every design opens maximised in the main window.
     sub->showMaximized();
     frame->RecalcLayout();

@@ -44,6 +44,8 @@ public:
     void RebuildMenus();
     // Sets the toolbar's buttons to the state of their commands.
     void UpdateToolbar();
+    // The same once the present event is handled (windows may be going away).
+    void ScheduleToolbarUpdate();
 
     bool OnCommand(qw::CommandId id) override;
     bool HasCommand(qw::CommandId id) const override;
@@ -60,5 +62,6 @@ protected:
 private:
     CNuskApp& app_;
     bool restored_ = false;
-    bool placementSaved_ = false;
+    bool toolbarUpdateDue_ = false;
+    QMetaObject::Connection focusWatch_;
 };

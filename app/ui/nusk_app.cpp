@@ -140,7 +140,7 @@ bool CNuskApp::InitInstance(const AppEnvironment& env) {
     if (!profile->ReadInstallDir()) {
         qw::MessageBox("There is an error in the installation, reinstall Quenwick", qw::MsgButtons::Ok,
                        qw::MsgIcon::Error);
-        QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+        // Nothing of this run is stored: the program ends here.
         profile.reset();
         return false;
     }
