@@ -1,6 +1,8 @@
 #include "drawing/plot_frames.h"
 
+#include "drawing/doc_context_menu.h"
 #include "drawing/plot_document.h"
+#include "drawing/selection.h"
 #include "drawing/worksheet.h"
 #include "drawing/worksheet_view_link.h"
 #include "framework/results.h"
@@ -194,7 +196,7 @@ int PlotDocContext::CreateHandles(SelectionManager* selection, bool placing) {
     if (selection && plot && plot->markerEnabled) {
         centreX = static_cast<std::int32_t>((0LL + frame.left + frame.right) / 2);
         centreY = static_cast<std::int32_t>((0LL + frame.top + frame.bottom) / 2);
-        plot->marker.ResetPosition();
+        selection->AppendHandle(std::make_unique<PlotMarkerHandle>(this, &plot->marker, selection));
     }
     YADrawRectangle::CreateHandles(selection, placing);
     return 1;
@@ -256,6 +258,11 @@ void PlotDocContext::GetHandlePoints(int handleType, qw::Point* out, int count) 
     } else if (handleType == kMarkerHandle && plot && out && count > 0) {
         out[0] = {plot->marker.handleX, plot->marker.handleY};
     }
+}
+
+YAContextMenuHandler* PlotDocContext::GetContextMenuHandler(CYAView* view) {
+    if (!view || !plot) return nullptr;
+    return new YADocContextMenuHandler(view, plot);
 }
 
 bool PlotDocContext::OnContextMenu(qw::Point screenPoint, CYAView*) {

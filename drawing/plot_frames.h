@@ -65,8 +65,8 @@ public:
     int GetHelpId() const override { return 0; }
     void Draw(qw::DeviceContext& dc, bool erase) override;
     void DrawOutline(qw::DeviceContext& dc) override;
-    // Remembers the frame's centre and, with the marker on, readies the
-    // marker for its drag handle; the rectangle's handles follow.
+    // Remembers the frame's centre and, with the marker on, adds the marker's
+    // drag handle (which readies the marker); the rectangle's handles follow.
     int CreateHandles(SelectionManager* selection, bool placing) override;
     // A copy that shares the plot without owning it.
     std::unique_ptr<DrawObject> Clone(bool deep) const override;
@@ -79,6 +79,8 @@ public:
     void DragHandle(int handleType, qw::Point p) override;
     void GetHandlePoints(int handleType, qw::Point* out, int count) const override;
     bool OnContextMenu(qw::Point screenPoint, CYAView* view) override;
+    // With a view: a handler that routes the view's commands to the plot first.
+    YAContextMenuHandler* GetContextMenuHandler(CYAView* view) override;
     int OnViewCommand(int, int, const YADrawOptions*) override { return 0; }
     // Bounds as the rectangle's, at least 2 wide and high; then the plot is
     // laid out in a context prepared by the worksheet's view.

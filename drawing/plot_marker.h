@@ -7,6 +7,7 @@
 //    twice restores the picture.
 //  - YAPlotMarker, the symbol a trace with markers puts at every sample.
 
+#include "drawing/selection.h"
 #include "platform/gdi.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@
 class RectPlotAxis;
 class YAPlotTrace;
 
-class PlotMarker {
+class PlotMarker : public DraggableMarker {
 public:
     // Bits of `mode`.
     static constexpr int kVerticalCursor = 0x1;
@@ -26,17 +27,17 @@ public:
     PlotMarker() = default;
     PlotMarker(const PlotMarker&) = delete;
     PlotMarker& operator=(const PlotMarker&) = delete;
-    virtual ~PlotMarker() = default;
+    ~PlotMarker() override = default;
 
     // Recomputes the text, the cursor and the boxes from the position.
     void UpdateReadout();
-    void Draw(qw::DeviceContext& dc);
+    void Draw(qw::DeviceContext& dc) override;
     // Called by the plot's layout with the place of the read-out text; gives
     // the position its first value, clamps it and updates the read-out.
     void Layout(qw::Point textOrigin);
     // Called when the marker's drag handle is made: as Layout, without the
     // text origin and the read-out.
-    void ResetPosition();
+    void ResetPosition() override;
     // The handle was dragged to a point (logical units).
     void DragTo(qw::Point p);
     // A position typed by the user, in X axis units.

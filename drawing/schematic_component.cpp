@@ -1,5 +1,7 @@
 #include "drawing/schematic_component.h"
 
+#include "drawing/selection.h"
+
 #include "drawing/font_manager.h"
 #include "drawing/view_services.h"
 #include "drawing/worksheet.h"
@@ -485,9 +487,25 @@ qw::Size SchematicComponent::SymbolGrabOffset() const {
     return {symbol->origin.x - symbol->rect.left, symbol->origin.y - symbol->rect.top};
 }
 
-// The handles themselves are made by the interactive view from HandleTypes.
 int SchematicComponent::CreateHandles(SelectionManager* selection, bool) {
-    return selection && selectable ? 1 : 0;
+    if (!selection || !selectable) return 0;
+    for (int type : HandleTypes()) {
+        // Each handle is the whole symbol or label, moving freely.
+        auto handle = std::make_unique<RectangularHandle>(
+            HandleFlag::WholeObject | HandleFlag::Vertical | HandleFlag::Horizontal,
+            static_cast<int>(CursorShape::SizeAll), this, selection, type);
+        // The grab offset takes the handle's corner to the point a drag
+        // moves (the symbol's origin, a label's anchor), so that nothing
+        // jumps when a drag starts.
+        if (type == kSymbolHandle) {
+            handle->grabOffset = SymbolGrabOffset();
+        } else {
+            const ComponentText& label = type == kValueHandle ? value : designator;
+            handle->grabOffset = {label.position.x - label.box.left, label.position.y - label.box.top};
+        }
+        selection->AppendHandle(std::move(handle));
+    }
+    return 1;
 }
 
 std::unique_ptr<DrawObject> SchematicComponent::Clone(bool) const {

@@ -55,6 +55,9 @@ public:
     void Refresh() override;
     // A label keeps its owner's colour.
     int SetTextColor(std::uint32_t) override { return 0; }
+    // Labels are never edited in place: nothing to commit, no message to show.
+    bool CommitText(const std::string&) override { return false; }
+    void ShowMessageBox(const std::string&) override {}
 
     // Places the label at a point. Placement bits: 0 centred, else 1 right
     // aligned (else left); 3 reference point at the bottom of the text;
@@ -121,7 +124,8 @@ public:
     void UpdateBounds(qw::DeviceContext& dc) override;
     void Draw(qw::DeviceContext& dc, bool erase) override;
     void DrawOutline(qw::DeviceContext& dc) override;
-    // Returns 1 when the component offers handles (HandleTypes), else 0.
+    // Adds a handle of each of HandleTypes to the selection; 1 when the
+    // component offers handles, else 0 (and nothing added).
     int CreateHandles(SelectionManager* selection, bool placing) override;
     std::unique_ptr<DrawObject> Clone(bool deep) const override;
     std::string Dump(bool withBounds) const override;

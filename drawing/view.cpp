@@ -2,6 +2,7 @@
 
 #include "drawing/draw_object.h"
 #include "drawing/mem_dc.h"
+#include "drawing/view_services.h"
 #include "drawing/worksheet.h"
 #include "platform/clipboard_text.h"
 #include "platform/ui_services.h"
@@ -14,6 +15,23 @@ namespace {
 
 // The rubber band: a dotted line one pixel wide.
 const qw::Pen kRubberPen{qw::PenDot, 0, qw::MakeRGB(173, 134, 75)};
+
+// The requests of drawing objects that keep a view only as a CYAView pointer.
+class ViewServicesOfViews : public ViewServices {
+public:
+    void InvalidateLogical(CYAView* view, const qw::Rect& rect) override { view->InvalidateLogical(rect); }
+    void InvalidateAll(CYAView* view) override { view->Host().Invalidate(nullptr); }
+    std::unique_ptr<qw::DeviceContext> CreateMeasuringContext(CYAView* view) override {
+        return view->CreatePreparedContext();
+    }
+    void TrackPopupMenu(CYAView* view, qw::Point screenPoint, int menuResource) override {
+        // The one menu resource of the worksheet: "Copy".
+        if (menuResource == kViewMenuResource) view->TrackPopupMenu(CYAView::ViewMenu(), screenPoint);
+    }
+    static constexpr int kViewMenuResource = 155;
+};
+
+ViewServicesOfViews g_viewServices;
 
 } // namespace
 
@@ -55,10 +73,15 @@ CYAView::~CYAView() {
         if (e->object) e->object->state = 0;
     selection.Clear();
     selection.mode = 0;
-    if (worksheet_) worksheet_->ViewGone(this);
+    if (worksheet_) {
+        if (worksheet_->viewLink == this) worksheet_->viewLink = nullptr;
+        worksheet_->ViewGone(this);
+    }
 }
 
 void CYAView::OnCreate() {
+    // One set of services serves every view; a test's own stays in place.
+    if (!ViewServices::Instance()) ViewServices::SetInstance(&g_viewServices);
     host_.SetScrollSizes({100, 100});
     selection.Attach(this);
 }
@@ -67,7 +90,10 @@ void CYAView::OnInitialUpdate() {
     if (initialised) return;
     initialised = 1;
     UpdateScrollSizes();
-    if (worksheet_) worksheet_->SetView(this);
+    if (worksheet_) {
+        worksheet_->SetView(this);
+        worksheet_->viewLink = this;
+    }
 }
 
 void CYAView::OnPrepareDC(qw::DeviceContext& dc, bool printing) {
@@ -495,4 +521,44 @@ void CYAView::DrawCopyPicture(qw::DeviceContext& dc, qw::Size deviceSize, const 
 void CYAView::OnEditCopy() {
     if (state != Selected) return;
     host_.PutOnClipboard(*this, MakeClipboardCopy());
+}
+
+// --- Worksheet link ------------------------------------------------------------------------
+
+std::unique_ptr<qw::DeviceContext> CYAView::CreatePreparedContext() {
+    std::unique_ptr<qw::DeviceContext> dc;
+    {
+        ViewDC screen(*this);
+        dc = screen->CreateCompatible(1, 1);
+    }
+    if (dc) OnPrepareDC(*dc);
+    return dc;
+}
+
+void CYAView::EndSelectionDrag() {
+    OnLButtonUp(lastDevicePoint);
+}
+
+void CYAView::SelectAnew(DrawObject* object) {
+    if (state == Selected || state == HandleDrag) {
+        EndSelectionDrag();
+        selection.EndDrag(0);
+        state = Idle;
+    }
+    if (!object || !worksheet_) return;
+    bool onWorksheet = false;
+    for (DrawObject* o = worksheet_->objects.head; o; o = o->next)
+        if (o == object) onWorksheet = true;
+    if (!onWorksheet) return;
+    selection.SetHandleSizes();
+    auto* entry = new DrawSelectContext;
+    entry->object = object;
+    selection.entries.Prepend(entry);
+    selection.BeginDrag();
+    state = Selected;
+    clickSelected = 0;
+}
+
+void CYAView::AddClipboardText(const std::string& text) {
+    qw::PutTextOnClipboard(text);
 }

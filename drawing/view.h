@@ -18,6 +18,7 @@
 // during a drag.
 
 #include "drawing/selection.h"
+#include "drawing/worksheet_view_link.h"
 #include "framework/context_menu.h"
 #include "platform/commands.h"
 #include "platform/gdi.h"
@@ -90,7 +91,10 @@ public:
     virtual void Print(bool preview) = 0;
 };
 
-class CYAView : public qw::CommandTarget {
+// The view is also what the worksheet's objects reach it by: the worksheet
+// link of plot frames, and (through ViewServices, installed when the first
+// view is made) the requests of schematics.
+class CYAView : public qw::CommandTarget, public WorksheetViewLink {
 public:
     // Mouse states; 2 is not used.
     enum State { Idle = 0, RubberBand = 1, Selected = 3, HandleDrag = 4 };
@@ -123,7 +127,22 @@ public:
     // A printed page: dc prepared for printing, then painted.
     void PrintPage(qw::DeviceContext& dc);
     // Marks a rectangle of the page (logical units) for painting anew.
-    void InvalidateLogical(const qw::Rect& rect);
+    void InvalidateLogical(const qw::Rect& rect) override;
+
+    // --- Worksheet link ----------------------------------------------------------------
+    // An off-screen context with the screen's metrics, mapped as for painting.
+    std::unique_ptr<qw::DeviceContext> CreatePreparedContext() override;
+    // A rubber band or handle drag in progress ends where the mouse was last
+    // (as if the button went up there); the selection stays.
+    void EndSelectionDrag() override;
+    // Commits and ends the selection, then selects the object (when it is on
+    // the worksheet) as a click would, making its handles again.
+    void SelectAnew(DrawObject* object) override;
+    void TrackContextMenu(const std::vector<qw::MenuItemDef>& items, qw::Point screenPoint) override {
+        TrackPopupMenu(items, screenPoint);
+    }
+    // Goes with the text of the clipboard copy being made.
+    void AddClipboardText(const std::string& text) override;
 
     // --- Mouse and keys (device points in client coordinates) ------------------------
     void OnLButtonDown(qw::Point device);

@@ -92,3 +92,11 @@ void CYADoc::ViewGone(CYAView* goneView) {
     if (!goneView || view != goneView) return;
     SetView(nullptr);
 }
+
+void CYADoc::LinkObjects() {
+    for (DrawObject* o = objects.head; o; o = o->next) o->SetLink(this);
+}
+
+void CYADoc::NotifyObjects(int code, int value) {
+    for (DrawObject* o = objects.head; o; o = o->next) o->OnViewCommand(code, value, nullptr);
+}

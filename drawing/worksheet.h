@@ -2,7 +2,10 @@
 // A worksheet: one page of drawing objects that a drawing view shows. It owns
 // its objects, knows its page size in logical units (the page spans x from 0
 // to the width and y from 0 down to minus the height), the view that shows it
-// and the workbook that owns it.
+// and the workbook that owns it. As a workbook page it has the page's title,
+// modified flag, size, list link and workbook; `view` here is the drawing
+// view's controller, while the page's own `YAWorkbookSheet::view` is the tab
+// window that holds it.
 //
 // Objects are added at the head of the list and painted from the head, so the
 // object added last is painted first and every older one over it; hit tests
@@ -15,20 +18,20 @@
 #include "drawing/draw_object.h"
 #include "drawing/select_context.h"
 #include "framework/containers.h"
+#include "framework/workbook_sheet.h"
 
 #include <memory>
 #include <string>
 
 class CYAView;
-class CYAWorkbookDoc;
 class WorksheetViewLink;
 
-class CYADoc {
+class CYADoc : public YAWorkbookSheet {
 public:
     CYADoc();
     CYADoc(const CYADoc&) = delete;
     CYADoc& operator=(const CYADoc&) = delete;
-    virtual ~CYADoc();
+    ~CYADoc() override;
 
     // With after = none, the first object from the head that the point hits.
     // With an object, the search starts after it, wraps from the tail to the
@@ -49,12 +52,12 @@ public:
     // Paints every object from the head; with skipSelected, objects that a
     // drag copy stands in for (state not 0) are left out.
     virtual void DrawAll(qw::DeviceContext& dc, bool skipSelected);
-    virtual void Serialize(qw::Archive& ar);
+    void Serialize(qw::Archive& ar) override;
 
-    void SetModifiedFlag(bool modified = true) { modified_ = modified; }
-    bool IsModified() const { return modified_; }
-    void SetTitle(std::string title) { title_ = std::move(title); }
-    const std::string& GetTitle() const { return title_; }
+    // Gives every object its worksheet (SetLink).
+    void LinkObjects() override;
+    // Passes a tree notification to every object as a numbered view command.
+    void NotifyObjects(int code, int value) override;
 
     // The view that shows the worksheet; its objects learn it too.
     void SetView(CYAView* view);
@@ -63,18 +66,13 @@ public:
     void ViewGone(CYAView* view);
 
     Slist<DrawObject> objects;
-    int pageWidth = 2600;  // logical units
-    int pageHeight = 1900; // logical units
+    // The drawing view that shows the worksheet (not owned); it hides the
+    // page's tab window of the same name.
     CYAView* view = nullptr;
     // The services of that view for drawing objects (invalidation, a prepared
     // context, menus); set and cleared by the view with `view`.
     WorksheetViewLink* viewLink = nullptr;
-    CYADoc* next = nullptr;
-    CYAWorkbookDoc* workbook = nullptr;
 
 private:
     bool Contains(const DrawObject* object) const;
-
-    bool modified_ = false;
-    std::string title_;
 };

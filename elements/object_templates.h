@@ -15,7 +15,10 @@
 #include <string>
 
 class ELObjTemplate;
+class ELVariable;
 class LibVariable;
+class YASymbol;
+class YAUpdateSource;
 class SymbolParser;
 class Symbol;
 
@@ -94,6 +97,15 @@ public:
     // Binds an existing field of the right class to this entry and returns it;
     // null when the field is of another class or the entry has no field.
     LibVariable* BindExistingLibField(LibVariable* field);
+
+    // The parameter of a model object that the entry describes: a numeric
+    // parameter for double entries, a choice parameter for string, options and
+    // selector entries, null for the others. It takes this entry and `owner`
+    // and initialises itself from the entry; the caller owns it.
+    ELVariable* CreateVariable(YAUpdateSource* owner);
+    // Binds an existing parameter of the right kind in the same way and
+    // returns it; null (nothing bound) for any other symbol.
+    ELVariable* BindExistingVariable(YASymbol* symbol, YAUpdateSource* owner);
 
     // Option and selection tables for a choice (options entries / selector
     // entries only; other entries leave `table` unchanged).

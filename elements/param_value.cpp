@@ -1,5 +1,6 @@
 #include "elements/param_value.h"
 
+#include "elements/el_double.h"
 #include "elements/symbol_parser.h"
 #include "platform/archive.h"
 
@@ -99,4 +100,22 @@ bool ParamValue::operator==(const ParamValue& other) const {
     if (value != other.value || flags != other.flags || selected != other.selected) return false;
     if (table.Size() != other.table.Size()) return false;
     return std::equal(table.begin(), table.end(), other.table.begin());
+}
+
+void ParamValue::SetFromELDouble(const ELDouble& parameter) {
+    value = parameter.value;
+    flags &= ~(kDefault | kReserved);
+    if (parameter.Has(ELDouble::NotUsed)) {
+        flags |= kNotUsed;
+    } else {
+        flags &= ~kNotUsed;
+    }
+    if (parameter.Has(ELDouble::HasList)) {
+        table = parameter.valueList;
+        flags |= kTable | kChosen;
+        selected = parameter.value;
+    } else {
+        // The old table stays allocated but no longer counts.
+        flags &= ~(kTable | kChosen);
+    }
 }

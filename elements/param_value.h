@@ -14,6 +14,7 @@ namespace qw {
 class Archive;
 }
 class SymbolParser;
+class ELDouble;
 
 class ParamValue {
 public:
@@ -58,6 +59,11 @@ public:
     void ReadFromSymbol(const std::string& name, SymbolParser& parser, double def, double scale);
     // As ReadFromSymbol, but an absent symbol also marks the quantity not used.
     void ReadFromSymbolOptional(const std::string& name, SymbolParser& parser, double def, double scale);
+
+    // Takes a parameter's value: its "not used" state, and its discrete value
+    // list as the table with the current value as the choice. The defined bit
+    // is left as it is.
+    void SetFromELDouble(const ELDouble& parameter);
 
     // The archive record: version, value, flags, then the table when flagged.
     void Serialize(qw::Archive& ar);

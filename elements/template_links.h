@@ -4,10 +4,10 @@
 // list row of a model object. Switch entries carry blocks, so the links form a
 // tree that mirrors the template.
 //
-// This file holds the tree and its library-object half (building the links of
-// a library object and reading its fields from a parsed model). The model-object
-// half (parameters, rows, visibility, definition checks) builds on the same
-// classes.
+// template_links.cpp holds the tree and its library-object half (building the
+// links of a library object and reading its fields from a parsed model);
+// object_template_links.cpp the model-object half (parameters, rows,
+// visibility, definition checks).
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +23,7 @@ class SymbolParser;
 class ELVariable;
 class EdListRow;
 class ELObject;
+class EdListModel;
 
 class ELTemplateLink {
 public:
@@ -36,11 +37,17 @@ public:
 
     virtual ~ELTemplateLink();
 
+    // Binds the model object's parameter named like the entry, or creates it
+    // (owned by the object, with the object's next template id). A child of
+    // the wrong kind binds nothing and leaves the link without a parameter.
+    void BindParameter(ELTemplate* templateEntry, ELObject* object);
+
     std::uint32_t flags = 0;
-    LibVariable* libraryField = nullptr;                      // not owned: a child of the library object
-    ELVariable* variable = nullptr;                           // not owned
-    EdListRow* row = nullptr;                                 // owned by the list view
-    ELTemplate* entry = nullptr;                              // not owned
+    LibVariable* libraryField = nullptr; // not owned: a child of the library object
+    ELVariable* variable = nullptr;      // not owned
+    EdListRow* row = nullptr;            // owned by the list view
+    std::int32_t rowId = 0;              // the row's id, to find out whether the list still has it
+    ELTemplate* entry = nullptr;         // not owned
     std::vector<std::unique_ptr<ELTemplateBlockLink>> blocks; // one per block of a switch
 };
 
@@ -55,6 +62,23 @@ public:
     // Reads the fields of the active links from a parsed model; messages are
     // appended to `messages`. False when any field reported a problem.
     bool ApplyLibrary(SymbolParser& parser, std::string& messages);
+
+    // --- Model objects.
+    // Builds the links of a model object for `block` (the object's template
+    // at the root, `index` -1): every entry finds or creates its parameter.
+    void BuildForObject(ELObjTemplate* block, ELObject* object, int index);
+    // Creates the rows of all links at the list's insertion levels; a switch's
+    // blocks nest under the row added last unless the switch keeps them flat.
+    void AddRows(EdListModel& view);
+    void RemoveRows(EdListModel& view);
+    // Shows the rows of the selected blocks (and binds their parameters to
+    // their entries, with `reset` back to the entries' defaults) and hides the
+    // others; then the owner sets its parameters' states.
+    void UpdateRows(int show, int reset);
+    // True when every parameter of the selected blocks is defined.
+    bool CheckDefined(std::string& messages);
+    // The row id of the first parameter link, or 0.
+    int FirstRowIndex() const;
 
     ELObject* owner = nullptr;      // null for library objects
     ELObjTemplate* block = nullptr; // not owned

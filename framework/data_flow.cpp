@@ -391,8 +391,45 @@ ELStringView::~ELStringView() {
     if (source) source->DetachView(this);
 }
 
+void ELStringView::ShowMessage(const ViewMessage&) {}
+void ELStringView::HideMessage() {}
+
+std::string ELStringView::GetHint() {
+    return (flags & kEditorOpen) ? "Enter valid data or press ESC" : std::string();
+}
+
+void ELStringView::EndEdit() {
+    flags &= ~(kEditorOpen | kCommitting);
+}
+
+void ELStringView::ShowMessageBox(const std::string&) {}
+
+bool ELStringView::CommitText(const std::string&) {
+    return true;
+}
+
 int ELStringView::SetTextColor(std::uint32_t) {
     return 0;
+}
+
+int ELStringView::ResetTextColor() {
+    return 0;
+}
+
+void ELStringView::SetEditable(bool on) {
+    if (on) {
+        flags |= kEditable;
+    } else {
+        flags &= ~kEditable;
+    }
+}
+
+bool ELStringView::CommitToSource() {
+    if (!source) return true;
+    flags |= kCommitting;
+    const int accepted = source->UpdateFromView(key);
+    flags &= ~kCommitting;
+    return accepted != 0;
 }
 
 YAStringSource::~YAStringSource() {
@@ -427,6 +464,9 @@ int YAStringSource::HasUnits() {
 }
 std::string YAStringSource::GetUnitText() {
     return std::string();
+}
+std::string YAStringSource::GetBaseUnitText() {
+    return GetUnitText();
 }
 int YAStringSource::GetAlternateText(std::string&) {
     return 0;

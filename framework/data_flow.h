@@ -163,6 +163,14 @@ public:
     YADataLink* nextInUser = nullptr;
 };
 
+// A message for the user that a source asks an editing view to show.
+struct ViewMessage {
+    static constexpr int kError = 3;
+    int kind = kError;
+    std::string title; // may be empty
+    std::string text;
+};
+
 // A place that shows a display text: a list cell, an editor, a dialog field,
 // a schematic label. The parameter cells complete this protocol.
 class ELStringView {
@@ -183,9 +191,30 @@ public:
     virtual ~ELStringView();
     virtual void SetText(const std::string& text) = 0;
     virtual std::string GetText() = 0;
+    // Shows or hides a message of the source near the view; the base shows nothing.
+    virtual void ShowMessage(const ViewMessage& message);
+    virtual void HideMessage();
+    // The hint that sources append to their error messages: "Enter valid data
+    // or press ESC" while an in-place editor is open over the view.
+    virtual std::string GetHint();
+    // The edit over the view has ended (committed, refused and abandoned, or
+    // cancelled): the editor and committing marks are cleared, so that a later
+    // commit through another view of the same source never finds this one.
+    virtual void EndEdit();
+    virtual void ShowMessageBox(const std::string& text);
+    // The user's new text; false when the source refused it. The base accepts.
+    virtual bool CommitText(const std::string& text);
     // Stores the colour (0x00BBGGRR) and redraws.
     virtual int SetTextColor(std::uint32_t colour);
+    // Back to the window-text colour.
+    virtual int ResetTextColor();
     virtual void Refresh() = 0;
+    virtual void SetEditable(bool on);
+
+    // Hands the view's text to its source: marks the view as committing while
+    // the source reads it, and clears the mark again whatever the answer.
+    // True when there is no source or the source accepted.
+    bool CommitToSource();
 
     YAStringSource* source = nullptr;
     int key = 0;
@@ -206,7 +235,12 @@ public:
     // 1 free text, 2 a choice list; parameters answer by their state.
     virtual int GetEditKind();
     virtual int HasUnits();
+    // The unit text that an editor puts behind the first digit typed.
     virtual std::string GetUnitText();
+    // The unit text without a prefix that the source put in front of it, so
+    // that an editor replaces only such a prefix (and never the first letter
+    // of a unit such as "m" or "ppm"). The base has no such prefix.
+    virtual std::string GetBaseUnitText();
     // A shorter text for narrow views; 0 when there is none.
     virtual int GetAlternateText(std::string& out);
     // Appends the choice texts and returns the selected index; -1 for no choices.

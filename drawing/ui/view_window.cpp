@@ -1,6 +1,7 @@
 #include "drawing/ui/view_window.h"
 
 #include "drawing/worksheet.h"
+#include "framework/ui/sheet_view.h"
 #include "platform/ui/qt_dc.h"
 
 #include <QApplication>
@@ -71,6 +72,9 @@ CYAViewWindow::CYAViewWindow(CYADoc* worksheet, QWidget* parent)
     viewport()->setMouseTracking(true);
     // Painting fills every pixel, so nothing is erased beforehand.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    // The window is a view of the worksheet document, so that the worksheet's
+    // title and modified flag reach the frame that shows it.
+    SetDocument(worksheet);
     view_.OnCreate();
 }
 
@@ -291,4 +295,11 @@ void CYAViewWindow::Print(bool preview) {
     }
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() == QDialog::Accepted) PrintTo(printer);
+}
+
+void RegisterWorksheetViewFactory() {
+    SetSheetViewFactory([](YAWorkbookSheet* sheet, QWidget* parent) -> QAbstractScrollArea* {
+        if (auto* worksheet = dynamic_cast<CYADoc*>(sheet)) return new CYAViewWindow(worksheet, parent);
+        return new YABlankSheetView(sheet, parent);
+    });
 }

@@ -82,3 +82,8 @@ private:
     bool captured_ = false;
     CYAView view_;
 };
+
+// Makes the workbook show its worksheets through drawing views: every
+// worksheet page that is a drawing worksheet gets a CYAViewWindow, any other
+// page the blank sheet view. The application calls this once at start.
+void RegisterWorksheetViewFactory();

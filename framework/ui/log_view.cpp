@@ -19,12 +19,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-int YAHelpContext::ShowHelp() const {
-    if (helpId == 0) return 0;
-    qw::ShowHelp(helpId);
-    return 1;
-}
-
 TextLoggingView::TextLoggingView(CYAWorkbookDoc* document, QWidget* parent)
     : QPlainTextEdit(parent), stream(&buffer), buffer(this), helpLines(kHelpLines) {
     setObjectName("qw_log_view");

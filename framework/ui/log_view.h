@@ -8,6 +8,7 @@
 // cleared after growing by itself.
 
 #include "framework/containers.h"
+#include "framework/help_context.h"
 #include "framework/log_buffer.h"
 #include "framework/recalc_services.h"
 #include "platform/document.h"
@@ -32,14 +33,6 @@ struct TextHelpContext {
     std::int32_t helpId = 0;
 };
 
-// A help request filled in by whoever knows the topic.
-struct YAHelpContext {
-    // Opens help at `helpId` and returns 1; 0 without an id.
-    int ShowHelp() const;
-
-    std::int32_t helpId = 0;
-    std::int32_t valid = 0;
-};
 
 class TextLoggingView : public QPlainTextEdit, public qw::View, public qw::LogSink, public LogTextTarget {
     Q_OBJECT

@@ -1,27 +1,14 @@
 #include "framework/ui/workbook_frame.h"
 
 #include "framework/ui/log_view.h"
+#include "framework/ui/param_list_view.h"
 #include "framework/ui/workbook_view.h"
-
-YAEmptyListPane::YAEmptyListPane(CYAWorkbookDoc* document, QWidget* parent) : QWidget(parent) {
-    setObjectName("qw_list_pane");
-    SetDocument(document);
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
-}
-
-void YAEmptyListPane::OnInitialUpdate() {
-    auto* doc = dynamic_cast<CYAWorkbookDoc*>(GetDocument());
-    if (!doc) return;
-    doc->RegisterListView(this);
-    if (doc->IsSetUpReady()) doc->RebuildAfterLoad();
-}
 
 YAWorkbookFrame::YAWorkbookFrame(CYAWorkbookDoc* doc, QWidget* parent)
     : qw::FrameWindow(parent), document(doc) {
     outer = new qw::PaneSplitter(Qt::Vertical, this);
     inner = new qw::PaneSplitter(Qt::Horizontal, outer);
-    listPane = new YAEmptyListPane(doc, inner);
+    listPane = new CEdListView(doc, inner);
     workbookView = new CYAWorkbookView(doc, inner);
     inner->addWidget(listPane);
     inner->addWidget(workbookView);

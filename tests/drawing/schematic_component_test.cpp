@@ -180,6 +180,8 @@ TEST(SchematicComponent, ValueLabelShowsTheAttachedTextAndRepaints) {
     EXPECT_EQ(cpt->bounds.right, 45 + 14 * 15);
     // Labels are never edited in place and keep their owner's colour.
     EXPECT_EQ(cpt->value.SetTextColor(0xFF), 0);
+    EXPECT_FALSE(cpt->value.CommitText("10nF"));
+    EXPECT_EQ(cpt->value.text, "2.2nF and more");
 
     // Without a measuring context the box waits for the next drawing.
     view.measure = false;

@@ -1,6 +1,7 @@
 #include "drawing/draw_primitives.h"
 #include "drawing/drawing_test_support.h"
 #include "drawing/worksheet.h"
+#include "framework/workbook_doc.h"
 #include "platform/recording_dc.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,59 @@ TEST(Worksheet, ObjectsForgetAViewThatGoesAway) {
     EXPECT_EQ(sheet.view, nullptr);
     EXPECT_EQ(w->seen, nullptr);
     EXPECT_EQ(l->seen, nullptr);
+}
+
+// Remembers the worksheet it was linked to and the view commands it received.
+class LinkWatcher : public DrawDot {
+public:
+    void SetLink(CYADoc* worksheet) override { linked = worksheet; }
+    int OnViewCommand(int command, int value, const YADrawOptions* options) override {
+        commands.push_back({command, value});
+        EXPECT_EQ(options, nullptr);
+        return 0;
+    }
+    CYADoc* linked = nullptr;
+    std::vector<std::pair<int, int>> commands;
+};
+
+// A workbook whose pages are drawing worksheets, as the design document's are.
+struct DrawingWorkbook : CYAWorkbookDoc {
+    YAWorkbookSheet* CreateSheet() override { return new CYADoc; }
+};
+
+TEST(Worksheet, AsAWorkbookPageItLinksAndNotifiesEveryObject) {
+    DrawingWorkbook book;
+    auto* sheet = dynamic_cast<CYADoc*>(book.AddSheet("Loop"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->GetTitle(), "Loop");
+    EXPECT_EQ(sheet->workbook, &book);
+    EXPECT_EQ(book.sheets.head, sheet);
+    auto a = std::make_unique<LinkWatcher>();
+    auto b = std::make_unique<LinkWatcher>();
+    LinkWatcher* pa = a.get();
+    LinkWatcher* pb = b.get();
+    sheet->Add(std::move(a));
+    sheet->Add(std::move(b));
+
+    // The workbook's set-up links every page; a tree notification reaches
+    // every object of every page as a numbered view command.
+    book.RebuildAfterLoad();
+    EXPECT_EQ(pa->linked, sheet);
+    EXPECT_EQ(pb->linked, sheet);
+    book.OnTreeNotify(ViewCommand::ShowTerminals, 0);
+    EXPECT_EQ(pa->commands, (std::vector<std::pair<int, int>>{{ViewCommand::ShowTerminals, 0}}));
+    EXPECT_EQ(pb->commands, pa->commands);
+}
+
+TEST(Worksheet, TitleAndModifiedFlagAreTheDocumentsOwn) {
+    CYADoc sheet;
+    qw::Document& doc = sheet;
+    sheet.SetTitle("Spectrum");
+    EXPECT_EQ(doc.GetTitle(), "Spectrum");
+    sheet.Add(Dot(5));
+    EXPECT_TRUE(doc.IsModified()); // Add marks the one flag the document has
+    doc.SetModifiedFlag(false);
+    EXPECT_FALSE(sheet.IsModified());
 }
 
 } // namespace

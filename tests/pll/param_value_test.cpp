@@ -158,3 +158,35 @@ TEST(ParamValue, ReadFromLibrarySymbols) {
     v = ReadSymbol("x = 1\n", "F0", 5.0, 1e-3, true);
     EXPECT_EQ(v.flags, ParamValue::kNotUsed | ParamValue::kDefault | ParamValue::kDefined);
 }
+
+#include "elements/el_double.h"
+
+namespace {
+
+// Taking a parameter's value: a plain value clears the table bits (the table
+// itself may stay), a value list becomes the table with the value chosen, and
+// the "not used" state follows the parameter; the defined bit is untouched.
+TEST(ParamValueFromParameter, ValueListAndNotUsedFollowTheParameter) {
+    ELDouble icp("Icp");
+    Vector<double> currents(3);
+    currents[0] = 0.5e-3, currents[1] = 1e-3, currents[2] = 2e-3;
+    icp.SetDiscreteList(currents);
+    icp.value = 1e-3;
+
+    ParamValue pv(7.0, ParamValue::kDefault | ParamValue::kDefined);
+    pv.SetFromELDouble(icp);
+    EXPECT_EQ(pv.value, 1e-3);
+    EXPECT_EQ(pv.flags, ParamValue::kDefined | ParamValue::kTable | ParamValue::kChosen);
+    ASSERT_EQ(pv.table.size, 3);
+    EXPECT_EQ(pv.table[2], 2e-3);
+    EXPECT_EQ(pv.selected, 1e-3);
+
+    ELDouble plain("Kv");
+    plain.value = 25e6;
+    plain.flags |= ELDouble::NotUsed;
+    pv.SetFromELDouble(plain);
+    EXPECT_EQ(pv.value, 25e6);
+    EXPECT_EQ(pv.flags, ParamValue::kDefined | ParamValue::kNotUsed);
+}
+
+} // namespace

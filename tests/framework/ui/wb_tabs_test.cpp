@@ -1,5 +1,6 @@
 #include "wb_fixture.h"
 
+#include "framework/ui/param_list_view.h"
 #include "framework/ui/sheet_view.h"
 
 #include <QAction>
@@ -23,7 +24,7 @@ TEST(WorkbookView, SetUpAddsTheReportAndTheWorksheetsAndTheLastTabIsCurrent) {
     EXPECT_EQ(w.View().shownView, w.Strip().current->view);
     EXPECT_TRUE(w.View().shownView->isVisible());
     EXPECT_EQ(w.doc.setUpDue, 0);
-    EXPECT_EQ(w.frame.listPane->options, 0x13u);
+    EXPECT_EQ(w.frame.listPane->Model().style, 0x13u);
 }
 
 TEST(WorkbookView, ClickingATabShowsItsPageAndSwitchingBackRestoresTheScrollPosition) {

@@ -1,0 +1,170 @@
+#include "elements/param_cells.h"
+
+#include "platform/ui_services.h"
+
+#include <utility>
+
+namespace {
+constexpr std::uint32_t kFrameGreen = 0x00FF00;
+} // namespace
+
+ELStringSubItem::ELStringSubItem() : backColour(ListWindowColour()) {
+    column = 1;
+    align = kAlignCentre | kAlignVCentre;
+}
+
+void ELStringSubItem::SetSource(YAStringSource* newSource, int newKey) {
+    ELStringView::SetSource(newSource, newKey);
+    if (newSource && newSource->HasInfoText(newKey)) {
+        EdListSubItem::flags |= kHasTip;
+    } else {
+        EdListSubItem::flags &= ~kHasTip;
+    }
+}
+
+void ELStringSubItem::SetText(const std::string& newText) {
+    text = newText;
+    Refresh();
+}
+
+void ELStringSubItem::ShowMessage(const ViewMessage& message) {
+    if (EdListModel* view = View())
+        view->ShowInfoTip(rect, message, (ELStringView::flags & kEditorOpen) == 0);
+}
+
+void ELStringSubItem::HideMessage() {
+    if (EdListModel* view = View()) view->HideInfoTip();
+}
+
+void ELStringSubItem::EndEdit() {
+    HideMessage();
+    ELStringView::EndEdit();
+}
+
+void ELStringSubItem::ShowMessageBox(const std::string& message) {
+    qw::MessageBox(message);
+}
+
+bool ELStringSubItem::CommitText(const std::string& newText) {
+    if (newText == text) return true;
+    std::string old = std::move(text);
+    text = newText;
+    if (!source) return true;
+    // The source reads the new text from this view while it is marked; the
+    // mark goes again whatever the answer, so that no later commit of another
+    // view of the same source finds this one instead.
+    if (CommitToSource()) return true;
+    text = std::move(old);
+    return false;
+}
+
+int ELStringSubItem::SetTextColor(std::uint32_t colour) {
+    textColour = colour;
+    Refresh();
+    return 1;
+}
+
+int ELStringSubItem::ResetTextColor() {
+    return SetTextColor(kListWindowText);
+}
+
+void ELStringSubItem::SetBackColor(std::uint32_t colour) {
+    backColour = colour;
+    Refresh();
+}
+
+void ELStringSubItem::Refresh() {
+    if (row && (row->state & EdListRow::kLaidOut)) InvalidateInView();
+}
+
+bool ELStringSubItem::HasTip() {
+    return (EdListSubItem::flags & (kTextTooWide | kHasTip)) != 0;
+}
+
+std::string ELStringSubItem::GetTipText() {
+    std::string info = source ? source->GetInfoText(key) : std::string();
+    if (!(EdListSubItem::flags & kTextTooWide)) return info;
+    if (info.empty()) return text;
+    return text + "\r\n\r\n" + info;
+}
+
+void ELStringSubItem::OnKey(int vkey) {
+    if (!IsEditable() || !source) return;
+    ELStringView::flags |= kCommitting;
+    source->HandleViewEvent(key, 1, vkey);
+    ELStringView::flags &= ~kCommitting;
+}
+
+bool ELStringSubItem::Activate(EdListModel& view) {
+    if (!IsEditable()) {
+        if (source) source->HandleViewEvent(key, 1, qw::vk::Return);
+        return true;
+    }
+    if (!source || !view.host) return true;
+    const int kind = source->GetEditKind();
+    if (kind == 1) {
+        ELStringView::flags |= kEditorOpen;
+        view.host->OpenTextEditor(this, qw::NormalizeRect(rect), text, align);
+    } else if (kind == 2 || kind == 3) {
+        EdListHost::ChoiceRequest request;
+        request.selected = source->GetChoices(request.choices);
+        request.editable = kind == 3;
+        if (request.editable) request.initialText = source->GetText();
+        const int cellHeight = rect.bottom - rect.top;
+        request.box = qw::NormalizeRect({rect.left, rect.top, rect.right, rect.top + dropRows * cellHeight});
+        request.itemHeight = row ? row->height : cellHeight;
+        request.dropRows = dropRows;
+        ELStringView::flags |= kEditorOpen;
+        view.host->OpenChoiceEditor(this, request);
+    }
+    return true;
+}
+
+void ELStringSubItem::Draw(qw::DeviceContext& dc) {
+    std::string shown = text;
+    const int width = rect.right - rect.left - 2;
+    if (dc.GetTextExtent(text).cx > width) {
+        EdListSubItem::flags |= kTextTooWide;
+        std::string alternate;
+        if (source && source->GetAlternateText(alternate)) shown = alternate;
+    } else {
+        EdListSubItem::flags &= ~kTextTooWide;
+    }
+    dc.SelectPen({qw::PenSolid, 0, qw::kWhite});
+    dc.SelectBrush(qw::Brush::Solid(qw::kWhite));
+    dc.Rectangle(rect);
+    const qw::Rect inner{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+    dc.FillRect(inner, qw::Brush::Solid(backColour));
+    dc.SetTextColor(textColour);
+    DrawTextInRect(dc, inner, shown, align);
+    if (IsEditable() && row && (row->style & EdListModel::kFrameEditable)) {
+        dc.SelectPen({qw::PenSolid, 0, kFrameGreen});
+        dc.SelectBrush(qw::Brush::Hollow());
+        dc.Rectangle(inner);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+ELIconSubItem::ELIconSubItem(YAStringSource* source, EdListRow* ownerRow)
+    : source(source), ownerRow(ownerRow) {
+    column = 2;
+    if (source && source->HasInfoText(key)) flags |= kHasTip;
+}
+
+std::string ELIconSubItem::GetTipText() {
+    return source ? source->GetInfoText(key) : std::string();
+}
+
+bool ELIconSubItem::Activate(EdListModel&) {
+    if (!(iconFlags & kClickable) || !source) return false;
+    return source->HandleViewEvent(key, 2, 0) != 0;
+}
+
+void ELIconSubItem::Draw(qw::DeviceContext& dc) {
+    if (iconFlags & kDrawn) DrawLinkIcon(dc, iconIndex, {rect.left, rect.top});
+}
+
+void ELIconSubItem::Refresh() {
+    if (ownerRow && (ownerRow->state & EdListRow::kLaidOut)) InvalidateInView();
+}
