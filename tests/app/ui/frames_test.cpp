@@ -1,5 +1,7 @@
 #include "app_fixture.h"
 
+#include "elements/test_transmitter.h"
+#include "framework/ui/param_list_view.h"
 #include "framework/ui/workbook_frame.h"
 
 #include <QDropEvent>
@@ -13,6 +15,21 @@
 using namespace apptest;
 
 namespace {
+
+// A model object whose parameters fill the design's list, as a design's
+// objects will; it goes before its document.
+struct ListedTransmitter {
+    ListedTransmitter(CChildFrame& frame) : tx(frame.GetActiveDocument()) {
+        txtest::LoadTemplates(templates);
+        tx.BindTemplate(&templates);
+        EdListModel& model = frame.listPane->Model();
+        EdListRow* group = model.AddRow(0, "Transmitter");
+        tx.AttachListView(group->id, &model);
+        group->SetExpanded(true);
+    }
+    ELObjTemplateManager templates;
+    txtest::TestTransmitter tx;
+};
 
 std::vector<std::string> ToolbarTexts(QToolBar* bar) {
     std::vector<std::string> texts;
@@ -70,13 +87,17 @@ TEST_F(AppRun, TheChildFrameHoldsTheListTheWorkbookAndTheLogInItsSplitters) {
     EXPECT_TRUE(route.Query(appcmd::kFileSave).enabled);
     EXPECT_FALSE(route.Query(appcmd::kDesignWizard).enabled) << "no target handles it yet";
 
+    auto listed = std::make_unique<ListedTransmitter>(*frame);
+    frame->GetActiveDocument()->GetRecalcManager()->RecalcAll(1);
     frame->logView->WriteLine("\tLoop filter designed: phase margin 48.7 deg, loop bandwidth 46.2 kHz");
     frame->logView->WriteLine("\tLock time to 1 kHz: 312 us");
     QApplication::processEvents();
     const QPixmap shot = app->mainFrame->grab();
     EXPECT_TRUE(shot.save(QString::fromStdString((ScreenshotDir() / "main_window.png").string())));
     EXPECT_GT(shot.width(), 1000);
+    EXPECT_GT(frame->listPane->Model().CountShownRows(), 3) << "the list shows the transmitter's rows";
 
+    listed.reset();
     // Closing the frame takes its document with it.
     app->OnCommand(appcmd::kFileNew);
     EXPECT_EQ(app->mainFrame->ChildFrames().size(), 2u);
