@@ -59,7 +59,7 @@ int HexDigit(char c) {
 
 std::filesystem::path XdgFolder(const char* variable, const char* homeRelative) {
     const char* v = std::getenv(variable);
-    // The specification of these variables says a relative value is ignored.
+    // A relative value of these variables is to be ignored (XDG base directories).
     if (v && *v && std::filesystem::path(v).is_absolute()) return v;
     const char* home = std::getenv("HOME");
     if (home && *home) return std::filesystem::path(home) / homeRelative;
