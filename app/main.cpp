@@ -1,29 +1,31 @@
-// The program's entry point. The application shell grows around this: until it
-// exists, the program shows one empty workbook with its tabs and log.
+// The program's entry point: the application object starts the program and
+// the toolkit's event loop runs it.
 
-#include "framework/ui/workbook_frame.h"
+#include "app/ui/nusk_app.h"
 #include "platform/ui/qt_services.h"
-
-#include <QApplication>
-#include <QDir>
 
 #include <clocale>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    QuenwickApplication app(argc, argv);
     // The toolkit sets the locale from the environment; numbers in files and
     // in the user interface are always read and written in the C form.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName("Quenwick");
-    QApplication::setOrganizationName("Quenwick");
+    QApplication::setOrganizationName("Pellworth");
     qw::InstallQtServices();
-    qw::SetHelpFolder(QDir(QApplication::applicationDirPath() + "/../help").absolutePath().toStdString());
 
-    CYAWorkbookDoc workbook;
-    workbook.SetTitle("Workbook1");
-    YAWorkbookFrame window(&workbook);
-    window.resize(1200, 800);
-    window.InitialUpdateFrame();
-    window.show();
-    return QApplication::exec();
+    CNuskApp theApp;
+    AppEnvironment environment;
+    const QStringList arguments = QApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        environment.arguments.push_back(arguments[i].toStdString());
+    if (!theApp.InitInstance(environment)) {
+        const int code = theApp.printedAndDone ? 0 : 1;
+        theApp.ExitInstance();
+        return code;
+    }
+    const int code = QApplication::exec();
+    theApp.ExitInstance();
+    return code;
 }

@@ -1,0 +1,32 @@
+#pragma once
+// The program's command line:
+//   quenwick [FILE]                       open a design
+//   quenwick -p FILE | --print FILE       print a design to the default printer
+//   quenwick -pt FILE PRINTER | --print-to FILE PRINTER
+//                                         print a design to the named printer
+//   --no-splash (also -embedding, -automation)
+//                                         start without the splash window
+// "--" ends the options. Other options are ignored.
+
+#include <string>
+#include <vector>
+
+struct CommandLineInfo {
+    enum ShellCommand { FileNew, FileOpen, FilePrint, FilePrintTo, FileNothing };
+
+    // The arguments after the program's name.
+    static CommandLineInfo Parse(const std::vector<std::string>& arguments);
+
+    // The command line names no file and asks for no printing.
+    bool IsNewFileCommand() const { return shellCommand == FileNew; }
+
+    ShellCommand shellCommand = FileNew;
+    bool showSplash = true;
+    std::string fileName;
+    std::string printerName;
+};
+
+// A path shortened for a one-line label: a path of more than 60 characters
+// keeps its start up to the second separator and as many whole trailing
+// folders as fit in about 54 characters, joined by " ... ".
+std::string ShortenPathForDisplay(const std::string& path, char separator = '/');

@@ -1,0 +1,51 @@
+#include "app/ui/child_frame.h"
+
+#include "framework/ui/log_view.h"
+#include "framework/ui/workbook_view.h"
+
+#include <QMdiSubWindow>
+#include <QShortcut>
+
+CChildFrame::CChildFrame(std::unique_ptr<CYAWorkbookDoc> document, QWidget* parent)
+    : YAWorkbookFrame(document.get(), parent), ownedDocument_(std::move(document)) {
+    setObjectName("qw_child_frame");
+    // The recalculation keys act in the design whose frame has the focus, so
+    // that several open designs do not compete for them.
+    for (QShortcut* key : findChildren<QShortcut*>()) key->setContext(Qt::WidgetWithChildrenShortcut);
+}
+
+CChildFrame::~CChildFrame() {
+    // The views go before the document they show.
+    delete takeCentralWidget();
+    listPane = nullptr;
+    workbookView = nullptr;
+    logView = nullptr;
+    ownedDocument_.reset();
+}
+
+CYAWorkbookDoc* CChildFrame::GetActiveDocument() const {
+    return workbookView ? workbookView->GetWorkbook() : nullptr;
+}
+
+qw::CommandRoute CChildFrame::Route() {
+    qw::CommandRoute route;
+    if (workbookView) route.Add(workbookView);
+    const qw::CommandRoute usual = RouteFor(GetActiveView());
+    for (qw::CommandTarget* t : usual.Targets())
+        if (t != workbookView) route.Add(t);
+    return route;
+}
+
+QMdiSubWindow* CChildFrame::SubWindow() const {
+    return qobject_cast<QMdiSubWindow*>(parentWidget());
+}
+
+void CChildFrame::RecalcLayout() {
+    if (outer) outer->RecalcLayout();
+    if (inner) inner->RecalcLayout();
+}
+
+void CChildFrame::resizeEvent(QResizeEvent* event) {
+    YAWorkbookFrame::resizeEvent(event);
+    if (!window()->isVisible()) RecalcLayout();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The frame of one design inside the main window: the parameter list on the
+// left, the tabbed workbook on the right and the log below both, in splitter
+// panes. The frame owns its design's document; commands go first to the
+// frame's workbook view, then along the frame's usual route (the active
+// view, the document, the frame).
+
+#include "framework/ui/workbook_frame.h"
+
+#include <memory>
+
+class QMdiSubWindow;
+
+class CChildFrame : public YAWorkbookFrame {
+    Q_OBJECT
+public:
+    explicit CChildFrame(std::unique_ptr<CYAWorkbookDoc> document, QWidget* parent = nullptr);
+    ~CChildFrame() override;
+
+    // The document of the frame's workbook view, or none.
+    CYAWorkbookDoc* GetActiveDocument() const;
+    qw::CommandRoute Route();
+
+    // The sub-window of the main window that holds the frame, or none.
+    QMdiSubWindow* SubWindow() const;
+    // Gives the panes their ideal sizes in the frame's present size. Until the
+    // main window shows, every resize does this, so that the panes start from
+    // the frame's real size.
+    void RecalcLayout();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::unique_ptr<CYAWorkbookDoc> ownedDocument_;
+};

@@ -1,0 +1,541 @@
+#include "app/ui/nusk_app.h"
+
+#include "app/app_strings.h"
+#include "app/library_folder.h"
+#include "app/ui/app_commands.h"
+#include "app/ui/app_services.h"
+#include "app/ui/child_frame.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/splash_window.h"
+#include "app/ui/start_dialogs.h"
+#include "app/ui/tips_dialog.h"
+#include "drawing/font_manager.h"
+#include "drawing/schematic_library.h"
+#include "elements/app_folders.h"
+#include "elements/chip_key.h"
+#include "elements/chip_library.h"
+#include "elements/library_index.h"
+#include "elements/library_reporter.h"
+#include "elements/object_templates.h"
+#include "framework/list_row_extras.h"
+#include "framework/ui/rich_edit_view.h"
+#include "framework/ui/workbook_view.h"
+#include "platform/numbers.h"
+#include "platform/ui/printing.h"
+#include "platform/ui_services.h"
+#include "pll/chip_library_codec.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QTextDocument>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CNuskApp* g_app = nullptr;
+
+constexpr std::string_view kRecentSection = "Recent File List";
+constexpr std::string_view kProductPageValue = "ProductPage";
+constexpr std::string_view kEditorValue = "Editor";
+// The chip maker's product page, until the settings name another.
+constexpr std::string_view kDefaultProductPage = "www.marrowind.example/zr4xx";
+
+const char* kNoDesignsToCreate =
+    "Quenwick cannot create designs yet: the design document is not part of this build.";
+const char* kNoDesignsToOpen =
+    "Quenwick cannot open designs yet: the design document is not part of this build.";
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+std::string DesignDocTemplate::Field(int n) const {
+    std::size_t start = 0;
+    for (int i = 0; i < n; ++i) {
+        start = docString.find('\n', start);
+        if (start == std::string::npos) return {};
+        ++start;
+    }
+    return docString.substr(start, docString.find('\n', start) - start);
+}
+
+CNuskApp::CNuskApp()
+    : templateManager(std::make_unique<ELObjTemplateManager>()),
+      fontManager(std::make_unique<YAFontManager>()) {
+    g_app = this;
+    YAFontManager::SetInstance(fontManager.get());
+}
+
+CNuskApp::~CNuskApp() {
+    if (mainFrame) ExitInstance();
+    // In the order the program has always released them: templates, the
+    // settings object (which stores the build date), the fonts.
+    if (GetTemplateManager() == templateManager.get()) SetTemplateManager(nullptr);
+    templateManager.reset();
+    if (profile) profile->settings.reset();
+    if (YAFontManager::Instance() == fontManager.get()) YAFontManager::SetInstance(nullptr);
+    fontManager.reset();
+    if (YASchematicLib::Circuits() == circuitLibrary.get())
+        YASchematicLib::SetApplicationLibraries(nullptr, nullptr);
+    circuitLibrary.reset();
+    chipCellLibrary.reset();
+    if (g_app == this) g_app = nullptr;
+}
+
+CNuskApp* CNuskApp::Instance() {
+    return g_app;
+}
+
+void CNuskApp::PublishFolders() {
+    for (int kind : {kFolderChips, kFolderVco, kFolderRes, kFolderOpAmp, kFolderProgramming, kFolderInstall})
+        SetAppFolder(kind, profile->GetFolder(kind));
+}
+
+void CNuskApp::LoadChipLibraryKey() {
+    const fs::path file = environment.machineSettingsFolder / "quenwick.conf";
+    ChipCipherKey key;
+    std::string error;
+    if (LoadChipCipherKey(file, key, error)) {
+        EncChipLibManager::InstallKey(key);
+    } else {
+        // The chip library reports its own failure when a design needs it.
+        std::fprintf(stderr, "quenwick: no chip library key in %s: %s\n", file.c_str(), error.c_str());
+    }
+    EncChipLibManager::InstallCodec(&SynthChipCodec());
+}
+
+bool CNuskApp::InitInstance(const AppEnvironment& env) {
+    environment = env;
+    if (environment.machineSettingsFolder.empty())
+        environment.machineSettingsFolder =
+            fs::path(QCoreApplication::applicationDirPath().toStdString()) / ".." / "etc";
+    if (environment.userSettingsFile.empty())
+        environment.userSettingsFile = qw::UserConfigFolder() / std::string(kRegistryKey) / "Quenwick.conf";
+
+    // The command line decides whether a splash shows and whether the
+    // start-up command follows it.
+    commandLine = CommandLineInfo::Parse(environment.arguments);
+    CSplashWnd::enableSplash = commandLine.showSplash;
+    startupFlag = commandLine.IsNewFileCommand();
+
+    userSettings = std::make_unique<qw::SettingsFile>(environment.userSettingsFile);
+    machineSettings =
+        std::make_unique<qw::SettingsFile>(environment.machineSettingsFolder / "quenwick-install.conf");
+    profile = std::make_unique<AppProfile>(*userSettings, *machineSettings);
+    profile->onFoldersChanged = [this] { PublishFolders(); };
+    if (!profile->ReadInstallDir()) {
+        qw::MessageBox("There is an error in the installation, reinstall Quenwick", qw::MsgButtons::Ok,
+                       qw::MsgIcon::Error);
+        // Nothing of this run is stored: the program ends here.
+        profile.reset();
+        return false;
+    }
+    profile->SetDefaultProgrammerFolder();
+    LoadRecentFiles();
+    profile->LoadAppSettings();
+    const std::string& section = profile->settings->settingsSection;
+    productPage = userSettings->GetString(section, kProductPageValue, kDefaultProductPage);
+    qw::SetHelpFolder(profile->installFolder + "help");
+
+    LoadChipLibraryKey();
+    qw::SetWebAddressHandler([](const std::string& address) {
+        CNuskApp* app = CNuskApp::Instance();
+        return app && app->OpenWebAddress(address);
+    });
+    libraryReporter = std::make_unique<AppLibraryReporter>();
+    QStringList editor = ChooseEditorCommand(qEnvironmentVariable("VISUAL"), qEnvironmentVariable("EDITOR"),
+                                             Q(userSettings->GetString(section, kEditorValue)));
+    if (!editor.isEmpty()) {
+        libraryReporter->editorProgram = editor.takeFirst();
+        libraryReporter->editorArguments = editor;
+    }
+    SetLibraryReporter(libraryReporter.get());
+
+    // Without templates.dat the templates stay empty; the reader has said why.
+    SetTemplateManager(templateManager.get());
+    templateManager->LoadFile();
+
+    CYAWorkbookDoc::SetLastFileRecorder([](const fs::path& path) {
+        if (CNuskApp* app = CNuskApp::Instance()) {
+            if (app->profile) app->profile->lastFile = path.string();
+            app->AddToRecentFileList(path.string());
+        }
+    });
+
+    mainFrame = new CMainFrame(*this);
+    if (!mainFrame->Create()) {
+        delete mainFrame;
+        mainFrame = nullptr;
+        return false;
+    }
+
+    // The sub-schematic libraries; a library that cannot be read is empty.
+    const std::string res = GetFolder(kFolderRes);
+    circuitLibrary = std::make_unique<YASchematicLib>(res + "schdat.lib");
+    chipCellLibrary = std::make_unique<YASchematicLib>(res + "schChipDat.lib");
+    for (const YASchematicLib* lib : {circuitLibrary.get(), chipCellLibrary.get()})
+        if (!lib->LoadError().empty()) std::fprintf(stderr, "quenwick: %s\n", lib->LoadError().c_str());
+    YASchematicLib::SetApplicationLibraries(circuitLibrary.get(), chipCellLibrary.get());
+
+    // The command line once more: a run that names no file opens no empty design.
+    CommandLineInfo info = CommandLineInfo::Parse(environment.arguments);
+    if (info.shellCommand == CommandLineInfo::FileNew) info.shellCommand = CommandLineInfo::FileNothing;
+    const bool maximise = !mainFrame->RestoredPlacement();
+    if (!ProcessShellCommand(info)) return false;
+    if (maximise) {
+        mainFrame->showMaximized();
+    } else {
+        mainFrame->show();
+    }
+    // Designs opened before the window showed get their panes anew.
+    for (CChildFrame* frame : mainFrame->ChildFrames()) frame->RecalcLayout();
+    mainFrame->update();
+    return true;
+}
+
+bool CNuskApp::ProcessShellCommand(const CommandLineInfo& info) {
+    switch (info.shellCommand) {
+    case CommandLineInfo::FileNew:
+        return OpenNewDocument() != nullptr;
+    case CommandLineInfo::FileOpen:
+        return OpenDocumentFile(info.fileName) != nullptr;
+    case CommandLineInfo::FilePrint:
+    case CommandLineInfo::FilePrintTo: {
+        CChildFrame* frame = OpenDocumentFile(info.fileName);
+        if (!frame) return false;
+        printedAndDone = PrintDocumentDirect(frame, info.printerName);
+        if (QMdiSubWindow* sub = frame->SubWindow()) sub->close();
+        // Printing from the command line ends the program.
+        return false;
+    }
+    case CommandLineInfo::FileNothing:
+        return true;
+    }
+    return false;
+}
+
+int CNuskApp::ExitInstance() {
+    if (profile) {
+        profile->SaveAppSettings();
+        SaveRecentFiles();
+    }
+    if (mainFrame) {
+        mainFrame->SavePlacement();
+        delete mainFrame;
+        mainFrame = nullptr;
+    }
+    CYAWorkbookDoc::SetLastFileRecorder(nullptr);
+    qw::SetWebAddressHandler(nullptr);
+    if (libraryReporter) {
+        SetLibraryReporter(nullptr);
+        libraryReporter.reset();
+    }
+    return 0;
+}
+
+// --- Services.
+
+bool CNuskApp::OpenWebAddress(const std::string& address) {
+    QUrl url = WebAddressUrl(address);
+    if (!url.isValid()) return false;
+    if (QDesktopServices::openUrl(url)) return true;
+    MessageBoxWithHelp("", 228);
+    return false;
+}
+
+void CNuskApp::EditLibraryFile(const std::string& path, int line) {
+    if (libraryReporter) libraryReporter->EditFileAtLine(path, line);
+}
+
+bool CNuskApp::LaunchProgrammer(const std::string& file, const std::string& program) {
+    if (!program.empty() && QProcess::startDetached(Q(program), {Q(file)})) return true;
+    qw::MessageBox(qw::CFormat("CreateProcess failed: \"%s\"", program.c_str()), qw::MsgButtons::Ok,
+                   qw::MsgIcon::Error);
+    return false;
+}
+
+void CNuskApp::MessageBoxWithHelp(const std::string& text, int stringId) {
+    qw::MessageBoxWithHelp(AppStrings().GetString(stringId) + text, 0x30000 + stringId);
+}
+
+void CNuskApp::ShowHelpKeyword(const std::string& keyword) {
+    qw::ShowHelp(LookupHelpKeyword(qw::GetHelpFolder().string(), keyword));
+}
+
+void CNuskApp::SetProgrammerFolder(const std::string& folder) {
+    if (profile) profile->SetProgrammerFolder(folder);
+}
+
+int CNuskApp::RunDialog(QDialog& dialog) {
+    return execDialog ? execDialog(dialog) : dialog.exec();
+}
+
+// --- Documents.
+
+CChildFrame* CNuskApp::OpenNewDocument() {
+    if (!docTemplate.factory || !mainFrame) return nullptr;
+    std::unique_ptr<CYAWorkbookDoc> doc = docTemplate.factory();
+    if (!doc || !doc->OnNewDocument()) return nullptr;
+    doc->SetTitle(docTemplate.Field(1) + std::to_string(++untitledCount_));
+    return mainFrame->AddChildFrame(std::move(doc));
+}
+
+CChildFrame* CNuskApp::OpenDocumentFile(const std::string& path) {
+    if (!mainFrame) return nullptr;
+    if (CChildFrame* open = mainFrame->FindFrameOfFile(path)) {
+        mainFrame->mdiArea->setActiveSubWindow(open->SubWindow());
+        return open;
+    }
+    if (!docTemplate.factory) {
+        qw::MessageBox(kNoDesignsToOpen, qw::MsgButtons::Ok, qw::MsgIcon::Information);
+        return nullptr;
+    }
+    std::unique_ptr<CYAWorkbookDoc> doc = docTemplate.factory();
+    // The document reports why it could not read the file.
+    if (!doc || !doc->OnOpenDocument(path)) return nullptr;
+    doc->SetPathName(path);
+    AddToRecentFileList(path);
+    return mainFrame->AddChildFrame(std::move(doc));
+}
+
+bool CNuskApp::PrintDocumentDirect(CChildFrame* frame, const std::string& printerName) {
+    CYAWorkbookDoc* doc = frame ? frame->GetActiveDocument() : nullptr;
+    QWidget* page = frame && frame->workbookView ? frame->workbookView->shownView : nullptr;
+    if (!doc || !page) {
+        qw::MessageBox("The design has no page to print.", qw::MsgButtons::Ok, qw::MsgIcon::Warning);
+        return false;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    std::string pdfPath;
+    if (!printerName.empty()) {
+        if (QPrinterInfo::printerInfo(Q(printerName)).isNull()) {
+            qw::MessageBox("The printer \"" + printerName + "\" is not available.", qw::MsgButtons::Ok,
+                           qw::MsgIcon::Error);
+            return false;
+        }
+        printer.setPrinterName(Q(printerName));
+    } else if (QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter(); !defaultPrinter.isNull()) {
+        printer.setPrinterName(defaultPrinter.printerName());
+    } else {
+        fs::path pdf = doc->GetPathName().empty() ? fs::path(doc->GetTitle()) : doc->GetPathName();
+        pdf.replace_extension(".pdf");
+        pdfPath = pdf.string();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(Q(pdfPath));
+    }
+    printer.setDocName(Q(doc->GetTitle()));
+    if (auto* rich = dynamic_cast<YARichEditView*>(page)) {
+        qw::PrintTextDocument(*rich->document(), printer, YARichEditView::kPrintMarginTwips);
+    } else {
+        QPainter painter;
+        if (!painter.begin(&printer)) {
+            qw::MessageBox("The design could not be printed.", qw::MsgButtons::Ok, qw::MsgIcon::Error);
+            return false;
+        }
+        // The page as it shows on the screen, scaled to the paper.
+        if (page->width() < 400 || page->height() < 300) page->resize(1000, 700);
+        const QRectF paper = printer.pageLayout().paintRectPixels(printer.resolution());
+        const double scale = std::min(paper.width() / page->width(), paper.height() / page->height());
+        painter.scale(scale, scale);
+        page->render(&painter);
+        painter.end();
+    }
+    if (!pdfPath.empty())
+        qw::MessageBox("No printer is set up: the design was printed to " + pdfPath, qw::MsgButtons::Ok,
+                       qw::MsgIcon::Information);
+    return true;
+}
+
+void CNuskApp::LoadRecentFiles() {
+    recentFiles_.clear();
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        std::string f = userSettings->GetString(kRecentSection, "File" + std::to_string(i));
+        if (!f.empty()) recentFiles_.push_back(f);
+    }
+}
+
+void CNuskApp::SaveRecentFiles() {
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        const std::string name = "File" + std::to_string(i);
+        if (static_cast<std::size_t>(i) <= recentFiles_.size()) {
+            userSettings->SetString(kRecentSection, name, recentFiles_[static_cast<std::size_t>(i - 1)]);
+        } else {
+            userSettings->Remove(kRecentSection, name);
+        }
+    }
+}
+
+void CNuskApp::AddToRecentFileList(const std::string& path) {
+    if (path.empty()) return;
+    std::error_code ec;
+    std::string full = fs::absolute(path, ec).lexically_normal().string();
+    if (ec) full = path;
+    std::erase(recentFiles_, full);
+    recentFiles_.insert(recentFiles_.begin(), full);
+    if (recentFiles_.size() > static_cast<std::size_t>(kRecentFiles)) recentFiles_.resize(kRecentFiles);
+    if (mainFrame) mainFrame->RebuildMenus();
+}
+
+// --- Commands.
+
+bool CNuskApp::HasCommand(qw::CommandId id) const {
+    switch (id) {
+    case appcmd::kFileNew:
+    case appcmd::kFileOpen:
+    case appcmd::kAppAbout:
+    case appcmd::kViewWelcomePages:
+    case appcmd::kExploreLibraries:
+    case appcmd::kStartupCommand:
+        return true;
+    default:
+        return id >= appcmd::kFileMru1 && id < appcmd::kFileMru1 + recentFiles_.size();
+    }
+}
+
+bool CNuskApp::OnCommand(qw::CommandId id) {
+    switch (id) {
+    case appcmd::kFileNew:
+        OnNewDesign();
+        return true;
+    case appcmd::kFileOpen:
+        OnFileOpen();
+        return true;
+    case appcmd::kAppAbout:
+        OnAppAbout();
+        return true;
+    case appcmd::kViewWelcomePages:
+        OnViewWelcomePages();
+        return true;
+    case appcmd::kExploreLibraries:
+        OnExploreLibraries();
+        return true;
+    case appcmd::kStartupCommand:
+        OnStartupCommand();
+        return true;
+    default:
+        break;
+    }
+    if (id >= appcmd::kFileMru1 && id < appcmd::kFileMru1 + recentFiles_.size()) {
+        const std::string path = recentFiles_[id - appcmd::kFileMru1];
+        // A recent file that cannot be opened any more leaves the list.
+        if (!OpenDocumentFile(path) && docTemplate.factory) {
+            std::erase(recentFiles_, path);
+            if (mainFrame) mainFrame->RebuildMenus();
+        }
+        return true;
+    }
+    return false;
+}
+
+void CNuskApp::OnNewDesign() {
+    if (!docTemplate.factory) {
+        qw::MessageBox(kNoDesignsToCreate, qw::MsgButtons::Ok, qw::MsgIcon::Information);
+        return;
+    }
+    OpenNewDocument();
+}
+
+void CNuskApp::OnFileOpen() {
+    if (!docTemplate.factory) {
+        qw::MessageBox(kNoDesignsToOpen, qw::MsgButtons::Ok, qw::MsgIcon::Information);
+        return;
+    }
+    std::string path;
+    if (askOpenPath) {
+        path = askOpenPath();
+    } else {
+        QString start = profile && !profile->lastFile.empty()
+                            ? Q(fs::path(profile->lastFile).parent_path().string())
+                            : QDir::homePath();
+        path = QFileDialog::getOpenFileName(mainFrame, "Open", start, "Quenwick Files (*.qor);;All Files (*)")
+                   .toStdString();
+    }
+    if (!path.empty()) OpenDocumentFile(path);
+}
+
+void CNuskApp::OnAppAbout() {
+    CAboutDlg about(Q(BuildDate()), mainFrame);
+    RunDialog(about);
+}
+
+void CNuskApp::OnViewWelcomePages() {
+    if (!profile) return;
+    AdDlg welcome(AdDlg::kWelcome, GetFolder(kFolderRes), profile->settings.get(), mainFrame);
+    welcome.productPage = productPage;
+    welcome.openWebAddress = [this](const std::string& a) { OpenWebAddress(a); };
+    RunDialog(welcome);
+}
+
+void CNuskApp::OnExploreLibraries() {
+    if (profile && !profile->libraryFolder.empty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(Q(profile->libraryFolder)));
+}
+
+void CNuskApp::OnStartupCommand() {
+    if (!profile) return;
+    qw::SettingsFile& store = *userSettings;
+    const std::string& section = profile->settings->settingsSection;
+    const int wm = store.GetInt(section, "wm", 0);
+    store.SetInt(section, "wm", 1);
+    if (wm != 0) {
+        AdDlg tips(AdDlg::kTips, GetFolder(kFolderRes), profile->settings.get(), mainFrame);
+        tips.productPage = productPage;
+        tips.openWebAddress = [this](const std::string& a) { OpenWebAddress(a); };
+        RunDialog(tips);
+    } else {
+        OnViewWelcomePages();
+    }
+
+    LibraryFolderMaintenance libraries(*profile);
+    libraries.commonFolder = environment.commonLibraryFolder;
+    libraries.CheckLibraryFolder();
+
+    StartingDialog start(Q(profile->lastFile), mainFrame);
+    if (RunDialog(start) != QDialog::Accepted) return;
+    switch (start.choice) {
+    case StartingDialog::kNewDesign:
+        OnNewDesign();
+        break;
+    case StartingDialog::kOpenDesign:
+        OnFileOpen();
+        break;
+    case StartingDialog::kLastDesign:
+        OpenDocumentFile(profile->lastFile);
+        break;
+    default:
+        break;
+    }
+}
+
+// --- The event loop's last line of defence.
+
+QuenwickApplication::QuenwickApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool QuenwickApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        qw::MessageBox(std::string("The last action failed: ") + e.what(), qw::MsgButtons::Ok,
+                       qw::MsgIcon::Error);
+    } catch (const LibException&) {
+        qw::MessageBox("The last action failed: a library could not be read.", qw::MsgButtons::Ok,
+                       qw::MsgIcon::Error);
+    } catch (...) {
+        qw::MessageBox("The last action failed.", qw::MsgButtons::Ok, qw::MsgIcon::Error);
+    }
+    return false;
+}

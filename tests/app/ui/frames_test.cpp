@@ -1,0 +1,173 @@
+#include "app_fixture.h"
+
+#include "elements/test_transmitter.h"
+#include "framework/ui/param_list_view.h"
+#include "framework/ui/workbook_frame.h"
+
+#include <QDropEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QToolBar>
+
+using namespace apptest;
+
+namespace {
+
+// A model object whose parameters fill the design's list, as a design's
+// objects will; it goes before its document.
+struct ListedTransmitter {
+    ListedTransmitter(CChildFrame& frame) : tx(frame.GetActiveDocument()) {
+        txtest::LoadTemplates(templates);
+        tx.BindTemplate(&templates);
+        EdListModel& model = frame.listPane->Model();
+        EdListRow* group = model.AddRow(0, "Transmitter");
+        tx.AttachListView(group->id, &model);
+        group->SetExpanded(true);
+    }
+    ELObjTemplateManager templates;
+    txtest::TestTransmitter tx;
+};
+
+std::vector<std::string> ToolbarTexts(QToolBar* bar) {
+    std::vector<std::string> texts;
+    for (QAction* a : bar->actions()) texts.push_back(a->isSeparator() ? "|" : a->text().toStdString());
+    return texts;
+}
+
+} // namespace
+
+TEST_F(AppRun, TheChildFrameHoldsTheListTheWorkbookAndTheLogInItsSplitters) {
+    ASSERT_TRUE(Start({"--no-splash"}, true));
+    // A window tall enough for the worksheets' 800 pixels and the log.
+    app->mainFrame->showNormal();
+    app->mainFrame->resize(1400, 1040);
+    QApplication::processEvents();
+    CChildFrame* frame = app->OpenNewDocument();
+    ASSERT_NE(frame, nullptr);
+    QApplication::processEvents();
+
+    EXPECT_TRUE(frame->SubWindow()->isMaximized()) << "every design opens maximised";
+    EXPECT_EQ(frame->SubWindow()->windowTitle(), "Design1");
+    EXPECT_EQ(frame->outer->orientation(), Qt::Vertical);
+    ASSERT_EQ(frame->outer->count(), 2);
+    EXPECT_EQ(frame->outer->widget(0), frame->inner);
+    EXPECT_EQ(frame->outer->widget(1), frame->logView);
+    ASSERT_EQ(frame->inner->count(), 2);
+    EXPECT_EQ(frame->inner->widget(0), frame->listPane);
+    EXPECT_EQ(frame->inner->widget(1), frame->workbookView);
+    EXPECT_EQ(frame->logView->splitter, frame->outer);
+    EXPECT_EQ(frame->logView->row, 1);
+    // The worksheets' row gets its 800 pixels and the log what remains (it
+    // may collapse); the list gets its own width.
+    int current = 0, minimum = -1;
+    frame->outer->GetPaneInfo(0, current, minimum);
+    EXPECT_EQ(current, 800);
+    EXPECT_EQ(minimum, 100);
+    frame->outer->GetPaneInfo(1, current, minimum);
+    EXPECT_EQ(minimum, 0);
+    EXPECT_EQ(current, frame->outer->ClientExtent() - 800);
+    EXPECT_GE(current, 100);
+    frame->inner->GetPaneInfo(0, current, minimum);
+    EXPECT_EQ(current, frame->listPane->PaneWidth());
+    EXPECT_EQ(minimum, frame->listPane->PaneWidth() / 2);
+
+    CYAWorkbookDoc* doc = frame->GetActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->workbookView, frame->workbookView);
+    EXPECT_EQ(doc->setUpDue, 0) << "the last view to register ran the set-up";
+    // Commands reach the frame's workbook view first, then the usual route.
+    qw::CommandRoute route = app->mainFrame->Route();
+    ASSERT_GE(route.Targets().size(), 4u);
+    EXPECT_EQ(route.Targets().front(), static_cast<qw::CommandTarget*>(frame->workbookView));
+    EXPECT_EQ(route.Targets()[route.Targets().size() - 2], static_cast<qw::CommandTarget*>(app->mainFrame));
+    EXPECT_EQ(route.Targets().back(), static_cast<qw::CommandTarget*>(app.get()));
+    EXPECT_TRUE(route.Query(appcmd::kFileSave).enabled);
+    EXPECT_FALSE(route.Query(appcmd::kDesignWizard).enabled) << "no target handles it yet";
+
+    auto listed = std::make_unique<ListedTransmitter>(*frame);
+    frame->GetActiveDocument()->GetRecalcManager()->RecalcAll(1);
+    frame->logView->WriteLine("\tLoop filter designed: phase margin 48.7 deg, loop bandwidth 46.2 kHz");
+    frame->logView->WriteLine("\tLock time to 1 kHz: 312 us");
+    QApplication::processEvents();
+    const QPixmap shot = app->mainFrame->grab();
+    EXPECT_TRUE(shot.save(QString::fromStdString((ScreenshotDir() / "main_window.png").string())));
+    EXPECT_GT(shot.width(), 1000);
+    EXPECT_GT(frame->listPane->Model().CountShownRows(), 3) << "the list shows the transmitter's rows";
+
+    listed.reset();
+    // Closing the frame takes its document with it.
+    app->OnCommand(appcmd::kFileNew);
+    EXPECT_EQ(app->mainFrame->ChildFrames().size(), 2u);
+    EXPECT_EQ(app->mainFrame->ActiveChildFrame()->GetActiveDocument()->GetTitle(), "Design2");
+    app->mainFrame->Route().Execute(appcmd::kFileClose);
+    QApplication::processEvents();
+    EXPECT_EQ(app->mainFrame->ChildFrames().size(), 1u);
+    Exit();
+}
+
+TEST_F(AppRun, TheMainFrameHasItsToolbarStatusBarAndMenus) {
+    ASSERT_TRUE(Start({"--no-splash"}));
+    EXPECT_EQ(ToolbarTexts(app->mainFrame->toolBar),
+              (std::vector<std::string>{"New", "Open", "Save", "|", "Cut", "Copy", "Paste", "|", "Print",
+                                        "About", "|", "Help", "|", "Wizard", "|", "Tasks"}));
+    EXPECT_TRUE(app->mainFrame->statusBar()->isVisibleTo(app->mainFrame));
+    QStringList menus;
+    for (QAction* a : app->mainFrame->menuBar()->actions()) menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "&Tools", "&Window", "&Help"}));
+    // Without a design only the application's own commands are on.
+    std::map<std::string, bool> enabled;
+    for (QAction* a : app->mainFrame->toolBar->actions()) enabled[a->text().toStdString()] = a->isEnabled();
+    EXPECT_TRUE(enabled["New"]);
+    EXPECT_TRUE(enabled["Open"]);
+    EXPECT_TRUE(enabled["About"]);
+    EXPECT_FALSE(enabled["Save"]);
+    EXPECT_FALSE(enabled["Print"]);
+
+    app->mainFrame->Route().Execute(appcmd::kViewStatusBar);
+    EXPECT_FALSE(app->mainFrame->statusBar()->isVisibleTo(app->mainFrame));
+    app->mainFrame->Route().Execute(appcmd::kHelpFinder);
+    EXPECT_EQ(qw::GetHeadlessPresenter().helpRequests, std::vector<int>{0}) << "the default topic";
+    Exit();
+}
+
+TEST_F(AppRun, DroppedFilesOpenAndJoinTheRecentFiles) {
+    for (const char* name : {"d1.qor", "d2.qor", "d3.qor", "d4.qor", "d5.qor"})
+        WriteText(dir.path / name, "design");
+    ASSERT_TRUE(Start({"--no-splash"}, true));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString((dir.path / "d1.qor").string())),
+                  QUrl::fromLocalFile(QString::fromStdString((dir.path / "d2.qor").string()))});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    // The event as the window receives it once a drag ends over it.
+    static_cast<QObject*>(app->mainFrame)->event(&drop);
+    EXPECT_EQ(app->mainFrame->ChildFrames().size(), 2u);
+    // Opening a design that is open already shows its frame again.
+    // The event as the window receives it once a drag ends over it.
+    static_cast<QObject*>(app->mainFrame)->event(&drop);
+    EXPECT_EQ(app->mainFrame->ChildFrames().size(), 2u);
+
+    for (const char* name : {"d3.qor", "d4.qor", "d5.qor"}) app->OpenDocumentFile((dir.path / name).string());
+    std::vector<std::string> expected;
+    for (const char* name : {"d5.qor", "d4.qor", "d3.qor", "d2.qor"})
+        expected.push_back((dir.path / name).string());
+    EXPECT_EQ(app->RecentFiles(), expected) << "four entries, newest first";
+    // A recent file that is gone leaves the list when chosen.
+    for (CChildFrame* f : app->mainFrame->ChildFrames()) delete f->SubWindow();
+    fs::remove(dir.path / "d4.qor");
+    app->OnCommand(appcmd::kFileMru1 + 1);
+    EXPECT_EQ(app->RecentFiles().size(), 3u);
+    Exit();
+}
+
+TEST_F(AppRun, SavingADesignMakesItTheLastFile) {
+    ASSERT_TRUE(Start({"--no-splash"}, true));
+    CChildFrame* frame = app->OpenNewDocument();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->GetActiveDocument()->OnSaveDocument(dir.path / "saved.qor"));
+    EXPECT_EQ(app->lastFile(), (dir.path / "saved.qor").string());
+    Exit();
+    EXPECT_EQ(UserSettings().GetString("2.00 FileInfo", "LastFile"), (dir.path / "saved.qor").string());
+}
