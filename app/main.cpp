@@ -2,6 +2,11 @@
 // the toolkit's event loop runs it.
 
 #include "app/ui/nusk_app.h"
+#include "drawing/ui/plot_dialogs.h"
+#include "drawing/ui/view_window.h"
+#include "elements/ui/el_double_dialogs.h"
+#include "platform/clipboard_text.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/qt_services.h"
 
 #include <clocale>
@@ -14,6 +19,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Quenwick");
     QApplication::setOrganizationName("Pellworth");
     qw::InstallQtServices();
+    // The window layer's dialogs and views for the model's requests.
+    InstallParameterDialogs();
+    InstallPlotDialogs();
+    RegisterWorksheetViewFactory();
+    qw::SetClipboardTextWriter([](const std::string& text) { qw::SetClipboardText(text); });
 
     CNuskApp theApp;
     AppEnvironment environment;
