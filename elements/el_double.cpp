@@ -117,15 +117,7 @@ int ELDouble::GetIconIndex() const {
 }
 
 void ELDouble::RefreshState() {
-    if (iconCell) {
-        iconCell->iconIndex = GetIconIndex();
-        iconCell->Refresh();
-        if (!(iconCell->iconFlags & ELIconSubItem::kClickable)) {
-            iconCell->iconFlags |= ELIconSubItem::kClickable;
-            iconCell->Refresh();
-        }
-        if (flags & Linkable) iconCell->EnableTip();
-    }
+    if (iconCell) iconCell->ShowState(GetIconIndex(), (flags & Linkable) != 0);
     // The colour always follows the state, whichever way it was reached.
     ApplyColour();
 }

@@ -282,15 +282,7 @@ int ELModel::GetIconIndex() const {
 }
 
 void ELModel::RefreshState() {
-    if (iconCell) {
-        iconCell->iconIndex = GetIconIndex();
-        iconCell->Refresh();
-        if (!(iconCell->iconFlags & ELIconSubItem::kClickable)) {
-            iconCell->iconFlags |= ELIconSubItem::kClickable;
-            iconCell->Refresh();
-        }
-        if (flags & Linkable) iconCell->EnableTip();
-    }
+    if (iconCell) iconCell->ShowState(GetIconIndex(), (flags & Linkable) != 0);
     if (flags & Linkable) ApplyColour();
 }
 

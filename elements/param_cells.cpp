@@ -168,3 +168,13 @@ void ELIconSubItem::Draw(qw::DeviceContext& dc) {
 void ELIconSubItem::Refresh() {
     if (ownerRow && (ownerRow->state & EdListRow::kLaidOut)) InvalidateInView();
 }
+
+void ELIconSubItem::ShowState(std::int32_t index, bool linkable) {
+    iconIndex = index;
+    Refresh();
+    if (!(iconFlags & kClickable)) {
+        iconFlags |= kClickable;
+        Refresh();
+    }
+    if (linkable) EnableTip();
+}

@@ -67,6 +67,9 @@ public:
     bool IsSelectable() override { return false; }
     void Draw(qw::DeviceContext& dc) override;
     void Refresh();
+    // Shows a parameter's state: the icon of that index, made clickable, and a
+    // tip when the parameter can be linked.
+    void ShowState(std::int32_t index, bool linkable);
 
     std::int32_t key = 2;
     YAStringSource* source; // not owned; null once the parameter let go
