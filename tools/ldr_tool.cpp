@@ -6,6 +6,12 @@
 //
 //   ldr_tool scramble <library text> <output .ldr>
 //   ldr_tool unscramble <input .ldr> <output text>
+//   ldr_tool merge <output .ldr> <library text>...
+//
+// "merge" builds one library from several texts that each hold some items of
+// the same models (the per-chip data is written by area): the bodies of models
+// with the same name are joined in the order the texts are given, and a model
+// keeps the place where it first appears.
 
 #include "elements/app_folders.h"
 #include "elements/library_index.h"
@@ -14,18 +20,77 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <vector>
 #include <string>
 
 namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: ldr_tool scramble <library text> <output .ldr>\n"
-                         "       ldr_tool unscramble <input .ldr> <output text>\n");
+                         "       ldr_tool unscramble <input .ldr> <output text>\n"
+                         "       ldr_tool merge <output .ldr> <library text>...\n");
     return 2;
 }
 
+int ScrambleText(const std::string& input, std::string text, const std::string& output);
+
 int Scramble(const std::string& input, const std::string& output) {
-    std::string text = qw::ReadFileText(input);
+    return ScrambleText(input, qw::ReadFileText(input), output);
+}
+
+std::string Trimmed(const std::string& line) {
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    const auto last = line.find_last_not_of(" \t\r");
+    return line.substr(first, last - first + 1);
+}
+
+// Joins the models of `inputs` by name. Text outside models (comments) is
+// dropped; a model left open at the end of a text is an error.
+std::string MergeModels(const std::vector<std::string>& inputs) {
+    std::vector<std::string> names;
+    std::map<std::string, std::string> bodies;
+    for (const std::string& input : inputs) {
+        const std::string text = qw::ReadFileText(input);
+        std::size_t pos = 0;
+        std::string open;
+        int lineNo = 0;
+        while (pos < text.size()) {
+            std::size_t end = text.find('\n', pos);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(pos, end - pos);
+            pos = end + 1;
+            ++lineNo;
+            const std::string t = Trimmed(line);
+            if (open.empty()) {
+                if (t.rfind(".model", 0) == 0) {
+                    open = Trimmed(t.substr(6));
+                    if (open.empty())
+                        throw std::runtime_error(input + ":" + std::to_string(lineNo) + ": model without a name");
+                    if (bodies.find(open) == bodies.end()) {
+                        names.push_back(open);
+                        bodies[open];
+                    }
+                }
+                continue;
+            }
+            if (t.rfind(".endmodel", 0) == 0) {
+                open.clear();
+                continue;
+            }
+            bodies[open] += line;
+            bodies[open] += '\n';
+        }
+        if (!open.empty()) throw std::runtime_error(input + ": model " + open + " is not closed");
+    }
+    std::string merged = "; Merged by ldr_tool from the per-area sources.\n";
+    for (const std::string& name : names) merged += ".model " + name + "\n" + bodies[name] + ".endmodel\n\n";
+    return merged;
+}
+
+int ScrambleText(const std::string& input, std::string text, const std::string& output) {
     if (text.size() > kScrambledFileLimit) {
         std::fprintf(stderr, "%s: %zu bytes; a scrambled library may hold at most %zu\n", input.c_str(),
                      text.size(), kScrambledFileLimit);
@@ -64,9 +129,14 @@ int Unscramble(const std::string& input, const std::string& output) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) return Usage();
+    if (argc < 4) return Usage();
     std::string command = argv[1];
     try {
+        if (command == "merge") {
+            std::vector<std::string> inputs(argv + 3, argv + argc);
+            return ScrambleText(argv[3], MergeModels(inputs), argv[2]);
+        }
+        if (argc != 4) return Usage();
         if (command == "scramble") return Scramble(argv[2], argv[3]);
         if (command == "unscramble") return Unscramble(argv[2], argv[3]);
     } catch (const std::exception& e) {

@@ -3,7 +3,10 @@
 // again; the two byte streams must agree, so a file that the program would read
 // differently never reaches the install tree.
 //
-//   templates_tool <template source> <output templates.dat>
+//   templates_tool <template source>... <output templates.dat>
+//
+// Each area of the program keeps its templates in its own source file; all of
+// them go into the one templates.dat, in the order given.
 
 #include "elements/object_templates.h"
 #include "elements/template_source.h"
@@ -13,32 +16,37 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: templates_tool <template source> <output templates.dat>\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: templates_tool <template source>... <output templates.dat>\n");
         return 2;
     }
+    const char* output = argv[argc - 1];
+    const char* source = argv[1];
     try {
         ELObjTemplateManager manager;
-        ReadTemplateSource(qw::ReadFileText(argv[1]), manager);
+        for (int i = 1; i < argc - 1; ++i) {
+            source = argv[i];
+            ReadTemplateSource(qw::ReadFileText(source), manager);
+        }
         qw::Archive out;
         manager.Serialize(out);
         const std::vector<std::uint8_t> bytes = out.Bytes();
-        qw::WriteFileAtomically(argv[2], bytes.data(), bytes.size());
+        qw::WriteFileAtomically(output, bytes.data(), bytes.size());
 
         ELObjTemplateManager check;
-        qw::Archive in(qw::ReadFileBytes(argv[2]), argv[2]);
+        qw::Archive in(qw::ReadFileBytes(output), output);
         check.Serialize(in);
         qw::Archive again;
         check.Serialize(again);
         if (!in.AtEnd() || again.Bytes() != bytes) {
-            std::fprintf(stderr, "%s: the written file does not read back as its source\n", argv[2]);
-            std::remove(argv[2]);
+            std::fprintf(stderr, "%s: the written file does not read back as its source\n", output);
+            std::remove(output);
             return 1;
         }
-        std::printf("%s: %d object templates\n", argv[2], manager.Count());
+        std::printf("%s: %d object templates\n", output, manager.Count());
         return 0;
     } catch (const TemplateSourceError& e) {
-        std::fprintf(stderr, "%s:%d: %s\n", argv[1], e.line, e.what());
+        std::fprintf(stderr, "%s:%d: %s\n", source, e.line, e.what());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "templates_tool: %s\n", e.what());
     }
