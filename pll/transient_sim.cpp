@@ -83,9 +83,10 @@ void TransientSimulation::InitState() {
     next += 3;
     lockIndex = next;
     next += 1;
-    state.assign(next, 0.0);
-    scratch.assign(next, 0.0);
-    backup.assign(next, 0.0);
+    for (Vector<double>* v : {&state, &scratch, &backup}) {
+        v->dimension(next);
+        for (double& x : *v) x = 0;
+    }
 
     const double v = parts.InitVco(state, vcoIndex, fS);
     const double node = parts.InitFilterStates(ctx, state, v);
@@ -134,7 +135,7 @@ void TransientSimulation::ChangePFDState(int s) {
     parts.VcoUpdateFrequency(ctx, state, vcoIndex);
 }
 
-bool TransientSimulation::StepParts(std::vector<double>& out, const std::vector<double>& in, bool withLockDetect) {
+bool TransientSimulation::StepParts(Vector<double>& out, const Vector<double>& in, bool withLockDetect) {
     if (!parts.FilterStep(ctx, out, in)) return false;
     if (!parts.VcoStep(ctx, out, in, vcoIndex)) return false;
     if (withLockDetect) parts.LockDetectStep(ctx, out, in, lockIndex);
@@ -244,7 +245,7 @@ TransientResult TransientSimulation::Run(TransientProgress* progress, std::funct
             for (int i = 0; i < 2 && pe > 180; ++i) pe -= 360;
             for (int i = 0; i < 2 && pe < -180; ++i) pe += 360;
             pe *= n / d;
-            const double values[] = {fOut, ctx.pumpCurrent, pe, state.size() > 2 ? state[2] : 0.0,
+            const double values[] = {fOut, ctx.pumpCurrent, pe, state.Size() > 2 ? state[2] : 0.0,
                                      state[lockIndex]};
             if (plan.decimate) {
                 sampler.AddMinMaxX(t);

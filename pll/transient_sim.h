@@ -10,6 +10,7 @@
 // TransientParticipants, so it is tested with analytic stand-ins and driven in
 // the program by the design's model objects.
 
+#include "framework/containers.h"
 #include "pll/integration_context.h"
 
 #include <functional>
@@ -31,12 +32,12 @@ public:
     virtual void AddOpAmpOffset(IntegrationContext&) {}
     // Sets the filter's states for a start tuning voltage (V); returns the
     // charge-pump node voltage (V).
-    virtual double InitFilterStates(IntegrationContext& ctx, std::vector<double>& s, double tuningVoltage) = 0;
+    virtual double InitFilterStates(IntegrationContext& ctx, Vector<double>& s, double tuningVoltage) = 0;
     // Copies the filter's output voltage from `s` into ctx.tuningVoltage.
-    virtual void FilterStateRecord(IntegrationContext& ctx, const std::vector<double>& s) = 0;
+    virtual void FilterStateRecord(IntegrationContext& ctx, const Vector<double>& s) = 0;
     // One step of ctx.dt; false when the step is rejected (ctx.reject says
     // whether a retry with ctx.retryStep is asked for).
-    virtual bool FilterStep(IntegrationContext& ctx, std::vector<double>& out, const std::vector<double>& in) = 0;
+    virtual bool FilterStep(IntegrationContext& ctx, Vector<double>& out, const Vector<double>& in) = 0;
     // Called when a trial step is abandoned, so that a filter with saturation or
     // clamp state restores it (the range state is restored by the engine).
     virtual void RestoreTrialState() {}
@@ -44,16 +45,16 @@ public:
     // VCO, three states from `index`: phase (rad), tuning voltage (V),
     // frequency (Hz). InitVco returns the tuning voltage for `fStart` or throws
     // XRecalc 216 when the frequency is out of the VCO's range.
-    virtual double InitVco(std::vector<double>& s, int index, double fStart) = 0;
+    virtual double InitVco(Vector<double>& s, int index, double fStart) = 0;
     // Reads ctx.tuningVoltage, advances the phase by 2 pi dt f(V).
-    virtual bool VcoStep(IntegrationContext& ctx, std::vector<double>& out, const std::vector<double>& in,
+    virtual bool VcoStep(IntegrationContext& ctx, Vector<double>& out, const Vector<double>& in,
                          int index) = 0;
     // The tuning voltage changed without time passing (a detector edge).
-    virtual void VcoUpdateFrequency(IntegrationContext& ctx, std::vector<double>& s, int index) = 0;
+    virtual void VcoUpdateFrequency(IntegrationContext& ctx, Vector<double>& s, int index) = 0;
 
     // Lock detector, one state: its output voltage.
-    virtual void InitLockDetect(std::vector<double>& s, int index) = 0;
-    virtual void LockDetectStep(IntegrationContext& ctx, std::vector<double>& out, const std::vector<double>& in,
+    virtual void InitLockDetect(Vector<double>& s, int index) = 0;
+    virtual void LockDetectStep(IntegrationContext& ctx, Vector<double>& out, const Vector<double>& in,
                                 int index) = 0;
 };
 
@@ -147,14 +148,14 @@ private:
     int AdvanceReferencePhase(double dt, bool reset);
     void ChangePFDState(int s);
     int EventStep(int type, double x, bool trial);
-    bool StepParts(std::vector<double>& out, const std::vector<double>& in, bool withLockDetect);
-    double VcoPhase(const std::vector<double>& s) const { return s[vcoIndex]; }
-    double VcoFrequency(const std::vector<double>& s) const { return s[vcoIndex + 2]; }
+    bool StepParts(Vector<double>& out, const Vector<double>& in, bool withLockDetect);
+    double VcoPhase(const Vector<double>& s) const { return s[vcoIndex]; }
+    double VcoFrequency(const Vector<double>& s) const { return s[vcoIndex + 2]; }
 
     TransientParticipants& parts;
     TransientSetup setup;
     IntegrationContext ctx;
-    std::vector<double> state, scratch, backup;
+    Vector<double> state, scratch, backup;
     int vcoIndex = 0;
     int lockIndex = 0;
     double t = 0;

@@ -34,7 +34,7 @@ public:
         filterBase = next;
         return next + 3;
     }
-    double InitFilterStates(IntegrationContext& ctx, std::vector<double>& s, double v) override {
+    double InitFilterStates(IntegrationContext& ctx, Vector<double>& s, double v) override {
         s[filterBase] = v;     // C1 voltage
         s[filterBase + 1] = v; // output (tuning) voltage
         s[filterBase + 2] = v; // pump node voltage
@@ -42,10 +42,10 @@ public:
         return v;
     }
     double Output(double vc1, double node, double i) const { return c2 > 0 ? node : vc1 + i * r; }
-    void FilterStateRecord(IntegrationContext& ctx, const std::vector<double>& s) override {
+    void FilterStateRecord(IntegrationContext& ctx, const Vector<double>& s) override {
         ctx.tuningVoltage = std::min(vClampMax, Output(s[filterBase], s[filterBase + 2], ctx.pumpCurrent));
     }
-    bool FilterStep(IntegrationContext& ctx, std::vector<double>& out, const std::vector<double>& in) override {
+    bool FilterStep(IntegrationContext& ctx, Vector<double>& out, const Vector<double>& in) override {
         const double i = ctx.pumpCurrent;
         double v1 = in[filterBase], v2 = in[filterBase + 2];
         if (c2 <= 0) {
@@ -72,14 +72,14 @@ public:
         ctx.tuningVoltage = out[filterBase + 1];
         return true;
     }
-    double InitVco(std::vector<double>& s, int index, double f) override {
+    double InitVco(Vector<double>& s, int index, double f) override {
         const double v = (f - f0) / kv;
         s[index] = 0;
         s[index + 1] = v;
         s[index + 2] = f;
         return v;
     }
-    bool VcoStep(IntegrationContext& ctx, std::vector<double>& out, const std::vector<double>& in, int index) override {
+    bool VcoStep(IntegrationContext& ctx, Vector<double>& out, const Vector<double>& in, int index) override {
         const double v = ctx.tuningVoltage;
         const double f = f0 + kv * v;
         out[index] = in[index] + 2 * kPi * ctx.dt * (in[index + 2] + f) / 2;
@@ -87,12 +87,12 @@ public:
         out[index + 2] = f;
         return true;
     }
-    void VcoUpdateFrequency(IntegrationContext& ctx, std::vector<double>& s, int index) override {
+    void VcoUpdateFrequency(IntegrationContext& ctx, Vector<double>& s, int index) override {
         s[index + 1] = ctx.tuningVoltage;
         s[index + 2] = f0 + kv * ctx.tuningVoltage;
     }
-    void InitLockDetect(std::vector<double>& s, int index) override { s[index] = 0; }
-    void LockDetectStep(IntegrationContext& ctx, std::vector<double>& out, const std::vector<double>& in,
+    void InitLockDetect(Vector<double>& s, int index) override { s[index] = 0; }
+    void LockDetectStep(IntegrationContext& ctx, Vector<double>& out, const Vector<double>& in,
                         int index) override {
         out[index] = in[index] + (ctx.lockDetectLevel - in[index]) * (1 - std::exp(-ctx.dt / ldTau));
     }
@@ -336,7 +336,7 @@ TEST(TransientSimulation, FailuresAndCancel) {
     {
         // A VCO that dies (its frequency falls to 0 Hz) stops the run.
         struct DeadVco : LoopParts {
-            bool VcoStep(IntegrationContext& ctx, std::vector<double>& out, const std::vector<double>& in,
+            bool VcoStep(IntegrationContext& ctx, Vector<double>& out, const Vector<double>& in,
                          int index) override {
                 LoopParts::VcoStep(ctx, out, in, index);
                 if (ctx.t0 > 20e-6) out[index + 2] = 0;
