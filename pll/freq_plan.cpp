@@ -117,7 +117,9 @@ bool FreqPlan::SetChip(const SynthChipContext* chip, int code) {
     if (chip->capabilityFlags & SynthChipContext::ReferenceDoubler) planFlags |= HasDoubler;
     maxReference = chip->refMax.value;
     maxPd = chip->pdMax.value;
-    maxR = TruncToInt(chip->MaxRCounter());
+    // A record that gives no R counter size would have the searches walk two
+    // thousand million dividers; no chip divides its reference further than this.
+    maxR = std::min(TruncToInt(chip->MaxRCounter()), kLargestRSearched);
     minN = TruncToInt(chip->nMin.GetMinValue());
     maxN = TruncToInt(chip->MaxNCounter());
     modulus = TruncToInt(chip->modulus.value);

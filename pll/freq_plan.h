@@ -28,6 +28,8 @@ public:
     // Stands for "no candidate" inside the searches. A solve that finds
     // nothing never leaves it in a stored result (see the solvers).
     static constexpr double kNoCandidate = 1e20;
+    // The largest reference divider the searches try.
+    static constexpr std::int32_t kLargestRSearched = 65535;
 
     // The stored results: what the design file keeps and the Frequency
     // Wizard's cancel restores.
