@@ -346,6 +346,8 @@ bool FreqPlan::SolveForReferenceB(double r, double x) {
             k = std::max(k, 1.0);
             for (double divider : {k, k + 1.0}) {
                 const double rate = clock / (32.0 * divider);
+                // The nearest clock may give a rate the chip cannot send.
+                if (rate < minRate || rate > maxRate) continue;
                 if (std::fabs(planDataRate - r) > std::fabs(rate - r)) {
                     planDataRate = rate;
                     demodClockDivide = i;
