@@ -117,6 +117,11 @@ int QorDesignContext::ApplySpecification(int apply) {
         pending.reset();
         return 0;
     }
+    if (pending->chipCode == 0) {
+        Report(kNoChip);
+        pending.reset();
+        return 0;
+    }
     if (!pending->chipRecord) {
         // Nothing can be planned without the chip's limits; keep the design
         // that is there.

@@ -35,6 +35,7 @@ public:
         "An internal error has occurred.  You should close this design."
         " Try to design with slightly different frequencies, if this problem persists"
         " please contact support and report Error 801";
+    static constexpr const char* kNoChip = "No chip has been chosen for this design.";
     static constexpr const char* kNoChipRecord =
         "This design holds no data for its chip %s, so its frequencies cannot be planned."
         " Choose the chip again in Design Properties.";
@@ -74,8 +75,8 @@ public:
     bool RefreshPlanFromSpecification();
     // apply 1: makes the pending specification current and plans it; 0:
     // discards it. Returns 1 when a specification was made current. A pending
-    // specification without a chip record is refused (message; the current
-    // one stays) and discarded.
+    // specification without a chip, or without its chip record, is refused
+    // (message; the current one stays) and discarded.
     int ApplySpecification(int apply);
     // The Options command: 1 when the option word changed.
     int EditOptions();

@@ -27,19 +27,19 @@ struct ChipBand {
 // The bands: the 433 MHz and 868 MHz short-range bands and the 915 MHz band,
 // each inside the chip's own frequency range.
 const ChipBand kChips[] = {
-    {"ZR401", 433.05e6, 434.79e6, 10e6},  // 80-650 MHz transmitter
-    {"ZR402", 868.0e6, 868.6e6, 10e6},    // 400-960 MHz transmitter
-    {"ZR403", 433.05e6, 434.79e6, 10e6},  //
-    {"ZR404", 902.0e6, 928.0e6, 10e6},    //
-    {"ZR411", 433.05e6, 434.79e6, 10e6},  // 80-960 MHz transceiver
-    {"ZR411_1", 868.0e6, 868.6e6, 10e6},  //
-    {"ZR412", 433.05e6, 434.79e6, 10e6},  // 220-960 MHz
-    {"ZR412-N", 868.0e6, 868.6e6, 10e6},  //
-    {"ZR412-V", 902.0e6, 928.0e6, 10e6},  // 425-975 MHz; its VCO runs at twice the output
-    {"ZR413", 433.05e6, 434.79e6, 10e6},  // 300-960 MHz
-    {"ZR414", 868.0e6, 868.6e6, 26e6},    // 430-960 MHz; needs exactly 26 MHz
-    {"ZR415", 433.05e6, 434.79e6, 10e6},  // 300-960 MHz
-    {"ZR421", 868.0e6, 868.6e6, 10e6},    // 860-960 MHz
+    {"ZR401", 433.05e6, 434.79e6, 10e6}, // 80-650 MHz transmitter
+    {"ZR402", 868.0e6, 868.6e6, 10e6},   // 400-960 MHz transmitter
+    {"ZR403", 433.05e6, 434.79e6, 10e6}, //
+    {"ZR404", 902.0e6, 928.0e6, 10e6},   //
+    {"ZR411", 433.05e6, 434.79e6, 10e6}, // 80-960 MHz transceiver
+    {"ZR411_1", 868.0e6, 868.6e6, 10e6}, //
+    {"ZR412", 433.05e6, 434.79e6, 10e6}, // 220-960 MHz
+    {"ZR412-N", 868.0e6, 868.6e6, 10e6}, //
+    {"ZR412-V", 902.0e6, 928.0e6, 10e6}, // 425-975 MHz; its VCO runs at twice the output
+    {"ZR413", 433.05e6, 434.79e6, 10e6}, // 300-960 MHz
+    {"ZR414", 868.0e6, 868.6e6, 26e6},   // 430-960 MHz; needs exactly 26 MHz
+    {"ZR415", 433.05e6, 434.79e6, 10e6}, // 300-960 MHz
+    {"ZR421", 868.0e6, 868.6e6, 10e6},   // 860-960 MHz
 };
 
 std::unique_ptr<DesignSpecification> MakeSpec(const ChipBand& c, double lower, double upper) {
@@ -125,7 +125,8 @@ TEST(ChipDesigns, ABandBelowTheNCounterIsRefused) {
         }
         context.SetPending(std::move(spec));
         ASSERT_EQ(context.ApplySpecification(1), 1);
-        EXPECT_EQ(TakeMessages(), (std::vector<std::string>{QorDesignContext::kNoPlan, QorDesignContext::kError801}));
+        EXPECT_EQ(TakeMessages(),
+                  (std::vector<std::string>{QorDesignContext::kNoPlan, QorDesignContext::kError801}));
         EXPECT_EQ(context.Plan().planValid, 0);
         EXPECT_EQ(context.Plan().crystal, 0.0);
         EXPECT_EQ(context.GetChannelStep(), 0.0);

@@ -21,12 +21,15 @@
 
 namespace {
 
-std::string AuxDataPath() { return (qwtest::StageDir() / "res" / "auxData.ldr").string(); }
+std::string AuxDataPath() {
+    return (qwtest::StageDir() / "res" / "auxData.ldr").string();
+}
 
 std::unique_ptr<SynthChipContext> AuthoredChip(const std::string& name) {
     auto chip = std::make_unique<SynthChipContext>();
     std::string error;
-    EXPECT_TRUE(LoadChipSource(qwtest::SourceDir() / "data" / "chips" / (name + ".chip"), *chip, error)) << error;
+    EXPECT_TRUE(LoadChipSource(qwtest::SourceDir() / "data" / "chips" / (name + ".chip"), *chip, error))
+        << error;
     return chip;
 }
 
@@ -127,12 +130,12 @@ TEST_F(DesignContextTest, DefaultLoopBandwidthAndBandCentre) {
         double rate, bandwidth;
     };
     const Case cases[] = {
-        {"ZR411", ModulationCode::FSK, 9600, 30e3},    // 1.5 x 9600 = 14.4 kHz, raised to 30 kHz
-        {"ZR411", ModulationCode::GFSK, 40000, 60e3},  // 1.5 x 40 kbit/s
+        {"ZR411", ModulationCode::FSK, 9600, 30e3},     // 1.5 x 9600 = 14.4 kHz, raised to 30 kHz
+        {"ZR411", ModulationCode::GFSK, 40000, 60e3},   // 1.5 x 40 kbit/s
         {"ZR412-N", ModulationCode::FSK, 40000, 100e3}, // family B: always 100 kHz
-        {"ZR411", ModulationCode::ASK, 9600, 200e3},  {"ZR411", ModulationCode::OOK, 9600, 200e3},
-        {"ZR411", ModulationCode::GOOK, 9600, 100e3}, {"ZR413", ModulationCode::FSK3, 9600, 14400},
-        {"ZR413", ModulationCode::GFSK4, 9600, 9600}, {"ZR413", ModulationCode::DSSS1, 9600, 1e3},
+        {"ZR411", ModulationCode::ASK, 9600, 200e3},    {"ZR411", ModulationCode::OOK, 9600, 200e3},
+        {"ZR411", ModulationCode::GOOK, 9600, 100e3},   {"ZR413", ModulationCode::FSK3, 9600, 14400},
+        {"ZR413", ModulationCode::GFSK4, 9600, 9600},   {"ZR413", ModulationCode::DSSS1, 9600, 1e3},
     };
     for (const Case& c : cases) {
         spec.SetChipName(c.chip);
@@ -347,7 +350,8 @@ TEST_F(DesignContextTest, LinksTheRegisteredModelObjects) {
     // (source, aspect mask, flag) of each input of a node.
     auto inputs = [](YADataUser& user) {
         std::vector<std::tuple<YADataSource*, std::uint32_t, std::uint32_t>> list;
-        for (YADataLink* l = user.inputs; l; l = l->nextInUser) list.emplace_back(l->source, l->aspectMask, l->flagValue);
+        for (YADataLink* l = user.inputs; l; l = l->nextInUser)
+            list.emplace_back(l->source, l->aspectMask, l->flagValue);
         std::sort(list.begin(), list.end());
         return list;
     };
@@ -478,7 +482,7 @@ TEST_F(DesignContextTest, ApplyingTheDividerRecordChipPlansThroughTheDividerReco
     EXPECT_EQ(context.Divider().chipCode, 4140);
     EXPECT_DOUBLE_EQ(context.Divider().reference, 13.56e6);
     EXPECT_DOUBLE_EQ(context.Divider().pdFrequency, 13.56e6);
-    EXPECT_EQ(context.Plan().planValid, 0); // the frequency plan is not used
+    EXPECT_EQ(context.Plan().planValid, 0);   // the frequency plan is not used
     EXPECT_EQ(disabled, std::vector<int>{1}); // its loop filter is inside the chip
     EXPECT_EQ(context.SetDataRate(38400), 1);
     EXPECT_EQ(TakeMessages(), std::vector<std::string>());
@@ -534,10 +538,25 @@ TEST_F(DesignContextTest, DiscardingAndRefusingSpecifications) {
     EXPECT_EQ(context.ApplySpecification(1), 0);
     EXPECT_EQ(&context.Spec(), before);
     EXPECT_EQ(context.Pending(), nullptr);
-    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"This design holds no data for its chip ZR403, so its "
-                                                       "frequencies cannot be planned. Choose the chip again in "
-                                                       "Design Properties."});
-    EXPECT_FALSE(context.RefreshPlanFromSpecification() && context.Spec().chipRecord == nullptr);
+    EXPECT_EQ(TakeMessages(),
+              std::vector<std::string>{"This design holds no data for its chip ZR403, so its "
+                                       "frequencies cannot be planned. Choose the chip again in "
+                                       "Design Properties."});
+
+    // Nor one without a chip at all.
+    spec = Spec433("ZR403", ModulationCode::FSK);
+    spec->SetChipName("");
+    context.SetPending(std::move(spec));
+    EXPECT_EQ(context.ApplySpecification(1), 0);
+    EXPECT_EQ(&context.Spec(), before);
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"No chip has been chosen for this design."});
+
+    // A loaded design without a chip record is refused before the plan sees it.
+    context.Current().chipRecord.reset();
+    context.Current().chipName = "ZR411";
+    EXPECT_FALSE(context.RefreshPlanFromSpecification());
+    EXPECT_EQ(context.Plan().chipRecord, nullptr);
+    EXPECT_EQ(TakeMessages().size(), 1u);
 }
 
 TEST_F(DesignContextTest, MissingAuxiliaryDataIsReported) {
@@ -603,7 +622,9 @@ TEST_F(DesignContextTest, FrequencyWizardCopiesBackOnOkAndRestoresOnCancel) {
     EXPECT_GT(doc.recalculations, runs);
 
     // OK on a plan the wizard could not solve counts as cancelled.
-    ui.wizard = [&](QorDesignContext& ctx) { return ctx.MutablePlan().SolveCrystalMode(19200, 50e6) || true; };
+    ui.wizard = [&](QorDesignContext& ctx) {
+        return ctx.MutablePlan().SolveCrystalMode(19200, 50e6) || true;
+    };
     EXPECT_EQ(context.RunFrequencyWizard(), 1);
     EXPECT_DOUBLE_EQ(plan.crystal, 9.8304e6);
     EXPECT_EQ(counters, 1);

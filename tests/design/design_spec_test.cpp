@@ -48,16 +48,16 @@ TEST(DesignSpecification, SetChipNameMapsNamesToCodesAndTheDividerRecordFlag) {
         bool dividerRecord;
     };
     const Case cases[] = {
-        {"ZR403", 4030, false}, {"ZR414", 4140, true},    {"ZR421", 4210, false},
-        {"ZR999", 4010, false}, // a stored name this program does not list
-        {nullptr, 0, false},
+        {"ZR403", 4030, false}, {"ZR414", 4140, true},
+        {"ZR421", 4210, false}, {"ZR999", 4010, false}, // a stored name this program does not list
+        {nullptr, 0, false},    {"", 0, false},         // nothing chosen is not a chip
     };
     for (const Case& c : cases) {
         DesignSpecification spec;
         spec.SetChipName("ZR414"); // a later chip clears the flag again
         spec.SetChipName(c.name);
         EXPECT_EQ(spec.chipCode, c.code) << (c.name ? c.name : "null");
-        if (c.name) {
+        if (c.name && *c.name) {
             EXPECT_EQ(spec.HasDesignFlag(DesignSpecification::DividerRecordPath), c.dividerRecord) << c.name;
             EXPECT_EQ(spec.chipName, c.name);
         } else {
@@ -107,8 +107,7 @@ TEST(DesignSpecification, ModulationListOfTheChip) {
         int code, family;
     };
     const Case cases[] = {
-        {"GFSK", 0, 0, 4, 1},
-        {"OOK", 4, 1, 1, 0},
+        {"GFSK", 0, 0, 4, 1},         {"OOK", 4, 1, 1, 0},
         {"Wideband FSK", 0, 0, 3, 1}, // a later name of a listed code still selects it
         {"gfsk", 1, 1, 1, 0},         // no match: the code stays and the family follows it
         {"DSSS1", 3, 1, 12, 1},       // spread spectrum keeps the family
@@ -163,8 +162,8 @@ TEST(DesignSpecification, TuningVoltageRange) {
     const Case cases[] = {
         {"on-chip VCO", false, 1, 0, figure, figure, 0, 0.0, 3.0},
         {"passive, chip figures", true, 1, 0, figure, figure, 0, 0.3, 2.7},
-        {"passive, min not used, max default, no 0x800", true, 1, 0, ParamValue::kNotUsed, ParamValue::kDefault, 0, 0.0,
-         3.0},
+        {"passive, min not used, max default, no 0x800", true, 1, 0, ParamValue::kNotUsed,
+         ParamValue::kDefault, 0, 0.0, 3.0},
         {"passive, max default, 0x800 set", true, 1, 0, figure, ParamValue::kDefault, 0x800, 0.3, 4.5},
         {"active, ideal op-amp", true, 2, 0, figure, figure, 0, -15.0, 15.0},
         {"active, custom op-amp", true, 2, 1, figure, figure, 0, -5.0, 12.0},

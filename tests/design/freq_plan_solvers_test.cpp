@@ -46,8 +46,8 @@ TEST(DataRateMode, GfskOnATransmitterGivesAnExactCrystal) {
     EXPECT_LE(plan.dividerFactor, plan.maxDividerFactor);
     EXPECT_DOUBLE_EQ(plan.pdFrequency, 9.984e6);
     EXPECT_DOUBLE_EQ(plan.planDataRate, 9600);
-    EXPECT_EQ(plan.bbosClockDivide, 8);         // 8 MHz <= crystal < 16 MHz
-    EXPECT_EQ(plan.sequencerClockDivide, 100);  // 9.984 MHz / 100 kHz = 99.84
+    EXPECT_EQ(plan.bbosClockDivide, 8);        // 8 MHz <= crystal < 16 MHz
+    EXPECT_EQ(plan.sequencerClockDivide, 100); // 9.984 MHz / 100 kHz = 99.84
     EXPECT_NE(plan.reportText.find("INDEX_COUNTER = 16 \t\tDIVIDER_VALUE = 65\n"), std::string::npos);
 }
 
@@ -137,7 +137,8 @@ TEST(DataRateMode, RefusalsLeaveTheResultsAndSayWhy) {
     const Case cases[] = {
         {"rate below the chip's range", ModulationCode::FSK, kFirst, kLast, 500, 10e6,
          "Data Rate out of range for chip"},
-        {"rate above it", ModulationCode::GFSK, kFirst, kLast, 200000, 10e6, "Data Rate out of range for chip"},
+        {"rate above it", ModulationCode::GFSK, kFirst, kLast, 200000, 10e6,
+         "Data Rate out of range for chip"},
         {"zero rate", ModulationCode::FSK, kFirst, kLast, 0, 10e6, "Data Rate out of range for chip"},
         // At 100 kbit/s every GFSK PD frequency is at least 16 x 100 kHz, but N 23
         // at 30 MHz needs a PD frequency of at most 1.30 MHz.
@@ -214,10 +215,12 @@ TEST(CrystalMode, RefusalsLeaveTheResultsAndSayWhy) {
     const Case cases[] = {
         {"above the chip's reference limit", &tx, 4030, 50e6, "Reference Frequency out of range for chip"},
         // 4095.99 x 100 kHz = 409.6 MHz, below the last channel.
-        {"too low for the band", &tx, 4030, 100e3, "Reference Frequency too low to reach upper frequency limit"},
+        {"too low for the band", &tx, 4030, 100e3,
+         "Reference Frequency too low to reach upper frequency limit"},
         {"family B above its limit", &b, 4120, 31e6, "Reference Frequency out of range for chip"},
         // 1023.99 x 100 kHz = 102.4 MHz: no PD frequency covers the band.
-        {"family B without a PD frequency", &b, 4120, 100e3, "No valid PD Frequency for this reference frequency"},
+        {"family B without a PD frequency", &b, 4120, 100e3,
+         "No valid PD Frequency for this reference frequency"},
     };
     for (const Case& c : cases) {
         FreqPlan plan;
@@ -250,7 +253,8 @@ TEST(StepPDFrequency, FskStepsTheReferenceDivider) {
          "Due to Nmin, PD frequency cannot exceed 18.8288043MHz\n"},
         {"smaller at R max", 2, 10e6, 0, 31, 1, 31, 0, "R divider already at maximum\n"},
         // 4096 x 100 kHz = 409.6 MHz cannot reach 434.7775 MHz.
-        {"smaller below the band", 2, 1e6, 0, 9, 1, 9, 0, "Cannot reduce PD frequency and still achieve 434.7775MHz\n"},
+        {"smaller below the band", 2, 1e6, 0, 9, 1, 9, 0,
+         "Cannot reduce PD frequency and still achieve 434.7775MHz\n"},
         {"smaller from R 1", 2, 10e6, 0, 1, 1, 2, 5e6, ""},
         {"nearest to 1 MHz", 3, 10e6, 1e6, 1, 1, 10, 1e6, ""},
         {"nearest to 30 MHz", 3, 10e6, 30e6, 4, 1, 1, 10e6, ""},
@@ -278,15 +282,16 @@ TEST(StepPDFrequency, GfskKeepsTheDataClockProduct) {
         const char* what;
         int mode;
         double target;
-        int w, r, d;       // the plan before
+        int w, r, d; // the plan before
         int result;
-        int w2, r2, d2;    // after
+        int w2, r2, d2; // after
         const char* notes;
     };
     const Case cases[] = {
         // 16 x 1 x 37: 37 is prime and above R max, so no larger R divides the product.
         {"no smaller PD", 2, 0, 16, 1, 37, 0, 16, 1, 37, "No smaller compatible PD Frequency available\n"},
-        {"no larger PD from R 1", 1, 0, 16, 1, 65, 0, 16, 1, 65, "No larger compatible PD Frequency available\n"},
+        {"no larger PD from R 1", 1, 0, 16, 1, 65, 0, 16, 1, 65,
+         "No larger compatible PD Frequency available\n"},
         // Product 1040 = 16 x 65: the smallest larger R is 5 (D 13).
         {"smaller PD", 2, 0, 16, 1, 65, 1, 16, 5, 13, ""},
         // From R 13: the largest smaller R is 5; w 16 is the only counter for it.

@@ -16,7 +16,8 @@ TEST(FreqPlan, TakesTheChipLimitsAndItsFamilyFigures) {
     const SynthChipContext chip = ReadChip(kTransceiver);
     FreqPlan plan;
     SetUpPlan(plan, chip, 4110, ModulationCode::ASK);
-    EXPECT_EQ(plan.planFlags, FreqPlan::HasReceiver | FreqPlan::HasDoubler | FreqPlan::DividerScalesDeviation);
+    EXPECT_EQ(plan.planFlags,
+              FreqPlan::HasReceiver | FreqPlan::HasDoubler | FreqPlan::DividerScalesDeviation);
     EXPECT_DOUBLE_EQ(plan.maxReference, 24e6);
     EXPECT_DOUBLE_EQ(plan.maxPd, 20e6);
     EXPECT_EQ(plan.maxR, 31); // 5 counter bits
@@ -51,12 +52,11 @@ TEST(FreqPlan, ClockDividersFromTheCrystal) {
         int bbos, sequencer;
     };
     const Case cases[] = {
-        {7.999e6, 3, 4, 80},      // 7.999 MHz / 100 kHz = 79.99
-        {8e6, 3, 8, 80},          // exactly 8 MHz is no longer "below 8 MHz"
-        {16e6, 0, 16, 400},       // ASK: 16 MHz / 40 kHz
-        {31.9e6, 1, 16, 798},     // 31.9 MHz / 40 kHz = 797.5, rounded up
-        {32e6, 4, 32, 320},
-        {9.8304e6, 2, 8, 246},    // 245.76 -> 246
+        {7.999e6, 3, 4, 80},                         // 7.999 MHz / 100 kHz = 79.99
+        {8e6, 3, 8, 80},                             // exactly 8 MHz is no longer "below 8 MHz"
+        {16e6, 0, 16, 400},                          // ASK: 16 MHz / 40 kHz
+        {31.9e6, 1, 16, 798},                        // 31.9 MHz / 40 kHz = 797.5, rounded up
+        {32e6, 4, 32, 320},   {9.8304e6, 2, 8, 246}, // 245.76 -> 246
     };
     for (const Case& c : cases) {
         FreqPlan plan;
@@ -131,9 +131,9 @@ TEST(FreqPlan, LinearDeviationGrid) {
         int code;
     };
     const Case cases[] = {
-        {5000, 0, 5000, 50},  {5000, 1, 5100, 51},  {5000, -1, 4900, 49}, // on the grid: one step away
-        {5049, 0, 5000, 50},  {5050, 0, 5100, 51},                        // halfway rounds up
-        {1e6, 0, 51100, 511},  {-300, 0, 0, 0},                            // clamped to codes 0..511
+        {5000, 0, 5000, 50},  {5000, 1, 5100, 51}, {5000, -1, 4900, 49}, // on the grid: one step away
+        {5049, 0, 5000, 50},  {5050, 0, 5100, 51},                       // halfway rounds up
+        {1e6, 0, 51100, 511}, {-300, 0, 0, 0},                           // clamped to codes 0..511
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(plan.QuantiseDeviation(c.deviation, c.direction), c.result) << c.deviation;
@@ -159,13 +159,13 @@ TEST(FreqPlan, GfskDeviationGridOfPowersOfTwo) {
         int k;
     };
     const Case cases[] = {
-        {3000, 0, 2000, 1},   // 3 lies as far from 2 as from 4: the lower wins
-        {3100, 0, 4000, 2},   //
-        {4000, 1, 8000, 3},   // on the grid, +1 moves one exponent up
-        {4000, -1, 2000, 1},  //
-        {1e6, 0, 128000, 7},  // never above 2^7 grid steps
-        {1e6, 1, 128000, 7},  //
-        {100, 0, 1000, 0},    // never below one step
+        {3000, 0, 2000, 1},  // 3 lies as far from 2 as from 4: the lower wins
+        {3100, 0, 4000, 2},  //
+        {4000, 1, 8000, 3},  // on the grid, +1 moves one exponent up
+        {4000, -1, 2000, 1}, //
+        {1e6, 0, 128000, 7}, // never above 2^7 grid steps
+        {1e6, 1, 128000, 7}, //
+        {100, 0, 1000, 0},   // never below one step
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(plan.QuantiseDeviation(c.deviation, c.direction), c.result) << c.deviation;
@@ -196,8 +196,10 @@ TEST(DividerRecord, GridsOfTheDividerRecordChip) {
         int offset;
         double rate, result;
     };
-    const Case rates[] = {{0, 5050, 5100}, {0, 1000, 2400}, {0, 25000, 19200}, {1, 5000, 5100}, {-1, 5000, 4900}};
-    for (const Case& c : rates) EXPECT_DOUBLE_EQ(record.QuantiseDataRate(c.offset, c.rate), c.result) << c.rate;
+    const Case rates[] = {
+        {0, 5050, 5100}, {0, 1000, 2400}, {0, 25000, 19200}, {1, 5000, 5100}, {-1, 5000, 4900}};
+    for (const Case& c : rates)
+        EXPECT_DOUBLE_EQ(record.QuantiseDataRate(c.offset, c.rate), c.result) << c.rate;
     EXPECT_DOUBLE_EQ(record.QuantiseDeviation(0, 20049), 20000.0);
     EXPECT_DOUBLE_EQ(record.QuantiseDeviation(0, 1e6), 409500.0);
 

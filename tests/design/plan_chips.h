@@ -107,7 +107,8 @@ inline SynthChipContext ReadChip(const char* text) {
 }
 
 // A plan of `chip` (kept alive by the caller) for the test band.
-inline void SetUpPlan(FreqPlan& plan, const SynthChipContext& chip, int code, int modulation, int vcoDivider = 1) {
+inline void SetUpPlan(FreqPlan& plan, const SynthChipContext& chip, int code, int modulation,
+                      int vcoDivider = 1) {
     plan.SetChip(&chip, code);
     plan.SetFromSpecification(kFirst, kLast, vcoDivider, modulation);
 }
