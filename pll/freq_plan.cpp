@@ -319,6 +319,7 @@ void FreqPlan::Describe() {
 }
 
 double FreqPlan::QuantiseDeviation(double d, int direction) {
+    if (!std::isfinite(d)) d = 0.0;
     const double div = (planFlags & DividerScalesDeviation) && vcoDivider > 0 ? vcoDivider : 1.0;
     if (modulation == ModulationCode::GFSK && !IsFamilyB()) {
         if (gfskSteps <= 0 || !(pdFrequency > 0.0)) return 0.0;

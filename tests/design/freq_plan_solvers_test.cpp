@@ -174,6 +174,36 @@ TEST(CrystalMode, GfskTakesTheExactRateAndTheLastEqualProduct) {
     EXPECT_DOUBLE_EQ(plan.pdFrequency, 768e3);
 }
 
+TEST(CrystalMode, FskOnATransceiverMovesTheRateToTheNearestClockEdge) {
+    // 10 MHz / 32 = 312.5 kHz must lie within 2 % of (demodulator x CDR
+    // divider) x rate. 50 kbit/s fits no pair; the nearest rate that does is
+    // 312.5 kHz / 1.02 / 6 = 51.062 kbit/s above (45.554 kbit/s, with / 0.98 / 7,
+    // lies further below).
+    const SynthChipContext chip = ReadChip(kTransceiver);
+    FreqPlan plan;
+    SetUpPlan(plan, chip, 4110, ModulationCode::FSK);
+    ASSERT_TRUE(plan.SolveCrystalMode(50000, 10e6));
+    EXPECT_DOUBLE_EQ(plan.crystal, 10e6);
+    EXPECT_NEAR(plan.planDataRate, 10e6 / 32 / 1.02 / 6, 1e-6);
+    EXPECT_DOUBLE_EQ(plan.pdFrequency, 10e6);
+    EXPECT_EQ(plan.demodClockDivide, 1);
+    EXPECT_EQ(plan.cdrClockDivide, 6);
+}
+
+TEST(CrystalMode, GfskWithoutACandidateSaysSo) {
+    // At a 2 MHz band N 23 needs a PD frequency of at most 87 kHz; 10 MHz over
+    // R 30 is still 333 kHz, so no divider triple is valid.
+    const SynthChipContext chip = ReadChip(kTransmitter);
+    FreqPlan plan;
+    plan.SetChip(&chip, 4030);
+    plan.SetFromSpecification(1.9875e6, 2.0125e6, 1, ModulationCode::GFSK);
+    Prime(plan);
+    EXPECT_FALSE(plan.SolveCrystalMode(9600, 10e6));
+    EXPECT_EQ(plan.planValid, 0);
+    EXPECT_EQ(plan.errorText, "No data rate found for this reference frequency");
+    ExpectPrimedResults(plan);
+}
+
 TEST(CrystalMode, FamilyBKeepsTheRateInsideTheChipsRange) {
     const SynthChipContext chip = ReadChip(kFamilyB);
     struct Case {
