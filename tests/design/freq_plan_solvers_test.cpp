@@ -342,7 +342,9 @@ TEST(StepPDFrequency, GfskKeepsTheDataClockProduct) {
         EXPECT_EQ(plan.rDivider, c.r2) << c.what;
         EXPECT_EQ(plan.dividerFactor, c.d2) << c.what;
         EXPECT_EQ(plan.notesText, c.notes) << c.what;
-        if (c.result) EXPECT_DOUBLE_EQ(plan.pdFrequency, plan.crystal / plan.rDivider) << c.what;
+        if (c.result) {
+            EXPECT_DOUBLE_EQ(plan.pdFrequency, plan.crystal / plan.rDivider) << c.what;
+        }
     }
 }
 
