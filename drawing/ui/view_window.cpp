@@ -2,6 +2,7 @@
 
 #include "drawing/worksheet.h"
 #include "framework/ui/sheet_view.h"
+#include "platform/ui/printing.h"
 #include "platform/ui/qt_dc.h"
 
 #include <QApplication>
@@ -263,6 +264,9 @@ void CYAViewWindow::PutOnClipboard(const CYAView& view, const ClipboardCopy& cop
 }
 
 void CYAViewWindow::SetUpPrinter(QPrinter& printer) const {
+    printer.setFullPage(true);
+    if (qw::ApplyPrintSetting(printer, qw::SharedPrintSetting())) return;
+    // No paper chosen yet: the page the worksheet was drawn for.
     CYADoc* sheet = view_.GetDocument();
     int w = sheet ? sheet->pageWidth : 2600, h = sheet ? sheet->pageHeight : 1900;
     w = std::max(1, std::abs(w));
@@ -273,7 +277,6 @@ void CYAViewWindow::SetUpPrinter(QPrinter& printer) const {
                        w > h ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                        QPageLayout::Millimeter);
     printer.setPageLayout(layout);
-    printer.setFullPage(true);
 }
 
 bool CYAViewWindow::PrintTo(QPrinter& printer) {
