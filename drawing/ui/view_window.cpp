@@ -265,7 +265,10 @@ void CYAViewWindow::PutOnClipboard(const CYAView& view, const ClipboardCopy& cop
 
 void CYAViewWindow::SetUpPrinter(QPrinter& printer) const {
     printer.setFullPage(true);
-    if (qw::ApplyPrintSetting(printer, qw::SharedPrintSetting())) return;
+    // The printer itself is the caller's: the command line may name another.
+    qw::PrintSetting page = qw::SharedPrintSetting();
+    page.printer.clear();
+    if (qw::ApplyPrintSetting(printer, page)) return;
     // No paper chosen yet: the page the worksheet was drawn for.
     CYADoc* sheet = view_.GetDocument();
     int w = sheet ? sheet->pageWidth : 2600, h = sheet ? sheet->pageHeight : 1900;
@@ -289,6 +292,7 @@ bool CYAViewWindow::PrintTo(QPrinter& printer) {
 
 void CYAViewWindow::Print(bool preview) {
     QPrinter printer(QPrinter::HighResolution);
+    qw::ApplyPrintSetting(printer, qw::SharedPrintSetting());
     SetUpPrinter(printer);
     if (preview) {
         QPrintPreviewDialog dialog(&printer, this);
