@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPageLayout>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSvgGenerator>
@@ -300,8 +299,7 @@ void CYAViewWindow::Print(bool preview) {
         dialog.exec();
         return;
     }
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted) PrintTo(printer);
+    if (qw::RunPrintDialog(printer, this)) PrintTo(printer);
 }
 
 void RegisterWorksheetViewFactory() {

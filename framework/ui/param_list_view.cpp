@@ -13,7 +13,6 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QStyle>
@@ -266,9 +265,7 @@ void CEdListView::paintEvent(QPaintEvent*) {
 void CEdListView::Print() {
     QPrinter printer(QPrinter::HighResolution);
     qw::ApplyPrintSetting(printer, qw::SharedPrintSetting());
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    PrintTo(printer);
+    if (qw::RunPrintDialog(printer, this)) PrintTo(printer);
 }
 
 int CEdListView::PrintTo(QPrinter& printer) {

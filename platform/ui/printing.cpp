@@ -17,6 +17,11 @@ std::function<void(const PrintSetting&)>& Listener() {
     return listener;
 }
 
+std::function<bool(QPrinter&, QWidget*)>& DialogRunner() {
+    static std::function<bool(QPrinter&, QWidget*)> runner;
+    return runner;
+}
+
 struct Paper {
     const char* name;
     QPageSize::PageSizeId id;
@@ -91,6 +96,16 @@ bool ApplyPrintSetting(QPrinter& printer, const PrintSetting& setting) {
     return true;
 }
 
+bool RunPrintDialog(QPrinter& printer, QWidget* parent) {
+    if (DialogRunner()) return DialogRunner()(printer, parent);
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void SetPrintDialogRunner(std::function<bool(QPrinter& printer, QWidget* parent)> runner) {
+    DialogRunner() = std::move(runner);
+}
+
 bool WritePdf(const QString& path, int pages, const PagePainter& paint, const QPageSize& size,
               int resolutionDpi) {
     QPdfWriter writer(path);
@@ -106,8 +121,7 @@ bool WritePdf(const QString& path, int pages, const PagePainter& paint, const QP
 bool PrintPages(QWidget* parent, int pages, const PagePainter& paint) {
     QPrinter printer(QPrinter::HighResolution);
     ApplyPrintSetting(printer, SharedPrintSetting());
-    QPrintDialog dialog(&printer, parent);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (!RunPrintDialog(printer, parent)) return false;
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     PaintPages(printer, painter, pages, paint);
@@ -124,8 +138,7 @@ void PrintTextDocument(const QTextDocument& document, QPagedPaintDevice& device,
 bool PrintTextDocumentWithDialog(const QTextDocument& document, QWidget* parent, int marginTwips) {
     QPrinter printer(QPrinter::HighResolution);
     ApplyPrintSetting(printer, SharedPrintSetting());
-    QPrintDialog dialog(&printer, parent);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (!RunPrintDialog(printer, parent)) return false;
     PrintTextDocument(document, printer, marginTwips);
     return true;
 }

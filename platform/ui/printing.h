@@ -44,6 +44,11 @@ bool ApplyPrintSetting(QPrinter& printer, const PrintSetting& setting);
 // Draws page `page` (0-based) into `area`, the page's printable rectangle.
 using PagePainter = std::function<void(QPainter& painter, int page, const QRectF& area)>;
 
+// The print dialog every interactive print goes through: true when the user
+// chose to print. A test may put its own in place (null restores the dialog).
+bool RunPrintDialog(QPrinter& printer, QWidget* parent);
+void SetPrintDialogRunner(std::function<bool(QPrinter& printer, QWidget* parent)> runner);
+
 // Writes `pages` pages to a PDF file; false when the file cannot be written.
 bool WritePdf(const QString& path, int pages, const PagePainter& paint,
               const QPageSize& size = QPageSize(QPageSize::A4), int resolutionDpi = 300);

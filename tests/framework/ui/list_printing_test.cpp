@@ -140,8 +140,8 @@ TEST(ListPrinting, PaginationNeverSplitsARow) {
     }
 }
 
-// The list printed to a PDF file on the shared setting's paper comes out on
-// several pages.
+// Print on the list's window goes through the print dialog on the shared
+// setting's paper, and a long list comes out on several pages.
 TEST(ListPrinting, APdfOfALongListHasSeveralPages) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -149,13 +149,26 @@ TEST(ListPrinting, APdfOfALongListHasSeveralPages) {
     qw::PrintSetting setting;
     setting.paper = "A5";
     setting.orientation = qw::PageOrientation::Portrait;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
+    qw::SharedPrintSetting() = setting;
     const QString path = dir.filePath("list.pdf");
-    printer.setOutputFileName(path);
-    ASSERT_TRUE(qw::ApplyPrintSetting(printer, setting));
-    const int pages = list.view.PrintTo(printer);
+    qw::SetPrintDialogRunner([&path](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        return true;
+    });
+    EXPECT_TRUE(list.view.OnCommand(qw::ID_FILE_PRINT));
+    qw::SetPrintDialogRunner(nullptr);
+    qw::SharedPrintSetting() = qw::PrintSetting{};
+
+    // The same pages as the layout for the A5 page's printable height at the
+    // printer's resolution.
+    QPrinter reference(QPrinter::HighResolution);
+    reference.setOutputFormat(QPrinter::PdfFormat);
+    reference.setOutputFileName(dir.filePath("reference.pdf"));
+    ASSERT_TRUE(qw::ApplyPrintSetting(reference, setting));
+    const int pages = list.view.PrintTo(reference);
     EXPECT_GT(pages, 2);
+
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray pdf = file.readAll();
