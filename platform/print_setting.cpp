@@ -7,7 +7,8 @@ constexpr std::string_view kPrinter = "Printer";
 constexpr std::string_view kPaper = "Paper";
 constexpr std::string_view kOrientation = "Orientation";
 
-void SetOrRemove(SettingsFile& store, std::string_view section, std::string_view name, const std::string& value) {
+void SetOrRemove(SettingsFile& store, std::string_view section, std::string_view name,
+                 const std::string& value) {
     if (value.empty()) {
         store.Remove(section, name);
     } else {

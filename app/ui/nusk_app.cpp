@@ -154,7 +154,8 @@ bool CNuskApp::InitInstance(const AppEnvironment& env) {
     // which is stored as soon as it changes.
     qw::SharedPrintSetting() = qw::ReadPrintSetting(*userSettings, section);
     qw::SetPrintSettingListener([this](const qw::PrintSetting& setting) {
-        if (userSettings && profile) qw::WritePrintSetting(*userSettings, profile->settings->settingsSection, setting);
+        if (userSettings && profile)
+            qw::WritePrintSetting(*userSettings, profile->settings->settingsSection, setting);
     });
     productPage = userSettings->GetString(section, kProductPageValue, kDefaultProductPage);
     qw::SetHelpFolder(profile->installFolder + "help");

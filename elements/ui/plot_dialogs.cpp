@@ -161,8 +161,9 @@ AxisScalePPage::AxisScalePPage(AxisSettings& record, QWidget* parent)
 AxisScalePPage::~AxisScalePPage() = default;
 
 void AxisScalePPage::SetUpParameters(const AxisSettings& record) {
-    const std::uint32_t valueState =
-        page->engMultipliers ? (ELDouble::SmartExponents | ELDouble::EngMultipliers) : ELDouble::SmartExponents;
+    const std::uint32_t valueState = page->engMultipliers
+                                         ? (ELDouble::SmartExponents | ELDouble::EngMultipliers)
+                                         : ELDouble::SmartExponents;
     for (int id = F::kStart; id <= F::kMinorTics; ++id) {
         ELDouble& p = parameters[static_cast<std::size_t>(id)];
         if (IsCount(id)) {
@@ -191,7 +192,8 @@ void AxisScalePPage::Refresh() {
     for (int id = F::kStart; id <= F::kMinorTics; ++id) {
         const auto i = static_cast<std::size_t>(id);
         ELDouble& p = parameters[i];
-        if (p.value != page->Value(id) || p.text != p.FormatNumber(page->Value(id))) p.SetValue(page->Value(id), 1);
+        if (p.value != page->Value(id) || p.text != p.FormatNumber(page->Value(id)))
+            p.SetValue(page->Value(id), 1);
         const auto& editState = page->State(kFields[id].edit);
         edits[i]->setEnabled(editState.enabled);
         edits[i]->SetEditable(!editState.readOnly);

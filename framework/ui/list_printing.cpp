@@ -23,7 +23,8 @@ ListPageLayout PaginateList(const EdListModel& model, int pageHeight) {
     while (first < n) {
         const int top = model.shownRows[static_cast<std::size_t>(first)]->rect.top;
         int last = first + 1;
-        while (last < n && model.shownRows[static_cast<std::size_t>(last)]->rect.bottom - top <= pageHeight) ++last;
+        while (last < n && model.shownRows[static_cast<std::size_t>(last)]->rect.bottom - top <= pageHeight)
+            ++last;
         layout.pages.emplace_back(first, last);
         first = last;
     }
@@ -66,7 +67,8 @@ void PaintListPage(qw::DeviceContext& dc, EdListModel& model, const ListPageLayo
         dc.IntersectClipRect({0, top, width + 1, bottom + 1});
         dc.SelectFont(model.font);
         for (int i = first; i < last; ++i)
-            model.shownRows[static_cast<std::size_t>(i)]->Draw(dc, model.font, model.boldFont, model.columnsInUse);
+            model.shownRows[static_cast<std::size_t>(i)]->Draw(dc, model.font, model.boldFont,
+                                                               model.columnsInUse);
     }
     dc.RestoreDC();
 }

@@ -28,9 +28,14 @@ struct Paper {
 };
 
 const Paper kPapers[] = {
-    {"A3", QPageSize::A3},         {"A4", QPageSize::A4},         {"A5", QPageSize::A5},
-    {"B5", QPageSize::B5},         {"Letter", QPageSize::Letter}, {"Legal", QPageSize::Legal},
-    {"Executive", QPageSize::Executive}, {"Tabloid", QPageSize::Tabloid},
+    {"A3", QPageSize::A3},
+    {"A4", QPageSize::A4},
+    {"A5", QPageSize::A5},
+    {"B5", QPageSize::B5},
+    {"Letter", QPageSize::Letter},
+    {"Legal", QPageSize::Legal},
+    {"Executive", QPageSize::Executive},
+    {"Tabloid", QPageSize::Tabloid},
 };
 
 void PaintPages(QPagedPaintDevice& device, QPainter& painter, int pages, const PagePainter& paint) {
