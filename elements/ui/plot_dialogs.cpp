@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -78,15 +79,24 @@ AxisScalePPage::AxisScalePPage(AxisSettings& record, QWidget* parent)
     rangeMode = new QButtonGroup(this);
     scaleType = new QButtonGroup(this);
     divisionsMode = new QButtonGroup(this);
+    // The range mode reads "Specify (o) Start / Stop or (o) Centre / Span";
+    // the scale type sits below it.
+    auto line = [this, layout](int row, std::initializer_list<QWidget*> widgets) {
+        auto* l = new QHBoxLayout;
+        for (QWidget* w : widgets) l->addWidget(w);
+        l->addStretch(1);
+        layout->addLayout(l, row, 1);
+    };
     layout->addWidget(new QLabel("Specify", this), 0, 0);
-    layout->addWidget(radio(rangeMode, "Start / Stop", F::kRadioStartStop), 0, 1);
-    layout->addWidget(new QLabel("or", this), 0, 2);
-    layout->addWidget(radio(rangeMode, "Centre / Span", F::kRadioCentreSpan), 0, 3);
-    layout->addWidget(radio(scaleType, "Linear Scale", F::kRadioLinear), 1, 1);
-    layout->addWidget(radio(scaleType, "Logarithmic Scale", F::kRadioLogarithmic), 1, 3);
+    line(0, {radio(rangeMode, "Start / Stop", F::kRadioStartStop), new QLabel("or", this),
+             radio(rangeMode, "Centre / Span", F::kRadioCentreSpan)});
+    line(1, {radio(scaleType, "Linear Scale", F::kRadioLinear),
+             radio(scaleType, "Logarithmic Scale", F::kRadioLogarithmic)});
     for (int id = F::kStart; id <= F::kMinorTics; ++id) {
         const auto i = static_cast<std::size_t>(id);
-        const int row = id + 1;
+        // Rows by field; row 6 holds the "Specify" of the divisions.
+        static const int kRow[8] = {0, 2, 3, 4, 5, 7, 8, 9};
+        const int row = kRow[id];
         if (id != F::kScalePerDivision && id != F::kDivisions)
             layout->addWidget(new QLabel(kFields[id].label, this), row, 0);
         auto* edit = new ELDblEdit(this);
@@ -100,20 +110,24 @@ AxisScalePPage::AxisScalePPage(AxisSettings& record, QWidget* parent)
         down->setObjectName(QString(kFields[id].name) + "_down");
         upButtons[i] = up;
         downButtons[i] = down;
-        layout->addWidget(edit, row, 1, 1, 2);
-        layout->addWidget(up, row, 3);
-        layout->addWidget(down, row, 4);
+        // The box with its up-down arrows right beside it.
+        auto* field = new QHBoxLayout;
+        field->setSpacing(1);
+        field->addWidget(edit, 1);
+        field->addWidget(up);
+        field->addWidget(down);
+        layout->addLayout(field, row, 1);
         connect(up, &QToolButton::clicked, this, [this, id] { Spin(id, true); });
         connect(down, &QToolButton::clicked, this, [this, id] { Spin(id, false); });
     }
-    layout->addWidget(radio(divisionsMode, "Scale / Division", F::kRadioScalePerDivision), 6, 0);
-    layout->addWidget(radio(divisionsMode, "Number of Divisions", F::kRadioDivisions), 7, 0);
-    layout->addWidget(new QLabel("Specify", this), 6, 5);
-    layout->addWidget(new QLabel("or", this), 7, 5);
+    // "Specify" one of the two division boxes; the radio buttons name them.
+    layout->addWidget(new QLabel("Specify", this), 6, 0);
+    layout->addWidget(radio(divisionsMode, "Scale / Division", F::kRadioScalePerDivision), 7, 0);
+    layout->addWidget(radio(divisionsMode, "Number of Divisions", F::kRadioDivisions), 8, 0);
     autoScale = new QCheckBox("Autoscale on new data", this);
     engMultipliers = new QCheckBox("Eng Multipliers (k, M, G etc)", this);
-    layout->addWidget(autoScale, 9, 0, 1, 3);
-    layout->addWidget(engMultipliers, 10, 0, 1, 3);
+    layout->addWidget(autoScale, 10, 0, 1, 2);
+    layout->addWidget(engMultipliers, 11, 0, 1, 2);
 
     page->OnInitDialog();
     SetUpParameters(record);
@@ -197,6 +211,10 @@ void AxisScalePPage::Refresh() {
         const auto& editState = page->State(kFields[id].edit);
         edits[i]->setEnabled(editState.enabled);
         edits[i]->SetEditable(!editState.readOnly);
+        // A box that follows the others looks like one that cannot be typed in.
+        QPalette colours = palette();
+        if (editState.readOnly) colours.setColor(QPalette::Base, colours.color(QPalette::Window));
+        edits[i]->setPalette(colours);
         const bool spinOn = page->State(kFields[id].spin).enabled;
         upButtons[i]->setEnabled(spinOn);
         downButtons[i]->setEnabled(spinOn);

@@ -5,6 +5,7 @@
 #include "framework/ui/numeric_edit.h"
 
 #include "platform/ui_services.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -79,6 +80,10 @@ TEST_F(AxisSheet, ShowsOnePagePerAxisWithTheRecordsValues) {
     EXPECT_FALSE(X().upButtons[F::kSpan]->isEnabled());
     // Linear: the minor tics box is off.
     EXPECT_FALSE(Edit(F::kMinorTics)->isEnabled());
+
+    sheet.show();
+    EXPECT_TRUE(sheet.grab().save(
+        QString::fromStdString((qwtest::ReviewDir("fidelity") / "axis_sheet.png").string())));
 }
 
 TEST_F(AxisSheet, TypedValuesRecalculateAndOkWritesTheRecords) {
