@@ -12,6 +12,7 @@
 #include "platform/recording_dc.h"
 #include "platform/ui/print_setup_dialog.h"
 #include "platform/ui/printing.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -314,6 +315,7 @@ TEST(DrawingViewWindow, PrintSetupChoosesThePaperAndOrientationOfWorksheets) {
         auto* d = qobject_cast<qw::PrintSetupDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), "Print Setup");
+        d->grab().save(QString::fromStdString((qwtest::ReviewDir("fidelity") / "print_setup.png").string()));
         d->paperBox->setFocus();
         const int a3 = d->paperBox->findData("A3");
         ASSERT_GE(a3, 0);
