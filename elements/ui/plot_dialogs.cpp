@@ -234,6 +234,9 @@ void AxisScalePPage::Refresh() {
 
 int AxisScalePPage::UpdateFromView(int id) {
     if (id < F::kStart || id > F::kMinorTics || inUpdate_) return 0;
+    // Leaving a box commits its text even when nothing was typed; the same
+    // value again is no change, and must not clear autoscale.
+    if (parameters[static_cast<std::size_t>(id)].value == page->Value(id)) return 1;
     inUpdate_ = true;
     const int accepted = page->UpdateFromView(id, parameters[static_cast<std::size_t>(id)].value);
     inUpdate_ = false;

@@ -87,6 +87,11 @@ TEST_F(AxisSheet, ShowsOnePagePerAxisWithTheRecordsValues) {
 }
 
 TEST_F(AxisSheet, TypedValuesRecalculateAndOkWritesTheRecords) {
+    // Passing through a box commits its unchanged text: no change, autoscale stays.
+    X().autoScale->setChecked(true);
+    ASSERT_TRUE(Edit(F::kStop)->Commit());
+    EXPECT_TRUE(X().autoScale->isChecked());
+    EXPECT_EQ(X().page->autoScale, 1);
     // Scale / Division 3 over 0..10: 10 / 3 rounded gives 3 divisions.
     Type(Edit(F::kScalePerDivision), "3");
     EXPECT_EQ(Edit(F::kDivisions)->text(), "3");
