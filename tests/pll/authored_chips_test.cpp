@@ -16,6 +16,8 @@
 #include "pll/chip_table.h"
 #include "pll/pll_context.h"
 
+#include "support/test_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,9 +30,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The source tree as the build names it: __FILE__ may be relative to the
+// build folder (a compiler cache rewrites paths), not to where tests run.
 fs::path SourceDir() {
-    if (const char* dir = std::getenv("QW_SOURCE_DIR"); dir && *dir) return dir;
-    return fs::path(__FILE__).parent_path().parent_path().parent_path();
+    return qwtest::SourceDir();
 }
 
 // Every authored chip, in chip-code order.

@@ -8,6 +8,8 @@
 #include "pll/pll_context.h"
 #include "pll/vco_record.h"
 
+#include "support/test_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,9 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The source tree as the build names it: __FILE__ may be relative to the
+// build folder (a compiler cache rewrites paths), not to where tests run.
 fs::path SourceDir() {
-    if (const char* dir = std::getenv("QW_SOURCE_DIR"); dir && *dir) return dir;
-    return fs::path(__FILE__).parent_path().parent_path().parent_path();
+    return qwtest::SourceDir();
 }
 
 class Reporter : public LibraryReporter {
