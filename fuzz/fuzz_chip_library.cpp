@@ -7,9 +7,9 @@
 //      reads back the short-form cache;
 //   2: the short-form cache (".sfm") beside a library without chips.
 
-#include "fuzz_check.h"
 #include "elements/chip_library.h"
 #include "elements/chip_library_writer.h"
+#include "fuzz_check.h"
 #include "fuzz_support.h"
 #include "pll/chip_library_codec.h"
 #include "pll/chip_record.h"

@@ -3,8 +3,8 @@
 // splice, the link marking, and writing it as RTF again, which must read back
 // to the same text.
 
-#include "fuzz_check.h"
 #include "app/tips.h"
+#include "fuzz_check.h"
 #include "platform/rich_text.h"
 #include "platform/rtf_reader.h"
 #include "platform/rtf_writer.h"

@@ -2,8 +2,8 @@
 // chip cells share the format). What it accepts must store and read back to
 // the same bytes, and every cell must be found by its name.
 
-#include "fuzz_check.h"
 #include "drawing/schematic_library.h"
+#include "fuzz_check.h"
 #include "platform/archive.h"
 #include "platform/errors.h"
 

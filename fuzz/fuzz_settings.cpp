@@ -2,8 +2,8 @@
 // What the settings reader keeps must be written and read back to the same
 // values.
 
-#include "fuzz_check.h"
 #include "elements/chip_key.h"
+#include "fuzz_check.h"
 #include "platform/settings.h"
 
 #include <cstddef>

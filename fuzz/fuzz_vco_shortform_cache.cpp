@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A library without models, so that a cache that does not read costs a
     // short compile; the cache is written after it and so counts as current.
     static const char kLibrary[] = "// no models\n";
-    fuzz::WriteBytes(Folder() / "Fuzz.lib", reinterpret_cast<const std::uint8_t*>(kLibrary), sizeof kLibrary - 1);
+    fuzz::WriteBytes(Folder() / "Fuzz.lib", reinterpret_cast<const std::uint8_t*>(kLibrary),
+                     sizeof kLibrary - 1);
     fuzz::WriteBytes(Folder() / "Fuzz.sfm", data, size);
     VCOLibraryFolder folder(Folder());
     for (VCOShortform& s : folder.ReadShortforms("Fuzz")) {

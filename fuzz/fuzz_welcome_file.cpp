@@ -1,9 +1,9 @@
 // Bytes as the welcome pages file: every page the reader hands out is loaded
 // into a page document the way the welcome window does.
 
-#include "fuzz_check.h"
 #include "app/welcome_file.h"
 #include "framework/rich_edit_doc.h"
+#include "fuzz_check.h"
 
 #include <algorithm>
 #include <cstddef>

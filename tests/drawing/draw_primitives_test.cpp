@@ -226,11 +226,13 @@ TEST(DrawRecords, CoordinatesBeyondTheDrawingRangeAreRefused) {
     const Case cases[] = {
         {1, {1879113678, 0, -2112593548, 0, 1, 0, 0}, false},
         {1, {0, 0, 0, -big, 1, 0, 0}, false},
-        {2, {2, 0, 0, big, 0, 1, 0, 0}, false},     // count, two points, then the pen
-        {2, {1, 0, 0, -big, 0, 0}, false},          // a pen width out of range
-        {4, {0, 0, big, 10, 1, 0, 0}, false},       // rectangle frame, pen
+        {2, {2, 0, 0, big, 0, 1, 0, 0}, false}, // count, two points, then the pen
+        {2, {1, 0, 0, -big, 0, 0}, false},      // a pen width out of range
+        {4, {0, 0, big, 10, 1, 0, 0}, false},   // rectangle frame, pen
         {1, {-kMaxDrawCoordinate, 0, kMaxDrawCoordinate, 0, 1, 0, 0}, true},
-        {4, {-kMaxDrawCoordinate, -kMaxDrawCoordinate, kMaxDrawCoordinate, kMaxDrawCoordinate, 1, 0, 0}, true},
+        {4,
+         {-kMaxDrawCoordinate, -kMaxDrawCoordinate, kMaxDrawCoordinate, kMaxDrawCoordinate, 1, 0, 0},
+         true},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes;

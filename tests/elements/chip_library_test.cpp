@@ -207,12 +207,15 @@ TEST(ChipKey, OverlongHexValuesAreMalformed) {
     ChipCipherKey key;
     ChipEncipherKey full;
     std::string error;
-    EXPECT_FALSE(ParseChipCipherKey("[ChipLibrary]\nModulus=" + overlong + "\nExponent=3\nMask=1\n", key, error));
+    EXPECT_FALSE(
+        ParseChipCipherKey("[ChipLibrary]\nModulus=" + overlong + "\nExponent=3\nMask=1\n", key, error));
     EXPECT_EQ(error, "the chip library modulus is not a 128-bit number");
-    EXPECT_FALSE(ParseChipEncipherKey(
-        "[ChipLibrary]\nModulus=" + good + "\nExponent=3\nMask=1\nPrivateExponent=" + overlong + "\n", full, error));
+    EXPECT_FALSE(ParseChipEncipherKey("[ChipLibrary]\nModulus=" + good +
+                                          "\nExponent=3\nMask=1\nPrivateExponent=" + overlong + "\n",
+                                      full, error));
     EXPECT_EQ(error, "the enciphering key lacks a valid PrivateExponent");
-    EXPECT_FALSE(ParseChipCipherKey("[ChipLibrary]\nModulus=" + good + "\nExponent=3\nMask=" + overlong + "\n", key, error));
+    EXPECT_FALSE(ParseChipCipherKey(
+        "[ChipLibrary]\nModulus=" + good + "\nExponent=3\nMask=" + overlong + "\n", key, error));
     EXPECT_EQ(error, "the chip library mask is not a 32-bit number");
 }
 

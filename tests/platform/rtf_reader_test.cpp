@@ -110,7 +110,7 @@ TEST(RtfReader, ControlCharactersAreNotText) {
     using namespace std::string_literals;
     const std::pair<std::string, std::string> cases[] = {
         {"{\\rtf1 a\0b}"s, "ab"},
-        {"{\\rtf1 a\x01\x1f" "b}"s, "ab"},
+        {"{\\rtf1 a\001\037b}"s, "ab"},
         {R"({\rtf1 a\'00\'07b})", "ab"},
         {R"({\rtf1 a\u0?\u27?b})", "ab"},
         {R"({\rtf1 a\'09\tab b})", "a\t\tb"},
