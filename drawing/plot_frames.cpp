@@ -160,7 +160,7 @@ void PlotDocContext::Serialize(qw::Archive& ar) {
     ar.ReadUInt32(); // reserved
     resultName = ar.ReadString();
     title = ar.ReadString();
-    penWidth = ar.ReadInt32();
+    penWidth = ReadDrawCoordinate(ar, "pen width");
     penStyle = ar.ReadInt32();
     lineColour = ar.ReadUInt32();
     const std::uint32_t plotFollows = ar.ReadUInt32();
@@ -376,7 +376,7 @@ void PlotFormattedText::Serialize(qw::Archive& ar) {
     ar.ReadUInt32(); // reserved
     resultName = ar.ReadString();
     secondText = ar.ReadString();
-    penWidth = ar.ReadInt32();
+    penWidth = ReadDrawCoordinate(ar, "pen width");
     penStyle = ar.ReadInt32();
     lineColour = ar.ReadUInt32();
     helpId = ar.ReadInt32();

@@ -6,6 +6,7 @@
 #include "fuzz_check.h"
 #include "platform/archive.h"
 #include "platform/errors.h"
+#include "platform/recording_dc.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,9 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const std::string& name : library.CellNames())
         if (YASubSchematic* cell = library.Find(name)) {
-            // Callers work on copies of the library's cells.
+            // Callers draw copies of the library's cells.
             YASubSchematic copy;
             copy.CopyFrom(*cell);
+            qw::RecordingContext dc;
+            copy.Draw(dc, false);
         } else {
             FUZZ_CHECK(!"every cell is found by its name");
         }
