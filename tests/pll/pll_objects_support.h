@@ -2,12 +2,14 @@
 // Shared pieces of the tests of the synthesiser's model objects: the
 // program's own templates read from the source tree, and small builders.
 
+#include "elements/library_object.h"
 #include "elements/object_templates.h"
 #include "elements/template_source.h"
 #include "framework/containers.h"
 
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -28,6 +30,56 @@ inline Vector<double> Vec(std::initializer_list<double> values) {
     int i = 0;
     for (double x : values) v[i++] = x;
     return v;
+}
+
+// The chip aux-data items the synthesiser objects read, as a library kind.
+inline const char* const kChipDataTemplate = R"(
+template ChipData
+    entry double xtalQL
+        library xtalQL
+        flags optional
+    end
+    entry double xtal1onFcnr
+        library xtal1onFcnr
+        flags optional
+    end
+    entry double xtalPNFloor
+        library xtalPNFloor
+        flags optional
+    end
+    entry double xtalExp
+        library xtalExp
+        flags optional
+    end
+    entry double KvTable
+        library KvTable
+        flags optional
+    end
+end
+)";
+
+// One chip's aux data parsed from a model text (".model ... .endmodel").
+// Null when the text does not parse.
+inline std::unique_ptr<LibraryObject> ParseChipData(const std::string& model, ELObjTemplateManager& templates) {
+    if (!templates.Find("ChipData")) ReadTemplateSource(kChipDataTemplate, templates);
+    auto object = std::make_unique<LibraryObject>("ChipData");
+    object->BindTemplate(templates.Find("ChipData"));
+    std::string errors;
+    if (!object->ParseModel(&model, errors)) return nullptr;
+    return object;
+}
+
+// The model texts of data/libraries/auxData/pll.txt by chip name.
+inline std::string ShippedChipModel(const std::string& chip) {
+    std::ifstream in(qwtest::SourceDir() / "data" / "libraries" / "auxData" / "pll.txt");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    const std::string head = ".model \"" + chip + "\"";
+    const auto from = text.find(head);
+    if (from == std::string::npos) return {};
+    const auto to = text.find(".endmodel", from);
+    return text.substr(from, to + 9 - from) + "\n";
 }
 
 } // namespace plltest

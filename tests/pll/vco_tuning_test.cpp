@@ -77,3 +77,44 @@ TEST(CrystalNoise, FormulaAgainstHandValues) {
 }
 
 } // namespace
+
+#include "elements/library_object.h"
+
+namespace {
+
+TEST(ChipAuxData, EveryChipHasItsCrystalNoiseAndTheKvTableFitsTheOnChipVco) {
+    ELObjTemplateManager templates;
+    for (const char* chip : {"ZR401", "ZR402", "ZR403", "ZR404", "ZR411", "ZR411_1", "ZR412", "ZR412-N",
+                             "ZR412-V", "ZR413", "ZR414", "ZR415", "ZR421"}) {
+        const std::string model = plltest::ShippedChipModel(chip);
+        ASSERT_FALSE(model.empty()) << chip;
+        auto aux = plltest::ParseChipData(model, templates);
+        ASSERT_NE(aux, nullptr) << chip;
+        double QL = 0, corner = 0, floor = 0;
+        EXPECT_TRUE(aux->GetDouble("xtalQL", QL)) << chip;
+        EXPECT_TRUE(aux->GetDouble("xtal1onFcnr", corner)) << chip;
+        EXPECT_TRUE(aux->GetDouble("xtalPNFloor", floor)) << chip;
+        // Plausible crystal oscillators: Q in the thousands, a floor between
+        // -165 and -145 dBc/Hz, a flicker corner below 10 kHz.
+        EXPECT_GT(QL, 1e3) << chip;
+        EXPECT_LT(floor, -145) << chip;
+        EXPECT_GT(floor, -165) << chip;
+        EXPECT_LT(corner, 10e3) << chip;
+    }
+    // The ZR414's VCO (Kv 0 in its record; f(V0) 915 MHz at 0.8 V) must reach
+    // its whole 860-960 MHz range within the charge pump's 0.2-1.6 V.
+    auto aux = plltest::ParseChipData(plltest::ShippedChipModel("ZR414"), templates);
+    ASSERT_NE(aux, nullptr);
+    Vector<double> table;
+    ASSERT_EQ(aux->GetDoubleVector("KvTable", table), 8);
+    KvTableLaw law;
+    std::string why;
+    ASSERT_TRUE(law.Set(table, why)) << why;
+    const double low = law.VoltageAt(860e6, 0.8, 915e6);
+    const double high = law.VoltageAt(960e6, 0.8, 915e6);
+    EXPECT_GT(low, 0.2);
+    EXPECT_LT(high, 1.6);
+    EXPECT_LT(low, high);
+}
+
+} // namespace
