@@ -31,9 +31,9 @@ ELOCrystalOsc::ELOCrystalOsc(YAWorkbookDocObject* document, DesignContext& conte
         const char* name;
         int id;
     };
-    for (const Declared& d : {Declared{&frequency, "Frequency", kFrequency},
-                              Declared{&stability, "Stability", kStability},
-                              Declared{&startupTime, "Startup Time", kStartupTime}}) {
+    for (const Declared& d :
+         {Declared{&frequency, "Frequency", kFrequency}, Declared{&stability, "Stability", kStability},
+          Declared{&startupTime, "Startup Time", kStartupTime}}) {
         d.p->name = d.name;
         d.p->owner = static_cast<YADataSource*>(this);
         d.p->parameterId = d.id;
@@ -119,7 +119,8 @@ int ELOCrystalOsc::UpdateFromView(int id) {
 
 int ELOCrystalOsc::HandleViewEvent(int id, int kind, int) {
     if (id != kFrequency || kind != ELDouble::kEventOwnerIcon) return 0;
-    if (qw::WorkbookHost* host = document) host->PostToView(qw::WM_COMMAND_POST, kFrequencyWorksheetCommand, 0);
+    if (qw::WorkbookHost* host = document)
+        host->PostToView(qw::WM_COMMAND_POST, kFrequencyWorksheetCommand, 0);
     return 1;
 }
 

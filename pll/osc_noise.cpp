@@ -305,7 +305,7 @@ int ELO_OscPhaseNoise::Validate(int scope) {
 }
 
 void ELO_OscPhaseNoise::Serialize(qw::Archive& ar) {
-    ELDouble* const ordered[] = {&testFreq, &noiseFigure, &corner, &flicker, &floor,
+    ELDouble* const ordered[] = {&testFreq, &noiseFigure, &corner,         &flicker, &floor,
                                  &level,    &offset,      &resonatorPower, &loadedQ};
     if (ar.IsStoring()) {
         ar.WriteUInt16(kRecordVersion);

@@ -110,7 +110,8 @@ int ELO_PLL::UpdateFromView(int id) {
 
 int ELO_PLL::HandleViewEvent(int id, int kind, int) {
     if (id < kRCounter || id > kPdFreq || kind != ELDouble::kEventOwnerIcon) return 0;
-    if (qw::WorkbookHost* host = document) host->PostToView(qw::WM_COMMAND_POST, kFrequencyWorksheetCommand, 0);
+    if (qw::WorkbookHost* host = document)
+        host->PostToView(qw::WM_COMMAND_POST, kFrequencyWorksheetCommand, 0);
     return 1;
 }
 

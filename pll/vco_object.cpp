@@ -110,8 +110,8 @@ double KvTableLaw::FrequencyAt(double V, double V0, double f0) const {
 namespace {
 
 const CStringWithID kLawTable[] = {
-    {VCOContext::KvLaw, "Kv and f(V0)"},   {VCOContext::TwoPoint, "Two Points"},
-    {VCOContext::TableLaw, "Tuning Table"}, {VCOContext::CentreLaw, "Kv about Centre"},
+    {VCOContext::KvLaw, "Kv and f(V0)"},     {VCOContext::TwoPoint, "Two Points"},
+    {VCOContext::TableLaw, "Tuning Table"},  {VCOContext::CentreLaw, "Kv about Centre"},
     {VCOContext::MultibandLaw, "Multiband"},
 };
 const CStringWithID kTypeTable[] = {{0, "Integrated"}, {1, "External"}};
@@ -288,7 +288,8 @@ void ELO_VCO::RefreshFromDesign() {
 void ELO_VCO::ApplyVCORecord() {
     const DesignSpecification& spec = context_.Spec();
     RemoveTuningTable();
-    if (!tuningLaw.SelectId(record.tuningLaw)) LawError("Unknown tuning law " + std::to_string(record.tuningLaw));
+    if (!tuningLaw.SelectId(record.tuningLaw))
+        LawError("Unknown tuning law " + std::to_string(record.tuningLaw));
     bandSelection = record.bands.Size() >= 1 ? 1 : 0;
     v0.SetFromParamValue(record.V0);
     v1.SetFromParamValue(record.V1);
@@ -427,9 +428,11 @@ void ELO_VCO::ApplyTuningLaw() {
             LawError(kvTableProblem_.empty() ? "Kv must not be 0"
                                              : "Kv is 0 and " + kvTableProblem_ + " to take it from");
         }
-        const double f0 = table ? kvLaw.FrequencyAt(0.0, v0.value, fV0.value) : fV0.value - v0.value * kv.value;
+        const double f0 =
+            table ? kvLaw.FrequencyAt(0.0, v0.value, fV0.value) : fV0.value - v0.value * kv.value;
         if (f0 <= 0.0)
-            LawError("Kv is too high, causing VCO frequency to be negative at 0V. Reduce Kv or alter f(V0) or V0");
+            LawError(
+                "Kv is too high, causing VCO frequency to be negative at 0V. Reduce Kv or alter f(V0) or V0");
         const double top = table ? kvLaw.FrequencyAt(kKvLawTopVoltage, v0.value, fV0.value)
                                  : (kKvLawTopVoltage - v0.value) * kv.value + fV0.value;
         v1.SetValue(0.0, 1);
@@ -465,7 +468,8 @@ double ELO_VCO::FrequencyAtVoltage(double V) {
     double f = 0.0;
     switch (SelectedLaw()) {
     case VCOContext::TableLaw:
-        if (tuningTable && tuningTable->mode != YAInterpolatingTable::kUnusable) f = tuningTable->LookupNext(V);
+        if (tuningTable && tuningTable->mode != YAInterpolatingTable::kUnusable)
+            f = tuningTable->LookupNext(V);
         break;
     case VCOContext::KvLaw:
         if (flags & kKvTableInUse) return kvLaw.FrequencyAt(V, v0.value, fV0.value);
@@ -547,8 +551,8 @@ YAResult* ELO_VCO::CreateResult(int kind, const YARange* range) {
     } else {
         const int law = SelectedLaw();
         const bool span = law == VCOContext::TwoPoint || law == VCOContext::CentreLaw;
-        result->range = std::make_unique<YALinearRange>(span ? v1.value : 0.0, span ? v2.value : kDefaultTopVoltage,
-                                                        kTuningPoints);
+        result->range = std::make_unique<YALinearRange>(span ? v1.value : 0.0,
+                                                        span ? v2.value : kDefaultTopVoltage, kTuningPoints);
     }
     if (placeholders_[kind]) {
         RemoveChild(placeholders_[kind].get());
@@ -558,7 +562,8 @@ YAResult* ELO_VCO::CreateResult(int kind, const YARange* range) {
     results_[kind] = std::move(result);
     YARealResult* made = results_[kind].get();
     manager->AddChanged(made);
-    if (qw::WorkbookHost* host = document; !host || !host->PostToView(qw::WM_APP_RECALC, 0, 0)) manager->Recalc();
+    if (qw::WorkbookHost* host = document; !host || !host->PostToView(qw::WM_APP_RECALC, 0, 0))
+        manager->Recalc();
     return made;
 }
 
@@ -578,7 +583,8 @@ void ELO_VCO::FillTuningResult(YARealResult& r, bool sensitivity) {
         r.range = std::make_unique<YALinearRange>(span ? v1.value : 0.0, span ? v2.value : kDefaultTopVoltage,
                                                   kTuningPoints);
     }
-    if (law == VCOContext::CentreLaw) r.range = std::make_unique<YALinearRange>(v1.value, v2.value, kTuningPoints);
+    if (law == VCOContext::CentreLaw)
+        r.range = std::make_unique<YALinearRange>(v1.value, v2.value, kTuningPoints);
     if (law == VCOContext::TableLaw) {
         if (!tuningTable || tuningTable->pointCount < 2) {
             r.samples.Clear();

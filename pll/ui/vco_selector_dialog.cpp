@@ -74,7 +74,8 @@ void SelectorGuideDialog::Fill() {
     if (textRows.chosenRow >= 0 && textRows.chosenRow < list->GetItemCount())
         list->setCurrentItem(list->topLevelItem(textRows.chosenRow));
     list->AutoSizeColumns();
-    if (!list->header->isHidden() && list->columnCount() > 0) list->setColumnWidth(0, list->columnWidth(0) + 5);
+    if (!list->header->isHidden() && list->columnCount() > 0)
+        list->setColumnWidth(0, list->columnWidth(0) + 5);
     list->SortByFirstColumn();
     filled = true;
 }
@@ -116,8 +117,10 @@ void SelectorGuideDialog::FitWidthToColumns() {
     } else if (right + half <= area.right()) {
         right += half;
     }
-    if (right + (growth - half) <= area.right()) right += growth - half;
-    else left = std::max(area.left(), left - (growth - half));
+    if (right + (growth - half) <= area.right())
+        right += growth - half;
+    else
+        left = std::max(area.left(), left - (growth - half));
     setGeometry(QRect(QPoint(left, frame.top()), QPoint(right, frame.bottom())));
 }
 

@@ -15,7 +15,8 @@ using plltest::Design;
 
 struct Crystal : Design {
     explicit Crystal(const std::string& aux) {
-        if (!aux.empty()) context.auxData = plltest::ParseChipData(".model \"X\"\n" + aux + ".endmodel\n", templates);
+        if (!aux.empty())
+            context.auxData = plltest::ParseChipData(".model \"X\"\n" + aux + ".endmodel\n", templates);
         Show(osc, "Crystal");
         osc.Recompute(nullptr, 0);
     }

@@ -34,7 +34,9 @@ struct Fixture {
     ELO_OscPhaseNoise noise{&host.owner};
 };
 
-double Db(double ratio) { return 10.0 * std::log10(ratio); }
+double Db(double ratio) {
+    return 10.0 * std::log10(ratio);
+}
 
 TEST(OscillatorNoise, ClosedFormLaws) {
     Fixture f;
@@ -126,7 +128,8 @@ TEST(OscillatorNoise, ValidationMessagesRefuseTheEditedParameterOnly) {
         f.Law(1);
         (f.noise.*c.parameter).SetValue(c.bad, 0);
         EXPECT_EQ(f.noise.Validate(c.id), 0) << c.message;
-        EXPECT_EQ(f.host.log.lines.back(), std::string("\tError 209: Bad Data in VCO Tuning Law") + c.message);
+        EXPECT_EQ(f.host.log.lines.back(),
+                  std::string("\tError 209: Bad Data in VCO Tuning Law") + c.message);
         // Checking another parameter only reports it.
         EXPECT_EQ(f.noise.Validate(ELO_OscPhaseNoise::kFloor), 1) << c.message;
         EXPECT_TRUE(f.host.manager.InErrorSet(&f.noise));
@@ -296,9 +299,9 @@ TEST(OscillatorNoise, DesignFileRecordRoundTripAndOlderVersions) {
         old.WriteUInt16(static_cast<std::uint16_t>(version));
         if (version >= 2) old.WriteDouble(version == 2 ? 20 * std::log10(4.0) : 0.0);
         f.noise.law.Serialize(old);
-        for (ELDouble* p : {&f.noise.testFreq, &f.noise.noiseFigure, &f.noise.corner, &f.noise.flicker,
-                            &f.noise.floor, &f.noise.level, &f.noise.offset, &f.noise.resonatorPower,
-                            &f.noise.loadedQ})
+        for (ELDouble* p :
+             {&f.noise.testFreq, &f.noise.noiseFigure, &f.noise.corner, &f.noise.flicker, &f.noise.floor,
+              &f.noise.level, &f.noise.offset, &f.noise.resonatorPower, &f.noise.loadedQ})
             p->Serialize(old);
         Vector<double> single = Vec({1e3, -90, 1e4, -110});
         single.Serialize(old);

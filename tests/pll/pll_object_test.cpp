@@ -165,7 +165,8 @@ TEST(PLLObject, HandOffKeys) {
         Design d;
         d.context.spec.SetChipName(c.chip);
         SynthChipContext& chip = *d.context.spec.chipRecord;
-        chip.prescaler.flags = ParamValue::kDefined | ParamValue::kTable | (c.chosen ? ParamValue::kChosen : 0);
+        chip.prescaler.flags =
+            ParamValue::kDefined | ParamValue::kTable | (c.chosen ? ParamValue::kChosen : 0);
         chip.prescaler.table = Vec({4, 8});
         chip.prescaler.value = 8;
         chip.icp.flags = ParamValue::kDefined | ParamValue::kTable;

@@ -60,7 +60,8 @@ end
 
 // One chip's aux data parsed from a model text (".model ... .endmodel").
 // Null when the text does not parse.
-inline std::unique_ptr<LibraryObject> ParseChipData(const std::string& model, ELObjTemplateManager& templates) {
+inline std::unique_ptr<LibraryObject> ParseChipData(const std::string& model,
+                                                    ELObjTemplateManager& templates) {
     if (!templates.Find("ChipData")) ReadTemplateSource(kChipDataTemplate, templates);
     auto object = std::make_unique<LibraryObject>("ChipData");
     object->BindTemplate(templates.Find("ChipData"));

@@ -140,8 +140,8 @@ TEST(VCOObject, KvOfZeroFollowsTheChipsKvTable) {
     r.Kv.SetValue(0);
     r.F0.SetValue(915e6);
     r.V0.SetValue(0.8);
-    v.context.auxData =
-        plltest::ParseChipData(".model \"X\"\nKvTable = {860e6, 110e6, 900e6, 90e6, 960e6, 60e6}\n.endmodel\n", v.templates);
+    v.context.auxData = plltest::ParseChipData(
+        ".model \"X\"\nKvTable = {860e6, 110e6, 900e6, 90e6, 960e6, 60e6}\n.endmodel\n", v.templates);
     ASSERT_NE(v.context.auxData, nullptr);
     v.Start();
     ASSERT_TRUE(v.vco.flags & ELO_VCO::kKvTableInUse);
@@ -182,8 +182,9 @@ TEST(VCOObject, KvOfZeroFollowsTheChipsKvTable) {
         if (*aux) w.context.auxData = plltest::ParseChipData(aux, w.templates);
         w.Show(w.vco, "VCO");
         const std::string error = LawErrorOf([&] { w.vco.Recompute(nullptr, 1); });
-        EXPECT_EQ(error, *aux ? "Kv is 0 and KvTable needs an even count of at least 4 numbers to take it from"
-                              : "Kv is 0 and the chip data has no KvTable to take it from");
+        EXPECT_EQ(error, *aux
+                             ? "Kv is 0 and KvTable needs an even count of at least 4 numbers to take it from"
+                             : "Kv is 0 and the chip data has no KvTable to take it from");
         EXPECT_FALSE(w.vco.flags & ELO_VCO::kKvTableInUse);
         EXPECT_EQ(w.vco.GetKv(900e6), 0.0);
         double V = 0;
@@ -250,7 +251,8 @@ TEST(VCOObject, TuningBandsListTheCoveringOnesAndAnEditReloadsTheTable) {
 }
 
 TEST(VCOObject, TablesNeedAnEvenCountOfAtLeastFourNumbers) {
-    for (const Vector<double>& table : {Vec({0.5, 800e6, 2.5}), Vec({0.5, 800e6}), Vec({0.5, 800e6, 2.5, 900e6, 3})}) {
+    for (const Vector<double>& table :
+         {Vec({0.5, 800e6, 2.5}), Vec({0.5, 800e6}), Vec({0.5, 800e6, 2.5, 900e6, 3})}) {
         Vco v;
         VCOContext& r = OnChip(v);
         r.tuningLaw = VCOContext::TableLaw;

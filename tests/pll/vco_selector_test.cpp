@@ -36,7 +36,8 @@ PLLContext Band(double lo, double hi) {
 
 std::vector<std::string> Listed(const VCOSelectorGuide& guide) {
     std::vector<std::string> names;
-    for (int i = 0; i < guide.Count(); ++i) names.push_back(guide.Row(i)->libraryTitle + "/" + guide.Row(i)->vcoName);
+    for (int i = 0; i < guide.Count(); ++i)
+        names.push_back(guide.Row(i)->libraryTitle + "/" + guide.Row(i)->vcoName);
     return names;
 }
 
@@ -123,8 +124,9 @@ TEST(VCOSelector, ColumnsAndCells) {
         double x;
         const char* text;
     };
-    for (const Number& n : {Number{868.4, "868"}, Number{100, "100"}, Number{-160.2, "-160"}, Number{12.34, "12"},
-                            Number{2.5, "2.5"}, Number{0.012, "0.012"}, Number{99.9, "1e+02"}})
+    for (const Number& n :
+         {Number{868.4, "868"}, Number{100, "100"}, Number{-160.2, "-160"}, Number{12.34, "12"},
+          Number{2.5, "2.5"}, Number{0.012, "0.012"}, Number{99.9, "1e+02"}})
         EXPECT_EQ(VCOSelectorGuide::FormatNumber(n.x), n.text) << n.x;
 
     VCOShortform s;

@@ -31,7 +31,8 @@ struct ShippedFolder {
 
 void ClickHeader(CListCtrlEx& list, int column) {
     QHeaderView* header = list.header;
-    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                    header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
 }
 
