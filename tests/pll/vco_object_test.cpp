@@ -394,3 +394,61 @@ TEST(VCOObject, DesignFileRecord) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(VCOObject, ExternalInductorIsFittedToTheChannelsAndEditsThatMissThemAreRefused) {
+    Vco v;
+    std::string error;
+    ASSERT_TRUE(LoadChipSource(qwtest::SourceDir() / "data" / "chips" / "ZR412.chip",
+                               *v.context.spec.chipRecord, error))
+        << error;
+    v.context.spec.SetChipName("ZR412");
+    // 433 MHz needs the tank scaled by about 433/600: the inductor that the
+    // nominal 9 nH (with 7.2 nH inside) becomes is well above it.
+    v.context.spec.firstChannel = 433.1e6;
+    v.context.spec.lastChannel = 434.7e6;
+    v.Start();
+    ASSERT_EQ(v.vco.lextType & 0xFF, 1);
+    EXPECT_TRUE(v.vco.LextRowShown());
+    EXPECT_TRUE(Design::RowShown(v.vco.lext));
+    const double L = v.vco.lext.value;
+    EXPECT_GT(L, 9e-9);
+    EXPECT_LT(L, 100e-9);
+    // The scale sqrt((Lnom + L0) / (L0 + L)) brings a band over the channels.
+    const double s = std::sqrt((9e-9 + 7.2e-9) / (7.2e-9 + L));
+    EXPECT_FALSE(v.vco.tuningBand.options.empty());
+    double V = 0;
+    ASSERT_TRUE(v.vco.VoltageAtFrequency(433.9e6, V));
+    EXPECT_GE(V, 0.3);
+    EXPECT_LE(V, 2.7);
+    const int band = v.vco.ChosenBand();
+    ASSERT_GE(band, 0);
+    EXPECT_NEAR(v.vco.FrequencyAtVoltage(0.3), v.vco.record.bands[band].table[1] * s, 1.0);
+    // 5 nH lifts the tank above 640 MHz: refused, the fitted value stays.
+    EXPECT_EQ(v.vco.lext.EnterValue(5e-9, 1, 1), 0);
+    EXPECT_EQ(v.vco.lext.value, L);
+    // The hand-off of this chip says that the inductor is fitted.
+    SimpleIniFile ini;
+    v.vco.WriteProgrammingIni(ini);
+    std::string text;
+    ini.Render(text);
+    EXPECT_NE(text.find("Lext=1\n"), std::string::npos) << text;
+
+    // Without the inductor (the chip option) the second set of bands serves
+    // 868 MHz directly and the row goes.
+    Vco w;
+    ASSERT_TRUE(LoadChipSource(qwtest::SourceDir() / "data" / "chips" / "ZR412.chip",
+                               *w.context.spec.chipRecord, error));
+    w.context.spec.SetChipName("ZR412");
+    w.context.spec.designFlags |= DesignSpecification::ChipOptionFlag;
+    w.context.spec.firstChannel = 868e6;
+    w.context.spec.lastChannel = 868.6e6;
+    w.Start();
+    EXPECT_EQ(w.vco.lextType, 0);
+    EXPECT_FALSE(Design::RowShown(w.vco.lext));
+    EXPECT_EQ(w.vco.tuningBand.options, (std::vector<std::string>{"Band 1", "Band 2"}));
+    ASSERT_TRUE(w.vco.VoltageAtFrequency(868.3e6, V));
+}
+
+} // namespace
