@@ -1,9 +1,9 @@
 #include "pll/vco_selector.h"
 
+#include "platform/numbers.h"
 #include "pll/vco_library.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -58,11 +58,7 @@ Vector<ColumnData> VCOSelectorGuide::Columns(int mode) {
 }
 
 std::string VCOSelectorGuide::FormatNumber(double x) {
-    // snprintf formats in the C locale: the program never changes LC_NUMERIC
-    // away from "C" for its model code.
-    char text[64];
-    std::snprintf(text, sizeof text, std::fabs(x) >= 100.0 ? "%.0f" : "%.2g", x);
-    return text;
+    return std::fabs(x) >= 100.0 ? qw::FormatFixed(x, 0) : qw::FormatGeneral(x, 2);
 }
 
 void VCOSelectorGuide::Fill(VCOLibraryFolder& folder, const std::function<void(const std::string&)>& status) {

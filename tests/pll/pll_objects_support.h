@@ -32,37 +32,12 @@ inline Vector<double> Vec(std::initializer_list<double> values) {
     return v;
 }
 
-// The chip aux-data items the synthesiser objects read, as a library kind.
-inline const char* const kChipDataTemplate = R"(
-template ChipData
-    entry double xtalQL
-        library xtalQL
-        flags optional
-    end
-    entry double xtal1onFcnr
-        library xtal1onFcnr
-        flags optional
-    end
-    entry double xtalPNFloor
-        library xtalPNFloor
-        flags optional
-    end
-    entry double xtalExp
-        library xtalExp
-        flags optional
-    end
-    entry double KvTable
-        library KvTable
-        flags optional
-    end
-end
-)";
-
-// One chip's aux data parsed from a model text (".model ... .endmodel").
-// Null when the text does not parse.
+// One chip's aux data parsed from a model text (".model ... .endmodel") with
+// the "ChipData" template of data/templates/pll.txt. Null when the text does
+// not parse.
 inline std::unique_ptr<LibraryObject> ParseChipData(const std::string& model,
                                                     ELObjTemplateManager& templates) {
-    if (!templates.Find("ChipData")) ReadTemplateSource(kChipDataTemplate, templates);
+    if (!templates.Find("ChipData")) LoadPllTemplates(templates);
     auto object = std::make_unique<LibraryObject>("ChipData");
     object->BindTemplate(templates.Find("ChipData"));
     std::string errors;

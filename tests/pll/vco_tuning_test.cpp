@@ -118,3 +118,31 @@ TEST(ChipAuxData, EveryChipHasItsCrystalNoiseAndTheKvTableFitsTheOnChipVco) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ChipAuxData, EachAreaAddsItsItemsToTheOneChipDataTemplate) {
+    // Another area's file opens the template again with its own item: one
+    // template holds both, and a chip model with items of both areas parses.
+    ELObjTemplateManager templates;
+    plltest::LoadPllTemplates(templates);
+    const int own = templates.Find("ChipData")->CountEntries();
+    ReadTemplateSource(
+        "template ChipData\n    entry double Pout\n        library Pout\n        flags optional\n"
+        "    end\nend\n",
+        templates);
+    int named = 0;
+    for (ELObjTemplate* t = templates.head; t; t = t->next) named += t->name == "ChipData";
+    EXPECT_EQ(named, 1);
+    EXPECT_EQ(templates.Find("ChipData")->CountEntries(), own + 1);
+    auto aux = plltest::ParseChipData(
+        ".model \"ZR401\"\nxtalQL = 12000\nPout = {0, -40, 31, 10}\n.endmodel\n", templates);
+    ASSERT_NE(aux, nullptr);
+    double QL = 0;
+    EXPECT_TRUE(aux->GetDouble("xtalQL", QL));
+    EXPECT_EQ(QL, 12000);
+    Vector<double> pout;
+    EXPECT_EQ(aux->GetDoubleVector("Pout", pout), 4);
+}
+
+} // namespace
