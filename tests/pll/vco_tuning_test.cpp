@@ -1,3 +1,7 @@
+#include "elements/library_object.h"
+#include "elements/template_library.h"
+#include "platform/archive.h"
+#include "platform/files.h"
 #include "pll/crystal_object.h"
 #include "pll/vco_object.h"
 #include "pll_objects_support.h"
@@ -5,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -78,8 +83,6 @@ TEST(CrystalNoise, FormulaAgainstHandValues) {
 
 } // namespace
 
-#include "elements/library_object.h"
-
 namespace {
 
 TEST(ChipAuxData, EveryChipHasItsCrystalNoiseAndTheKvTableFitsTheOnChipVco) {
@@ -143,6 +146,33 @@ TEST(ChipAuxData, EachAreaAddsItsItemsToTheOneChipDataTemplate) {
     EXPECT_EQ(QL, 12000);
     Vector<double> pout;
     EXPECT_EQ(aux->GetDoubleVector("Pout", pout), 4);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ChipAuxData, TheBuiltLibraryLoadsEveryChipWithTheBuiltTemplates) {
+    // What the program reads: res/templates.dat and res/auxData.ldr of the
+    // stage tree, made by the build from every area's sources.
+    const std::filesystem::path res = qwtest::StageDir() / "res";
+    ELObjTemplateManager templates;
+    qw::Archive in(qw::ReadFileBytes(res / "templates.dat"));
+    templates.Serialize(in);
+    ELObjTemplateManager* previous = GetTemplateManager();
+    SetTemplateManager(&templates);
+    ELTemplateLibrary library("ChipData");
+    ASSERT_EQ(library.Open((res / "auxData.ldr").string()), 1);
+    for (const char* chip : {"ZR401", "ZR402", "ZR403", "ZR404", "ZR411", "ZR411_1", "ZR412", "ZR412-N",
+                             "ZR412-V", "ZR413", "ZR414", "ZR415", "ZR421"}) {
+        auto object = library.NewObject();
+        ASSERT_TRUE(library.LoadModel(object.get(), chip)) << chip << library.lastErrors;
+        double QL = 0;
+        EXPECT_TRUE(object->GetDouble("xtalQL", QL)) << chip;
+        Vector<double> table;
+        EXPECT_EQ(object->GetDoubleVector("KvTable", table), std::string(chip) == "ZR414" ? 8 : 0) << chip;
+    }
+    SetTemplateManager(previous);
 }
 
 } // namespace
