@@ -198,6 +198,15 @@ void ELO_VCO::Declare(ELVariable& p, const char* paramName, int id) {
     AddChildNotOwned(&p);
 }
 
+bool ELO_VCO::SelectLaw(int law) {
+    if (tuningLaw.SelectId(law)) return true;
+    // A law an earlier VCO did not offer (a custom VCO has no table law)
+    // comes back with the full list.
+    if (law < VCOContext::KvLaw || law > VCOContext::MultibandLaw) return false;
+    tuningLaw.SetIdTable(kLawTable, 5, law);
+    return tuningLaw.SelectId(law);
+}
+
 int ELO_VCO::SelectedLaw() const {
     return const_cast<ELModel&>(tuningLaw).GetSelectedId();
 }
@@ -288,8 +297,7 @@ void ELO_VCO::RefreshFromDesign() {
 void ELO_VCO::ApplyVCORecord() {
     const DesignSpecification& spec = context_.Spec();
     RemoveTuningTable();
-    if (!tuningLaw.SelectId(record.tuningLaw))
-        LawError("Unknown tuning law " + std::to_string(record.tuningLaw));
+    if (!SelectLaw(record.tuningLaw)) LawError("Unknown tuning law " + std::to_string(record.tuningLaw));
     bandSelection = record.bands.Size() >= 1 ? 1 : 0;
     v0.SetFromParamValue(record.V0);
     v1.SetFromParamValue(record.V1);
@@ -769,7 +777,7 @@ void ELO_VCO::Serialize(qw::Archive& ar) {
     noise.Serialize(ar);
     // The whole record has been read: take it.
     flags = newFlags;
-    tuningLaw.SelectId(law);
+    SelectLaw(law);
     bandSelection = bands;
     ELDouble* const parameters[] = {&kv, &fV0, &v0, &v1, &f1, &v2, &f2, &inputCap};
     for (int i = 0; i < 8; ++i) parameters[i]->SetValue(values[i], 1);

@@ -162,6 +162,8 @@ public:
 private:
     void Declare(ELVariable& p, const char* name, int id);
     void ClearOutputDivider();
+    // Selects a tuning law, bringing back laws an earlier VCO removed.
+    bool SelectLaw(int law);
     void ApplyVCORecord();
     void ApplyTuningValues(bool takeBestBand);
     void FillBandChoices(bool takeBestBand, bool allBands, double N, double s);

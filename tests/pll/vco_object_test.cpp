@@ -288,6 +288,15 @@ TEST(VCOObject, ExternalVcosAndTheMissingVco) {
     EXPECT_EQ(v.vco.dividerN.GetLabel(), "Output Divider");
     EXPECT_TRUE(Design::RowShown(v.vco.noise.law));
     EXPECT_FALSE(Design::RowShown(v.vco.type));
+    // A library VCO with a tuning table chosen afterwards has its law again.
+    v.context.spec.vcoSource = 0;
+    v.context.spec.vcoModelName = "T1";
+    v.context.spec.libraryVco->tuningLaw = VCOContext::TableLaw;
+    v.context.spec.libraryVco->TuningTable = Vec({0.5, 800e6, 2.5, 900e6});
+    v.vco.Recompute(nullptr, 1);
+    EXPECT_EQ(v.vco.SelectedLaw(), VCOContext::TableLaw);
+    EXPECT_EQ(v.vco.name.GetText(), "T1");
+    EXPECT_EQ(v.vco.FrequencyAtVoltage(1.5), 850e6);
 
     // A chip without a VCO of its own and no external VCO: refused.
     Vco w;
