@@ -62,7 +62,11 @@ Curve Sweep(const std::function<cd(double)>& openLoop) {
         const cd a = openLoop(f);
         c.f.push_back(f);
         c.gainDb.push_back(20.0 * std::log10(std::abs(a)));
-        c.phaseDeg.push_back(std::arg(a) * 180.0 / M_PI);
+        double phase = std::arg(a) * 180.0 / M_PI;
+        // Unwrapped, so the phase falls on below -180 degrees.
+        if (!c.phaseDeg.empty())
+            while (phase - c.phaseDeg.back() > 180.0) phase -= 360.0;
+        c.phaseDeg.push_back(phase);
     }
     return c;
 }
@@ -87,8 +91,8 @@ void Draw(const Curve& c, double crossing, double margin, const std::string& tit
     font.setPixelSize(14);
     p.setFont(font);
     auto x = [&](double f) { return left + (std::log10(f) - 2.0) / 6.0 * (right - left); };
-    auto yGain = [&](double db) { return top + (120.0 - db) / 200.0 * (mid - 20 - top); }; // +120 .. -80 dB
-    auto yPhase = [&](double deg) { return mid + 20 + (0.0 - deg) / 180.0 * (bottom - mid - 20); }; // 0 .. -180
+    auto yGain = [&](double db) { return top + (120.0 - db) / 240.0 * (mid - 20 - top); }; // +120 .. -120 dB
+    auto yPhase = [&](double deg) { return mid + 20 + (-90.0 - deg) / 180.0 * (bottom - mid - 20); }; // -90 .. -270
 
     p.drawText(left, 30, QString::fromStdString(title));
     p.setPen(QPen(QColor(210, 210, 210), 1));
@@ -98,13 +102,13 @@ void Draw(const Curve& c, double crossing, double margin, const std::string& tit
         p.drawText(QPointF(x(std::pow(10.0, d)) - 14, bottom + 20), QString("1e%1").arg(d));
         p.setPen(QPen(QColor(210, 210, 210), 1));
     }
-    for (int db = -80; db <= 120; db += 40) {
+    for (int db = -120; db <= 120; db += 40) {
         p.drawLine(QPointF(left, yGain(db)), QPointF(right, yGain(db)));
         p.setPen(Qt::black);
         p.drawText(QPointF(20, yGain(db) + 5), QString("%1 dB").arg(db));
         p.setPen(QPen(QColor(210, 210, 210), 1));
     }
-    for (int deg = 0; deg >= -180; deg -= 45) {
+    for (int deg = -90; deg >= -270; deg -= 45) {
         p.drawLine(QPointF(left, yPhase(deg)), QPointF(right, yPhase(deg)));
         p.setPen(Qt::black);
         p.drawText(QPointF(20, yPhase(deg) + 5), QString("%1 deg").arg(deg));
