@@ -1,5 +1,7 @@
 #include "pll/loop_filter.h"
 
+#include "drawing/design_schematic.h"
+#include "drawing/sub_schematic.h"
 #include "framework/data_flow.h"
 #include "framework/eng_numbers.h"
 #include "framework/param_list.h"
@@ -10,8 +12,6 @@
 #include "pll/design_context.h"
 #include "pll/design_options.h"
 #include "pll/design_spec.h"
-#include "drawing/design_schematic.h"
-#include "drawing/sub_schematic.h"
 #include "pll/loop_filter_synthesis.h"
 
 #include <cmath>
@@ -120,17 +120,20 @@ void ELO_LoopFilter::SynthesiseZeroPole() {
     const double lbw = loopBandwidth.value;
     const double phi = lf::ForwardGainPhase(context.LoopGainTerm(lbw), GetGainFactor());
     if (mode == kModeBandwidth) {
-        const lf::ZeroPole zp = lf::ZeroPoleFromMargin(lbw, phaseMargin.value, lastPole.value, hasLastPole != 0, phi);
+        const lf::ZeroPole zp =
+            lf::ZeroPoleFromMargin(lbw, phaseMargin.value, lastPole.value, hasLastPole != 0, phi);
         zeroLoc.SetValue(zp.zero, 1);
         poleLoc.SetValue(zp.pole, 1);
     } else {
         phaseMargin.SetValue(
-            lf::MarginFromZeroPole(lbw, zeroLoc.value, poleLoc.value, lastPole.value, hasLastPole != 0, phi), 1);
+            lf::MarginFromZeroPole(lbw, zeroLoc.value, poleLoc.value, lastPole.value, hasLastPole != 0, phi),
+            1);
     }
 }
 
 double ELO_LoopFilter::FindLoopBandwidth(YARecalcManager* manager, double* margin) {
-    const lf::Crossing crossing = lf::FindCrossing([this](double f) { return ForwardGain(f) * GetImpedance(f); });
+    const lf::Crossing crossing =
+        lf::FindCrossing([this](double f) { return ForwardGain(f) * GetImpedance(f); });
     if (!crossing.converged) {
         LogWarning(manager, kMsgInternalWarning, "LBW failed to converge");
         return 1.0;
@@ -161,9 +164,11 @@ void ELO_LoopFilter::Recompute(YARecalcManager* manager, int forced) {
     }
 
     if (Mode() == kModeBandwidth) {
-        if (!loopBandwidth.Has(ELDouble::UserValue)) loopBandwidth.SetCalculatedValue(context.DefaultLoopBandwidth());
+        if (!loopBandwidth.Has(ELDouble::UserValue))
+            loopBandwidth.SetCalculatedValue(context.DefaultLoopBandwidth());
         if (!phaseMargin.Has(ELDouble::UserValue)) phaseMargin.SetCalculatedValue(45.0);
-        if (hasLastPole && !lastPole.Has(ELDouble::UserValue)) lastPole.SetCalculatedValue(10.0 * loopBandwidth.value);
+        if (hasLastPole && !lastPole.Has(ELDouble::UserValue))
+            lastPole.SetCalculatedValue(10.0 * loopBandwidth.value);
     }
 
     if (changed & (kDesignChanged | kSpecifyChanged)) {
@@ -215,7 +220,8 @@ void ELO_LoopFilter::UpdateLinkStates(bool redraw) {
         SetLinkState(lastPole, true, false);
         break;
     default:
-        for (ELDouble* p : {&loopBandwidth, &phaseMargin, &zeroLoc, &poleLoc, &lastPole}) SetLinkState(*p, false, false);
+        for (ELDouble* p : {&loopBandwidth, &phaseMargin, &zeroLoc, &poleLoc, &lastPole})
+            SetLinkState(*p, false, false);
         break;
     }
     UpdateComponentStates();

@@ -26,8 +26,8 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 
 class DesignContext;
 class ELO_LoopFilterManager;
@@ -56,7 +56,14 @@ class ELO_LoopFilter : public ELObject {
 public:
     // Parameter ids of the shared loop-design parameters; the concrete filters
     // number their components from 10.
-    enum ParamId { kSpecify = 1, kLoopBandwidth = 2, kPhaseMargin = 3, kZeroLoc = 4, kPoleLoc = 5, kLastPole = 6 };
+    enum ParamId {
+        kSpecify = 1,
+        kLoopBandwidth = 2,
+        kPhaseMargin = 3,
+        kZeroLoc = 4,
+        kPoleLoc = 5,
+        kLastPole = 6
+    };
     // Design modes (ids of the Specify choice).
     enum Mode { kModeBandwidth = 1, kModeZeroPole = 2, kModeComponents = 3 };
     // Bits of the change word that Recompute reads.
@@ -72,14 +79,14 @@ public:
     static constexpr int kBuildCommand = 33060;
     // Message ids of the string table.
     enum MessageId {
-        kMsgLoopFilterError = 210,   // "Error 201: Loop Filter Error - "
-        kMsgZeroLoopGain = 211,      // "Error 202: Zero Loop Gain"
-        kMsgInternalError = 212,     // "Error 112: Internal Error"
-        kMsgInternalWarning = 213,   // "Warning 113: Internal Warning"
-        kMsgCinTooHigh = 214,        // VCO input capacitance too high (a warning)
-        kMsgCannotDesign = 215,      // "Error 200: Unable to design Loop Filter - "
-        kMsgTransientFailure = 216,  // "Error 203: Transient Simulation Failure - "
-        kMsgOpAmpError = 233,        // "Op Amp Error:"
+        kMsgLoopFilterError = 210,  // "Error 201: Loop Filter Error - "
+        kMsgZeroLoopGain = 211,     // "Error 202: Zero Loop Gain"
+        kMsgInternalError = 212,    // "Error 112: Internal Error"
+        kMsgInternalWarning = 213,  // "Warning 113: Internal Warning"
+        kMsgCinTooHigh = 214,       // VCO input capacitance too high (a warning)
+        kMsgCannotDesign = 215,     // "Error 200: Unable to design Loop Filter - "
+        kMsgTransientFailure = 216, // "Error 203: Transient Simulation Failure - "
+        kMsgOpAmpError = 233,       // "Op Amp Error:"
     };
     // Thermal noise of a resistor: 4kT with k = 1.38e-23 J/K and T = 290 K,
     // in V^2/Hz per ohm.
@@ -219,7 +226,8 @@ protected:
     void RebindSchematicLabels();
     // Binds or unbinds parameters to the value labels of the components with
     // the given designators, in order.
-    static void BindLabels(YASubSchematic* cell, int attach, std::initializer_list<std::pair<const char*, ELDouble*>> parts);
+    static void BindLabels(YASubSchematic* cell, int attach,
+                           std::initializer_list<std::pair<const char*, ELDouble*>> parts);
     // Throws XRecalc 210 unless every value is positive and finite (component
     // mode takes the user's values as they stand).
     static void RequirePositive(std::initializer_list<std::pair<const char*, double>> parts);

@@ -101,7 +101,11 @@ bool ELO_LoopFilterA_CP::UpdateGainResistors() {
 void ELO_LoopFilterA_CP::ComputeComponents(YARecalcManager* manager) {
     const double cin = VcoInputCapacitance();
     if (Mode() == kModeComponents) {
-        RequirePositive({{"C1", c1.value}, {"C2", c2.value}, {"C3", c3.value}, {"R1", r1.value}, {"R2", r2.value},
+        RequirePositive({{"C1", c1.value},
+                         {"C2", c2.value},
+                         {"C3", c3.value},
+                         {"R1", r1.value},
+                         {"R2", r2.value},
                          {"R3", r3.value}});
         UpdateCoefficients();
         zeroLoc.SetValue(1.0 / (lf::kTwoPi * r1.value * c2.value), 1);
@@ -115,8 +119,8 @@ void ELO_LoopFilterA_CP::ComputeComponents(YARecalcManager* manager) {
 
     const double lbw = loopBandwidth.value;
     const lf::ActiveDesign design =
-        lf::SynthesiseActive(std::abs(ForwardGain(lbw)), lbw, zeroLoc.value, poleLoc.value, lastPole.value, cin,
-                             r3.value, r4.value, UserValueOf(r2));
+        lf::SynthesiseActive(std::abs(ForwardGain(lbw)), lbw, zeroLoc.value, poleLoc.value, lastPole.value,
+                             cin, r3.value, r4.value, UserValueOf(r2));
     if (design.r2Calculated) r2.SetValue(design.parts.r2, 1);
     c3.SetValue(design.parts.c3, 1);
     c1.SetValue(design.parts.c1, 1);

@@ -74,12 +74,20 @@ void ELO_LoopFilterIntegrated::LoadTables() {
     if (LibraryObject* aux = context.ChipAuxData()) {
         Vector<std::string> names;
         if (aux->GetModeNames(names) > 0) table.modeNames = names;
-        const std::pair<const char*, Vector<double>*> columns[] = {
-            {"ModeFlags", &table.modeFlags}, {"DRmin", &table.drMin}, {"DRmax", &table.drMax},
-            {"Icp", &table.icp},             {"IcpLPF", &table.icpLpf}, {"R1p", &table.r1p},
-            {"C1p", &table.c1p},             {"Cz", &table.cz},         {"R2pi", &table.r2pi},
-            {"C2pi", &table.c2pi},           {"R2pl", &table.r2pl},     {"C2pl", &table.c2pl},
-            {"KvTable", &table.kvTable},     {"KvLPF", &table.kvLpf}};
+        const std::pair<const char*, Vector<double>*> columns[] = {{"ModeFlags", &table.modeFlags},
+                                                                   {"DRmin", &table.drMin},
+                                                                   {"DRmax", &table.drMax},
+                                                                   {"Icp", &table.icp},
+                                                                   {"IcpLPF", &table.icpLpf},
+                                                                   {"R1p", &table.r1p},
+                                                                   {"C1p", &table.c1p},
+                                                                   {"Cz", &table.cz},
+                                                                   {"R2pi", &table.r2pi},
+                                                                   {"C2pi", &table.c2pi},
+                                                                   {"R2pl", &table.r2pl},
+                                                                   {"C2pl", &table.c2pl},
+                                                                   {"KvTable", &table.kvTable},
+                                                                   {"KvLPF", &table.kvLpf}};
         for (const auto& [name, column] : columns) {
             Vector<double> values;
             if (aux->GetDoubleVector(name, values) > 0) *column = values;
@@ -158,11 +166,17 @@ int ELO_LoopFilterIntegrated::UpdateFromView(int parameterId) {
 }
 
 void ELO_LoopFilterIntegrated::UpdateCoefficients() {
-    RequirePositive({{"Cz", cz.value}, {"R2pi", r2pi.value}, {"C2pi", c2pi.value}, {"C1p", c1p.value},
-                     {"R1p", r1p.value}, {"R2pl", r2pl.value}, {"C2pl", c2pl.value}});
+    RequirePositive({{"Cz", cz.value},
+                     {"R2pi", r2pi.value},
+                     {"C2pi", c2pi.value},
+                     {"C1p", c1p.value},
+                     {"R1p", r1p.value},
+                     {"R2pl", r2pl.value},
+                     {"C2pl", c2pl.value}});
     const DesignSpecification& spec = context.Spec();
     double fVco = 0.0;
-    if (const ELDouble* channel = ModelParameter(static_cast<int>(DesignContext::Model::Frequency), "Frequency"))
+    if (const ELDouble* channel =
+            ModelParameter(static_cast<int>(DesignContext::Model::Frequency), "Frequency"))
         fVco = spec.vcoDivider * channel->value;
     double kvRatio = coefficients.kvRatio;
     if (table.kvTable.size >= 2 && table.kvLpf.size >= 2) {
@@ -173,7 +187,8 @@ void ELO_LoopFilterIntegrated::UpdateCoefficients() {
     // Without the PLL's pump current there is no loop gain to speak of.
     const ELDouble* icp = PllIcp();
     if (!icp || !(icp->value > 0.0)) throw XRecalc(kMsgZeroLoopGain);
-    coefficients = lf::IntegratedCoefficientsFrom(Parts(), kvRatio, icpLpf.value / icp->value, IsSwitchedOff(r1p));
+    coefficients =
+        lf::IntegratedCoefficientsFrom(Parts(), kvRatio, icpLpf.value / icp->value, IsSwitchedOff(r1p));
 }
 
 void ELO_LoopFilterIntegrated::Recompute(YARecalcManager* manager, int forced) {

@@ -37,7 +37,8 @@ public:
     // and "KvLPF" are interleaved (frequency, Kv) pairs instead.
     struct ModeTable {
         Vector<std::string> modeNames;
-        Vector<double> modeFlags, drMin, drMax, icp, icpLpf, r1p, c1p, cz, r2pi, c2pi, r2pl, c2pl, kvTable, kvLpf;
+        Vector<double> modeFlags, drMin, drMax, icp, icpLpf, r1p, c1p, cz, r2pi, c2pi, r2pl, c2pl, kvTable,
+            kvLpf;
         // Rows that every per-row column can index.
         int RowCount() const;
     };

@@ -123,8 +123,7 @@ void ELO_LoopFilterManager::Serialize(qw::Archive& ar) {
     const std::int32_t stored1 = ar.ReadInt32();
     const std::int32_t type = ar.ReadInt32();
     const double stored2 = ar.ReadDouble();
-    if (type < kPassive || type > kIntegrated)
-        ar.Malformed("loop-filter type " + std::to_string(type));
+    if (type < kPassive || type > kIntegrated) ar.Malformed("loop-filter type " + std::to_string(type));
     reserved1 = stored1;
     reserved2 = stored2;
     SetFilterType(type, 0);

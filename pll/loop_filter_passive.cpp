@@ -20,7 +20,8 @@ lf::P3CParts ELO_LoopFilterP3C::Parts() const {
 }
 
 void ELO_LoopFilterP3C::UpdateCoefficients() {
-    coefficients = lf::PassiveCoefficients(Parts(), VcoInputCapacitance(), IsSwitchedOff(r1), IsSwitchedOff(r2));
+    coefficients =
+        lf::PassiveCoefficients(Parts(), VcoInputCapacitance(), IsSwitchedOff(r1), IsSwitchedOff(r2));
     r1Step = r1.value;
 }
 
@@ -53,7 +54,8 @@ void ELO_LoopFilterP3C::AttachSchematicLabels(YASubSchematic* cell, int attach) 
 
 void ELO_LoopFilterP3C::ComputeComponents(YARecalcManager* manager) {
     if (Mode() == kModeComponents) {
-        RequirePositive({{"C1", c1.value}, {"C2", c2.value}, {"C3", c3.value}, {"R1", r1.value}, {"R2", r2.value}});
+        RequirePositive(
+            {{"C1", c1.value}, {"C2", c2.value}, {"C3", c3.value}, {"R1", r1.value}, {"R2", r2.value}});
         UpdateCoefficients();
         const lf::P3CLoop loop = lf::PassiveLoopFromParts(coefficients, Parts());
         poleLoc.SetValue(loop.pole, 1);

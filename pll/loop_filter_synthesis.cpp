@@ -43,8 +43,9 @@ ZeroPole ZeroPoleFromMargin(double loopBandwidth, double phaseMarginDeg, double 
     // the angle itself is tested as well.
     if (!(g > 0.0) || halfAngle >= 90.0 || !std::isfinite(g)) {
         if (hasLastPole)
-            throw XRecalc(kMsgLoopFilterError,
-                          std::string(" Frequency of 'Last Pole' is too low, unable to synthesise loop filter"));
+            throw XRecalc(
+                kMsgLoopFilterError,
+                std::string(" Frequency of 'Last Pole' is too low, unable to synthesise loop filter"));
         throw XRecalc(kMsgInternalError, std::string(" Loop Filter - 001"));
     }
     return {loopBandwidth / g, loopBandwidth * g};
@@ -54,8 +55,7 @@ double MarginFromZeroPole(double loopBandwidth, double zero, double pole, double
                           double phiDeg) {
     if (!(pole > zero) || (hasLastPole && !(zero < lastPole)))
         throw XRecalc(kMsgLoopFilterError, std::string(" Zero Frequency must be less than pole frequencies"));
-    if (!(zero > 0.0))
-        throw XRecalc(kMsgLoopFilterError, std::string(" Zero Frequency must be above 0 Hz"));
+    if (!(zero > 0.0)) throw XRecalc(kMsgLoopFilterError, std::string(" Zero Frequency must be above 0 Hz"));
     const double thetaLP = hasLastPole ? std::atan(loopBandwidth / lastPole) / kDegree : 0.0;
     return (std::atan(loopBandwidth / zero) - std::atan(loopBandwidth / pole)) / kDegree + phiDeg - thetaLP;
 }
@@ -126,7 +126,8 @@ Crossing FindCrossing(const OpenLoopGain& openLoop) {
     }
 
     Crossing result;
-    result.frequency = lLo == lHi ? std::pow(10.0, xLo) : std::pow(10.0, (xHi * lLo - xLo * lHi) / (lLo - lHi));
+    result.frequency =
+        lLo == lHi ? std::pow(10.0, xLo) : std::pow(10.0, (xHi * lLo - xLo * lHi) / (lLo - lHi));
     double margin = std::arg(openLoop(result.frequency)) / kDegree + 180.0;
     // arg() wraps at 180 degrees: a loop whose phase has passed -180 degrees
     // has a negative margin, not one above 180.
@@ -200,7 +201,8 @@ std::optional<double> CubicPolynomial::SmallestPositiveRoot() const {
 // ---- Component checks
 
 void CheckResistor(const char* name, double value, const char* cause) {
-    if (!std::isfinite(value) || !(value > 0.0) || value > kMaxResistance) ThrowUnbuildable(name, value, "ohm", cause);
+    if (!std::isfinite(value) || !(value > 0.0) || value > kMaxResistance)
+        ThrowUnbuildable(name, value, "ohm", cause);
 }
 
 void CheckCapacitor(const char* name, double value, const char* cause) {
@@ -260,8 +262,8 @@ const char* const kPolesTooClose = "the pole and the last pole are too close tog
 
 } // namespace
 
-P3CDesign SynthesisePassive(double k, double loopBandwidth, double zero, double pole, double lastPole, double cin,
-                            std::optional<double> userR2) {
+P3CDesign SynthesisePassive(double k, double loopBandwidth, double zero, double pole, double lastPole,
+                            double cin, std::optional<double> userR2) {
     if (!(k > 0.0) || !std::isfinite(k)) throw XRecalc(kMsgZeroLoopGain);
     const double lbw = loopBandwidth;
     P3CDesign design;
@@ -269,7 +271,8 @@ P3CDesign SynthesisePassive(double k, double loopBandwidth, double zero, double 
     // Total capacitance that puts |G Z| at 1 at the loop bandwidth, for
     // Z = (1 + s T2) / (s Ctot (1 + s/wP)(1 + s/wLP)).
     const double ctot = k * pole * lastPole / (kTwoPi * lbw * zero) *
-                        std::sqrt((lbw * lbw + zero * zero) / ((lbw * lbw + pole * pole) * (lbw * lbw + lastPole * lastPole)));
+                        std::sqrt((lbw * lbw + zero * zero) /
+                                  ((lbw * lbw + pole * pole) * (lbw * lbw + lastPole * lastPole)));
     const double t2 = 1.0 / (kTwoPi * zero);
     const double ts = (1.0 / pole + 1.0 / lastPole) / kTwoPi;
     const double tp = 1.0 / (kTwoPi * kTwoPi * pole * lastPole);
@@ -394,8 +397,8 @@ double ActiveNoise(const ActiveCoefficients& k, const OpAmpNoise& opAmp, double 
     return sum / (1.0 + (w * k.t3) * (w * k.t3));
 }
 
-ActiveDesign SynthesiseActive(double k, double loopBandwidth, double zero, double pole, double lastPole, double cin,
-                              double r3, double r4, std::optional<double> userR2) {
+ActiveDesign SynthesiseActive(double k, double loopBandwidth, double zero, double pole, double lastPole,
+                              double cin, double r3, double r4, std::optional<double> userR2) {
     if (!(k > 0.0) || !std::isfinite(k)) throw XRecalc(kMsgZeroLoopGain);
     if (!(r3 > 0.0) || !(r4 >= 0.0))
         throw XRecalc(kMsgCannotDesign, std::string(" the gain resistors R3 and R4 must be positive"));
@@ -406,7 +409,8 @@ ActiveDesign SynthesiseActive(double k, double loopBandwidth, double zero, doubl
     parts.r4 = r4;
 
     const double q = k * pole * lastPole / (kTwoPi * lbw * zero) *
-                     std::sqrt((zero * zero + lbw * lbw) / ((lbw * lbw + pole * pole) * (lastPole * lastPole + lbw * lbw)));
+                     std::sqrt((zero * zero + lbw * lbw) /
+                               ((lbw * lbw + pole * pole) * (lastPole * lastPole + lbw * lbw)));
     if (userR2) {
         parts.r2 = *userR2;
     } else {
@@ -446,8 +450,8 @@ double GainResistor(double gain, double r3) {
 
 // ---- Integrated filter
 
-IntegratedCoefficients IntegratedCoefficientsFrom(const IntegratedParts& parts, double kvRatio, double icpRatio,
-                                                  bool r1pOff) {
+IntegratedCoefficients IntegratedCoefficientsFrom(const IntegratedParts& parts, double kvRatio,
+                                                  double icpRatio, bool r1pOff) {
     IntegratedCoefficients k;
     const double w2 = kTwoPi * kTwoPi;
     // Integrating path: pump current into Cz at node A, R2pi from A to B, C2pi
@@ -475,7 +479,8 @@ IntegratedCoefficients IntegratedCoefficientsFrom(const IntegratedParts& parts, 
 
 std::complex<double> IntegratedImpedance(const IntegratedCoefficients& k, double f) {
     const std::complex<double> integrating = 1.0 / std::complex<double>(k.a2 * f * f, k.a1 * f);
-    const std::complex<double> proportional = k.pathGain / std::complex<double>(k.b2 * f * f + k.b0, k.b1 * f);
+    const std::complex<double> proportional =
+        k.pathGain / std::complex<double>(k.b2 * f * f + k.b0, k.b1 * f);
     return integrating + proportional;
 }
 
@@ -489,9 +494,9 @@ double IntegratedNoise(const IntegratedCoefficients& k, double f) {
     // The path tunes the VCO through its own varactor, so its voltage counts
     // at the main tuning input scaled by the ratio of the two Kv.
     const double re = k.b2 * f2 + k.b0;
-    const double proportional =
-        k.kvRatio * k.kvRatio * ((k.kC1p * f2 + k.b0 * k.b0) * k.noiseR2pl + k.b0 * k.b0 * k.noiseR1p) /
-        (re * re + k.b1 * k.b1 * f2);
+    const double proportional = k.kvRatio * k.kvRatio *
+                                ((k.kC1p * f2 + k.b0 * k.b0) * k.noiseR2pl + k.b0 * k.b0 * k.noiseR1p) /
+                                (re * re + k.b1 * k.b1 * f2);
     return integrating + proportional;
 }
 

@@ -8,7 +8,8 @@
 // The loop is the textbook charge-pump PLL (Gardner, "Phaselock Techniques";
 // Banerjee, "PLL Performance, Simulation and Design"): open-loop gain
 // A(f) = G(f) Z(f), where G(f) = Icp Kv / (j f N) is the forward gain (A/V)
-// and Z(f) the filter's transimpedance (V/A), so A is dimensionless. Frequencies in Hz, components in ohm and F.
+// and Z(f) the filter's transimpedance (V/A), so A is dimensionless. Frequencies in Hz, components in ohm and
+// F.
 //
 // Failures throw XRecalc with the program's message ids (210 loop-filter
 // error, 211 zero loop gain, 212 internal error, 215 unable to design).
@@ -28,7 +29,7 @@ constexpr double kDegree = kPi / 180.0;
 constexpr double kFourKT = 1.6008e-20;
 // Component values beyond these are not buildable; a synthesis that asks for
 // one reports why instead of showing it.
-constexpr double kMaxResistance = 100e6; // ohm
+constexpr double kMaxResistance = 100e6;  // ohm
 constexpr double kMinCapacitance = 1e-16; // F
 constexpr double kMaxCapacitance = 1.0;   // F
 
@@ -109,7 +110,8 @@ struct P3CCoefficients {
 
 // The coefficients of Z(f) = (zA + j zB/f) / (1 + zD f^2 + j zC f) and of the
 // noise; a resistor switched off (`r1Off`, `r2Off`) adds no noise.
-P3CCoefficients PassiveCoefficients(const P3CParts& parts, double cin, bool r1Off = false, bool r2Off = false);
+P3CCoefficients PassiveCoefficients(const P3CParts& parts, double cin, bool r1Off = false,
+                                    bool r2Off = false);
 std::complex<double> PassiveImpedance(const P3CCoefficients& k, double f);
 double PassiveNoise(const P3CCoefficients& k, double f);
 
@@ -131,8 +133,8 @@ struct P3CDesign {
 // crossing at LBW, zero Z, pole P and last pole LP; `userR2` is a resistor
 // value the user typed. Throws XRecalc 211 (K = 0) and 210 (poles too close,
 // or a component that cannot be built).
-P3CDesign SynthesisePassive(double k, double loopBandwidth, double zero, double pole, double lastPole, double cin,
-                            std::optional<double> userR2);
+P3CDesign SynthesisePassive(double k, double loopBandwidth, double zero, double pole, double lastPole,
+                            double cin, std::optional<double> userR2);
 
 // Zero and poles of given passive components (component mode).
 struct P3CLoop {
@@ -178,8 +180,8 @@ struct ActiveDesign {
 // Components for the loop of forward gain K at LBW with the stage gain of
 // the given R3, R4. `userR2` is a value the user typed. Throws XRecalc 211,
 // 215 or 210 (a component that cannot be built).
-ActiveDesign SynthesiseActive(double k, double loopBandwidth, double zero, double pole, double lastPole, double cin,
-                              double r3, double r4, std::optional<double> userR2);
+ActiveDesign SynthesiseActive(double k, double loopBandwidth, double zero, double pole, double lastPole,
+                              double cin, double r3, double r4, std::optional<double> userR2);
 // The stage gain the tuning range needs: |Vt / (0.7 Vcp)|, at least 1.2.
 double RequiredStageGain(double tuningVoltage, double pumpVoltageMax);
 // R4 for that gain over R3, on the E12 series.
@@ -201,8 +203,8 @@ struct IntegratedCoefficients {
 
 // `kvRatio` is the proportional path's Kv over the main Kv at the VCO
 // frequency; `icpRatio` its pump current over the PLL's.
-IntegratedCoefficients IntegratedCoefficientsFrom(const IntegratedParts& parts, double kvRatio, double icpRatio,
-                                                  bool r1pOff = false);
+IntegratedCoefficients IntegratedCoefficientsFrom(const IntegratedParts& parts, double kvRatio,
+                                                  double icpRatio, bool r1pOff = false);
 std::complex<double> IntegratedImpedance(const IntegratedCoefficients& k, double f);
 double IntegratedNoise(const IntegratedCoefficients& k, double f);
 // The mode row for a data rate: the first row whose maximum rate is at least

@@ -182,8 +182,8 @@ void ELO_OpAmp::Serialize(qw::Archive& ar) {
         notes = ar.ReadString();
     }
     opAmpChoice.Serialize(ar);
-    for (ELDouble* p : {&voltageNoise, &currentNoise, &offsetVoltage, &offsetCurrent, &biasCurrent, &vMax, &vMin,
-                        &vnCorner, &inCorner})
+    for (ELDouble* p : {&voltageNoise, &currentNoise, &offsetVoltage, &offsetCurrent, &biasCurrent, &vMax,
+                        &vMin, &vnCorner, &inCorner})
         p->Serialize(ar);
     if (ar.IsLoading()) UpdateThresholds();
 }

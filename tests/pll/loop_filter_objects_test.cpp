@@ -72,15 +72,16 @@ public:
 
 class TestContext : public qwtest::FakeDesignContext {
 public:
-    using FakeDesignContext::FakeDesignContext;
     using DesignContext::SetLinks;
+    using FakeDesignContext::FakeDesignContext;
 };
 
 // A design with the loop-filter templates, a fake context with the loop gain
 // above and default loop bandwidth 100 kHz, and the VCO, PLL and channel.
 struct Design {
     Design() {
-        ReadTemplateSource(qw::ReadFileText(qwtest::SourceDir() / "data/templates/loop_filters.txt"), templates);
+        ReadTemplateSource(qw::ReadFileText(qwtest::SourceDir() / "data/templates/loop_filters.txt"),
+                           templates);
         SetTemplateManager(&templates);
         doc.manager.logView = &log;
         context.rules.loopGainTerm = ForwardGain;
@@ -250,8 +251,8 @@ TEST(PassiveLoopFilter, RecalculationMeetsTheLoopAndBuildSnapsTheParts) {
     EXPECT_EQ(f.Mode(), ELO_LoopFilter::kModeComponents);
     for (ELDouble* r : {&f.r1, &f.r2}) EXPECT_DOUBLE_EQ(r->value, RoundToPreferred(3, r->value));
     for (ELDouble* c : {&f.c1, &f.c2, &f.c3}) EXPECT_DOUBLE_EQ(c->value, RoundToPreferred(2, c->value));
-    EXPECT_NEAR(f.c1.value, 10e-12, 1e-18);   // 10.80 pF -> 10 pF
-    EXPECT_NEAR(f.r2.value, 62e3, 1e-6);      // 61.96 k -> 62 k
+    EXPECT_NEAR(f.c1.value, 10e-12, 1e-18); // 10.80 pF -> 10 pF
+    EXPECT_NEAR(f.r2.value, 62e3, 1e-6);    // 61.96 k -> 62 k
     // E12 moves a capacitor by up to 10 %, E24 a resistor by up to 5 %: the
     // crossing may move by that much and the margin by a few degrees.
     EXPECT_NEAR(f.loopBandwidth.value / 100e3, 1.0, 0.10);
@@ -285,7 +286,8 @@ TEST(PassiveLoopFilter, ModesWarningsAndErrors) {
     f.Recompute(&d.doc.manager, 1);
     EXPECT_EQ(f.Mode(), 2);
     const double expected = (std::atan(100e3 / f.zeroLoc.value) - std::atan(100e3 / 300e3) -
-                             std::atan(100e3 / f.lastPole.value)) * 180.0 / lf::kPi;
+                             std::atan(100e3 / f.lastPole.value)) *
+                            180.0 / lf::kPi;
     EXPECT_NEAR(f.phaseMargin.value, expected, 1e-9);
     EXPECT_NEAR(MarginAt(f, 100e3), expected, 1e-6);
     // Pole at the last pole: an error naming the part, not a silent design.
@@ -375,7 +377,8 @@ TEST(ActiveLoopFilter, BuildNoiseAndOffsets) {
     f.Recompute(&d.doc.manager, 1);
     ASSERT_NEAR(GainAt(f, 100e3), 1.0, 1e-9);
     f.OnBuild();
-    for (ELDouble* r : {&f.r1, &f.r2, &f.r3, &f.r4}) EXPECT_DOUBLE_EQ(r->value, RoundToPreferred(3, r->value));
+    for (ELDouble* r : {&f.r1, &f.r2, &f.r3, &f.r4})
+        EXPECT_DOUBLE_EQ(r->value, RoundToPreferred(3, r->value));
     for (ELDouble* c : {&f.c1, &f.c2, &f.c3}) EXPECT_DOUBLE_EQ(c->value, RoundToPreferred(2, c->value));
     EXPECT_NEAR(f.loopBandwidth.value / 100e3, 1.0, 0.10);
     EXPECT_NEAR(f.phaseMargin.value, 45.0, 3.0);
@@ -488,8 +491,8 @@ TEST(OpAmpObject, RailChecksDecideWhenAStepIsShortened) {
     struct Case {
         int retries;
         double linear, saturated;
-    } cases[] = {{0, 0.5e-6, 0.5e-6},         {1, 0.25e-6, 0.5e-6},  {2, 0.5e-6, 0.5e-6},
-                 {3, 0.425e-6, 0.425e-6},     {19, 0.025e-6, 0.025e-6}, {21, 0.25e-6, 0.25e-6},
+    } cases[] = {{0, 0.5e-6, 0.5e-6},     {1, 0.25e-6, 0.5e-6},     {2, 0.5e-6, 0.5e-6},
+                 {3, 0.425e-6, 0.425e-6}, {19, 0.025e-6, 0.025e-6}, {21, 0.25e-6, 0.25e-6},
                  {22, 0.5e-6, 0.5e-6}};
     for (const Case& c : cases) {
         amp.StartTransient(2.5);
@@ -577,7 +580,8 @@ end
 )";
 
 std::unique_ptr<LibraryObject> AuthoredModeTable(ELObjTemplateManager& templates) {
-    const std::string text = qw::ReadFileText(qwtest::SourceDir() / "data/libraries/auxData/loop_filters.txt");
+    const std::string text =
+        qw::ReadFileText(qwtest::SourceDir() / "data/libraries/auxData/loop_filters.txt");
     const std::size_t begin = text.find(".model \"ZR414\"");
     const std::size_t end = text.find(".endmodel", begin);
     std::string model = text.substr(begin, end + 9 - begin) + "\n";
@@ -599,7 +603,9 @@ TEST(IntegratedLoopFilter, ModeRowsFromTheChipTable) {
     d.context.spec.changeFlags = DesignSpecification::NewDesign;
     // The loop gain of the chip at 915 MHz: N = 915 / 26 = 35.19, Kv 10 MHz/V.
     auto icp = [&] { return d.pll.parameter.value; };
-    d.context.rules.loopGainTerm = [&](double f) { return icp() / lf::kTwoPi * 10e6 / (cd(0.0, 1.0) * f * 35.1923); };
+    d.context.rules.loopGainTerm = [&](double f) {
+        return icp() / lf::kTwoPi * 10e6 / (cd(0.0, 1.0) * f * 35.1923);
+    };
     ELO_LoopFilterManager manager(&d.doc.owner, d.context);
     manager.SetFilterType(3, 0);
     auto& f = *static_cast<ELO_LoopFilterIntegrated*>(manager.Filter());

@@ -91,7 +91,8 @@ TEST(LoopFilterSynthesis, ZeroAndPoleFromMarginAndBack) {
         const auto r = lf::ZeroPoleFromMargin(100e3, c.pm, c.lastPole, true, c.phi);
         const double theta = std::atan(100e3 / c.lastPole) * 180.0 / lf::kPi;
         // atan(g) - atan(1/g) = 2 atan(g) - 90 = PM - phi + thetaLP.
-        EXPECT_NEAR(std::atan(100e3 / r.zero) - std::atan(100e3 / r.pole), (c.pm - c.phi + theta) * lf::kDegree, 1e-12);
+        EXPECT_NEAR(std::atan(100e3 / r.zero) - std::atan(100e3 / r.pole),
+                    (c.pm - c.phi + theta) * lf::kDegree, 1e-12);
         EXPECT_NEAR(lf::MarginFromZeroPole(100e3, r.zero, r.pole, c.lastPole, true, c.phi), c.pm, 1e-9);
     }
     EXPECT_NEAR(lf::ForwardGainPhase(ForwardGain(1e5), 1), 0.0, 1e-12);
@@ -113,7 +114,7 @@ TEST(LoopFilterSynthesis, CubicRoots) {
     struct Case {
         double a, b, c, d;
         int count;
-        double r0, r1, r2; // roots, or (real root, re, im) for one real root
+        double r0, r1, r2;       // roots, or (real root, re, im) for one real root
         double smallestPositive; // 0: none
     } cases[] = {
         // (x - 1)(x - 2)(x - 3)
@@ -185,8 +186,8 @@ lf::ZeroPole Place(const LoopCase& c) {
 } // namespace
 
 TEST(LoopFilterSynthesis, PassiveDesignMeetsBandwidthAndMargin) {
-    for (const LoopCase c : {LoopCase{}, LoopCase{100e3, 45.0, 1e6, 2e-12}, LoopCase{20e3, 55.0, 300e3, 1e-12},
-                             LoopCase{250e3, 35.0, 2e6, 0.0}}) {
+    for (const LoopCase c : {LoopCase{}, LoopCase{100e3, 45.0, 1e6, 2e-12},
+                             LoopCase{20e3, 55.0, 300e3, 1e-12}, LoopCase{250e3, 35.0, 2e6, 0.0}}) {
         const auto zp = Place(c);
         const double k = std::abs(ForwardGain(c.lbw));
         const auto d = lf::SynthesisePassive(k, c.lbw, zp.zero, zp.pole, c.lastPole, c.cin, std::nullopt);
@@ -210,7 +211,8 @@ TEST(LoopFilterSynthesis, PassiveDesignMeetsBandwidthAndMargin) {
     // equations): C1 10.80 pF, C2 147.0 pF, C3 4.928 pF, R1 30.34 k, R2 61.96 k;
     // the cubic's root gives R2 Ctot = 55.94 k Ctot, kept 0.1 % above.
     const auto zp = Place(LoopCase{});
-    const auto d = lf::SynthesisePassive(std::abs(ForwardGain(100e3)), 100e3, zp.zero, zp.pole, 1e6, 0.0, std::nullopt);
+    const auto d =
+        lf::SynthesisePassive(std::abs(ForwardGain(100e3)), 100e3, zp.zero, zp.pole, 1e6, 0.0, std::nullopt);
     EXPECT_NEAR(d.parts.c1, 10.80e-12, 0.01e-12);
     EXPECT_NEAR(d.parts.c2, 147.0e-12, 0.1e-12);
     EXPECT_NEAR(d.parts.c3, 4.928e-12, 0.001e-12);
@@ -242,14 +244,17 @@ TEST(LoopFilterSynthesis, PassiveFailures) {
     const auto zp = Place(LoopCase{});
     const double k = std::abs(ForwardGain(100e3));
     std::string detail;
-    EXPECT_EQ(ThrownId([&] { lf::SynthesisePassive(0.0, 100e3, zp.zero, zp.pole, 1e6, 0.0, std::nullopt); }), 211);
+    EXPECT_EQ(ThrownId([&] { lf::SynthesisePassive(0.0, 100e3, zp.zero, zp.pole, 1e6, 0.0, std::nullopt); }),
+              211);
     // The pole at the last pole: the closed-form R2 would be hugely negative.
-    EXPECT_EQ(ThrownId([&] { lf::SynthesisePassive(k, 100e3, 30e3, 1e6, 1e6, 0.0, std::nullopt); }, &detail), 210);
+    EXPECT_EQ(ThrownId([&] { lf::SynthesisePassive(k, 100e3, 30e3, 1e6, 1e6, 0.0, std::nullopt); }, &detail),
+              210);
     EXPECT_NE(detail.find("R2"), std::string::npos) << detail;
     // A margin near the limit puts the pole next to the last pole and asks
     // for hundreds of megohms.
     const auto near = lf::ZeroPoleFromMargin(100e3, 73.0, 1e6, true, 0.0);
-    EXPECT_EQ(ThrownId([&] { lf::SynthesisePassive(k, 100e3, near.zero, near.pole, 1e6, 0.0, std::nullopt); }, &detail),
+    EXPECT_EQ(ThrownId([&] { lf::SynthesisePassive(k, 100e3, near.zero, near.pole, 1e6, 0.0, std::nullopt); },
+                       &detail),
               210);
     EXPECT_NE(detail.find("cannot be built"), std::string::npos) << detail;
     // Cin above the C3' the design needs (4.928 pF): the smallest part stands
@@ -290,11 +295,11 @@ TEST(LoopFilterSynthesis, ActiveImpedanceAndNoiseMatchTheCircuit) {
         const double en2 = amp.voltageNoise * amp.voltageNoise * (1.0 + amp.voltageCorner / f);
         const double in2 = amp.currentNoise * amp.currentNoise * (1.0 + amp.currentCorner / f);
         const double atOutput = g * g * std::norm(v0FromR1) * lf::kFourKT * p.r1 // R1
-                                + lf::kFourKT * p.r2                              // R2 in series
-                                + std::pow(p.r4 / p.r3, 2) * lf::kFourKT * p.r3   // R3 at the inverting input
-                                + lf::kFourKT * p.r4                              // R4 at the output
-                                + g * g * en2                                     // input voltage noise
-                                + in2 * std::norm(p.r4 + g * zp);                 // input current noise
+                                + lf::kFourKT * p.r2                             // R2 in series
+                                + std::pow(p.r4 / p.r3, 2) * lf::kFourKT * p.r3  // R3 at the inverting input
+                                + lf::kFourKT * p.r4                             // R4 at the output
+                                + g * g * en2                                    // input voltage noise
+                                + in2 * std::norm(p.r4 + g * zp);                // input current noise
         const double rc = 1.0 + std::pow(w * p.r2 * (p.c3 + cin), 2);
         EXPECT_NEAR(lf::ActiveNoise(k, amp, f) / (atOutput / rc), 1.0, 1e-9) << f;
     }
@@ -318,7 +323,8 @@ TEST(LoopFilterSynthesis, ActiveDesignMeetsBandwidthAndMargin) {
                              LoopCase{30e3, 60.0, 400e3, 10e-12}}) {
         const auto zp = Place(c);
         const double k = std::abs(ForwardGain(c.lbw));
-        const auto d = lf::SynthesiseActive(k, c.lbw, zp.zero, zp.pole, c.lastPole, c.cin, 1000.0, 220.0, std::nullopt);
+        const auto d =
+            lf::SynthesiseActive(k, c.lbw, zp.zero, zp.pole, c.lastPole, c.cin, 1000.0, 220.0, std::nullopt);
         ASSERT_FALSE(d.cinTooHigh);
         auto z = [&](double f) { return ActiveNodalZ(d.parts, c.cin, f); };
         EXPECT_NEAR(std::abs(ForwardGain(c.lbw) * z(c.lbw)), 1.0, 1e-9);
@@ -332,16 +338,16 @@ TEST(LoopFilterSynthesis, ActiveDesignMeetsBandwidthAndMargin) {
     // 1000)) = 1 k, C3' = 1/(2 pi 1 k 241421 Hz) = 659.2 pF, C3 = 654.2 pF;
     // Cs = G Q = C1 + C2 = 7.085 pF + 191.4 pF.
     const auto zp = Place(LoopCase{});
-    const auto d =
-        lf::SynthesiseActive(std::abs(ForwardGain(100e3)), 100e3, zp.zero, zp.pole, 1e6, 5e-12, 1000.0, 220.0, {});
+    const auto d = lf::SynthesiseActive(std::abs(ForwardGain(100e3)), 100e3, zp.zero, zp.pole, 1e6, 5e-12,
+                                        1000.0, 220.0, {});
     EXPECT_EQ(d.parts.r2, 1000.0);
     EXPECT_NEAR(d.parts.c3, 1.0 / (kTwoPi * 1000.0 * zp.pole) - 5e-12, 1e-18);
     EXPECT_NEAR(d.parts.c1, 7.085e-12, 0.005e-12);
     EXPECT_NEAR(d.parts.c2, 191.4e-12, 0.1e-12);
     EXPECT_NEAR(d.parts.r1, 23.29e3, 10.0);
     // No VCO input capacitance: R2 is 1 kohm.
-    const auto noCin =
-        lf::SynthesiseActive(std::abs(ForwardGain(100e3)), 100e3, zp.zero, zp.pole, 1e6, 0.0, 1000.0, 220.0, {});
+    const auto noCin = lf::SynthesiseActive(std::abs(ForwardGain(100e3)), 100e3, zp.zero, zp.pole, 1e6, 0.0,
+                                            1000.0, 220.0, {});
     EXPECT_EQ(noCin.parts.r2, 1000.0);
     EXPECT_TRUE(noCin.r2Calculated);
 }
@@ -349,23 +355,25 @@ TEST(LoopFilterSynthesis, ActiveDesignMeetsBandwidthAndMargin) {
 TEST(LoopFilterSynthesis, ActiveFailuresAndGain) {
     const auto zp = Place(LoopCase{});
     const double k = std::abs(ForwardGain(100e3));
-    EXPECT_EQ(ThrownId([&] { lf::SynthesiseActive(0.0, 100e3, zp.zero, zp.pole, 1e6, 0.0, 1e3, 220, {}); }), 211);
+    EXPECT_EQ(ThrownId([&] { lf::SynthesiseActive(0.0, 100e3, zp.zero, zp.pole, 1e6, 0.0, 1e3, 220, {}); }),
+              211);
     // A user R2 so large that C3' is below Cin: warned, C3 = 1e-18 F.
     const auto d = lf::SynthesiseActive(k, 100e3, zp.zero, zp.pole, 1e6, 5e-12, 1e3, 220, 1e6);
     EXPECT_TRUE(d.cinTooHigh);
     EXPECT_EQ(d.parts.c3, 1e-18);
     // A zero above the last pole would need a negative C2.
     std::string detail;
-    EXPECT_EQ(ThrownId([&] { lf::SynthesiseActive(k, 100e3, 2e6, 3e6, 1e6, 0.0, 1e3, 220, {}); }, &detail), 210);
+    EXPECT_EQ(ThrownId([&] { lf::SynthesiseActive(k, 100e3, 2e6, 3e6, 1e6, 0.0, 1e3, 220, {}); }, &detail),
+              210);
     EXPECT_NE(detail.find("C2"), std::string::npos) << detail;
     // Stage gain: |Vt / (0.7 Vcp)|, at least 1.2.
     struct Case {
         double vt, vcp, gain, r4;
     } cases[] = {
-        {2.5, 3.3, 1.2, 220.0},             // 1.08 -> minimum 1.2, R4 = E12(200) = 220
-        {12.0, 3.3, 12.0 / 2.31, 3900.0},   // 5.195, R4 = E12(4195) = 3.9 k
-        {-12.0, 3.3, 12.0 / 2.31, 3900.0},  // the magnitude counts
-        {5.0, 0.0, 1.2, 220.0},             // no pump voltage known
+        {2.5, 3.3, 1.2, 220.0},            // 1.08 -> minimum 1.2, R4 = E12(200) = 220
+        {12.0, 3.3, 12.0 / 2.31, 3900.0},  // 5.195, R4 = E12(4195) = 3.9 k
+        {-12.0, 3.3, 12.0 / 2.31, 3900.0}, // the magnitude counts
+        {5.0, 0.0, 1.2, 220.0},            // no pump voltage known
     };
     for (const auto& c : cases) {
         const double g = lf::RequiredStageGain(c.vt, c.vcp);
@@ -403,7 +411,8 @@ TEST(LoopFilterSynthesis, IntegratedImpedanceAndNoiseMatchTheCircuit) {
     const double kvRatio = 0.3, icpRatio = 0.5;
     const auto k = lf::IntegratedCoefficientsFrom(p, kvRatio, icpRatio);
     for (double f : {100.0, 1e4, 1e5, 7e5, 1e7}) {
-        const cd ref = IntegratingPath(p, f, 1.0, 0.0) + kvRatio * icpRatio * ProportionalPath(p, f, 1.0, 0.0);
+        const cd ref =
+            IntegratingPath(p, f, 1.0, 0.0) + kvRatio * icpRatio * ProportionalPath(p, f, 1.0, 0.0);
         EXPECT_NEAR(std::abs(lf::IntegratedImpedance(k, f) - ref) / std::abs(ref), 0.0, 1e-12) << f;
         // Noise: R2pi's and R2pl's sources in series with them, R1p's as a
         // current 4kT / R1p into node A; the proportional path's voltage acts
@@ -417,7 +426,8 @@ TEST(LoopFilterSynthesis, IntegratedImpedanceAndNoiseMatchTheCircuit) {
     // Switching R1p off removes exactly its share.
     const auto off = lf::IntegratedCoefficientsFrom(p, kvRatio, icpRatio, true);
     const double f = 3e4;
-    const double r1pShare = kvRatio * kvRatio * std::norm(ProportionalPath(p, f, 1.0, 0.0)) * lf::kFourKT / p.r1p;
+    const double r1pShare =
+        kvRatio * kvRatio * std::norm(ProportionalPath(p, f, 1.0, 0.0)) * lf::kFourKT / p.r1p;
     EXPECT_NEAR((lf::IntegratedNoise(k, f) - lf::IntegratedNoise(off, f)) / r1pShare, 1.0, 1e-9);
 }
 
@@ -467,15 +477,16 @@ TEST(LoopFilterSynthesis, SnappedDesignStaysNearTheTarget) {
     const auto zp = Place(LoopCase{});
     const double k = std::abs(ForwardGain(100e3));
     auto p = lf::SynthesisePassive(k, 100e3, zp.zero, zp.pole, 1e6, 0.0, std::nullopt).parts;
-    p = {RoundToPreferred(2, p.c1), RoundToPreferred(2, p.c2), RoundToPreferred(2, p.c3), RoundToPreferred(3, p.r1),
-         RoundToPreferred(3, p.r2)};
+    p = {RoundToPreferred(2, p.c1), RoundToPreferred(2, p.c2), RoundToPreferred(2, p.c3),
+         RoundToPreferred(3, p.r1), RoundToPreferred(3, p.r2)};
     auto cross = lf::FindCrossing([&](double f) { return ForwardGain(f) * PassiveNodalZ(p, 0.0, f); });
     EXPECT_NEAR(cross.frequency / 100e3, 1.0, 0.10);
     EXPECT_NEAR(cross.phaseMargin, 45.0, 3.0);
 
     auto a = lf::SynthesiseActive(k, 100e3, zp.zero, zp.pole, 1e6, 5e-12, 1e3, 220, {}).parts;
-    a = {RoundToPreferred(2, a.c1), RoundToPreferred(2, a.c2), RoundToPreferred(2, a.c3), RoundToPreferred(3, a.r1),
-         RoundToPreferred(3, a.r2), RoundToPreferred(3, a.r3), RoundToPreferred(3, a.r4)};
+    a = {RoundToPreferred(2, a.c1), RoundToPreferred(2, a.c2), RoundToPreferred(2, a.c3),
+         RoundToPreferred(3, a.r1), RoundToPreferred(3, a.r2), RoundToPreferred(3, a.r3),
+         RoundToPreferred(3, a.r4)};
     cross = lf::FindCrossing([&](double f) { return ForwardGain(f) * ActiveNodalZ(a, 5e-12, f); });
     EXPECT_NEAR(cross.frequency / 100e3, 1.0, 0.10);
     EXPECT_NEAR(cross.phaseMargin, 45.0, 3.0);

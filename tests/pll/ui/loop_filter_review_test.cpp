@@ -33,8 +33,8 @@ using cd = std::complex<double>;
 
 class ReviewContext : public qwtest::FakeDesignContext {
 public:
-    using FakeDesignContext::FakeDesignContext;
     using DesignContext::SetLinks;
+    using FakeDesignContext::FakeDesignContext;
 };
 
 // A plain model object with one parameter, standing in for the PLL and the
@@ -92,7 +92,9 @@ void Draw(const Curve& c, double crossing, double margin, const std::string& tit
     p.setFont(font);
     auto x = [&](double f) { return left + (std::log10(f) - 2.0) / 6.0 * (right - left); };
     auto yGain = [&](double db) { return top + (120.0 - db) / 240.0 * (mid - 20 - top); }; // +120 .. -120 dB
-    auto yPhase = [&](double deg) { return mid + 20 + (-90.0 - deg) / 180.0 * (bottom - mid - 20); }; // -90 .. -270
+    auto yPhase = [&](double deg) {
+        return mid + 20 + (-90.0 - deg) / 180.0 * (bottom - mid - 20);
+    }; // -90 .. -270
 
     p.drawText(left, 30, QString::fromStdString(title));
     p.setPen(QPen(QColor(210, 210, 210), 1));
@@ -182,8 +184,7 @@ TEST(LoopFilterReview, OpenLoopGainAndPhaseOfEachFilterType) {
             const cd a = f.ForwardGain(crossing) * f.GetImpedance(crossing);
             const double margin = std::arg(a) * 180.0 / M_PI + 180.0;
             EXPECT_NEAR(margin, 45.0, 0.5) << type;
-            Draw(c, crossing, margin,
-                 f.GetTypeName() + ": designed for 100 kHz and 45 deg (last pole 1 MHz)",
+            Draw(c, crossing, margin, f.GetTypeName() + ": designed for 100 kHz and 45 deg (last pole 1 MHz)",
                  (dir / (f.GetTypeName() + "_open_loop.png")).string());
         }
     }
@@ -198,9 +199,9 @@ TEST(LoopFilterReview, OpenLoopGainAndPhaseOfEachFilterType) {
         manager.SetFilterType(3, 0);
         auto& f = static_cast<ELO_LoopFilterIntegrated&>(*manager.Filter());
         pll.parameter.SetValue(0.5e-3, 0);
-        const std::pair<ELDouble*, double> values[] = {{&f.icpLpf, 0.5e-3}, {&f.r1p, 6.8e3},  {&f.c1p, 130e-12},
-                                                       {&f.cz, 15e-9},      {&f.r2pi, 1.5e3}, {&f.c2pi, 820e-12},
-                                                       {&f.r2pl, 10e3},     {&f.c2pl, 68e-12}};
+        const std::pair<ELDouble*, double> values[] = {
+            {&f.icpLpf, 0.5e-3}, {&f.r1p, 6.8e3},    {&f.c1p, 130e-12}, {&f.cz, 15e-9},
+            {&f.r2pi, 1.5e3},    {&f.c2pi, 820e-12}, {&f.r2pl, 10e3},   {&f.c2pl, 68e-12}};
         for (const auto& [p, v] : values) p->SetValue(v, 0);
         f.table.kvTable = Vector<double>();
         f.coefficients.kvRatio = 0.2;
