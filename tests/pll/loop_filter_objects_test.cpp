@@ -9,9 +9,13 @@
 #include "../framework/param_list_fixture.h"
 #include "../support/fake_design_context.h"
 #include "../support/test_paths.h"
+#include "drawing/design_schematic.h"
+#include "drawing/schematic_library.h"
+#include "drawing/sub_schematic.h"
 #include "elements/object_templates.h"
 #include "elements/template_source.h"
 #include "framework/eng_numbers.h"
+#include "framework/ranges.h"
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
 #include "platform/files.h"
@@ -669,4 +673,87 @@ TEST(IntegratedLoopFilter, WithoutChipDataTheValuesStand) {
     EXPECT_EQ(f.data.text, "Manual");
     EXPECT_GT(f.loopBandwidth.value, 1.0);
     EXPECT_EQ(f.SupportsTransient(), false);
+}
+
+TEST(LoopFilterManager, BindsTheComponentValuesToTheSchematicCells) {
+    Design d;
+    const YASchematicLib circuits((qwtest::StageDir() / "res" / "schdat.lib").string());
+    const YASchematicLib chips((qwtest::StageDir() / "res" / "schChipDat.lib").string());
+    ASSERT_NE(circuits.Find("CPP_3C"), nullptr) << circuits.path;
+    ASSERT_NE(circuits.Find("Amplified_P2C"), nullptr);
+    QorSchematic sheet(&d.doc, &chips, &circuits);
+    ELO_LoopFilterManager manager(&d.doc.owner, d.context);
+    manager.SetSchematic(&sheet);
+    d.context.spec.changeFlags = DesignSpecification::NewDesign;
+
+    // A new design binds the passive filter's parts to the cell's value labels
+    // and clears the cell's reload mark, so the next run does not bind again.
+    manager.SetFilterType(1, 0);
+    auto& passive = *static_cast<ELO_LoopFilterP3C*>(manager.Filter());
+    sheet.reloadedCells |= QorSchematic::kLoopFilterCell;
+    passive.Recompute(&d.doc.manager, 0);
+    EXPECT_EQ(sheet.reloadedCells & QorSchematic::kLoopFilterCell, 0);
+    for (const auto& [designator, p] : {std::pair<const char*, ELDouble*>{"R1", &passive.r1},
+                                        {"R2", &passive.r2},
+                                        {"C1", &passive.c1},
+                                        {"C2", &passive.c2},
+                                        {"C3", &passive.c3}}) {
+        ELStringView* label = sheet.loopFilter->ShowComponent(designator, 1);
+        ASSERT_NE(label, nullptr) << designator;
+        EXPECT_EQ(label->source, p) << designator;
+        EXPECT_EQ(label->GetText(), p->GetText()) << designator;
+    }
+    passive.AttachSchematicLabels(sheet.loopFilter.get(), 0);
+    EXPECT_EQ(sheet.loopFilter->ShowComponent("R1", 1)->source, nullptr);
+
+    // The active filter on its own cell: all seven parts.
+    SchematicSpecification spec;
+    spec.loopFilterTypeName = "Amplified_P2C";
+    sheet.UpdateFromSpecification(spec);
+    manager.SetFilterType(2, 0);
+    auto& active = *static_cast<ELO_LoopFilterA_CP*>(manager.Filter());
+    active.Recompute(&d.doc.manager, 0);
+    for (const auto& [designator, p] : {std::pair<const char*, ELDouble*>{"R1", &active.r1},
+                                        {"R2", &active.r2},
+                                        {"R3", &active.r3},
+                                        {"R4", &active.r4},
+                                        {"C1", &active.c1},
+                                        {"C2", &active.c2},
+                                        {"C3", &active.c3}}) {
+        ELStringView* label = sheet.loopFilter->ShowComponent(designator, 1);
+        ASSERT_NE(label, nullptr) << designator;
+        EXPECT_EQ(label->source, p) << designator;
+    }
+}
+
+TEST(LoopFilterManager, ImpedanceSweepsDesignValuesAndTheBuildBroadcast) {
+    Design d;
+    ELO_LoopFilterManager manager(&d.doc.owner, d.context);
+    manager.SetFilterType(1, 0);
+    ELO_LoopFilter& f = *manager.Filter();
+    f.Recompute(&d.doc.manager, 1);
+    YALogarithmicRange range(10.0, 10e6, 10);
+    Vector<std::complex<double>> z;
+    f.FillImpedance(range, z);
+    ASSERT_EQ(z.size, range.GetCount());
+    for (int i = 0; i < z.size; ++i) {
+        const std::complex<double> at = f.GetImpedance(range.PointValue(i));
+        EXPECT_NEAR(std::abs(z[i] - at) / std::abs(at), 0.0, 1e-12) << i;
+    }
+
+    LoopDesignValues v;
+    f.GetDesignValues(v);
+    EXPECT_EQ(v.loopBandwidth, 100e3);
+    EXPECT_EQ(v.mode, 1);
+    EXPECT_EQ(v.phaseMargin, 45.0);
+    EXPECT_EQ(v.zero, f.zeroLoc.value);
+    EXPECT_EQ(v.pole, f.poleLoc.value);
+    EXPECT_EQ(v.lastPole, 1e6);
+    EXPECT_EQ(v.hasLastPole, 1);
+
+    // The document's tree broadcast reaches the filter through the manager.
+    manager.VisitTree(ELO_LoopFilter::kBuildEvent, 0);
+    auto& p = static_cast<ELO_LoopFilterP3C&>(f);
+    EXPECT_NEAR(p.r2.value, 62e3, 1e-6);
+    EXPECT_NEAR(p.c1.value, 10e-12, 1e-18);
 }
