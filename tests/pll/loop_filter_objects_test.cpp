@@ -192,6 +192,11 @@ TEST(LoopFilterManager, SwitchesFilterTypesAndShowsTheirRows) {
     EXPECT_EQ(manager.Filter()->loopBandwidth.value, 1234.0);
     // The manager's row cannot be edited.
     EXPECT_EQ(manager.UpdateFromView(ELO_LoopFilterManager::kLoopFilterId), 0);
+    // The design changes the type through the context's hooks.
+    d.context.FilterManagerHooks().setFilterType(2, 1);
+    EXPECT_EQ(manager.Filter()->GetTypeName(), "AMP_P2C");
+    d.context.FilterManagerHooks().setStoredBandwidth(50e3);
+    EXPECT_EQ(manager.reserved2, 50e3);
     manager.AttachListView(0, nullptr);
 }
 
@@ -756,4 +761,36 @@ TEST(LoopFilterManager, ImpedanceSweepsDesignValuesAndTheBuildBroadcast) {
     auto& p = static_cast<ELO_LoopFilterP3C&>(f);
     EXPECT_NEAR(p.r2.value, 62e3, 1e-6);
     EXPECT_NEAR(p.c1.value, 10e-12, 1e-18);
+}
+
+TEST(PassiveLoopFilter, ParameterStatesFollowTheDesignMode) {
+    Design d;
+    ELO_LoopFilterManager manager(&d.doc.owner, d.context);
+    manager.SetFilterType(1, 0);
+    auto& f = *static_cast<ELO_LoopFilterP3C*>(manager.Filter());
+    auto state = [](const ELDouble& p) {
+        return std::string(p.Has(ELDouble::Editable) ? "E" : "-") + (p.Has(ELDouble::Linkable) ? "P" : "-");
+    };
+    struct Case {
+        int mode;
+        std::vector<std::string> design; // LBW, PM, zero, pole, last pole
+        std::vector<std::string> parts;  // C1, C2, C3, R1, R2
+    } cases[] = {
+        {1, {"EP", "EP", "--", "--", "EP"}, {"--", "--", "--", "--", "EP"}},
+        {2, {"--", "--", "E-", "E-", "E-"}, {"--", "--", "--", "--", "EP"}},
+        {3, {"--", "--", "--", "--", "--"}, {"E-", "E-", "E-", "E-", "E-"}},
+    };
+    for (const Case& c : cases) {
+        f.specify.SelectId(c.mode);
+        // The user's choice of mode (the list marks it before the posted
+        // recalculation runs) arrives through UpdateFromView.
+        f.specify.flags |= ELModel::UserChoice;
+        ASSERT_EQ(f.UpdateFromView(ELO_LoopFilter::kSpecify), 1);
+        std::vector<std::string> design, parts;
+        for (const ELDouble* p : {&f.loopBandwidth, &f.phaseMargin, &f.zeroLoc, &f.poleLoc, &f.lastPole})
+            design.push_back(state(*p));
+        for (const ELDouble* p : {&f.c1, &f.c2, &f.c3, &f.r1, &f.r2}) parts.push_back(state(*p));
+        EXPECT_EQ(design, c.design) << c.mode;
+        EXPECT_EQ(parts, c.parts) << c.mode;
+    }
 }
