@@ -322,6 +322,18 @@ TEST(PassiveLoopFilter, ModesWarningsAndErrors) {
     EXPECT_NEAR(f.c1.value, 10.80e-12, 0.01e-12);
     d.vco.parameter.SetValue(0.0, 0);
 
+    // Component mode takes the parts as they stand, but not a zero part.
+    f.specify.SelectId(3);
+    f.specify.flags |= ELModel::UserChoice;
+    f.UpdateLinkStates(false);
+    const double c2 = f.c2.value;
+    f.c2.SetValue(0.0, 0);
+    EXPECT_EQ(ThrownId([&] { f.Recompute(&d.doc.manager, 1); }), 210);
+    f.c2.SetValue(c2, 0);
+    f.specify.SelectId(1);
+    f.specify.flags &= ~(ELModel::UserChoice | ELModel::Unlinked);
+    f.UpdateLinkStates(false);
+
     // No loop gain at all: error 211.
     d.context.rules.loopGainTerm = [](double) { return cd(0.0, 0.0); };
     EXPECT_EQ(ThrownId([&] { f.Recompute(&d.doc.manager, 1); }), 211);

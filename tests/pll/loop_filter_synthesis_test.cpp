@@ -357,6 +357,9 @@ TEST(LoopFilterSynthesis, ActiveFailuresAndGain) {
     const double k = std::abs(ForwardGain(100e3));
     EXPECT_EQ(ThrownId([&] { lf::SynthesiseActive(0.0, 100e3, zp.zero, zp.pole, 1e6, 0.0, 1e3, 220, {}); }),
               211);
+    // No gain resistor to ground: the stage gain is undefined.
+    EXPECT_EQ(ThrownId([&] { lf::SynthesiseActive(k, 100e3, zp.zero, zp.pole, 1e6, 0.0, 0.0, 220, {}); }),
+              215);
     // A user R2 so large that C3' is below Cin: warned, C3 = 1e-18 F.
     const auto d = lf::SynthesiseActive(k, 100e3, zp.zero, zp.pole, 1e6, 5e-12, 1e3, 220, 1e6);
     EXPECT_TRUE(d.cinTooHigh);
@@ -448,7 +451,8 @@ TEST(LoopFilterSynthesis, CrossingSearch) {
     // the closed form (independent of the program's search).
     struct Case {
         double k, fz;
-    } cases[] = {{1e9, 1e3}, {4e4, 10.0}, {5e13, 1e6}};
+        // The last one crosses near 20 Hz, below where the search starts.
+    } cases[] = {{1e9, 1e3}, {4e4, 10.0}, {5e13, 1e6}, {20.0, 1.0}};
     for (const auto& c : cases) {
         auto a = [&](double f) { return c.k * cd(1.0, f / c.fz) / (j * f * j * f); };
         double lo = 1e-3, hi = 1e10;
