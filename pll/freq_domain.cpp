@@ -1,6 +1,10 @@
 #include "pll/freq_domain.h"
 
 #include "framework/numeric_helpers.h"
+#include "pll/design_spec.h"
+#include "pll/freq_plan.h"
+#include "pll/loop_filter.h"
+#include "pll/pll_setup.h"
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
 
@@ -52,7 +56,149 @@ ELOFreqDomain::ELOFreqDomain(YAWorkbookDocObject* document, FreqDomainDesign& de
     for (int id = kLoopGain; id <= kModulationResponse; ++id) AddChild(new YAResult(this, kResults[id].name, id, 0));
 }
 
-ELOFreqDomain::~ELOFreqDomain() = default;
+ELOFreqDomain::ELOFreqDomain(YAWorkbookDocObject* document, std::unique_ptr<ContextFreqDomainDesign> owned)
+    : ELOFreqDomain(document, *owned) {
+    ownedDesign_ = std::move(owned);
+}
+
+ELOFreqDomain::ELOFreqDomain(YAWorkbookDocObject* document, DesignContext& ctx)
+    : ELOFreqDomain(document, std::make_unique<ContextFreqDomainDesign>(ctx)) {
+    context = &ctx;
+    DesignContext::ModelLinks links;
+    links.node = this;
+    links.connectSources = [this] { ConnectSources(); };
+    links.serialize = [this](qw::Archive& ar) { Serialize(ar); };
+    ctx.Register(this, std::move(links));
+}
+
+ELOFreqDomain::~ELOFreqDomain() {
+    if (context) context->Unregister(this);
+}
+
+void ELOFreqDomain::ConnectSources() {
+    if (!context) return;
+    YADataLink::Connect(this, context, 0xFFFFFFFFu, 1);
+    using Model = DesignContext::Model;
+    auto connect = [this](YADataSource* source) {
+        if (source) YADataLink::Connect(this, source, 0xFFFFFFFFu, 2);
+    };
+    connect(context->LinksOf(Model::VCO).node);
+    connect(context->LinksOf(Model::CrystalOsc).node);
+    connect(context->LinksOf(Model::PLL).node);
+    const auto& readings = ownedDesign_->readings;
+    if (readings.currentFilter)
+        if (ELO_LoopFilter* filter = readings.currentFilter()) connect(filter);
+    connect(context->LinksOf(Model::Frequency).node);
+}
+
+// ---------------------------------------------------------------------------
+// The design through its context.
+
+ELO_LoopFilter* ContextFreqDomainDesign::Filter() const {
+    return readings.currentFilter ? readings.currentFilter() : nullptr;
+}
+
+bool ContextFreqDomainDesign::DesignChanged() const {
+    return context.Spec().HasChangeFlag(DesignSpecification::kReloadMask);
+}
+
+double ContextFreqDomainDesign::LoopBandwidth() const {
+    const ELO_LoopFilter* f = Filter();
+    return f ? f->loopBandwidth.value : 0.0;
+}
+
+LoopValues ContextFreqDomainDesign::GetLoopValues() const {
+    LoopValues v;
+    const double channel = readings.channelFrequency ? readings.channelFrequency() : context.Spec().firstChannel;
+    PLLSetup setup;
+    if (!context.GetPLLSetup(channel, setup)) return v; // no PD frequency: refused by the sweep
+    v.pdFrequency = setup.pdFrequency;
+    v.vcoFrequency = setup.vcoFrequency;
+    v.totalRatio = setup.totalRatio;
+    v.referenceDivision = setup.referenceDivision;
+    v.outputScale = setup.vcoMultiplier * setup.vcoDivider;
+    const auto& vco = context.VcoHooks();
+    v.kv = vco.kv ? vco.kv(setup.vcoFrequency) : 0.0;
+    // The pump's gain Icp / 2 pi comes from the PLL; the kernels want Icp.
+    const auto& pll = context.PllHooks();
+    v.icp = pll.phaseDetectorGain ? 2.0 * std::numbers::pi * pll.phaseDetectorGain() : 0.0;
+    v.leakage = readings.leakageCurrent ? readings.leakageCurrent() : 0.0;
+    v.fom = readings.phaseNoiseFom ? readings.phaseNoiseFom() : -300.0;
+    return v;
+}
+
+ReportDesignInputs ContextFreqDomainDesign::GetReportInputs() const {
+    ReportDesignInputs r;
+    const DesignSpecification& spec = context.Spec();
+    r.carrierFrequency = readings.channelFrequency ? readings.channelFrequency() : spec.firstChannel;
+    r.fracValue = readings.fracValue ? readings.fracValue() : 0.0;
+    r.modulus = spec.fracModulus;
+    r.vcoDividerEnabled = spec.vcoDivider > 1 ? 1 : 0;
+    r.vcoDivider = spec.vcoDivider;
+    r.comparisonFrequency = spec.HasDesignFlag(DesignSpecification::DividerRecordPath) ? context.Divider().pdFrequency
+                                                                                        : context.Plan().pdFrequency;
+    return r;
+}
+
+PLLReportStatistics* ContextFreqDomainDesign::GetReportStatistics() {
+    PLLReport* report = context.Report();
+    return report ? &report->stats : nullptr;
+}
+
+bool ContextFreqDomainDesign::HasFilter() const { return Filter() != nullptr; }
+
+ComplexD ContextFreqDomainDesign::FilterImpedance(double f) const {
+    const ELO_LoopFilter* filter = Filter();
+    return filter ? filter->GetImpedance(f) : ComplexD(1.0, 0.0);
+}
+
+void ContextFreqDomainDesign::FillFilterImpedance(const YARange& range, Vector<ComplexD>& out) const {
+    if (const ELO_LoopFilter* filter = Filter()) {
+        filter->FillImpedance(range, out);
+    } else {
+        LoopParts::FillFilterImpedance(range, out);
+    }
+}
+
+double ContextFreqDomainDesign::FilterNoiseDensity(double f) const {
+    const ELO_LoopFilter* filter = Filter();
+    return filter ? filter->GetNoiseDensity(f) : 0.0;
+}
+
+double ContextFreqDomainDesign::OpAmpOffset() const {
+    const ELO_LoopFilter* filter = Filter();
+    return filter ? filter->GetOpAmpOffset() : 0.0;
+}
+
+bool ContextFreqDomainDesign::VcoNoiseOff() const {
+    return !readings.vcoNoiseAt || (readings.vcoNoiseOff && readings.vcoNoiseOff());
+}
+
+double ContextFreqDomainDesign::VcoNoiseAt(double f) const {
+    return readings.vcoNoiseAt ? readings.vcoNoiseAt(f) : -300.0;
+}
+
+void ContextFreqDomainDesign::FillVcoNoise(const YARange& range, Vector<double>& dBc) const {
+    if (readings.vcoNoiseCurve) {
+        readings.vcoNoiseCurve(range, dBc);
+    } else {
+        LoopParts::FillVcoNoise(range, dBc);
+    }
+}
+
+double ContextFreqDomainDesign::VcoFloor() const { return readings.vcoFloor ? readings.vcoFloor() : -300.0; }
+
+double ContextFreqDomainDesign::ReferenceNoiseAt(double f) const {
+    return readings.crystalNoiseAt ? readings.crystalNoiseAt(f) : -300.0;
+}
+
+void ContextFreqDomainDesign::FillReferenceNoise(const YARange& range, Vector<double>& dBc) const {
+    if (readings.crystalNoiseCurve) {
+        readings.crystalNoiseCurve(range, dBc);
+    } else {
+        LoopParts::FillReferenceNoise(range, dBc);
+    }
+}
 
 void ELOFreqDomain::Declare(ELDouble& p, const char* name, int id) {
     p.name = name;

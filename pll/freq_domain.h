@@ -7,10 +7,12 @@
 // modulation response and the noise density on its own grid.
 
 #include "elements/el_double.h"
+#include "pll/design_context.h"
 #include "elements/el_object.h"
 #include "pll/loop_kernels.h"
 #include "pll/pll_report.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +45,59 @@ public:
     virtual PLLReportStatistics* GetReportStatistics() = 0;
 };
 
+class ELO_LoopFilter;
+
+// The values and curves of the objects of the synthesiser (PLL, VCO with its
+// noise model, crystal, channel frequency, loop-filter manager) that the
+// design context does not answer itself. The design document fills these
+// from its objects; an empty member reads as "absent" (no filter, no noise,
+// 0 A leakage, a FOM of -300 dBc/Hz).
+struct SynthesiserReadings {
+    std::function<ELO_LoopFilter*()> currentFilter;   // the loop-filter manager's current filter
+    std::function<double()> channelFrequency;         // the frequency object's "Frequency", Hz
+    std::function<double()> fracValue;                // the frequency object's FRAC word
+    std::function<double()> leakageCurrent;           // the PLL's leakage current, A
+    std::function<double()> phaseNoiseFom;            // the PLL's "Phase Noise FOM", dBc/Hz
+    std::function<bool()> vcoNoiseOff;                // the VCO's phase-noise-off flag
+    std::function<double(double offset)> vcoNoiseAt;  // VCO noise at the VCO, dBc/Hz
+    std::function<void(const YARange&, Vector<double>&)> vcoNoiseCurve; // the same over a range
+    std::function<double()> vcoFloor;                 // dBc/Hz
+    std::function<double(double offset)> crystalNoiseAt;                   // dBc/Hz
+    std::function<void(const YARange&, Vector<double>&)> crystalNoiseCurve; // the same over a range
+};
+
+// The analysis' view of a design through its design context and readings.
+class ContextFreqDomainDesign : public FreqDomainDesign, public LoopParts {
+public:
+    explicit ContextFreqDomainDesign(DesignContext& context) : context(context) {}
+
+    bool DesignChanged() const override;
+    double LoopBandwidth() const override;
+    LoopValues GetLoopValues() const override;
+    const LoopParts& GetLoopParts() const override { return *this; }
+    std::string ChannelFrequencyText() const override { return context.GetFrequencyText(); }
+    ReportDesignInputs GetReportInputs() const override;
+    PLLReportStatistics* GetReportStatistics() override;
+
+    bool HasFilter() const override;
+    ComplexD FilterImpedance(double f) const override;
+    void FillFilterImpedance(const YARange& range, Vector<ComplexD>& out) const override;
+    double FilterNoiseDensity(double f) const override;
+    double OpAmpOffset() const override;
+    bool VcoNoiseOff() const override;
+    double VcoNoiseAt(double f) const override;
+    void FillVcoNoise(const YARange& range, Vector<double>& dBc) const override;
+    double VcoFloor() const override;
+    double ReferenceNoiseAt(double f) const override;
+    void FillReferenceNoise(const YARange& range, Vector<double>& dBc) const override;
+
+    DesignContext& context;
+    SynthesiserReadings readings;
+
+private:
+    ELO_LoopFilter* Filter() const;
+};
+
 class ELOFreqDomain : public ELObject {
 public:
     enum ParamId { kFmin = 1, kFmax = 2, kPointsPerDecade = 3 };
@@ -59,8 +114,20 @@ public:
     // The most points a sweep may have (decades x points per decade).
     static constexpr double kMaxPoints = 400.0;
 
+    // The object of a design: reads the design through the context (and the
+    // readings the document fills in `ContextDesign()->readings`), registers
+    // itself with the context and unregisters when it goes.
+    ELOFreqDomain(YAWorkbookDocObject* document, DesignContext& context);
+    // An analysis over any design view (not registered anywhere).
     ELOFreqDomain(YAWorkbookDocObject* document, FreqDomainDesign& design);
     ~ELOFreqDomain() override;
+
+    // Links the analysis to its inputs: the design context (flag 1), then with
+    // flag 2 the VCO, the crystal, the PLL, the current loop filter and the
+    // frequency object, those that are registered.
+    void ConnectSources();
+    // The context view of an object built on a context; null otherwise.
+    ContextFreqDomainDesign* ContextDesign() { return ownedDesign_.get(); }
 
     // --- Model-object protocol.
     void UpdateParameterStates() override;
@@ -95,6 +162,7 @@ public:
     static double DefaultFmax(double loopBandwidth);
 
     FreqDomainDesign& design;
+    DesignContext* context = nullptr; // set when built on a context
     YALogarithmicRange sweepRange;
     LoopSweepState sweep;
     int prescalerShown = 0;
@@ -103,6 +171,7 @@ public:
     ELDouble pointsPerDecade;
 
 private:
+    ELOFreqDomain(YAWorkbookDocObject* document, std::unique_ptr<ContextFreqDomainDesign> owned);
     void Declare(ELDouble& parameter, const char* name, int id);
     void LogWarnings(YARecalcManager* context, const std::vector<ReportWarning>& warnings);
     int FillGain(YARealResult& result, int which);
@@ -111,4 +180,5 @@ private:
     YARealResult* MakeLogResult(const char* name, int kind);
 
     std::vector<std::unique_ptr<YAResult>> created_;
+    std::unique_ptr<ContextFreqDomainDesign> ownedDesign_;
 };

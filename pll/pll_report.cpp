@@ -1,10 +1,15 @@
 #include "pll/pll_report.h"
 
 #include "framework/eng_numbers.h"
+#include "framework/rich_edit_doc.h"
 #include "framework/rich_text_report.h"
+#include "framework/workbook_doc.h"
+#include "pll/design_context.h"
+#include "pll/pll_setup.h"
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <numbers>
 
 namespace {
@@ -229,4 +234,51 @@ std::string BuildPLLReportRtf(const PLLReportText& in, const PLLReportStatistics
     }
     report.Append("}\n");
     return std::string(report.Text());
+}
+
+// ---------------------------------------------------------------------------
+
+PLLReport::PLLReport(YAWorkbookDocObject* document, DesignContext& context)
+    : YAResultsSource("Report", document), YAWorkbookDocObject(document ? document->document : nullptr),
+      context(context) {
+    DesignContext::ModelLinks links;
+    links.node = this;
+    context.Register(this, std::move(links));
+}
+
+PLLReport::~PLLReport() { context.Unregister(this); }
+
+void PLLReport::Recompute(YARecalcManager*, int) { WriteRtf(); }
+
+std::string PLLReport::BuildRtf() const {
+    PLLReportText text;
+    auto* workbook = dynamic_cast<CYAWorkbookDoc*>(document);
+    if (workbook) text.title = workbook->GetTitle();
+    char when[128] = "";
+    const std::time_t now = std::time(nullptr);
+    if (const std::tm* local = std::localtime(&now)) std::strftime(when, sizeof when, "%c", local);
+    text.timeText = when;
+    text.carrierFrequency = readings.channelFrequency ? readings.channelFrequency() : 0.0;
+    const auto& pll = context.PllHooks();
+    const auto& vco = context.VcoHooks();
+    text.designFrequency = pll.designFrequency ? pll.designFrequency() : 0.0;
+    // Kv is a property of the VCO frequency that serves each output frequency.
+    auto kvAt = [&](double output) {
+        PLLSetup setup;
+        if (!vco.kv || !context.GetPLLSetup(output, setup)) return 0.0;
+        return vco.kv(setup.vcoFrequency);
+    };
+    text.kvAtDesign = kvAt(text.designFrequency);
+    text.kvAtAnalysis = kvAt(text.carrierFrequency);
+    if (readings.exportSettings) readings.exportSettings(text.settings);
+    return BuildPLLReportRtf(text, stats);
+}
+
+bool PLLReport::WriteRtf() {
+    lastRtf = BuildRtf();
+    auto* workbook = dynamic_cast<CYAWorkbookDoc*>(document);
+    if (!workbook || !workbook->reportDoc) return false;
+    RichTextReport report;
+    report.Append(lastRtf);
+    return report.StreamIn(*workbook->reportDoc);
 }

@@ -7,10 +7,15 @@
 // inputs; the PLLReport object gathers those inputs from the design.
 
 #include "framework/containers.h"
+#include "framework/results.h"
+#include "framework/workbook_object.h"
 #include "pll/loop_kernels.h"
 
+#include <functional>
 #include <string>
 #include <vector>
+
+class DesignContext;
 
 // Message ids of the statistics and the analysis.
 enum FreqDomainMessage {
@@ -157,3 +162,42 @@ struct PLLReportText {
 // The whole report as RTF. Every text is escaped, so titles and parameter
 // texts with braces or backslashes cannot break it.
 std::string BuildPLLReportRtf(const PLLReportText& text, const PLLReportStatistics& stats);
+
+// The report object of a design ("Report"): it holds the statistics that the
+// analyses fill and writes the report page whenever the recalculation reaches
+// it (after the frequency-domain and time-domain objects).
+class PLLReport : public YAResultsSource, public YAWorkbookDocObject {
+public:
+    // What the report reads besides the design context; the design document
+    // fills these from its objects and its parameter list. Empty members read
+    // as absent (carrier 0 Hz, no settings).
+    struct Readings {
+        std::function<double()> channelFrequency;                        // Hz
+        std::function<void(std::vector<std::string>&)> exportSettings; // the parameter list's text
+    };
+
+    // Registers with the context; unregisters when it goes.
+    PLLReport(YAWorkbookDocObject* document, DesignContext& context);
+    ~PLLReport() override;
+
+    YAResult* CreateResult(int, const YARange*) override { return nullptr; }
+    // Writes the report page; runs whenever the recalculation reaches it.
+    void Recompute(YARecalcManager* context, int forced) override;
+    // The report as RTF, from the design as it stands.
+    std::string BuildRtf() const;
+    // Streams BuildRtf into the workbook's report page (nothing without one)
+    // and keeps the text; returns whether a page took it.
+    bool WriteRtf();
+
+    // Lock times of the transient simulation (s); each marks its time valid.
+    void SetFrequencyLock1(double t) { stats.frequencyLock1 = {1, t}; }
+    void SetFrequencyLock2(double t) { stats.frequencyLock2 = {1, t}; }
+    void SetPhaseLock1(double t) { stats.phaseLock1 = {1, t}; }
+    void SetPhaseLock2(double t) { stats.phaseLock2 = {1, t}; }
+    void SetLockDetect(double t) { stats.lockDetect = {1, t}; }
+
+    DesignContext& context;
+    Readings readings;
+    PLLReportStatistics stats;
+    std::string lastRtf; // the text of the last WriteRtf
+};
