@@ -1,5 +1,10 @@
 #include "pll/output_matching.h"
 
+#include "framework/param_list.h"
+#include "platform/archive.h"
+#include "pll/design_context.h"
+#include "pll/design_spec.h"
+
 namespace {
 
 constexpr double nH = 1e-9;
@@ -43,4 +48,86 @@ std::array<bool, kMatchingValueCount> MatchingParts(int networkType) {
     if (networkType == kMatchingTransceiver) parts.fill(true);
     if (networkType == kMatchingTransmitter) parts[0] = parts[1] = parts[4] = parts[5] = true; // L31 L32 C31 C32
     return parts;
+}
+
+// ---------------------------------------------------------------------------
+
+ELO_OutputMatching::ELO_OutputMatching(YAWorkbookDocObject* document, DesignContext& ctx)
+    : ELObject("OUTPUT_MATCHING", document), context(ctx) {
+    auto declare = [this](ELVariable& p, const char* name, int id) {
+        p.name = name;
+        p.owner = static_cast<YADataSource*>(this);
+        p.parameterId = id;
+        AddChildNotOwned(&p);
+    };
+    declare(type, "Type", kType);
+    for (int i = 0; i < kMatchingValueCount; ++i) declare(values[i], kMatchingDesignators[i], kFirstValue + i);
+    DesignContext::ModelLinks links;
+    links.node = this;
+    links.serialize = [this](qw::Archive& ar) { Serialize(ar); };
+    ctx.Register(this, std::move(links));
+}
+
+ELO_OutputMatching::~ELO_OutputMatching() { context.Unregister(this); }
+
+void ELO_OutputMatching::UpdateParameterStates() {
+    type.SetEditable(false);
+    for (ELDouble& v : values) v.SetEditable(false);
+}
+
+int ELO_OutputMatching::UpdateFromView(int id) {
+    if (id >= kFirstValue && id <= kLastValue) return 0;
+    if (id > 65536) NotifyChanged(1);
+    return 1;
+}
+
+void ELO_OutputMatching::Recompute(YARecalcManager*, int forced) {
+    if (forced || context.Spec().HasChangeFlag(DesignSpecification::kReloadMask)) ApplyBand();
+}
+
+void ELO_OutputMatching::ApplyBand() {
+    const DesignSpecification& spec = context.Spec();
+    const bool txOnly = spec.HasDesignFlag(DesignSpecification::TransmitterOnly);
+    const int network = MatchingNetworkFor(txOnly, spec.chipCode);
+    type.SelectId(network);
+    type.SetEditable(false);
+    const std::array<bool, kMatchingValueCount> parts = MatchingParts(network);
+
+    if (bindSchematicLabels) {
+        std::vector<std::pair<std::string, YAStringSource*>> labels;
+        for (int i = 0; i < kMatchingValueCount; ++i)
+            if (parts[i]) labels.emplace_back(kMatchingDesignators[i], &values[i]);
+        bindSchematicLabels(labels);
+    }
+
+    // The band table holds the values of the transceiver network; a
+    // transmitter-only design has no tabled values, so its network is shown
+    // without values rather than with a row of zeros.
+    const MatchingBand* band = txOnly ? nullptr : FindMatchingBand(spec.firstChannel, spec.lastChannel);
+    hasBand = band != nullptr;
+    for (int i = 0; i < kMatchingValueCount; ++i) values[i].SetValue(band ? band->values[i] : 0.0, 1);
+
+    if (network != kMatchingIntegrated) {
+        for (int i = 0; i < kMatchingValueCount; ++i)
+            if (values[i].row) values[i].row->shown = hasBand && parts[i] ? 1 : 0;
+        if (listView) listView->UpdateLayout();
+    }
+    if (showComponent)
+        for (int i = 0; i < kMatchingValueCount; ++i)
+            if (parts[i]) showComponent(kMatchingDesignators[i], hasBand ? kShowWithValue : kShowWithoutValue);
+}
+
+void ELO_OutputMatching::Serialize(qw::Archive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteUInt16(1);
+    } else {
+        (void)ar.ReadUInt16();
+    }
+    type.Serialize(ar);
+    for (ELDouble& v : values) v.Serialize(ar);
+}
+
+int ELO_OutputMatching::Notify(int, int kind) {
+    if (kind == 1 && listView) listView->UpdateLayout();
+    return 0;
 }
