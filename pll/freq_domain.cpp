@@ -1,12 +1,11 @@
 #include "pll/freq_domain.h"
 
 #include "framework/numeric_helpers.h"
-#include "pll/design_spec.h"
-#include "pll/freq_plan.h"
-#include "pll/loop_filter.h"
-#include "pll/pll_setup.h"
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
+#include "pll/design_spec.h"
+#include "pll/freq_plan.h"
+#include "pll/pll_setup.h"
 
 #include <cmath>
 #include <numbers>
@@ -25,8 +24,8 @@ struct ResultSpec {
     const char* titlePrefix;
 };
 const ResultSpec kResults[] = {
-    {"LoopGain", "Open Loop Gain at "},       {"VCOToOutput", ""},
-    {"RefToOutput", "Closed Loop Gain at "},  {"OutputPhaseNoise", "Phase Noise at "},
+    {"LoopGain", "Open Loop Gain at "},      {"VCOToOutput", ""},
+    {"RefToOutput", "Closed Loop Gain at "}, {"OutputPhaseNoise", "Phase Noise at "},
     {"ReferenceSpurs", "Leakage Spurs at "}, {"ModulationResponse", "FM Response at "},
 };
 
@@ -53,7 +52,8 @@ ELOFreqDomain::ELOFreqDomain(YAWorkbookDocObject* document, FreqDomainDesign& de
         p->incrementMethod = ELDouble::StepMultiply;
         p->factor = 10.0f;
     }
-    for (int id = kLoopGain; id <= kModulationResponse; ++id) AddChild(new YAResult(this, kResults[id].name, id, 0));
+    for (int id = kLoopGain; id <= kModulationResponse; ++id)
+        AddChild(new YAResult(this, kResults[id].name, id, 0));
 }
 
 ELOFreqDomain::ELOFreqDomain(YAWorkbookDocObject* document, std::unique_ptr<ContextFreqDomainDesign> owned)
@@ -85,31 +85,26 @@ void ELOFreqDomain::ConnectSources() {
     connect(context->LinksOf(Model::VCO).node);
     connect(context->LinksOf(Model::CrystalOsc).node);
     connect(context->LinksOf(Model::PLL).node);
-    const auto& readings = ownedDesign_->readings;
-    if (readings.currentFilter)
-        if (ELO_LoopFilter* filter = readings.currentFilter()) connect(filter);
+    const LoopFilterReadings& filter = ownedDesign_->readings.filter;
+    if (filter.node) connect(filter.node());
     connect(context->LinksOf(Model::Frequency).node);
 }
 
 // ---------------------------------------------------------------------------
 // The design through its context.
 
-ELO_LoopFilter* ContextFreqDomainDesign::Filter() const {
-    return readings.currentFilter ? readings.currentFilter() : nullptr;
-}
-
 bool ContextFreqDomainDesign::DesignChanged() const {
     return context.Spec().HasChangeFlag(DesignSpecification::kReloadMask);
 }
 
 double ContextFreqDomainDesign::LoopBandwidth() const {
-    const ELO_LoopFilter* f = Filter();
-    return f ? f->loopBandwidth.value : 0.0;
+    return HasFilter() && readings.filter.loopBandwidth ? readings.filter.loopBandwidth() : 0.0;
 }
 
 LoopValues ContextFreqDomainDesign::GetLoopValues() const {
     LoopValues v;
-    const double channel = readings.channelFrequency ? readings.channelFrequency() : context.Spec().firstChannel;
+    const double channel =
+        readings.channelFrequency ? readings.channelFrequency() : context.Spec().firstChannel;
     PLLSetup setup;
     if (!context.GetPLLSetup(channel, setup)) return v; // no PD frequency: refused by the sweep
     v.pdFrequency = setup.pdFrequency;
@@ -135,8 +130,9 @@ ReportDesignInputs ContextFreqDomainDesign::GetReportInputs() const {
     r.modulus = spec.fracModulus;
     r.vcoDividerEnabled = spec.vcoDivider > 1 ? 1 : 0;
     r.vcoDivider = spec.vcoDivider;
-    r.comparisonFrequency = spec.HasDesignFlag(DesignSpecification::DividerRecordPath) ? context.Divider().pdFrequency
-                                                                                        : context.Plan().pdFrequency;
+    r.comparisonFrequency = spec.HasDesignFlag(DesignSpecification::DividerRecordPath)
+                                ? context.Divider().pdFrequency
+                                : context.Plan().pdFrequency;
     return r;
 }
 
@@ -145,29 +141,29 @@ PLLReportStatistics* ContextFreqDomainDesign::GetReportStatistics() {
     return report ? &report->stats : nullptr;
 }
 
-bool ContextFreqDomainDesign::HasFilter() const { return Filter() != nullptr; }
+bool ContextFreqDomainDesign::HasFilter() const {
+    const LoopFilterReadings& f = readings.filter;
+    return f.impedance && (!f.present || f.present());
+}
 
 ComplexD ContextFreqDomainDesign::FilterImpedance(double f) const {
-    const ELO_LoopFilter* filter = Filter();
-    return filter ? filter->GetImpedance(f) : ComplexD(1.0, 0.0);
+    return HasFilter() ? readings.filter.impedance(f) : ComplexD(1.0, 0.0);
 }
 
 void ContextFreqDomainDesign::FillFilterImpedance(const YARange& range, Vector<ComplexD>& out) const {
-    if (const ELO_LoopFilter* filter = Filter()) {
-        filter->FillImpedance(range, out);
+    if (HasFilter() && readings.filter.fillImpedance) {
+        readings.filter.fillImpedance(range, out);
     } else {
         LoopParts::FillFilterImpedance(range, out);
     }
 }
 
 double ContextFreqDomainDesign::FilterNoiseDensity(double f) const {
-    const ELO_LoopFilter* filter = Filter();
-    return filter ? filter->GetNoiseDensity(f) : 0.0;
+    return HasFilter() && readings.filter.noiseDensity ? readings.filter.noiseDensity(f) : 0.0;
 }
 
 double ContextFreqDomainDesign::OpAmpOffset() const {
-    const ELO_LoopFilter* filter = Filter();
-    return filter ? filter->GetOpAmpOffset() : 0.0;
+    return HasFilter() && readings.filter.opAmpOffset ? readings.filter.opAmpOffset() : 0.0;
 }
 
 bool ContextFreqDomainDesign::VcoNoiseOff() const {
@@ -186,7 +182,9 @@ void ContextFreqDomainDesign::FillVcoNoise(const YARange& range, Vector<double>&
     }
 }
 
-double ContextFreqDomainDesign::VcoFloor() const { return readings.vcoFloor ? readings.vcoFloor() : -300.0; }
+double ContextFreqDomainDesign::VcoFloor() const {
+    return readings.vcoFloor ? readings.vcoFloor() : -300.0;
+}
 
 double ContextFreqDomainDesign::ReferenceNoiseAt(double f) const {
     return readings.crystalNoiseAt ? readings.crystalNoiseAt(f) : -300.0;
@@ -224,9 +222,13 @@ int ELOFreqDomain::UpdateFromView(int id) {
     return 1;
 }
 
-double ELOFreqDomain::DefaultFmin(double b) { return std::pow(10.0, std::floor(std::log10(std::fabs(b / 50.0) + 0.01))); }
+double ELOFreqDomain::DefaultFmin(double b) {
+    return std::pow(10.0, std::floor(std::log10(std::fabs(b / 50.0) + 0.01)));
+}
 
-double ELOFreqDomain::DefaultFmax(double b) { return std::pow(10.0, std::ceil(std::log10(std::fabs(50.0 * b) + 0.01))); }
+double ELOFreqDomain::DefaultFmax(double b) {
+    return std::pow(10.0, std::ceil(std::log10(std::fabs(50.0 * b) + 0.01)));
+}
 
 void ELOFreqDomain::Recompute(YARecalcManager* context, int forced) {
     if (!forced && YADataUser::flags == 0 && !design.DesignChanged()) return;
@@ -296,6 +298,7 @@ YAResult* ELOFreqDomain::CreateResult(int kind, const YARange*) {
         r->yUnits = "dB";
         auto* phase = new YARealResult(this, "Phase", 0, 0);
         phase->linkSource = r;
+        phase->displayName = "Phase";
         phase->yTitle = "Phase";
         phase->yUnits = "deg";
         phase->y2 = 1;
@@ -311,8 +314,8 @@ YAResult* ELOFreqDomain::CreateResult(int kind, const YARange*) {
         auto* r = new YADualRealResult(this);
         r->name = kResults[kind].name;
         r->kind = kind;
-        r->range = std::make_unique<YALogarithmicRange>(std::max(fmin.value, 1e-6), std::max(fmax.value, 2e-6),
-                                                        std::max(pointsPerDecade.value, 1.0));
+        r->range = std::make_unique<YALogarithmicRange>(
+            std::max(fmin.value, 1e-6), std::max(fmax.value, 2e-6), std::max(pointsPerDecade.value, 1.0));
         made.reset(r);
         break;
     }
@@ -336,6 +339,7 @@ YAResult* ELOFreqDomain::CreateResult(int kind, const YARange*) {
                           {kPrescalerKind, "Prescaler"}};
         for (const auto& c : companions) {
             auto* trace = new YARealResult(this, c.name, c.kind, 0);
+            trace->displayName = c.name;
             trace->linkSource = r;
             trace->nextCompanion = r->nextCompanion;
             r->nextCompanion = trace;

@@ -7,8 +7,8 @@
 // modulation response and the noise density on its own grid.
 
 #include "elements/el_double.h"
-#include "pll/design_context.h"
 #include "elements/el_object.h"
+#include "pll/design_context.h"
 #include "pll/loop_kernels.h"
 #include "pll/pll_report.h"
 
@@ -45,24 +45,34 @@ public:
     virtual PLLReportStatistics* GetReportStatistics() = 0;
 };
 
-class ELO_LoopFilter;
+// The current loop filter as the analysis reads it. freq_domain_wiring.h
+// fills it from the loop-filter manager's current filter.
+struct LoopFilterReadings {
+    std::function<bool()> present;                                        // a current filter exists
+    std::function<YADataSource*()> node;                                  // its data-flow part
+    std::function<double()> loopBandwidth;                                // its "Loop Bandwidth", Hz
+    std::function<ComplexD(double f)> impedance;                          // V/A
+    std::function<void(const YARange&, Vector<ComplexD>&)> fillImpedance; // the same over a range
+    std::function<double(double f)> noiseDensity;                         // V^2/Hz at the VCO input
+    std::function<double()> opAmpOffset;                                  // A
+};
 
 // The values and curves of the objects of the synthesiser (PLL, VCO with its
-// noise model, crystal, channel frequency, loop-filter manager) that the
-// design context does not answer itself. The design document fills these
-// from its objects; an empty member reads as "absent" (no filter, no noise,
-// 0 A leakage, a FOM of -300 dBc/Hz).
+// noise model, crystal, channel frequency, loop filter) that the design
+// context does not answer itself. The design document fills these from its
+// objects; an empty member reads as "absent" (no filter, no noise, 0 A
+// leakage, a FOM of -300 dBc/Hz).
 struct SynthesiserReadings {
-    std::function<ELO_LoopFilter*()> currentFilter;   // the loop-filter manager's current filter
-    std::function<double()> channelFrequency;         // the frequency object's "Frequency", Hz
-    std::function<double()> fracValue;                // the frequency object's FRAC word
-    std::function<double()> leakageCurrent;           // the PLL's leakage current, A
-    std::function<double()> phaseNoiseFom;            // the PLL's "Phase Noise FOM", dBc/Hz
-    std::function<bool()> vcoNoiseOff;                // the VCO's phase-noise-off flag
-    std::function<double(double offset)> vcoNoiseAt;  // VCO noise at the VCO, dBc/Hz
-    std::function<void(const YARange&, Vector<double>&)> vcoNoiseCurve; // the same over a range
-    std::function<double()> vcoFloor;                 // dBc/Hz
-    std::function<double(double offset)> crystalNoiseAt;                   // dBc/Hz
+    LoopFilterReadings filter;
+    std::function<double()> channelFrequency;        // the frequency object's "Frequency", Hz
+    std::function<double()> fracValue;               // the frequency object's FRAC word
+    std::function<double()> leakageCurrent;          // the PLL's leakage current, A
+    std::function<double()> phaseNoiseFom;           // the PLL's "Phase Noise FOM", dBc/Hz
+    std::function<bool()> vcoNoiseOff;               // the VCO's phase-noise-off flag
+    std::function<double(double offset)> vcoNoiseAt; // VCO noise at the VCO, dBc/Hz
+    std::function<void(const YARange&, Vector<double>&)> vcoNoiseCurve;     // the same over a range
+    std::function<double()> vcoFloor;                                       // dBc/Hz
+    std::function<double(double offset)> crystalNoiseAt;                    // dBc/Hz
     std::function<void(const YARange&, Vector<double>&)> crystalNoiseCurve; // the same over a range
 };
 
@@ -93,9 +103,6 @@ public:
 
     DesignContext& context;
     SynthesiserReadings readings;
-
-private:
-    ELO_LoopFilter* Filter() const;
 };
 
 class ELOFreqDomain : public ELObject {
@@ -110,7 +117,13 @@ public:
         kModulationResponse = 5,
     };
     // Result kinds of the noise contributors (companions of the total).
-    enum ContributorKind { kVcoKind = 6, kRefKind = 7, kChipKind = 8, kLoopFilterKind = 9, kPrescalerKind = 10 };
+    enum ContributorKind {
+        kVcoKind = 6,
+        kRefKind = 7,
+        kChipKind = 8,
+        kLoopFilterKind = 9,
+        kPrescalerKind = 10
+    };
     // The most points a sweep may have (decades x points per decade).
     static constexpr double kMaxPoints = 400.0;
 
@@ -148,7 +161,8 @@ public:
     void PhaseNoiseAt(double record[6]) const;
     double IntegratePhaseNoise(double a, double b, int& status) const;
     double IntegrateResidualFM(double a, double b, int& status) const;
-    double CarrierRecoveryJitter(int order, double bandwidth, double zeta, double dataCorner, int& status) const;
+    double CarrierRecoveryJitter(int order, double bandwidth, double zeta, double dataCorner,
+                                 int& status) const;
     // The analyser's grids (see loop_kernels.h): response[k] = H(k df),
     // density[i] = L((i + 1) df).
     void FillModulationResponse(Vector<std::complex<float>>& out, int n, double df) const;

@@ -9,19 +9,27 @@
 
 int LockTypeFromChoiceId(int id) {
     switch (id) {
-    case 0: return kLockDetectNone;
-    case 2: return kLockDetectOpenDrain;
-    case 4: return kLockDetectDigital;
-    default: return -1;
+    case 0:
+        return kLockDetectNone;
+    case 2:
+        return kLockDetectOpenDrain;
+    case 4:
+        return kLockDetectDigital;
+    default:
+        return -1;
     }
 }
 
 int ChoiceIdFromLockType(int lockType) {
     switch (lockType) {
-    case kLockDetectNone: return 0;
-    case kLockDetectOpenDrain: return 2;
-    case kLockDetectDigital: return 4;
-    default: return -1;
+    case kLockDetectNone:
+        return 0;
+    case kLockDetectOpenDrain:
+        return 2;
+    case kLockDetectDigital:
+        return 4;
+    default:
+        return -1;
     }
 }
 
@@ -71,7 +79,6 @@ double LockDetectInitialVoltage(int lockType, const LockDetectNetwork& net, doub
 
 // ---------------------------------------------------------------------------
 
-
 ELO_LockDetect::ELO_LockDetect(YAWorkbookDocObject* document, DesignContext& ctx)
     : ELObject("LOCK_DETECT", document), context(ctx) {
     Declare(type, "Type", kType);
@@ -86,7 +93,9 @@ ELO_LockDetect::ELO_LockDetect(YAWorkbookDocObject* document, DesignContext& ctx
     ctx.Register(this, std::move(links));
 }
 
-ELO_LockDetect::~ELO_LockDetect() { context.Unregister(this); }
+ELO_LockDetect::~ELO_LockDetect() {
+    context.Unregister(this);
+}
 
 void ELO_LockDetect::Declare(ELVariable& p, const char* name, int id) {
     p.name = name;
@@ -131,10 +140,13 @@ void ELO_LockDetect::Recompute(YARecalcManager*, int forced) {
     if (forced || context.Spec().HasChangeFlag(DesignSpecification::kReloadMask)) RefreshFromDesign();
     if (type.GetSelectedId() != ChoiceIdFromLockType(kLockDetectOpenDrain)) return;
     const DesignSpecification& spec = context.Spec();
-    const double fPD = spec.HasDesignFlag(DesignSpecification::DividerRecordPath) ? context.Divider().pdFrequency
-                                                                                  : context.Plan().pdFrequency;
+    const double fPD = spec.HasDesignFlag(DesignSpecification::DividerRecordPath)
+                           ? context.Divider().pdFrequency
+                           : context.Plan().pdFrequency;
     if (!(fPD > 0.0)) return;
-    auto settable = [](const ELDouble& p) { return p.Has(ELDouble::Linkable) && !p.Has(ELDouble::UserValue); };
+    auto settable = [](const ELDouble& p) {
+        return p.Has(ELDouble::Linkable) && !p.Has(ELDouble::UserValue);
+    };
     if (settable(r20)) r20.SetCalculatedValue(kDefaultR20);
     const LockDetectDefaults d = ComputeLockDetectDefaults(fPD, r20.value);
     if (!(d.c20 > 0.0)) return; // R20 of 0 ohm (a user value): no network to size

@@ -21,7 +21,12 @@
 #include <vector>
 
 // Lock-detect types of a design (stored in the specification and the design file).
-enum LockDetectType { kLockDetectNone = 0, kLockDetectAnalogue = 1, kLockDetectOpenDrain = 2, kLockDetectDigital = 3 };
+enum LockDetectType {
+    kLockDetectNone = 0,
+    kLockDetectAnalogue = 1,
+    kLockDetectOpenDrain = 2,
+    kLockDetectDigital = 3
+};
 
 // The Type choice's option ids: 0 none, 2 analogue open drain, 4 digital.
 // The lock-detect type of an option id; -1 for any other id (the type stays).
@@ -31,11 +36,11 @@ int LockTypeFromChoiceId(int id);
 int ChoiceIdFromLockType(int lockType);
 
 struct LockDetectNetwork {
-    double r20 = 1000.0; // ohm
-    double r21 = 160e3;  // ohm
+    double r20 = 1000.0;  // ohm
+    double r21 = 160e3;   // ohm
     double c20 = 0.25e-9; // F
-    double vd = 0.6;     // diode forward voltage, V
-    double vcc = 3.0;    // V
+    double vd = 0.6;      // diode forward voltage, V
+    double vcc = 3.0;     // V
 };
 
 // Default parts of the open-drain network for a phase-detector frequency fPD
@@ -65,7 +70,6 @@ double LockDetectInitialVoltage(int lockType, const LockDetectNetwork& net, doub
 
 // ---------------------------------------------------------------------------
 // The model object "LOCK_DETECT".
-
 
 class DesignContext;
 class YAStringSource;

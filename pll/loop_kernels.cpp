@@ -10,7 +10,9 @@ namespace {
 
 constexpr double kNoNoiseDb = -300.0;
 
-double DbToLinear(double dB) { return std::pow(10.0, dB / 10.0); }
+double DbToLinear(double dB) {
+    return std::pow(10.0, dB / 10.0);
+}
 
 // x^n for an integer n by repeated squaring; a negative n gives the reciprocal.
 double IntegerPower(double x, int n) {
@@ -77,7 +79,9 @@ int Bracket(const LoopSweepState& s, double f, int i) {
     return i;
 }
 
-ComplexD ClosedLoop(ComplexD g) { return g / (1.0 + g); }
+ComplexD ClosedLoop(ComplexD g) {
+    return g / (1.0 + g);
+}
 
 } // namespace
 
@@ -120,11 +124,14 @@ ComplexD OpenLoopGain(const LoopValues& v, ComplexD z, double f) {
     return z * ((-kpd * vco) / v.totalRatio);
 }
 
-double DensityToDb(double linear) { return 10.0 * std::log10(std::fabs(linear) + 1e-30); }
+double DensityToDb(double linear) {
+    return 10.0 * std::log10(std::fabs(linear) + 1e-30);
+}
 
-void ComputeLoopSweep(LoopSweepState& s, const LoopValues& v, const LoopParts& parts, double fmin, double fmax,
-                      int pointsPerDecade) {
-    if (!(v.pdFrequency > 0.0) || !(v.totalRatio > 0.0) || !(v.referenceDivision > 0.0) || !(v.outputScale > 0.0))
+void ComputeLoopSweep(LoopSweepState& s, const LoopValues& v, const LoopParts& parts, double fmin,
+                      double fmax, int pointsPerDecade) {
+    if (!(v.pdFrequency > 0.0) || !(v.totalRatio > 0.0) || !(v.referenceDivision > 0.0) ||
+        !(v.outputScale > 0.0))
         throw XRecalc(217, " No divider solution for the channel frequency");
     s.values = v;
     s.kpd = v.icp / (2.0 * std::numbers::pi);
@@ -151,7 +158,8 @@ void ComputeLoopSweep(LoopSweepState& s, const LoopValues& v, const LoopParts& p
     const bool filter = parts.HasFilter();
     if (filter) {
         parts.FillFilterImpedance(s.range, s.loop);
-        for (int k = 0; k < LoopSweepState::kSpurCount; ++k) s.spurLoop[k] = parts.FilterImpedance((k + 1) * fPD);
+        for (int k = 0; k < LoopSweepState::kSpurCount; ++k)
+            s.spurLoop[k] = parts.FilterImpedance((k + 1) * fPD);
     } else {
         for (int i = 0; i < n; ++i) s.loop[i] = ComplexD(1.0, 0.0);
         for (int k = 0; k < LoopSweepState::kSpurCount; ++k) s.spurLoop[k] = ComplexD(1.0, 0.0);
@@ -169,7 +177,8 @@ void ComputeLoopSweep(LoopSweepState& s, const LoopValues& v, const LoopParts& p
     // narrow-band FM sidebands, Carson). The divider ratio does not enter.
     // An output divider D divides the phase deviation by D like the noise.
     const double icpAbs = std::fabs(v.icp);
-    const double epsilon = icpAbs > 0.0 ? (std::fabs(parts.OpAmpOffset()) + std::fabs(v.leakage)) / icpAbs : 0.0;
+    const double epsilon =
+        icpAbs > 0.0 ? (std::fabs(parts.OpAmpOffset()) + std::fabs(v.leakage)) / icpAbs : 0.0;
     s.leakageRatio = epsilon * epsilon;
     for (int k = 0; k < LoopSweepState::kSpurCount; ++k) {
         s.spurLoop[k] *= s.spurVcoTerm[k];
@@ -281,7 +290,8 @@ void PhaseNoiseAt(const LoopValues& v, const LoopParts& parts, double record[6])
     const double N = v.totalRatio;
     const double c2 = 1.0 / (D * D);
     const double vco = svco != 0.0 ? c2 * (svco * e - floorLin) + floorLin / D : 0.0;
-    const double ref = sref != 0.0 ? c2 * sref * (N / v.referenceDivision) * (N / v.referenceDivision) * g2 * e : 0.0;
+    const double ref =
+        sref != 0.0 ? c2 * sref * (N / v.referenceDivision) * (N / v.referenceDivision) * g2 * e : 0.0;
     const double chip = v.fom != kNoNoiseDb ? c2 * DbToLinear(v.fom) * v.pdFrequency * N * N * g2 * e : 0.0;
     const double lf = sv != 0.0 ? c2 * 0.5 * (v.kv * v.kv / (f * f)) * e * sv : 0.0;
     const double total = vco + ref + chip + lf;
@@ -309,7 +319,8 @@ double IntegratePhaseNoise(const LoopSweepState& s, double a, double b, int& sta
 double IntegrateResidualFM(const LoopSweepState& s, double a, double b, int& status) {
     double low = 0.0;
     if (!BandLimits(s, a, b, low, status)) return 0.0;
-    double sum = IntegrateSweep(s, low, b, [&](int i) { return s.frequency[i] * s.frequency[i] * s.total[i]; });
+    double sum =
+        IntegrateSweep(s, low, b, [&](int i) { return s.frequency[i] * s.frequency[i] * s.total[i]; });
     for (int k = 0; k < s.spurPower.size; ++k) {
         const double fk = (k + 1) * s.values.pdFrequency;
         if (fk > b) break;
@@ -328,8 +339,8 @@ double CarrierRecoveryWeight(double f, int order, double fn, double zeta, double
     return hcr / (1.0 + IntegerPower(f2 / (dataCorner * dataCorner), order));
 }
 
-double CarrierRecoveryJitter(const LoopSweepState& s, int order, double bandwidth, double zeta, double dataCorner,
-                             int& status) {
+double CarrierRecoveryJitter(const LoopSweepState& s, int order, double bandwidth, double zeta,
+                             double dataCorner, int& status) {
     // The natural frequency that puts the loop's unity-gain point at `bandwidth`.
     const double lowLimit = bandwidth / 4.0;
     const double highLimit = 1.25 * dataCorner;
@@ -338,7 +349,9 @@ double CarrierRecoveryJitter(const LoopSweepState& s, int order, double bandwidt
     double low = 0.0;
     if (!BandLimits(s, lowLimit, highLimit, low, status)) return 0.0;
     // The weight, not the band, limits the integral: every segment counts.
-    auto y = [&](int i) { return CarrierRecoveryWeight(s.frequency[i], order, fn, zeta, dataCorner) * s.total[i]; };
+    auto y = [&](int i) {
+        return CarrierRecoveryWeight(s.frequency[i], order, fn, zeta, dataCorner) * s.total[i];
+    };
     double sum = 0.0;
     double yPrev = s.count > 0 ? y(0) : 0.0;
     for (int i = 1; i < s.count; ++i) {

@@ -91,17 +91,17 @@ struct LoopSweepState {
 
     YALogarithmicRange range;
     int count = 0;
-    Vector<double> frequency;       // the sweep points, Hz
-    Vector<ComplexD> loop;          // Z(f) after the impedance fill, then G(f)
-    Vector<double> gainPower;       // |G|^2
-    Vector<ComplexD> vcoTerm;       // (0, Kv / f)
-    Vector<double> vcoTermPower;    // Kv^2 / f^2
-    Vector<double> closedWeight;    // E = 1 / |1 + G|^2
-    Vector<double> vcoDensity;      // dBc/Hz, then linear
-    Vector<double> referenceDensity; // dBc/Hz, then linear
-    Vector<double> total;           // output density, linear
+    Vector<double> frequency;                                   // the sweep points, Hz
+    Vector<ComplexD> loop;                                      // Z(f) after the impedance fill, then G(f)
+    Vector<double> gainPower;                                   // |G|^2
+    Vector<ComplexD> vcoTerm;                                   // (0, Kv / f)
+    Vector<double> vcoTermPower;                                // Kv^2 / f^2
+    Vector<double> closedWeight;                                // E = 1 / |1 + G|^2
+    Vector<double> vcoDensity;                                  // dBc/Hz, then linear
+    Vector<double> referenceDensity;                            // dBc/Hz, then linear
+    Vector<double> total;                                       // output density, linear
     std::array<Vector<double>, kContributorCount> contributors; // output densities, linear
-    double vcoFloor = 0.0;          // linear, after output scaling
+    double vcoFloor = 0.0;                                      // linear, after output scaling
 
     // Tails: total ~ lowA / f^lowK below the sweep and highA / f^highK above it;
     // closed-loop response ~ closedB / f^closedK above it.

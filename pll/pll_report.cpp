@@ -117,7 +117,8 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
     st.jitterValid = 0;
     if (st.jitterEnabled) {
         int status = 0;
-        const double j = std::sqrt(2.0 * IntegratePhaseNoise(sweep, st.jitterStart, st.jitterStop, status)) * u;
+        const double j =
+            std::sqrt(2.0 * IntegratePhaseNoise(sweep, st.jitterStart, st.jitterStop, status)) * u;
         if (status == 0) {
             if (u > 0.0) {
                 st.jitter = j;
@@ -131,8 +132,8 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
     st.carrierRecoveryValid = 0;
     if (st.carrierRecoveryEnabled) {
         int status = 0;
-        const double j = CarrierRecoveryJitter(sweep, st.filterOrder, st.recoveryBandwidth, st.recoveryDamping,
-                                               st.dataCorner, status) *
+        const double j = CarrierRecoveryJitter(sweep, st.filterOrder, st.recoveryBandwidth,
+                                               st.recoveryDamping, st.dataCorner, status) *
                          u;
         if (status == 0) {
             if (u > 0.0) {
@@ -167,7 +168,8 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
     st.spursValid = 0;
     if (st.spursEnabled) {
         for (int k = 0; k < 3; ++k)
-            st.spurLevels[k] = 10.0 * std::log10((k < sweep.spurPower.size ? sweep.spurPower[k] : 0.0) + 1e-30);
+            st.spurLevels[k] =
+                10.0 * std::log10((k < sweep.spurPower.size ? sweep.spurPower[k] : 0.0) + 1e-30);
         st.spursValid = 1;
     }
 
@@ -196,7 +198,8 @@ std::string BuildPLLReportRtf(const PLLReportText& in, const PLLReportStatistics
     Line(report, "", false);
     Line(report, "VCO Data", true);
     char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "  Kv at Design Frequency of %s is %s (used to design Loop Filter)\n",
+    std::snprintf(buffer, sizeof buffer,
+                  "  Kv at Design Frequency of %s is %s (used to design Loop Filter)\n",
                   Eng(in.designFrequency, "Hz", 9, 1).c_str(), Eng(in.kvAtDesign, "Hz/V", 9, 50).c_str());
     Line(report, buffer, false);
     std::snprintf(buffer, sizeof buffer, "  Kv at Analysis Frequency of %s is %s (used in Loop Analysis)\n",
@@ -246,9 +249,13 @@ PLLReport::PLLReport(YAWorkbookDocObject* document, DesignContext& context)
     context.Register(this, std::move(links));
 }
 
-PLLReport::~PLLReport() { context.Unregister(this); }
+PLLReport::~PLLReport() {
+    context.Unregister(this);
+}
 
-void PLLReport::Recompute(YARecalcManager*, int) { WriteRtf(); }
+void PLLReport::Recompute(YARecalcManager*, int) {
+    WriteRtf();
+}
 
 std::string PLLReport::BuildRtf() const {
     PLLReportText text;

@@ -19,9 +19,9 @@ class DesignContext;
 
 // Message ids of the statistics and the analysis.
 enum FreqDomainMessage {
-    kMsgBadFreqDomainData = 217,   // "Error 204: Bad Data in Freq Domain"
-    kMsgResidualFmRange = 218,     // "Warning: Frequency range too small for residual FM calculation"
-    kMsgPhaseJitterRange = 219,    // "Warning: Frequency range too small for phase jitter calculation"
+    kMsgBadFreqDomainData = 217,    // "Error 204: Bad Data in Freq Domain"
+    kMsgResidualFmRange = 218,      // "Warning: Frequency range too small for residual FM calculation"
+    kMsgPhaseJitterRange = 219,     // "Warning: Frequency range too small for phase jitter calculation"
     kMsgCarrierRecoveryRange = 220, // "Warning: Frequency range too small for Carrier Recovery calculatio"
     kMsgAdjacentChannelRange = 221, // "Warning: Frequency range too small for ACI calculation"
 };
@@ -172,7 +172,7 @@ public:
     // fills these from its objects and its parameter list. Empty members read
     // as absent (carrier 0 Hz, no settings).
     struct Readings {
-        std::function<double()> channelFrequency;                        // Hz
+        std::function<double()> channelFrequency;                      // Hz
         std::function<void(std::vector<std::string>&)> exportSettings; // the parameter list's text
     };
 

@@ -117,6 +117,39 @@ TEST(FreqDomainOnContext, RegistersReadsTheLoopAndLinksItsInputs) {
     EXPECT_EQ(d.report.stats.carrierFrequency, 1e9);
 }
 
+TEST(FreqDomainOnContext, TheCurrentFilterIsReadThroughItsReadings) {
+    ContextDesign d;
+    StandIn filterNode(&d.doc.owner);
+    bool present = true;
+    LoopFilterReadings& f = d.fd.ContextDesign()->readings.filter;
+    f.present = [&] { return present; };
+    f.node = [&]() -> YADataSource* { return &filterNode; };
+    f.loopBandwidth = [] { return 20e3; };
+    f.impedance = [](double hz) { return ComplexD(1000.0, -1.0 / (2 * kPi * hz * 10e-9)); };
+    f.noiseDensity = [](double) { return 1.6e-17; };
+    f.opAmpOffset = [] { return 2e-9; };
+    const ContextFreqDomainDesign& c = *d.fd.ContextDesign();
+    EXPECT_TRUE(c.HasFilter());
+    EXPECT_EQ(c.LoopBandwidth(), 20e3);
+    EXPECT_EQ(c.FilterImpedance(1e3), ComplexD(1000.0, -1.0 / (2 * kPi * 1e3 * 10e-9)));
+    EXPECT_EQ(c.OpAmpOffset(), 2e-9);
+    // Without a fill of its own the range is filled point by point.
+    YALogarithmicRange range(1e3, 1e5, 10);
+    Vector<ComplexD> z;
+    c.FillFilterImpedance(range, z);
+    ASSERT_EQ(z.size, range.GetCount());
+    EXPECT_EQ(z[10], c.FilterImpedance(range.PointValue(10)));
+    const int before = d.fd.YADataUser::inputCount;
+    d.fd.ConnectSources();
+    EXPECT_EQ(d.fd.YADataUser::inputCount - before, 4); // context, VCO, PLL, filter
+    // The manager holds no filter: Z = 1 + 0j, no bandwidth, no noise.
+    present = false;
+    EXPECT_FALSE(c.HasFilter());
+    EXPECT_EQ(c.LoopBandwidth(), 0.0);
+    EXPECT_EQ(c.FilterImpedance(1e3), ComplexD(1.0, 0.0));
+    EXPECT_EQ(c.FilterNoiseDensity(1e3), 0.0);
+}
+
 TEST(FreqDomainOnContext, ReportInputsFollowThePlanOrTheDividerRecord) {
     ContextDesign d;
     d.context.spec.fracModulus = 24;
@@ -149,7 +182,8 @@ TEST(FreqDomainOnContext, ReportWritesKvAtTheDesignAndAnalysisFrequencies) {
     EXPECT_NE(text.find("  Kv at Design Frequency of 900MHz is 9.0MHz/V (used to design Loop Filter)"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("  Kv at Analysis Frequency of  1GHz is  10MHz/V (used in Loop Analysis)"), std::string::npos)
+    EXPECT_NE(text.find("  Kv at Analysis Frequency of  1GHz is  10MHz/V (used in Loop Analysis)"),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("  Icp\\t{1mA}"), std::string::npos); // the user's text survives whole
     EXPECT_EQ(d.report.WriteRtf(), false);                    // no report page in this document

@@ -71,7 +71,8 @@ TEST(FreqDomainObject, DefaultsFollowTheLoopBandwidthUntilTheUserSetsThem) {
     struct Case {
         double b, fmin, fmax;
     };
-    for (const Case& c : {Case{100e3, 1e3, 10e6}, Case{20e3, 100.0, 10e6}, Case{3e3, 10.0, 1e6}, Case{0.0, 0.01, 0.01}})
+    for (const Case& c :
+         {Case{100e3, 1e3, 10e6}, Case{20e3, 100.0, 10e6}, Case{3e3, 10.0, 1e6}, Case{0.0, 0.01, 0.01}})
         EXPECT_EQ(std::make_pair(ELOFreqDomain::DefaultFmin(c.b), ELOFreqDomain::DefaultFmax(c.b)),
                   std::make_pair(c.fmin, c.fmax))
             << c.b;
@@ -200,12 +201,14 @@ TEST(FreqDomainObject, RefreshesTheReportStatisticsAndLogsTheirWarnings) {
     a.host.manager.warningCount = 0;
     a.fd.Recompute(&a.host.manager, 1);
     EXPECT_EQ(a.host.manager.warningCount, 2);
-    EXPECT_EQ(a.host.log.lines,
-              (std::vector<std::string>{
-                  "\tWarning: Frequency range too small for phase jitter calculation channel not within limits of "
-                  "frequency domain analysis",
-                  "\tWarning: Frequency range too small for ACI calculation channel 1 not within limits of frequency "
-                  "domain analysis"}));
+    EXPECT_EQ(
+        a.host.log.lines,
+        (std::vector<std::string>{
+            "\tWarning: Frequency range too small for phase jitter calculation channel not within limits of "
+            "frequency domain analysis",
+            "\tWarning: Frequency range too small for ACI calculation channel 1 not within limits of "
+            "frequency "
+            "domain analysis"}));
 }
 
 TEST(FreqDomainObject, GridsForTheSpectrumAnalyser) {

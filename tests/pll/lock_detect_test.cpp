@@ -63,7 +63,8 @@ TEST(LockDetect, NodeStepsFollowTheBackwardEulerClosedForm) {
     net.vd = 0.6;
     EXPECT_NEAR(StepLockDetectNode(kLockDetectAnalogue, net, h, 3.0, 0.0, 1),
                 (3.0 + c * 3.0 + (h / (1000 * 0.25e-9)) * 0.6) / (h / (1000 * 0.25e-9) + c + 1), 1e-12);
-    EXPECT_NEAR(StepLockDetectNode(kLockDetectAnalogue, net, h, 0.5, 0.0, 1), (0.5 + c * 3.0) / (c + 1), 1e-12);
+    EXPECT_NEAR(StepLockDetectNode(kLockDetectAnalogue, net, h, 0.5, 0.0, 1), (0.5 + c * 3.0) / (c + 1),
+                1e-12);
     EXPECT_EQ(StepLockDetectNode(kLockDetectDigital, net, h, 1.0, 2.7, 1), 2.7);
     EXPECT_EQ(StepLockDetectNode(kLockDetectNone, net, h, 1.25, 2.7, 1), 1.25);
     // The locked start: the fixed point of the idle step.

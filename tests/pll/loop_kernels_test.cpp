@@ -25,7 +25,9 @@ namespace {
 using synthloop::kPi;
 using synthloop::ReferenceLoop;
 
-double Db(double x) { return 10.0 * std::log10(x); }
+double Db(double x) {
+    return 10.0 * std::log10(x);
+}
 
 // Runs PhaseNoiseAt at f: {total, VCO, Ref, Chip, Loop Filter} in dBc/Hz.
 std::array<double, 5> NoiseAt(const LoopValues& v, const LoopParts& p, double f) {
@@ -48,9 +50,11 @@ TEST(LoopKernels, ClosedLoopOfASecondOrderTypeTwoLoopMatchesTheTextbookResponse)
         const double f = s.frequency[i];
         const ComplexD h = s.loop[i] / (1.0 + s.loop[i]);
         EXPECT_NEAR(std::norm(h), loop.ClosedSquared(f), 1e-9 * loop.ClosedSquared(f)) << f;
-        EXPECT_NEAR(Db(s.contributors[LoopSweepState::kRef][i]), -100.0 + Db(nr2 * loop.ClosedSquared(f)), 1e-6)
+        EXPECT_NEAR(Db(s.contributors[LoopSweepState::kRef][i]), -100.0 + Db(nr2 * loop.ClosedSquared(f)),
+                    1e-6)
             << f;
-        EXPECT_NEAR(Db(s.contributors[LoopSweepState::kVco][i]), -100.0 + Db(loop.ErrorSquared(f)), 1e-6) << f;
+        EXPECT_NEAR(Db(s.contributors[LoopSweepState::kVco][i]), -100.0 + Db(loop.ErrorSquared(f)), 1e-6)
+            << f;
     }
     // Single offsets through the point operation: below, at, and above the
     // natural frequency, and far outside. At f = fn the textbook response of
@@ -76,7 +80,8 @@ TEST(LoopKernels, InBandFloorFollowsTheChipFigureOfMerit) {
     struct Case {
         double fom, fPD, n, d;
     };
-    const Case cases[] = {{-210.0, 1e6, 1000.0, 1.0}, {-218.0, 200e3, 4340.0, 1.0}, {-210.0, 1e6, 1000.0, 2.0}};
+    const Case cases[] = {
+        {-210.0, 1e6, 1000.0, 1.0}, {-218.0, 200e3, 4340.0, 1.0}, {-210.0, 1e6, 1000.0, 2.0}};
     for (const Case& c : cases) {
         ReferenceLoop loop;
         loop.values.fom = c.fom;
@@ -114,7 +119,8 @@ TEST(LoopKernels, ReferenceAndVcoContributionsFarInsideAndOutsideTheBandwidth) {
     // |H|^2 -> (2 zeta wn / w)^2.
     const double vcoOutside = -60.0 - 20.0 * std::log10(outside / 1e3);
     EXPECT_NEAR(out[1], vcoOutside, 0.01);
-    EXPECT_NEAR(out[2], -140.0 + 40.0 + Db(4 * loop.zeta * loop.zeta) + 20 * std::log10(loop.fn / outside), 0.01);
+    EXPECT_NEAR(out[2], -140.0 + 40.0 + Db(4 * loop.zeta * loop.zeta) + 20 * std::log10(loop.fn / outside),
+                0.01);
 }
 
 TEST(LoopKernels, OutputDividerLowersContributorsBySixDbAndTheVcoFloorByThree) {
@@ -135,7 +141,8 @@ TEST(LoopKernels, OutputDividerLowersContributorsBySixDbAndTheVcoFloorByThree) {
     // Far outside the loop the VCO density equals its floor, and the floor
     // part drops by 10 log 2 = 3.01 dB only.
     const int last = one.count - 1;
-    EXPECT_NEAR(Db(one.contributors[LoopSweepState::kVco][last]) - Db(two.contributors[LoopSweepState::kVco][last]),
+    EXPECT_NEAR(Db(one.contributors[LoopSweepState::kVco][last]) -
+                    Db(two.contributors[LoopSweepState::kVco][last]),
                 10 * std::log10(2.0), 0.01);
     EXPECT_NEAR(Db(one.vcoFloor) - Db(two.vcoFloor), 10 * std::log10(2.0), 1e-9);
     // The total is the sum of the contributors.
@@ -244,7 +251,8 @@ TEST(LoopKernels, CarrierRecoveryWeightingMatchesItsClosedForms) {
         const double c = 1e-3;
         const double zeta = 1 / std::sqrt(2.0);
         const double bcr = fn * std::sqrt(std::sqrt(2.0) + 1.0);
-        const LoopSweepState s = SyntheticSweep(fn / 1e3, fn * 1e3, 100, [c](double f) { return c / (f * f * f * f); });
+        const LoopSweepState s =
+            SyntheticSweep(fn / 1e3, fn * 1e3, 100, [c](double f) { return c / (f * f * f * f); });
         int status = -1;
         const double j = CarrierRecoveryJitter(s, 3, bcr, zeta, 1e12, status);
         const double exact = std::sqrt(2 * c * kPi / (2 * std::sqrt(2.0) * fn * fn * fn));
@@ -300,7 +308,8 @@ TEST(LoopKernels, LeakageSpursFollowTheFirstPrinciplesLevel) {
         const double with = IntegratePhaseNoise(s, 0.9e6, 1.1e6, status);
         LoopSweepState quiet = s;
         for (int k = 0; k < quiet.spurPower.size; ++k) quiet.spurPower[k] = 0.0;
-        EXPECT_NEAR(with - IntegratePhaseNoise(quiet, 0.9e6, 1.1e6, status), s.spurPower[0], 1e-6 * s.spurPower[0]);
+        EXPECT_NEAR(with - IntegratePhaseNoise(quiet, 0.9e6, 1.1e6, status), s.spurPower[0],
+                    1e-6 * s.spurPower[0]);
     }
     // No leakage and no op-amp: no spurs at all.
     loop.values.leakage = 0.0;
@@ -330,7 +339,8 @@ TEST(LoopKernels, ModulationResponseUsesTheAnalyserBinsAndContinuesBeyondTheSwee
     }
     // Beyond 1 MHz the response follows the power law of the last two points,
     // without a step at the end of the sweep.
-    const double lastK = std::log(std::abs(closed(s.count - 2)) / std::abs(closed(s.count - 1))) / std::log(s.Ratio());
+    const double lastK =
+        std::log(std::abs(closed(s.count - 2)) / std::abs(closed(s.count - 1))) / std::log(s.Ratio());
     EXPECT_NEAR(std::abs(h[2000]), std::abs(closed(s.count - 1)) / std::pow(2.0, lastK), 1e-6);
     EXPECT_NEAR(std::abs(h[1001]), std::abs(closed(s.count - 1)), 2e-3 * std::abs(closed(s.count - 1)));
     // Below the first point: a straight line from 1 at DC.

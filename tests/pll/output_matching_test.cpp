@@ -34,7 +34,7 @@ TEST(OutputMatching, BandLookUp) {
     }
     const MatchingBand* b = FindMatchingBand(433.92e6, 433.92e6);
     ASSERT_NE(b, nullptr);
-    EXPECT_DOUBLE_EQ(b->values[0], 18e-9);  // L31
+    EXPECT_DOUBLE_EQ(b->values[0], 18e-9);   // L31
     EXPECT_DOUBLE_EQ(b->values[5], 8.2e-12); // C32
     int count = 0;
     MatchingBands(count);

@@ -79,26 +79,36 @@ TEST(PLLReportStatistics, WarningsForBandsOutsideTheSweepAndBadSettings) {
     };
     const std::string outside = " channel not within limits of frequency domain analysis";
     const Case cases[] = {
-        {"sweep from 20 kHz", 2e4, [](PLLReportStatistics&) {},
+        {"sweep from 20 kHz",
+         2e4,
+         [](PLLReportStatistics&) {},
          {{219, outside}, {221, " channel 1 not within limits of frequency domain analysis"}}},
-        {"channel 1 of 60 kHz at 25 kHz", 1e3, [](PLLReportStatistics& s) { s.channels[0].bandwidth = 60e3; },
+        {"channel 1 of 60 kHz at 25 kHz",
+         1e3,
+         [](PLLReportStatistics& s) { s.channels[0].bandwidth = 60e3; },
          {{221, " channel 1 overlaps carrier"}}},
-        {"channel 2 overlapping", 1e3,
+        {"channel 2 overlapping",
+         1e3,
          [](PLLReportStatistics& s) {
              s.channels[1].enabled = 1;
              s.channels[1].offset = 5e3;
          },
          {{221, " channel 2 overlaps carrier"}}},
-        {"residual FM with start above stop", 1e3,
+        {"residual FM with start above stop",
+         1e3,
          [](PLLReportStatistics& s) {
              s.residualFmEnabled = 1;
              s.residualFmStart = 5000;
              s.residualFmStop = 300;
          },
          {{218, " stop frequency must be greater than start frequency"}}},
-        {"residual FM from 300 Hz on a sweep from 1 kHz", 1e3,
-         [](PLLReportStatistics& s) { s.residualFmEnabled = 1; }, {{218, outside}}},
-        {"carrier recovery below the sweep", 1e4, [](PLLReportStatistics& s) {
+        {"residual FM from 300 Hz on a sweep from 1 kHz",
+         1e3,
+         [](PLLReportStatistics& s) { s.residualFmEnabled = 1; },
+         {{218, outside}}},
+        {"carrier recovery below the sweep",
+         1e4,
+         [](PLLReportStatistics& s) {
              s.carrierRecoveryEnabled = 1;
              s.jitterEnabled = 0;
              s.channels[0].enabled = 0;
@@ -165,8 +175,12 @@ TEST(PLLReportStatistics, SpurLevelsAndFractionalOffset) {
         int valid;
         double offset;
     };
-    const Case cases[] = {{5, 25, 0, 2, 1, 800e3},        {5, 24, 0, 2, 1, 20e6 / 24 / 6}, {5, 9, 0, 2, 1, 20e6 / 27},
-                          {5, 25, 1, 2, 1, 20e6 / 50 / 1}, {5, 50, 1, 2, 1, 20e6 / 100 / 2}, {0.5, 25, 0, 1, 0, 0},
+    const Case cases[] = {{5, 25, 0, 2, 1, 800e3},
+                          {5, 24, 0, 2, 1, 20e6 / 24 / 6},
+                          {5, 9, 0, 2, 1, 20e6 / 27},
+                          {5, 25, 1, 2, 1, 20e6 / 50 / 1},
+                          {5, 50, 1, 2, 1, 20e6 / 100 / 2},
+                          {0.5, 25, 0, 1, 0, 0},
                           {5, 0, 0, 1, 0, 0}};
     for (const Case& c : cases) {
         fx.design.fracValue = c.frac;
