@@ -211,6 +211,17 @@ TEST(FreqDomainObject, RefreshesTheReportStatisticsAndLogsTheirWarnings) {
             "domain analysis"}));
 }
 
+TEST(FreqDomainObject, EditingTheSweepRecalculatesTheWholeDesign) {
+    Analysis a;
+    a.fd.Recompute(&a.host.manager, 1);
+    a.fd.fmin.EnterValue(100.0, 0, 0);
+    a.host.modified = 0;
+    EXPECT_EQ(a.fd.UpdateFromView(ELOFreqDomain::kFmin), 1);
+    EXPECT_EQ(a.host.modified, 1);
+    EXPECT_EQ(a.fd.Sweep().frequency[0], 100.0); // the Recalc All ran the new sweep
+    EXPECT_EQ(a.fd.UpdateFromView(7), 0);
+}
+
 TEST(FreqDomainObject, GridsForTheSpectrumAnalyser) {
     Analysis a;
     a.fd.Recompute(&a.host.manager, 1);
