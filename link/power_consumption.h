@@ -35,3 +35,94 @@ bool ChipHasDeepSleep(int chipCode);
 // below a minute, then minutes, hours, days and, from 365 days, years. A
 // current that is not positive drains nothing: "unlimited".
 std::string BatteryLifeText(double capacityAh, double averageCurrent);
+
+// ---------------------------------------------------------------------------
+// The power-consumption model object: a duty cycle of sleep, optional deep
+// sleep, idle or receive and transmit periods, with the currents of the
+// transmitter, receiver and chip, the packet's transmit time, the average
+// current and the battery life; it picks the duty-cycle drawing and labels it.
+
+#include "elements/el_double.h"
+#include "elements/el_model.h"
+#include "elements/el_object.h"
+#include "framework/results.h"
+
+class LinkDesignContext;
+class PlotSchematic;
+namespace qw {
+class Archive;
+}
+
+class ELOPowerCons : public ELObject {
+public:
+    enum Id {
+        kSleepTime = 1,
+        kSleepCurrent = 2,
+        kIdleRxTime = 3,
+        kIdleRxCurrent = 4,
+        kIdleRxATime = 5,
+        kTransmitTime = 6,
+        kTransmitCurrent = 7,
+        kBatteryCapacity = 8,
+        kHeading = 9,
+        kModel = 10,
+        kDeepSleepTime = 11,
+        kDeepSleepCurrent = 12,
+    };
+    enum CycleModel { kTxRx = 1, kRxTxRx = 2, kTxOnly = 3, kRxOnly = 4 };
+    enum ResultId { kSchematicResult = 1, kResultsText = 2, kNotesText = 3 };
+    static constexpr std::uint16_t kRecordVersion = 2;
+    static constexpr int kDeepSleep = 0x1;
+    static constexpr int kStopped = 0x10000000;
+
+    ELOPowerCons(YAWorkbookDocObject* document, LinkDesignContext& context);
+    ~ELOPowerCons() override;
+
+    // Links the object to the design context, transmitter, receiver and
+    // packet format.
+    void ConnectSources();
+    // The power worksheet's frame (bound to "POWER_CONS.Schematic"); it loads
+    // the drawing of the current model at once.
+    void SetSchematicPlot(PlotSchematic* plot);
+
+    void UpdateParameterStates() override;
+    void OnListViewAttached(EdListModel* view) override;
+    void Recompute(YARecalcManager* context, int forced) override;
+    int UpdateFromView(int id) override;
+    int FillResult(YAResult* result, int context) override;
+    void Serialize(qw::Archive& ar);
+
+    // The drawing of the model ("PC_TxRx", "PC_RxTxRx", "PC_Tx", "PC_Rx",
+    // with "_D" for a chip with deep sleep); the frame reloads it when the
+    // name changed or `reload` is set.
+    void UpdateSchematicName(bool reload);
+    void AttachPowerLabels();
+    void FillResults();
+    void FillNotes();
+    // The periods of the current model with their times and currents.
+    DutyCycle CurrentCycle();
+
+    ELModel heading;
+    ELModel model;
+    ELDouble deepSleepTime;
+    ELDouble deepSleepCurrent;
+    ELDouble sleepTime;
+    ELDouble sleepCurrent;
+    ELDouble idleRxTime;
+    ELDouble idleRxATime;
+    ELDouble idleRxCurrent;
+    ELDouble transmitTime;
+    ELDouble transmitCurrent;
+    ELDouble batteryCapacity;
+
+    YAStringResult schematicName;
+    YAFormattedTextResult results;
+    YAFormattedTextResult notes;
+
+    int powerFlags = 0;
+    PlotSchematic* schematicPlot = nullptr; // not owned
+    int plotLoadCount = -1;
+
+private:
+    LinkDesignContext& context;
+};

@@ -46,3 +46,103 @@ bool RangeForPathGain(int model, double pathGain, const LinkGeometry& geometry, 
 // for a model outside 1 .. 3, a range that is not positive or geometry it
 // cannot use.
 bool PathGainForRange(int model, double range, const LinkGeometry& geometry, double& pathGain);
+
+// ---------------------------------------------------------------------------
+// The link-budget model object: the range a link margin allows, or the
+// margin a range leaves, between the design's transmitter and receiver; the
+// link schematic's labels and the budget texts. Disabled in a
+// transmitter-only design.
+
+#include "elements/el_double.h"
+#include "elements/el_model.h"
+#include "elements/el_object.h"
+#include "framework/results.h"
+
+#include <array>
+#include <string>
+
+class LinkDesignContext;
+class PlotSchematic;
+namespace qw {
+class Archive;
+}
+
+class ELORadioLink : public ELObject {
+public:
+    enum Id {
+        kPropModel = 1,
+        kTxHeight = 2,
+        kRxHeight = 3,
+        kRange = 4,
+        kFadeMargin = 5,
+        kLinkMargin = 6,
+        kExponent = 7,
+        kHeading = 8,
+        kCalcMode = 9,
+    };
+    enum CalcMode { kRangeForMargin = 1, kMarginForRange = 2 };
+    enum ResultId { kSchematicResult = 1, kLinkCalcResult = 2, kCommentsResult = 3 };
+    enum Label {
+        kDataRateLabel,
+        kTxFilterLabel,
+        kTxAntennaGainLabel,
+        kRxFilterLabel,
+        kRxAntennaGainLabel,
+        kRxModeLabel,
+        kSensitivityLabel,
+        kExtPaLabel,
+        kExtPaGainLabel,
+        kExtLnaLabel,
+        kExtLnaGainLabel,
+        kExtLnaNfLabel,
+        kLabelCount
+    };
+    static constexpr std::uint16_t kRecordVersion = 2;
+    static constexpr int kDisabled = 0x10000000;
+
+    ELORadioLink(YAWorkbookDocObject* document, LinkDesignContext& context);
+    ~ELORadioLink() override;
+
+    // Links the object to the wizard data, transmitter and receiver.
+    void ConnectSources();
+    // The link worksheet's schematic frame (bound to "RADIO_LINK.LinkSchematic");
+    // null while there is none.
+    void SetSchematicPlot(PlotSchematic* plot);
+
+    void Recompute(YARecalcManager* context, int forced) override;
+    void UpdateParameterStates() override;
+    void OnListViewAttached(EdListModel* view) override;
+    int UpdateFromView(int id) override;
+    int FillResult(YAResult* result, int context) override;
+    void Serialize(qw::Archive& ar);
+
+    void AttachSchematicLabels();
+    void ShowHeightLabels();
+    void FillLinkCalc();
+    void FillLinkComments();
+    bool IsDisabled() const { return (linkFlags & kDisabled) != 0; }
+
+    ELModel heading;
+    ELModel calcMode;
+    ELModel propModel;
+    ELDouble txHeight;
+    ELDouble rxHeight;
+    ELDouble exponent;
+    ELDouble range;
+    ELDouble fadeMargin;
+    ELDouble linkMargin;
+
+    YAStringResult schematicName;
+    YAFormattedTextResult linkCalc;
+    YAFormattedTextResult linkComments;
+
+    int linkFlags = 0;
+    PlotSchematic* schematicPlot = nullptr; // not owned
+    int plotLoadCount = -1;
+    LinkBudgetTerms terms;
+    double pathGain = 0.0; // dB
+    std::array<YAStringSource, kLabelCount> labels;
+
+private:
+    LinkDesignContext& context;
+};

@@ -4,10 +4,19 @@
 // each modulation, the PA ramp and the frequency pulling that each PA setting
 // causes in the VCO.
 
+#include "elements/el_double.h"
+#include "elements/el_model.h"
+#include "elements/el_object.h"
 #include "framework/containers.h"
 #include "link/burst_simulation.h"
 
-class ELDouble;
+#include <string>
+
+class LinkDesignContext;
+class SimpleIniFile;
+namespace qw {
+class Archive;
+}
 
 // The PA ramp as the burst simulation reads it. Pulling values are relative
 // frequency changes (df / f); BurstRampInHz turns them into hertz.
@@ -63,3 +72,87 @@ double AskDepth(double highDbm, double lowDbm);
 // less 6.02 dB, the constant-envelope codes 3 to 12 the level itself; then
 // less the filter loss plus the external PA gain. 0 for other codes.
 double AverageOutputPower(int modulationCode, double high, double low, double filterLoss, double extPaGain);
+
+// ---------------------------------------------------------------------------
+// The transmitter model object: the PA levels and currents of the chip's
+// auxiliary data, the level the user picks (and the low level for ASK), the
+// ramp, antenna gain, filter loss, an external PA and the test data pattern.
+
+class ELOTransmitter : public ELObject {
+public:
+    enum Id {
+        kPaLevel = 1,
+        kAntennaGain = 2,
+        kFilterLoss = 3,
+        kPaLevelLow = 4,
+        kDataPattern = 5,
+        kPaRamp = 6,
+        kExtPaGain = 7,
+        kExtPaCurrent = 8,
+        kPaOutput = 9,
+    };
+    enum PaMode { kAskMode = 1, kOokMode = 2, kFskMode = 3, kDsssMode = 4 };
+    static constexpr int kAlternatingPattern = 100;
+    static constexpr std::uint16_t kRecordVersion = 2;
+    // Warning bits.
+    static constexpr int kDepthUnreachable = 0x1;
+    static constexpr int kPatternNotBinary = 0x2;
+
+    ELOTransmitter(YAWorkbookDocObject* document, LinkDesignContext& context);
+    ~ELOTransmitter() override;
+
+    void Recompute(YARecalcManager* context, int forced) override;
+    void UpdateParameterStates() override;
+    void OnListViewAttached(EdListModel* view) override;
+    int UpdateFromView(int id) override;
+    int ReportStandingWarnings() override;
+
+    void Serialize(qw::Archive& ar);
+    // "[Tx] PALevel" (and "PALevelLow" for ASK): PA settings, list indexes.
+    void WriteProgrammingIni(SimpleIniFile& ini);
+
+    // Average conducted output power, dBm.
+    double GetOutputPower();
+    // Radiated peak power, W.
+    double GetRadiatedPower();
+    // Transmit supply current, A.
+    double GetSupplyCurrent();
+    // 1 antenna gain, 2 filter loss, 3 external PA gain ("N/A" without one),
+    // 4 external PA current; else empty.
+    std::string GetParameterText(int which);
+    // Frequency change from the ASK high to the low level, Hz.
+    double GetAskFrequencyPull();
+    // The ramp for the burst simulation, pulling in hertz.
+    BurstRamp GetBurstRamp() const { return BurstRampInHz(ramp, channelFrequency); }
+
+    bool SetPAMode();
+    void DetectPAOutputVariants();
+    void LoadPATables();
+    void UpdateExternalPAState();
+
+    ELModel paOutput;
+    ELDouble paLevel;
+    ELDouble paLevelLow;
+    ELDouble paRamp;
+    ELDouble antennaGain;
+    ELDouble extPaGain;
+    ELDouble extPaCurrent;
+    ELDouble filterLoss;
+    ELModel dataPattern;
+
+    int warnings = 0;
+    int outputVariants = 0; // bit 0: the chip has single-ended and differential PA tables
+    int paMode = kFskMode;
+    double achievedDepth = 0.0; // per cent
+    int reserved = 0;
+    double channelFrequency = 0.0; // Hz
+    Vector<double> supplyCurrent;  // (dBm, mA) pairs
+    PARampRecord ramp;
+
+private:
+    bool HasExternalPa() const;
+    void ApplyRowStates();
+
+    LinkDesignContext& context;
+    bool lowRowShown = false;
+};
