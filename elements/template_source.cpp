@@ -154,6 +154,14 @@ private:
         if (word == "template") {
             if (!scopes_.empty()) Fail("\"template\" inside another template");
             if (t.size() < 2) Fail("template name missing");
+            // A template named again continues the one already read, so that
+            // each area can add its own entries to a shared template (the
+            // chips' auxiliary data).
+            if (ELObjTemplate* existing = manager_.Find(t[1])) {
+                ObjectOptions(*existing, t, 2);
+                scopes_.push_back({existing, nullptr});
+                return;
+            }
             auto object = std::make_unique<ELObjTemplate>();
             object->name = t[1];
             ObjectOptions(*object, t, 2);

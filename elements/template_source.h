@@ -24,6 +24,9 @@
 //     end
 //   end
 //
+// A template whose name was read before (in this or an earlier source) is
+// continued: its further entries are appended to it.
+//
 // Entry properties: library, label, units, tip, icon-tip, default-text (texts);
 // default, step, min, max (numbers); flags (names or numbers, combined);
 // option-mask, help, reserved, layout, format, task-mask, expand-mask
