@@ -1,3 +1,4 @@
+#include "tests/support/test_paths.h"
 #include "elements/app_folders.h"
 #include "elements/op_amp_library.h"
 #include "elements/symbol_parser.h"
@@ -132,7 +133,7 @@ TEST_F(OpAmps, TextWhereANumberBelongsIsAnError) {
 }
 
 TEST_F(OpAmps, ShippedLibraryLoads) {
-    const auto source = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "data" / "opamp";
+    const auto source = qwtest::SourceDir() / "data" / "opamp";
     folder.Write("GeneralPurpose.lib", qw::ReadFileText(source / "GeneralPurpose.lib"));
     ASSERT_EQ(lib.Open("GeneralPurpose"), 1);
     ASSERT_GE(lib.count, 3);

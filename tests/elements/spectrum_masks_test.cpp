@@ -1,3 +1,4 @@
+#include "tests/support/test_paths.h"
 #include "elements/app_folders.h"
 #include "elements/scrambled_file.h"
 #include "elements/spectrum_masks.h"
@@ -20,7 +21,7 @@ using qwtest::RecordingReporter;
 using qwtest::TempFolder;
 
 std::string DataFolder() {
-    return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "data").lexically_normal().string();
+    return (qwtest::SourceDir() / "data").string();
 }
 
 // The shipped templates, so that the tests also check the library kinds'

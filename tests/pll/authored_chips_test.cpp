@@ -3,6 +3,7 @@
 // the chips that the wizard would offer for typical requirements are the
 // expected ones, in the expected configurations.
 
+#include "tests/support/test_paths.h"
 #include "elements/chip_library.h"
 #include "elements/chip_library_writer.h"
 #include "elements/library_reporter.h"
@@ -29,8 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path SourceDir() {
-    if (const char* dir = std::getenv("QW_SOURCE_DIR"); dir && *dir) return dir;
-    return fs::path(__FILE__).parent_path().parent_path().parent_path();
+    return qwtest::SourceDir();
 }
 
 // Every authored chip, in chip-code order.

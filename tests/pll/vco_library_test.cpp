@@ -1,3 +1,4 @@
+#include "tests/support/test_paths.h"
 #include "pll/vco_library.h"
 
 #include "elements/bad_syntax.h"
@@ -20,8 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path SourceDir() {
-    if (const char* dir = std::getenv("QW_SOURCE_DIR"); dir && *dir) return dir;
-    return fs::path(__FILE__).parent_path().parent_path().parent_path();
+    return qwtest::SourceDir();
 }
 
 class Reporter : public LibraryReporter {
