@@ -129,9 +129,12 @@ int ELOPacketFormat::FillResult(YAResult* result, int) {
         schematicName.text = "PacketFormat";
         return 1;
     case kErrorAnalysisResult:
+        // A disabled object has no budget to show: no stale figures.
+        if (IsDisabled()) return 0;
         FillErrorAnalysis();
         return 1;
     case kAfcResult:
+        if (IsDisabled()) return 0;
         FillAfcResults();
         return 1;
     default:

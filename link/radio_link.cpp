@@ -201,6 +201,7 @@ void ELORadioLink::Recompute(YARecalcManager* run, int) {
         p->RefreshState();
     }
     fadeMargin.SetValue(fadeMargin.value, 1);
+    linkMargin.SetValue(linkMargin.value, 1);
 
     ELOWizData* wiz = context.WizData();
     labels[kDataRateLabel].SetText(wiz ? wiz->GetDataRateText() : std::string());
@@ -290,11 +291,20 @@ int ELORadioLink::FillResult(YAResult* result, int) {
     switch (result->kind) {
     case kSchematicResult:
         schematicName.text = "Link01";
+        // The frame shows the worked-out diagram at once and gets its labels,
+        // rather than waiting for the next recalculation.
+        if (schematicPlot && schematicPlot->cellName != schematicName.text && schematicPlot->BoundResult()) {
+            schematicPlot->UpdateFromResult();
+            AttachSchematicLabels();
+        }
         return 1;
     case kLinkCalcResult:
+        // A disabled object has no budget to show: no stale figures.
+        if (IsDisabled()) return 0;
         FillLinkCalc();
         return 1;
     case kCommentsResult:
+        if (IsDisabled()) return 0;
         FillLinkComments();
         return 1;
     default:

@@ -133,7 +133,10 @@ ELOSync::ELOSync(YAWorkbookDocObject* document, LinkDesignContext& context)
     missProbability.range = std::make_unique<YALogarithmicRange>(1e-5, 0.1, 10.0);
     missProbability.yMin = 1e-5;
     missProbability.yMax = 1.0;
-    missProbability.plotFlags = 0x320048;
+    // Logarithmic y between the limits, a legend and plain numbers on both
+    // axes, over the result's default of scaling to its data; the x axis is
+    // logarithmic like the range.
+    missProbability.plotFlags |= 0x320048u | 0x20u;
     missProbability.displayName = "0 Errors";
     // The companions show the same range; each owns its samples.
     YAResult** tail = &missProbability.nextCompanion;

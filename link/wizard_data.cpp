@@ -104,7 +104,9 @@ void ELOWizData::ReadSpecification() {
     maxFreq.SetValue(spec.lastChannel, 1);
     channelSpacing.SetValue(spec.channelSpacing, 1);
     dataRate.SetValue(spec.dataRate, 1);
-    modulation.SetOptionFilter(static_cast<std::uint32_t>(spec.GetModulationMask()));
+    // Without a chip record there is nothing to filter by: offer every modulation.
+    const int mask = spec.GetModulationMask();
+    modulation.SetOptionFilter(mask != 0 ? static_cast<std::uint32_t>(mask) : 0x1FFFu);
     modulation.SelectText(spec.GetModulationName(), 1);
     Notify(kModulation, 1);
     desiredDepth.SetValue(spec.desiredDepth, 1);

@@ -175,6 +175,7 @@ TEST(RadioLinkObject, TextsLabelsAndTransmitterOnly) {
     d.RecalcAll();
     EXPECT_TRUE(d.link.IsDisabled());
     EXPECT_EQ(d.link.range.value, 77.0);
+    EXPECT_EQ(d.link.FillResult(&d.link.linkCalc, 1), 0);
     EXPECT_EQ(d.link.UpdateFromView(ELORadioLink::kHeading), 0);
     EXPECT_EQ(d.link.UpdateFromView(ELORadioLink::kRange), 1);
 }
@@ -281,6 +282,8 @@ TEST(PacketFormatObject, ErrorAnalysisAndOffset) {
     d.RecalcAll();
     EXPECT_TRUE(d.packet.IsDisabled());
     EXPECT_EQ(d.packet.UpdateFromView(ELOPacketFormat::kHeading), 0);
+    // A disabled object shows no stale analysis.
+    EXPECT_EQ(d.packet.FillResult(&d.packet.errorAnalysis, 1), 0);
 }
 
 // --- Sync word ----------------------------------------------------------------
