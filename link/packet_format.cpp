@@ -1,5 +1,14 @@
 #include "link/packet_format.h"
 
+#include "drawing/schematic_frame.h"
+#include "framework/eng_numbers.h"
+#include "link/link_design_context.h"
+#include "link/link_model_support.h"
+#include "link/sync_word.h"
+#include "platform/archive.h"
+#include "platform/numbers.h"
+#include "pll/design_spec.h"
+
 #include <cmath>
 
 double PacketDuration(double preambleBits, double syncBits, double payloadBits, double checksumBits,
@@ -18,15 +27,6 @@ double CrystalFrequencyOffset(double carrierHz, double stabilityPpm) {
 
 // ---------------------------------------------------------------------------
 // The packet-format model object.
-
-#include "drawing/schematic_frame.h"
-#include "framework/eng_numbers.h"
-#include "link/link_design_context.h"
-#include "link/link_model_support.h"
-#include "link/sync_word.h"
-#include "platform/archive.h"
-#include "platform/numbers.h"
-#include "pll/design_spec.h"
 
 ELOPacketFormat::ELOPacketFormat(YAWorkbookDocObject* document, LinkDesignContext& context)
     : ELObject("PACKET_FORMAT", document), schematicName(this, "Schematic", kSchematicResult, 0xFFFFFFFFu),
@@ -111,7 +111,8 @@ void ELOPacketFormat::AttachPacketLabels() {
     YASubSchematic& cell = schematicPlot->Cell();
     const char* keys[kLabelCount] = {"Preamble", "Sync Word", "Payload", "CRC"};
     for (int i = 0; i < kLabelCount; ++i)
-        if (ELStringView* view = cell.ShowComponent(keys[i], 1)) labels[static_cast<std::size_t>(i)].AttachView(view);
+        if (ELStringView* view = cell.ShowComponent(keys[i], 1))
+            labels[static_cast<std::size_t>(i)].AttachView(view);
     plotLoadCount = schematicPlot->updateCount;
 }
 

@@ -2,6 +2,20 @@
 // The over-the-air packet: preamble, sync word, payload and checksum. How
 // long it lasts and how likely it arrives intact at a bit error rate.
 
+#include "elements/el_double.h"
+#include "elements/el_model.h"
+#include "elements/el_object.h"
+#include "framework/results.h"
+
+#include <array>
+#include <string>
+
+class LinkDesignContext;
+class PlotSchematic;
+namespace qw {
+class Archive;
+}
+
 // Seconds for the bits at `dataRate` bit/s; 0 when the rate is not positive.
 double PacketDuration(double preambleBits, double syncBits, double payloadBits, double checksumBits,
                       double dataRate);
@@ -20,21 +34,6 @@ double CrystalFrequencyOffset(double carrierHz, double stabilityPpm);
 // lengths on the packet drawing, the error analysis at a bit error rate and
 // the frequency offset the crystals allow. Disabled in a transmitter-only
 // design.
-
-#include "elements/el_double.h"
-#include "elements/el_model.h"
-#include "elements/el_object.h"
-#include "framework/results.h"
-
-#include <array>
-#include <string>
-
-class LinkDesignContext;
-class PlotSchematic;
-namespace qw {
-class Archive;
-}
-
 class ELOPacketFormat : public ELObject {
 public:
     enum Id { kFreqOffset = 1, kPreamble = 2, kPayload = 3, kChecksum = 4, kAnalysisBer = 5, kHeading = 6 };
@@ -76,7 +75,7 @@ public:
     YAFormattedTextResult afcResults;
 
     int packetFlags = 0;
-    int syncBits = 0; // the sync word's length while detection is on, else 0
+    int syncBits = 0;                       // the sync word's length while detection is on, else 0
     PlotSchematic* schematicPlot = nullptr; // not owned
     int plotLoadCount = -1;
     std::array<YAStringSource, kLabelCount> labels;

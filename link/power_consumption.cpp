@@ -1,5 +1,16 @@
 #include "link/power_consumption.h"
 
+#include "drawing/schematic_frame.h"
+#include "framework/eng_numbers.h"
+#include "link/link_design_context.h"
+#include "link/link_model_support.h"
+#include "link/packet_format.h"
+#include "link/receiver.h"
+#include "link/transmitter.h"
+#include "platform/archive.h"
+#include "platform/numbers.h"
+#include "pll/design_spec.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -54,27 +65,21 @@ std::string BatteryLifeText(double capacityAh, double averageCurrent) {
     if (!(averageCurrent > 0.0) || !std::isfinite(averageCurrent)) return "unlimited";
     const double life = capacityAh * 3600.0 / averageCurrent;
     char buf[64];
-    if (life < 60.0) std::snprintf(buf, sizeof buf, "%.2fsec", life);
-    else if (life < 3600.0) std::snprintf(buf, sizeof buf, "%.2f min", life / 60.0);
-    else if (life < 86400.0) std::snprintf(buf, sizeof buf, "%.2f hrs", life / 3600.0);
-    else if (life < 3.1536e7) std::snprintf(buf, sizeof buf, "%.2f days", life / 86400.0);
-    else std::snprintf(buf, sizeof buf, "%.2f yrs", life / 3.1536e7);
+    if (life < 60.0)
+        std::snprintf(buf, sizeof buf, "%.2fsec", life);
+    else if (life < 3600.0)
+        std::snprintf(buf, sizeof buf, "%.2f min", life / 60.0);
+    else if (life < 86400.0)
+        std::snprintf(buf, sizeof buf, "%.2f hrs", life / 3600.0);
+    else if (life < 3.1536e7)
+        std::snprintf(buf, sizeof buf, "%.2f days", life / 86400.0);
+    else
+        std::snprintf(buf, sizeof buf, "%.2f yrs", life / 3.1536e7);
     return buf;
 }
 
 // ---------------------------------------------------------------------------
 // The power-consumption model object.
-
-#include "drawing/schematic_frame.h"
-#include "framework/eng_numbers.h"
-#include "link/link_design_context.h"
-#include "link/link_model_support.h"
-#include "link/packet_format.h"
-#include "link/receiver.h"
-#include "link/transmitter.h"
-#include "platform/archive.h"
-#include "platform/numbers.h"
-#include "pll/design_spec.h"
 
 ELOPowerCons::ELOPowerCons(YAWorkbookDocObject* document, LinkDesignContext& context)
     : ELObject("POWER_CONS", document), schematicName(this, "Schematic", kSchematicResult, 0xFFFFFFFFu),
@@ -111,8 +116,8 @@ ELOPowerCons::~ELOPowerCons() {
 
 void ELOPowerCons::ConnectSources() {
     YADataLink::Connect(this, &context, 0xFFFFFFFFu, 1);
-    for (DesignContext::Model kind :
-         {DesignContext::Model::Transmitter, DesignContext::Model::Receiver, DesignContext::Model::PacketFormat}) {
+    for (DesignContext::Model kind : {DesignContext::Model::Transmitter, DesignContext::Model::Receiver,
+                                      DesignContext::Model::PacketFormat}) {
         if (YADataSource* node = context.LinksOf(kind).node) YADataLink::Connect(this, node, 0xFFFFFFFFu, 1);
     }
 }
@@ -142,8 +147,10 @@ void ELOPowerCons::OnListViewAttached(EdListModel* view) {
 void ELOPowerCons::Recompute(YARecalcManager*, int) {
     const DesignSpecification& spec = context.Spec();
     if (linkmodel::ReloadRequested(spec)) {
-        if (ChipHasDeepSleep(spec.chipCode)) powerFlags |= kDeepSleep;
-        else powerFlags &= ~kDeepSleep;
+        if (ChipHasDeepSleep(spec.chipCode))
+            powerFlags |= kDeepSleep;
+        else
+            powerFlags &= ~kDeepSleep;
         if (spec.HasDesignFlag(DesignSpecification::TransmitterOnly)) {
             if (model.GetSelectedId() != kTxOnly) model.SelectId(kTxOnly);
         } else if (!model.Has(ELModel::UserChoice)) {
@@ -158,9 +165,11 @@ void ELOPowerCons::Recompute(YARecalcManager*, int) {
     if (powerFlags & kStopped) return;
     AttachPowerLabels();
 
-    if (ELOTransmitter* tx = context.Transmitter()) linkmodel::SetCalculated(transmitCurrent, tx->GetSupplyCurrent());
+    if (ELOTransmitter* tx = context.Transmitter())
+        linkmodel::SetCalculated(transmitCurrent, tx->GetSupplyCurrent());
     if (ELOPacketFormat* packet = context.PacketFormat()) {
-        const double bits = packet->syncBits + packet->preamble.value + packet->payload.value + packet->checksum.value;
+        const double bits =
+            packet->syncBits + packet->preamble.value + packet->payload.value + packet->checksum.value;
         if (spec.dataRate > 0.0) linkmodel::SetCalculated(transmitTime, bits / spec.dataRate);
     }
     if (!spec.HasDesignFlag(DesignSpecification::TransmitterOnly)) {
@@ -171,7 +180,8 @@ void ELOPowerCons::Recompute(YARecalcManager*, int) {
         }
     }
     linkmodel::SetCalculated(sleepCurrent, ChipSleepCurrent(spec.chipCode));
-    if (powerFlags & kDeepSleep) linkmodel::SetCalculated(deepSleepCurrent, ChipDeepSleepCurrent(spec.chipCode));
+    if (powerFlags & kDeepSleep)
+        linkmodel::SetCalculated(deepSleepCurrent, ChipDeepSleepCurrent(spec.chipCode));
 }
 
 void ELOPowerCons::UpdateSchematicName(bool reload) {
@@ -245,7 +255,8 @@ void ELOPowerCons::FillResults() {
     int line = 2;
     for (const Row& r : rows) {
         if (!c.present[r.period]) continue;
-        t.SetLine(qw::CFormat(r.format, r.time->text.c_str(), r.current->text.c_str(), q.share[r.period]), 0, line++);
+        t.SetLine(qw::CFormat(r.format, r.time->text.c_str(), r.current->text.c_str(), q.share[r.period]), 0,
+                  line++);
     }
     t.SetLine("", 0, line++);
     std::string average;
@@ -267,9 +278,11 @@ void ELOPowerCons::FillNotes() {
     t.SetBoldLine("Notes:", 0.5, 0);
     int line = 1;
     if (extPa && context.Transmitter())
-        t.SetLine("Tx current includes " + context.Transmitter()->GetParameterText(4) + " for Ext. PA", 0, line++);
+        t.SetLine("Tx current includes " + context.Transmitter()->GetParameterText(4) + " for Ext. PA", 0,
+                  line++);
     if (extLna && context.Receiver())
-        t.SetLine("Rx current includes " + context.Receiver()->GetParameterText(8) + " for Ext. LNA", 0, line);
+        t.SetLine("Rx current includes " + context.Receiver()->GetParameterText(8) + " for Ext. LNA", 0,
+                  line);
 }
 
 int ELOPowerCons::FillResult(YAResult* result, int) {

@@ -4,11 +4,29 @@
 // times its current; the average current is the charge over the cycle time,
 // and a battery lasts its capacity over that average current.
 
+#include "elements/el_double.h"
+#include "elements/el_model.h"
+#include "elements/el_object.h"
+#include "framework/results.h"
+
 #include <array>
 #include <string>
 
+class LinkDesignContext;
+class PlotSchematic;
+namespace qw {
+class Archive;
+}
+
 // The periods in the order of the results table.
-enum DutyPeriod { kDeepSleepPeriod = 0, kSleepPeriod, kIdleRxPeriod, kTxPeriod, kIdleRxAPeriod, kPeriodCount };
+enum DutyPeriod {
+    kDeepSleepPeriod = 0,
+    kSleepPeriod,
+    kIdleRxPeriod,
+    kTxPeriod,
+    kIdleRxAPeriod,
+    kPeriodCount
+};
 
 struct DutyCycle {
     std::array<double, kPeriodCount> time{};    // s
@@ -17,9 +35,9 @@ struct DutyCycle {
 };
 
 struct DutyCycleCharge {
-    double cycleTime = 0.0;      // s
-    double charge = 0.0;         // A s per cycle
-    double averageCurrent = 0.0; // A; 0 when the cycle has no time
+    double cycleTime = 0.0;                   // s
+    double charge = 0.0;                      // A s per cycle
+    double averageCurrent = 0.0;              // A; 0 when the cycle has no time
     std::array<double, kPeriodCount> share{}; // per cent of the charge; all 0 when there is none
 };
 
@@ -41,18 +59,6 @@ std::string BatteryLifeText(double capacityAh, double averageCurrent);
 // sleep, idle or receive and transmit periods, with the currents of the
 // transmitter, receiver and chip, the packet's transmit time, the average
 // current and the battery life; it picks the duty-cycle drawing and labels it.
-
-#include "elements/el_double.h"
-#include "elements/el_model.h"
-#include "elements/el_object.h"
-#include "framework/results.h"
-
-class LinkDesignContext;
-class PlotSchematic;
-namespace qw {
-class Archive;
-}
-
 class ELOPowerCons : public ELObject {
 public:
     enum Id {

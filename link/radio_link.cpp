@@ -1,5 +1,18 @@
 #include "link/radio_link.h"
 
+#include "drawing/schematic_frame.h"
+#include "drawing/view.h"
+#include "framework/eng_numbers.h"
+#include "framework/recalc_manager.h"
+#include "link/link_design_context.h"
+#include "link/link_model_support.h"
+#include "link/receiver.h"
+#include "link/transmitter.h"
+#include "link/wizard_data.h"
+#include "platform/archive.h"
+#include "platform/numbers.h"
+#include "pll/design_spec.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -72,19 +85,6 @@ bool PathGainForRange(int model, double range, const LinkGeometry& g, double& pa
 
 // ---------------------------------------------------------------------------
 // The link-budget model object.
-
-#include "drawing/schematic_frame.h"
-#include "drawing/view.h"
-#include "framework/eng_numbers.h"
-#include "framework/recalc_manager.h"
-#include "link/link_design_context.h"
-#include "link/link_model_support.h"
-#include "link/receiver.h"
-#include "link/transmitter.h"
-#include "link/wizard_data.h"
-#include "platform/archive.h"
-#include "platform/numbers.h"
-#include "pll/design_spec.h"
 
 namespace {
 
@@ -166,7 +166,8 @@ void ELORadioLink::Recompute(YARecalcManager* run, int) {
     terms.txPower = tx ? tx->GetOutputPower() : 0.0;
     terms.txAntennaGain = tx ? tx->antennaGain.value : 0.0;
     terms.rxAntennaGain = rx ? rx->antennaGain.value : 0.0;
-    terms.sensitivity = rx ? rx->sensitivity.value - (extLna ? rx->sensBenefit.value : 0.0) + rx->filterLoss.value : 0.0;
+    terms.sensitivity =
+        rx ? rx->sensitivity.value - (extLna ? rx->sensBenefit.value : 0.0) + rx->filterLoss.value : 0.0;
 
     const double f = linkmodel::NumberOr(context, DesignContext::Model::Frequency, "Frequency", 0.0);
     LinkGeometry g;
@@ -191,7 +192,8 @@ void ELORadioLink::Recompute(YARecalcManager* run, int) {
     } else if (mode == kMarginForRange) {
         range.SetEditable(true);
         linkMargin.SetEditable(false);
-        if (model >= kFreeSpace && model <= kPathLossExponent && !PathGainForRange(model, range.value, g, pathGain))
+        if (model >= kFreeSpace && model <= kPathLossExponent &&
+            !PathGainForRange(model, range.value, g, pathGain))
             linkmodel::LogLine(run, "Radio link: the path loss cannot be found for this range, propagation "
                                     "model and antenna heights or exponent");
         linkMargin.SetValue(LinkMarginForPathGain(terms, pathGain, fadeMargin.value), 1);
@@ -351,10 +353,12 @@ void ELORadioLink::FillLinkComments() {
     const DesignSpecification& spec = context.Spec();
     int line = 1;
     if (spec.HasDesignFlag(DesignSpecification::ExternalPa) && context.Transmitter())
-        t.SetLine("Tx power includes " + context.Transmitter()->GetParameterText(3) + " boost from external PA", 0,
-                  line++);
+        t.SetLine("Tx power includes " + context.Transmitter()->GetParameterText(3) +
+                      " boost from external PA",
+                  0, line++);
     if (spec.HasDesignFlag(DesignSpecification::ExternalLna) && context.Receiver())
-        t.SetLine("Sensitivity improved " + context.Receiver()->GetParameterText(7) + " from external LNA", 0, line);
+        t.SetLine("Sensitivity improved " + context.Receiver()->GetParameterText(7) + " from external LNA", 0,
+                  line);
 }
 
 void ELORadioLink::Serialize(qw::Archive& ar) {
@@ -365,8 +369,10 @@ void ELORadioLink::Serialize(qw::Archive& ar) {
     } else {
         const int version = ar.ReadUInt16();
         linkFlags = ar.ReadInt32();
-        if (version >= 2) calcMode.Serialize(ar);
-        else calcMode.SelectId(kMarginForRange);
+        if (version >= 2)
+            calcMode.Serialize(ar);
+        else
+            calcMode.SelectId(kMarginForRange);
     }
     propModel.Serialize(ar);
     txHeight.Serialize(ar);

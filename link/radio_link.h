@@ -12,6 +12,20 @@
 // the plane-earth and exponent forms as in Rappaport, "Wireless
 // Communications", ch. 4 (two-ray model and log-distance path loss).
 
+#include "elements/el_double.h"
+#include "elements/el_model.h"
+#include "elements/el_object.h"
+#include "framework/results.h"
+
+#include <array>
+#include <string>
+
+class LinkDesignContext;
+class PlotSchematic;
+namespace qw {
+class Archive;
+}
+
 enum PropagationModel { kFreeSpace = 1, kPlaneEarth = 2, kPathLossExponent = 3 };
 
 // The budget terms, in dBm and dB.
@@ -52,21 +66,6 @@ bool PathGainForRange(int model, double range, const LinkGeometry& geometry, dou
 // margin a range leaves, between the design's transmitter and receiver; the
 // link schematic's labels and the budget texts. Disabled in a
 // transmitter-only design.
-
-#include "elements/el_double.h"
-#include "elements/el_model.h"
-#include "elements/el_object.h"
-#include "framework/results.h"
-
-#include <array>
-#include <string>
-
-class LinkDesignContext;
-class PlotSchematic;
-namespace qw {
-class Archive;
-}
-
 class ELORadioLink : public ELObject {
 public:
     enum Id {

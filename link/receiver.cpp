@@ -121,8 +121,10 @@ int ELOReceiver::FillModeTable() {
     }
     chipData = d;
     modes = d.modes;
-    if (d.lnaGainRow) receiverFlags |= kLnaGainRowShown;
-    else receiverFlags &= ~kLnaGainRowShown;
+    if (d.lnaGainRow)
+        receiverFlags |= kLnaGainRowShown;
+    else
+        receiverFlags &= ~kLnaGainRowShown;
 
     FillRxModeChoice();
     // The mode in use stays in use when the chip offers it again (a Recalc All
@@ -185,7 +187,8 @@ void ELOReceiver::ApplyRxMode(bool keepUserSensitivity) {
 void ELOReceiver::UpdateExternalLNAState() {
     const bool on = HasExternalLna();
     bool changed = linkmodel::ShowRow(*this, "External LNA", on);
-    for (ELDouble* p : {&extLnaGain, &extLnaNf, &extLnaCurrent, &sensBenefit}) changed |= linkmodel::ShowRow(*p, on);
+    for (ELDouble* p : {&extLnaGain, &extLnaNf, &extLnaCurrent, &sensBenefit})
+        changed |= linkmodel::ShowRow(*p, on);
     if (on) {
         extLnaGain.SetValue(context.Spec().extLnaGain, 1);
         extLnaNf.SetValue(context.Spec().extLnaNoiseFigure, 1);
@@ -198,7 +201,8 @@ void ELOReceiver::ApplyRowStates() {
     changed |= linkmodel::ShowRow(heading, !IsDisabled());
     const bool ext = HasExternalLna();
     changed |= linkmodel::ShowRow(*this, "External LNA", ext);
-    for (ELDouble* p : {&extLnaGain, &extLnaNf, &extLnaCurrent, &sensBenefit}) changed |= linkmodel::ShowRow(*p, ext);
+    for (ELDouble* p : {&extLnaGain, &extLnaNf, &extLnaCurrent, &sensBenefit})
+        changed |= linkmodel::ShowRow(*p, ext);
     if (changed) linkmodel::RelayoutRows(*this);
 }
 

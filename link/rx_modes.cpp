@@ -47,9 +47,9 @@ const RxMode kModesB[] = {
 
 // The narrowband receivers.
 const RxMode kModesC[] = {
-    {"High Sens (def)", 0, 3, 0, -118, -24, 0.0246},  {"En Lin, High Gain", 0, 3, 1, -114.5, -20, 0.0246},
-    {"Med Gain", 1, 2, 0, -112, -13.5, 0.0221},       {"En Lin, Med Gain", 1, 2, 1, -105.5, -9, 0.0221},
-    {"Low Gain", 1, 3, 0, -100, -5, 0.0221},          {"En Lin, Low Gain", 1, 3, 1, -92.3, -3, 0.0221},
+    {"High Sens (def)", 0, 3, 0, -118, -24, 0.0246}, {"En Lin, High Gain", 0, 3, 1, -114.5, -20, 0.0246},
+    {"Med Gain", 1, 2, 0, -112, -13.5, 0.0221},      {"En Lin, Med Gain", 1, 2, 1, -105.5, -9, 0.0221},
+    {"Low Gain", 1, 3, 0, -100, -5, 0.0221},         {"En Lin, Low Gain", 1, 3, 1, -92.3, -3, 0.0221},
 };
 
 const RxMode kModesD[] = {
@@ -123,20 +123,27 @@ DemodulatorTable GetDemodulators(int chipCode, int modulationCode) {
     switch (chipCode) {
     case 4110:
     case 4111:
-        if (m >= 0 && m <= 2) set({{2, "ASK/OOK"}}, 2);
-        else if (m >= 3 && m <= 5) set({{0, "Linear"}, {1, "Correlator"}}, 1);
+        if (m >= 0 && m <= 2)
+            set({{2, "ASK/OOK"}}, 2);
+        else if (m >= 3 && m <= 5)
+            set({{0, "Linear"}, {1, "Correlator"}}, 1);
         break;
     case 4120:
     case 4121:
     case 4122:
-        if (m >= 3 && m <= 5) set({{0, "2FSK Linear"}, {1, "2FSK Correl."}}, 1);
-        else if (m >= 6 && m <= 8) set({{2, "3FSK Demod"}}, 2);
-        else if (m >= 9 && m <= 11) set({{3, "4FSK Demod"}}, 3);
+        if (m >= 3 && m <= 5)
+            set({{0, "2FSK Linear"}, {1, "2FSK Correl."}}, 1);
+        else if (m >= 6 && m <= 8)
+            set({{2, "3FSK Demod"}}, 2);
+        else if (m >= 9 && m <= 11)
+            set({{3, "4FSK Demod"}}, 3);
         break;
     case 4130:
     case 4140:
-        if (m == 1) set({{2, "ASK/OOK"}}, 2);
-        else if (m == 3 || m == 4) set({{0, "FSK/GFSK"}}, 0);
+        if (m == 1)
+            set({{2, "ASK/OOK"}}, 2);
+        else if (m == 3 || m == 4)
+            set({{0, "FSK/GFSK"}}, 0);
         break;
     case 4150:
         if (m == 3 || m == 4) set({{0, "Linear"}, {1, "Correlator"}}, 1);
@@ -158,8 +165,8 @@ double FskIndexDegradation(int modulationCode, double h) {
     return 10.0 * std::log10((1.0 / (4.0 * std::pow(a, 4)) + 4.0 * a / (a + 1.0)) / 2.25);
 }
 
-double NoiseLimitedSensitivity(int modulationCode, double dataRate, double askDepthPercent, const RxChipData& chip,
-                               bool& fsk) {
+double NoiseLimitedSensitivity(int modulationCode, double dataRate, double askDepthPercent,
+                               const RxChipData& chip, bool& fsk) {
     fsk = false;
     if (!(dataRate > 0.0)) return 0.0;
     // kTB at 290 K is -174 dBm/Hz; 10.9 dB is the signal-to-noise ratio a

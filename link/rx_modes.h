@@ -38,10 +38,10 @@ struct RxMode {
 // The receiver data of one chip.
 struct RxChipData {
     std::vector<RxMode> modes;
-    double kFsk = 0.0;  // dB
-    double bFsk = 0.0;  // Hz, added to the data rate for the FSK noise bandwidth
-    double kOok = 0.0;  // dB
-    double nfRx = 5.0;  // receiver noise figure, dB
+    double kFsk = 0.0; // dB
+    double bFsk = 0.0; // Hz, added to the data rate for the FSK noise bandwidth
+    double kOok = 0.0; // dB
+    double nfRx = 5.0; // receiver noise figure, dB
     bool lnaGainRow = false;
     std::vector<double> ifBandwidths; // Hz
     double ifFrequency = 0.0;         // Hz
@@ -72,8 +72,8 @@ double FskIndexDegradation(int modulationCode, double h);
 // 20 log10(100 / depth) dB; it is held inside 1 .. 100 %. `fsk` is set for the
 // frequency-shift and spread-spectrum codes 3 to 12. Codes outside 0 .. 12
 // give 0.
-double NoiseLimitedSensitivity(int modulationCode, double dataRate, double askDepthPercent, const RxChipData& chip,
-                               bool& fsk);
+double NoiseLimitedSensitivity(int modulationCode, double dataRate, double askDepthPercent,
+                               const RxChipData& chip, bool& fsk);
 
 // The sensitivity gained by an external LNA in front of the receiver (Friis):
 // -10 log10(F_lna / F_rx + (1 - 1 / F_rx) / G_lna) dB, noise figures and gain

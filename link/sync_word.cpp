@@ -1,5 +1,14 @@
 #include "link/sync_word.h"
 
+#include "framework/ini_text.h"
+#include "framework/recalc_manager.h"
+#include "framework/recalc_services.h"
+#include "link/link_design_context.h"
+#include "link/link_model_support.h"
+#include "platform/archive.h"
+#include "platform/numbers.h"
+#include "pll/design_spec.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,9 +24,12 @@ SyncWordReading ReadSyncWord(const std::string& text, int wordLength) {
     }
     auto digit = [base](char c) -> int {
         int d = -1;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
         return d < base ? d : -1;
     };
     std::uint64_t value = 0;
@@ -49,7 +61,8 @@ std::string SyncWordMessage(const SyncWordReading& reading, int wordLength) {
     switch (reading.status) {
     case SyncWordReading::kUnexpectedCharacter:
         return "Unexpected character \"" + reading.badCharacter +
-               "\" in Sync Word\nSync word should be entered as:\n  \"0x1234\" for HEX\n  \"1234\" for base 10\n"
+               "\" in Sync Word\nSync word should be entered as:\n  \"0x1234\" for HEX\n  \"1234\" for base "
+               "10\n"
                "  \"01234\" for octal";
     case SyncWordReading::kTooManyBits:
         return "Sync Word has more than " + std::to_string(wordLength) + " bits\nExtra bits ignored";
@@ -109,17 +122,9 @@ double SyncFalseDetectProbability(int wordLength, int errorsAllowed) {
 // ---------------------------------------------------------------------------
 // The sync-word model object.
 
-#include "framework/ini_text.h"
-#include "framework/recalc_manager.h"
-#include "framework/recalc_services.h"
-#include "link/link_design_context.h"
-#include "link/link_model_support.h"
-#include "platform/archive.h"
-#include "platform/numbers.h"
-#include "pll/design_spec.h"
-
 ELOSync::ELOSync(YAWorkbookDocObject* document, LinkDesignContext& context)
-    : ELObject("SYNC", document), autocorrelation(this, "AutoCorrelation", kAutocorrelationResult, 0xFFFFFFFFu),
+    : ELObject("SYNC", document),
+      autocorrelation(this, "AutoCorrelation", kAutocorrelationResult, 0xFFFFFFFFu),
       missProbability(this, "ProbabilityMiss", kMissResult, 0xFFFFFFFFu),
       falsePositive(this, "ProbResults", kFalsePositiveResult), context(context) {
     using linkmodel::Declare;

@@ -4,9 +4,21 @@
 // stands out from shifted copies of itself), and the binomial statistics of
 // detecting it with up to k bit errors allowed.
 
+#include "elements/el_double.h"
+#include "elements/el_model.h"
+#include "elements/el_object.h"
+#include "framework/containers.h"
+#include "framework/results.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class LinkDesignContext;
+class SimpleIniFile;
+namespace qw {
+class Archive;
+}
 
 // Reading of a typed sync word. A "0x" prefix means hexadecimal, a leading
 // "0" octal, anything else decimal; reading stops at the first character that
@@ -48,19 +60,6 @@ double SyncFalseDetectProbability(int wordLength, int errorsAllowed);
 // the errors allowed; its autocorrelation, the miss probability against the
 // channel bit error rate and the false-detection probabilities. Disabled in
 // a transmitter-only design.
-
-#include "elements/el_double.h"
-#include "elements/el_model.h"
-#include "elements/el_object.h"
-#include "framework/containers.h"
-#include "framework/results.h"
-
-class LinkDesignContext;
-class SimpleIniFile;
-namespace qw {
-class Archive;
-}
-
 class ELOSync : public ELObject {
 public:
     enum Id { kSyncDetection = 1, kWordLength = 2, kSyncWord = 3, kErrorsAllowed = 4, kHeading = 5 };

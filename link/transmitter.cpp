@@ -1,6 +1,15 @@
 #include "link/transmitter.h"
 
 #include "elements/el_double.h"
+#include "elements/library_object.h"
+#include "framework/ini_text.h"
+#include "framework/numeric_helpers.h"
+#include "framework/recalc_manager.h"
+#include "link/link_design_context.h"
+#include "link/link_model_support.h"
+#include "link/wizard_data.h"
+#include "platform/archive.h"
+#include "pll/design_spec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,16 +151,6 @@ double AverageOutputPower(int code, double high, double low, double filterLoss, 
 // ---------------------------------------------------------------------------
 // The transmitter model object.
 
-#include "elements/library_object.h"
-#include "framework/ini_text.h"
-#include "framework/numeric_helpers.h"
-#include "framework/recalc_manager.h"
-#include "link/link_design_context.h"
-#include "link/link_model_support.h"
-#include "link/wizard_data.h"
-#include "platform/archive.h"
-#include "pll/design_spec.h"
-
 namespace {
 
 constexpr std::uint32_t kTwoDecimals = ELDouble::FormatFixed | 2u;
@@ -197,7 +196,8 @@ void ELOTransmitter::Recompute(YARecalcManager* run, int forced) {
         UpdateExternalPAState();
         UpdateParameterStates();
     }
-    channelFrequency = linkmodel::NumberOr(context, DesignContext::Model::Frequency, "Frequency", channelFrequency);
+    channelFrequency =
+        linkmodel::NumberOr(context, DesignContext::Model::Frequency, "Frequency", channelFrequency);
 
     if (paMode == kAskMode) {
         ELOWizData* wiz = context.WizData();
@@ -220,10 +220,14 @@ void ELOTransmitter::Recompute(YARecalcManager* run, int forced) {
 bool ELOTransmitter::SetPAMode() {
     const int code = context.Spec().modulation;
     int mode = paMode;
-    if (code == 0) mode = kAskMode;
-    else if (code == 1 || code == 2) mode = kOokMode;
-    else if (code >= 3 && code <= 11) mode = kFskMode;
-    else if (code == 12) mode = kDsssMode;
+    if (code == 0)
+        mode = kAskMode;
+    else if (code == 1 || code == 2)
+        mode = kOokMode;
+    else if (code >= 3 && code <= 11)
+        mode = kFskMode;
+    else if (code == 12)
+        mode = kDsssMode;
     const bool changed = mode != paMode;
     paMode = mode;
     return changed;
@@ -350,7 +354,8 @@ int ELOTransmitter::ReportStandingWarnings() {
 
 double ELOTransmitter::GetOutputPower() {
     const double g = HasExternalPa() ? extPaGain.value : 0.0;
-    return AverageOutputPower(context.Spec().modulation, paLevel.value, paLevelLow.value, filterLoss.value, g);
+    return AverageOutputPower(context.Spec().modulation, paLevel.value, paLevelLow.value, filterLoss.value,
+                              g);
 }
 
 double ELOTransmitter::GetRadiatedPower() {

@@ -21,11 +21,11 @@ class Archive;
 // The PA ramp as the burst simulation reads it. Pulling values are relative
 // frequency changes (df / f); BurstRampInHz turns them into hertz.
 struct PARampRecord {
-    int tablePresent = 0;   // the chip's data has a ramp table
-    int active = 0;         // a ramp applies
-    int kind = 0;           // 1: steps per bit; 2: a fixed step time
-    int stepsPerBit = 0;    // kind 1
-    double stepTime = 0.0;  // kind 2, s
+    int tablePresent = 0;      // the chip's data has a ramp table
+    int active = 0;            // a ramp applies
+    int kind = 0;              // 1: steps per bit; 2: a fixed step time
+    int stepsPerBit = 0;       // kind 1
+    double stepTime = 0.0;     // kind 2, s
     Vector<double> amplitudes; // 10^(P/20) per PA setting
     Vector<double> pulling;    // relative frequency change per PA setting
     int startSetting = 0;

@@ -1,8 +1,8 @@
 #include "link/wizard_data.h"
 
 #include "framework/ini_text.h"
-#include "framework/param_list.h"
 #include "framework/list_row_extras.h"
+#include "framework/param_list.h"
 #include "link/link_design_context.h"
 #include "link/link_model_support.h"
 #include "platform/archive.h"
@@ -14,7 +14,8 @@ namespace {
 
 // Significant-digit display: at least `low`, at most `high` digits.
 constexpr std::uint32_t Digits(int low, int high) {
-    return ELDouble::FormatAutoDigits | static_cast<std::uint32_t>(low) | (static_cast<std::uint32_t>(high) << 4);
+    return ELDouble::FormatAutoDigits | static_cast<std::uint32_t>(low) |
+           (static_cast<std::uint32_t>(high) << 4);
 }
 constexpr std::uint32_t kOneDecimal = ELDouble::FormatFixed | 1u;
 
@@ -22,8 +23,10 @@ void SetFixedRow(ELDouble& p, std::uint32_t format, bool editable, bool icon) {
     p.SetEditable(editable);
     p.flags &= ~ELDouble::Linkable;
     p.format = format;
-    if (icon) p.viewFlags |= ELDouble::IconOwner;
-    else p.viewFlags &= ~ELDouble::IconOwner;
+    if (icon)
+        p.viewFlags |= ELDouble::IconOwner;
+    else
+        p.viewFlags &= ~ELDouble::IconOwner;
     p.SetValue(p.value, 1);
     p.RefreshState();
 }
@@ -90,9 +93,12 @@ void ELOWizData::Recompute(YARecalcManager*, int) {
     if (linkmodel::ReloadRequested(context.Spec())) ReadSpecification();
     const int code = context.Spec().modulation;
     double factor = 0.0;
-    if (code >= 3 && code <= 5) factor = 2.0;
-    else if (code >= 9 && code <= 11) factor = 4.0;
-    else return;
+    if (code >= 3 && code <= 5)
+        factor = 2.0;
+    else if (code >= 9 && code <= 11)
+        factor = 4.0;
+    else
+        return;
     actualDeviation.SetValue(context.QuantiseDeviation(desiredDeviation.value, 0), 1);
     if (dataRate.value > 0.0) modulationIndex.SetValue(factor * actualDeviation.value / dataRate.value, 1);
 }
@@ -216,8 +222,10 @@ void ELOWizData::WriteProgrammingIni(SimpleIniFile& ini) {
 }
 
 void ELOWizData::Serialize(qw::Archive& ar) {
-    if (ar.IsStoring()) ar.WriteUInt16(kRecordVersion);
-    else (void)ar.ReadUInt16(); // every version has this layout
+    if (ar.IsStoring())
+        ar.WriteUInt16(kRecordVersion);
+    else
+        (void)ar.ReadUInt16(); // every version has this layout
     chip.Serialize(ar);
     frequency.Serialize(ar);
     minFreq.Serialize(ar);

@@ -24,7 +24,9 @@ namespace {
 
 struct RecordingLog : qw::LogSink {
     void ClearLog() override { lines.clear(); }
-    void LogMessage(int id, const std::string& detail) override { lines.push_back(std::to_string(id) + detail); }
+    void LogMessage(int id, const std::string& detail) override {
+        lines.push_back(std::to_string(id) + detail);
+    }
     void WriteLine(const std::string& line) override { lines.push_back(line); }
     void ShowLog() override {}
     std::vector<std::string> lines;
@@ -47,7 +49,8 @@ std::vector<std::uint8_t> Store(T& object) {
 // objects read.
 struct FullDesign : linktest::LinkDesign {
     FullDesign() {
-        for (ELObject* o : std::initializer_list<ELObject*>{&wiz, &tx, &rx, &link, &sync, &packet, &power}) Bind(*o);
+        for (ELObject* o : std::initializer_list<ELObject*>{&wiz, &tx, &rx, &link, &sync, &packet, &power})
+            Bind(*o);
         rx.UpdateParameterStates();
         packet.UpdateParameterStates();
         power.UpdateParameterStates();
@@ -118,8 +121,10 @@ TEST(RadioLinkObject, FreeSpaceRangeAndRoundTrip) {
     d.link.Recompute(d.Run(), 0);
     EXPECT_TRUE(std::isfinite(d.link.range.value));
     EXPECT_EQ(log.lines.size(), 2u);
-    EXPECT_TRUE(d.link.range.templateEntry && (d.link.range.templateEntry->flags & ELTemplate::kMinExclusive));
-    EXPECT_TRUE(d.link.exponent.templateEntry && (d.link.exponent.templateEntry->flags & ELTemplate::kMinExclusive));
+    EXPECT_TRUE(d.link.range.templateEntry &&
+                (d.link.range.templateEntry->flags & ELTemplate::kMinExclusive));
+    EXPECT_TRUE(d.link.exponent.templateEntry &&
+                (d.link.exponent.templateEntry->flags & ELTemplate::kMinExclusive));
 }
 
 TEST(RadioLinkObject, TextsLabelsAndTransmitterOnly) {
@@ -140,11 +145,12 @@ TEST(RadioLinkObject, TextsLabelsAndTransmitterOnly) {
     EXPECT_EQ(lines[0], "Calculate Range for " + d.link.linkMargin.text + " Link Margin");
     EXPECT_EQ(lines[1], "Propagation Model\t" + d.link.propModel.text);
     EXPECT_EQ(lines[2], "Link Budget");
-    EXPECT_EQ(lines[9], "Allowable Path Loss\t" + [&] {
-                  std::string s;
-                  FormatEngineering(s, "dB", EngDecimals, d.link.pathGain, 1);
-                  return s;
-              }());
+    EXPECT_EQ(
+        lines[9], "Allowable Path Loss\t" + [&] {
+            std::string s;
+            FormatEngineering(s, "dB", EngDecimals, d.link.pathGain, 1);
+            return s;
+        }());
     EXPECT_EQ(lines[10], "Range\t" + d.link.range.text);
     EXPECT_EQ(lines[11], "");
     d.link.calcMode.SelectId(ELORadioLink::kMarginForRange);
@@ -201,8 +207,8 @@ TEST(RadioLinkObject, RecordsOfBothVersions) {
     v1.WriteUInt16(1);
     v1.WriteInt32(0);
     d.link.propModel.Serialize(v1);
-    for (ELDouble* p : {&d.link.txHeight, &d.link.rxHeight, &d.link.exponent, &d.link.range, &d.link.fadeMargin,
-                        &d.link.linkMargin})
+    for (ELDouble* p : {&d.link.txHeight, &d.link.rxHeight, &d.link.exponent, &d.link.range,
+                        &d.link.fadeMargin, &d.link.linkMargin})
         p->Serialize(v1);
     ELORadioLink old(&d.doc.owner, d.context);
     d.Bind(old);
@@ -430,8 +436,10 @@ TEST(PowerObject, DutyCycleResults) {
     EXPECT_EQ(lines[0], "Current Consumption");
     EXPECT_EQ(lines[1], "Period\tTime\tCurrent\tEnergy");
     // Shares 0.04 %, 86.9 % and 13.0 % of 2.301e-3 A s.
-    EXPECT_EQ(lines[2], "Sleep     \t " + d.power.sleepTime.text + " \t " + d.power.sleepCurrent.text + " \t 0.0%");
-    EXPECT_EQ(lines[3], "Idle / Rx \t " + d.power.idleRxTime.text + " \t " + d.power.idleRxCurrent.text + " \t 86.9%");
+    EXPECT_EQ(lines[2],
+              "Sleep     \t " + d.power.sleepTime.text + " \t " + d.power.sleepCurrent.text + " \t 0.0%");
+    EXPECT_EQ(lines[3],
+              "Idle / Rx \t " + d.power.idleRxTime.text + " \t " + d.power.idleRxCurrent.text + " \t 86.9%");
     EXPECT_EQ(lines[4], "Tx        \t " + d.power.transmitTime.text + " \t " + d.power.transmitCurrent.text +
                             " \t 13.0%");
     EXPECT_EQ(lines[5], "");
@@ -466,10 +474,11 @@ TEST(PowerObject, FollowsTheDesignTypeAndChip) {
     // Calculated currents and transmit time from the other objects.
     EXPECT_NEAR(d.power.transmitCurrent.value, d.tx.GetSupplyCurrent(), 1e-15);
     EXPECT_NEAR(d.power.idleRxCurrent.value, d.rx.rxCurrent.value, 1e-15);
-    EXPECT_NEAR(d.power.transmitTime.value,
-                (d.packet.syncBits + d.packet.preamble.value + d.packet.payload.value + d.packet.checksum.value) /
-                    9600.0,
-                1e-15);
+    EXPECT_NEAR(
+        d.power.transmitTime.value,
+        (d.packet.syncBits + d.packet.preamble.value + d.packet.payload.value + d.packet.checksum.value) /
+            9600.0,
+        1e-15);
     EXPECT_EQ(d.power.sleepCurrent.value, 1e-7);
 
     d.SetFlag(DesignSpecification::TransmitterOnly, true);

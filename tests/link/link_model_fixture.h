@@ -77,8 +77,10 @@ struct LinkDesign {
         int code = 0;
         ZelChipType::LookupChipCode(name, code);
         context.spec.chipCode = code;
-        if (code == 4140) context.spec.designFlags |= DesignSpecification::DividerRecordPath;
-        else context.spec.designFlags &= ~DesignSpecification::DividerRecordPath;
+        if (code == 4140)
+            context.spec.designFlags |= DesignSpecification::DividerRecordPath;
+        else
+            context.spec.designFlags &= ~DesignSpecification::DividerRecordPath;
         auto aux = std::make_unique<LibraryObject>("ChipData");
         aux->BindTemplate(templates.Find("ChipData"));
         const std::string text = AuxModelText(name);
@@ -89,8 +91,10 @@ struct LinkDesign {
         return ok;
     }
     void SetFlag(std::int32_t bit, bool on) {
-        if (on) context.spec.designFlags |= bit;
-        else context.spec.designFlags &= ~bit;
+        if (on)
+            context.spec.designFlags |= bit;
+        else
+            context.spec.designFlags &= ~bit;
     }
     // Binds an object to its template, as the document does.
     void Bind(ELObject& object) { object.BindTemplate(&templates); }

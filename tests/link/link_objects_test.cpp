@@ -20,7 +20,9 @@ using linktest::LinkDesign;
 // A log that keeps its lines.
 struct RecordingLog : qw::LogSink {
     void ClearLog() override { lines.clear(); }
-    void LogMessage(int id, const std::string& detail) override { lines.push_back(std::to_string(id) + detail); }
+    void LogMessage(int id, const std::string& detail) override {
+        lines.push_back(std::to_string(id) + detail);
+    }
     void WriteLine(const std::string& line) override { lines.push_back(line); }
     void ShowLog() override { ++shown; }
     std::vector<std::string> lines;
@@ -90,7 +92,9 @@ TEST(WizardData, DataRateEditsAndDeviationKeys) {
     // The divider-record chip: a typed rate snaps to the 1200 bit/s grid.
     d.SetChip("ZR414");
     d.context.rules.dataRateQuantised = true;
-    d.context.rules.quantiseDataRate = [](double r, int dir) { return (std::round(r / 1200.0) + dir) * 1200.0; };
+    d.context.rules.quantiseDataRate = [](double r, int dir) {
+        return (std::round(r / 1200.0) + dir) * 1200.0;
+    };
     wiz.UpdateParameterStates();
     EXPECT_TRUE(wiz.dataRate.Has(ELDouble::Editable));
     EXPECT_FALSE(wiz.dataRate.viewFlags & ELDouble::IconOwner); // no Frequency Worksheet on this path
@@ -104,7 +108,9 @@ TEST(WizardData, DataRateEditsAndDeviationKeys) {
     EXPECT_EQ(wiz.dataRate.value, 10800);
 
     // Page Down on the deviation: the next realisable value below, applied.
-    d.context.rules.quantiseDeviation = [](double dev, int dir) { return (std::round(dev / 500.0) + dir) * 500.0; };
+    d.context.rules.quantiseDeviation = [](double dev, int dir) {
+        return (std::round(dev / 500.0) + dir) * 500.0;
+    };
     wiz.desiredDeviation.SetValue(20000, 0);
     EXPECT_EQ(wiz.HandleViewEvent(ELOWizData::kDesiredDeviation, ELDouble::kEventKey, qw::vk::Next), 1);
     EXPECT_EQ(wiz.desiredDeviation.value, 19500);
@@ -118,7 +124,8 @@ TEST(WizardData, DataRateEditsAndDeviationKeys) {
     EXPECT_EQ(wiz.UpdateFromView(ELOWizData::kDesiredDepth), 1);
     EXPECT_EQ(d.context.calls.depths, std::vector<double>{60});
     // Chip, band and the index are never taken from the list.
-    for (int id : std::initializer_list<int>{ELOWizData::kChip, ELOWizData::kFrequency, ELOWizData::kModulationIndex, 0, 16})
+    for (int id : std::initializer_list<int>{ELOWizData::kChip, ELOWizData::kFrequency,
+                                             ELOWizData::kModulationIndex, 0, 16})
         EXPECT_EQ(wiz.UpdateFromView(id), 0) << id;
 }
 
@@ -285,7 +292,8 @@ TEST(Transmitter, OutputPowerPatternWarningAndRamp) {
     for (int code : {9, 10, 11, 12, 3}) {
         d.context.spec.modulation = code;
         d.tx.Recompute(d.Run(), 0);
-        EXPECT_EQ((d.tx.warnings & ELOTransmitter::kPatternNotBinary) != 0, code == 9 || code == 11 || code == 12)
+        EXPECT_EQ((d.tx.warnings & ELOTransmitter::kPatternNotBinary) != 0,
+                  code == 9 || code == 11 || code == 12)
             << code;
     }
 

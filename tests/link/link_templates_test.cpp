@@ -63,11 +63,11 @@ TEST(LinkChipData, EveryChipsTablesParseAndHaveTheirShape) {
         SCOPED_TRACE(chip.name);
         ASSERT_TRUE(d.SetChip(chip.name));
         const LibraryObject& aux = *d.context.auxData;
-        const bool variants = aux.FindChild("Ic_Single") &&
-                              !(static_cast<LibVariable*>(aux.FindChild("Ic_Single"))->fieldFlags &
-                                LibVariable::kUndefined);
-        const std::vector<const char*> pouts =
-            variants ? std::vector<const char*>{"Pout_Single", "Pout_Diff"} : std::vector<const char*>{"Pout"};
+        const bool variants =
+            aux.FindChild("Ic_Single") &&
+            !(static_cast<LibVariable*>(aux.FindChild("Ic_Single"))->fieldFlags & LibVariable::kUndefined);
+        const std::vector<const char*> pouts = variants ? std::vector<const char*>{"Pout_Single", "Pout_Diff"}
+                                                        : std::vector<const char*>{"Pout"};
         const std::vector<const char*> currents =
             variants ? std::vector<const char*>{"Ic_Single", "Ic_Diff"} : std::vector<const char*>{"Ic"};
         for (const char* pout : pouts) {

@@ -52,13 +52,13 @@ TEST(PowerConsumption, BatteryLifeUnits) {
     };
     // Life = capacity x 3600 / current seconds.
     const Case cases[] = {
-        {0.01, 1.0, "36.00sec"},         // 36 s
-        {1.0 / 60.0, 1.0, "1.00 min"},   // exactly 60 s
-        {0.5, 1.0, "30.00 min"},         // 1800 s
-        {1.0, 1.0, "1.00 hrs"},          // 3600 s
-        {4.8, 0.1, "2.00 days"},         // 172800 s
+        {0.01, 1.0, "36.00sec"},       // 36 s
+        {1.0 / 60.0, 1.0, "1.00 min"}, // exactly 60 s
+        {0.5, 1.0, "30.00 min"},       // 1800 s
+        {1.0, 1.0, "1.00 hrs"},        // 3600 s
+        {4.8, 0.1, "2.00 days"},       // 172800 s
         {1.0, 2.3e-4 / 2.0, "362.32 days"},
-        {10.0, 1e-3, "1.14 yrs"},        // 3.6e7 s; a year is 3.1536e7 s
+        {10.0, 1e-3, "1.14 yrs"}, // 3.6e7 s; a year is 3.1536e7 s
         {1.0, -1.0, "unlimited"},
     };
     for (const Case& c : cases) EXPECT_EQ(BatteryLifeText(c.capacityAh, c.current), c.text);

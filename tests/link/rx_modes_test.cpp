@@ -94,7 +94,8 @@ TEST(RxSensitivity, NoiseLimitedEstimate) {
     EXPECT_NEAR(NoiseLimitedSensitivity(2, 9600, 50, zr411, fsk) - ook, 3.0, 1e-12);
     EXPECT_NEAR(NoiseLimitedSensitivity(0, 9600, 50, zr411, fsk) - ook, 20.0 * std::log10(2.0), 1e-12);
     EXPECT_NEAR(NoiseLimitedSensitivity(0, 9600, 100, zr411, fsk), ook, 1e-12);
-    EXPECT_GT(NoiseLimitedSensitivity(0, 9600, 20, zr411, fsk), NoiseLimitedSensitivity(0, 9600, 80, zr411, fsk));
+    EXPECT_GT(NoiseLimitedSensitivity(0, 9600, 20, zr411, fsk),
+              NoiseLimitedSensitivity(0, 9600, 80, zr411, fsk));
     // A depth outside 1 .. 100 % is held at the bound: never infinite or NaN.
     EXPECT_NEAR(NoiseLimitedSensitivity(0, 9600, 0, zr411, fsk) - ook, 40.0, 1e-12);
     EXPECT_NEAR(NoiseLimitedSensitivity(0, 9600, 150, zr411, fsk), ook, 1e-12);

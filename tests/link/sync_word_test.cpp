@@ -41,10 +41,12 @@ TEST(SyncWordReading, BasesAndRefusals) {
         }
         EXPECT_EQ(r.badCharacter, c.bad);
     }
-    EXPECT_EQ(SyncWordMessage(ReadSyncWord("12G4", 16), 16),
-              "Unexpected character \"G\" in Sync Word\nSync word should be entered as:\n  \"0x1234\" for HEX\n"
-              "  \"1234\" for base 10\n  \"01234\" for octal");
-    EXPECT_EQ(SyncWordMessage(ReadSyncWord("0x1234", 12), 12), "Sync Word has more than 12 bits\nExtra bits ignored");
+    EXPECT_EQ(
+        SyncWordMessage(ReadSyncWord("12G4", 16), 16),
+        "Unexpected character \"G\" in Sync Word\nSync word should be entered as:\n  \"0x1234\" for HEX\n"
+        "  \"1234\" for base 10\n  \"01234\" for octal");
+    EXPECT_EQ(SyncWordMessage(ReadSyncWord("0x1234", 12), 12),
+              "Sync Word has more than 12 bits\nExtra bits ignored");
 }
 
 TEST(SyncWordAutocorrelation, KnownWords) {

@@ -106,8 +106,10 @@ struct ReviewDesign {
         context.spec.modulation = transmitterOnly ? 1 : 3;
         context.spec.dataRate = transmitterOnly ? 4800 : 9600;
         context.spec.desiredDeviation = 4800;
-        if (transmitterOnly) context.spec.designFlags |= DesignSpecification::TransmitterOnly;
-        else context.spec.designFlags |= DesignSpecification::ExternalLna;
+        if (transmitterOnly)
+            context.spec.designFlags |= DesignSpecification::TransmitterOnly;
+        else
+            context.spec.designFlags |= DesignSpecification::ExternalLna;
         context.spec.extLnaGain = 16;
         context.spec.extLnaNoiseFigure = 1.2;
         context.rules.receiverBandwidth = 2 * (9600 + 4800);
@@ -150,15 +152,17 @@ struct ReviewDesign {
         sync.errorsAllowed.SetValue(1, 0);
 
         // The "Link", "Packet" and "Pwr Cons" worksheets.
-        linkPlot = linkSheet.Add(std::make_unique<PlotSchematic>(linkSheet.options, "RADIO_LINK.LinkSchematic"),
-                                 {50, -50, 2550, -650});
+        linkPlot =
+            linkSheet.Add(std::make_unique<PlotSchematic>(linkSheet.options, "RADIO_LINK.LinkSchematic"),
+                          {50, -50, 2550, -650});
         linkSheet.Text("RADIO_LINK.LinkCalc", {150, -750, 1400, -1500});
         linkSheet.Text("RADIO_LINK.LinkComments", {1500, -750, 2500, -1100});
         linkSheet.Link();
         link.SetSchematicPlot(linkPlot);
 
-        packetPlot = packetSheet.Add(std::make_unique<PlotSchematic>(packetSheet.options, "PACKET_FORMAT.Schematic"),
-                                     {50, -50, 2550, -400});
+        packetPlot =
+            packetSheet.Add(std::make_unique<PlotSchematic>(packetSheet.options, "PACKET_FORMAT.Schematic"),
+                            {50, -50, 2550, -400});
         packetSheet.Text("PACKET_FORMAT.ErrorAnalysis", {100, -450, 1250, -900}, {0, 1000, 1100});
         packetSheet.Text("PACKET_FORMAT.AFCResults", {1350, -450, 2550, -900}, {0, 1000, 1100});
         packetSheet.Add(std::make_unique<PlotDocContext>(packetSheet.options, "SYNC.ProbabilityMiss", "", 0),
@@ -169,8 +173,9 @@ struct ReviewDesign {
         packetSheet.Link();
         packet.SetSchematicPlot(packetPlot);
 
-        powerPlot = powerSheet.Add(std::make_unique<PlotSchematic>(powerSheet.options, "POWER_CONS.Schematic"),
-                                   {50, -50, 2550, -800});
+        powerPlot =
+            powerSheet.Add(std::make_unique<PlotSchematic>(powerSheet.options, "POWER_CONS.Schematic"),
+                           {50, -50, 2550, -800});
         powerSheet.Text("POWER_CONS.Results", {150, -900, 1800, -1550}, {0, 500, 900, 1300});
         powerSheet.Text("POWER_CONS.Notes", {1850, -900, 2550, -1200});
         powerSheet.Link();
