@@ -295,7 +295,8 @@ int ELORadioLink::FillResult(YAResult* result, int) {
         schematicName.text = "Link01";
         // The frame shows the worked-out diagram at once and gets its labels,
         // rather than waiting for the next recalculation.
-        if (schematicPlot && schematicPlot->cellName != schematicName.text && schematicPlot->BoundResult()) {
+        if (!IsDisabled() && schematicPlot && schematicPlot->cellName != schematicName.text &&
+            schematicPlot->BoundResult()) {
             schematicPlot->UpdateFromResult();
             AttachSchematicLabels();
         }
