@@ -375,8 +375,8 @@ void SchematicComponent::Serialize(qw::Archive& ar) {
     CreateSymbol();
     if (symbol) {
         qw::Point origin;
-        origin.x = ar.ReadInt32();
-        origin.y = ar.ReadInt32();
+        origin.x = ReadDrawCoordinate(ar, "component origin");
+        origin.y = ReadDrawCoordinate(ar, "component origin");
         symbol->SetOrigin(origin);
         symbol->SetOrientation(ar.ReadInt32());
     }
