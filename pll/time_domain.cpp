@@ -5,6 +5,7 @@
 #include "framework/ranges.h"
 #include "platform/archive.h"
 #include "pll/design_context.h"
+#include "pll/crystal_object.h"
 #include "pll/design_spec.h"
 #include "pll/freq_plan.h"
 #include "pll/lock_detect.h"
@@ -82,11 +83,15 @@ public:
     }
 
     void InitLockDetect(Vector<double>& s, int index) override {
-        s[index] = lockDetect ? lockDetect->InitialTransientVoltage() : 0.0;
+        if (lockDetect) lockDetect->ldStateIndex = index;
+        s[index] = lockDetect ? lockDetect->InitialNodeVoltage(IntegrationContext().lockedLevel) : 0.0;
     }
     void LockDetectStep(IntegrationContext& ctx, Vector<double>& out, const Vector<double>& in, int index) override {
-        out[index] = lockDetect ? lockDetect->StepTransient(ctx.dt, in[index], ctx.lockDetectLevel, ctx.state)
-                                : in[index];
+        if (!lockDetect) {
+            out[index] = in[index];
+            return;
+        }
+        lockDetect->StepNode(ctx.dt, ctx.lockDetectLevel, ctx.state, out, in);
     }
 
 private:
@@ -161,7 +166,8 @@ void ELOTimeDomain::SetDisabled(int disabled) {
     } else {
         flags &= ~kDisabledFlag;
     }
-    if (transientSim.row) transientSim.row->enabled = disabled ? 0 : 1;
+    // The list has no disabled rows: the choice stops being editable instead.
+    transientSim.SetEditable(!disabled);
 }
 
 void ELOTimeDomain::ConnectSources() {
@@ -178,7 +184,7 @@ void ELOTimeDomain::ConnectSources() {
 
 void ELOTimeDomain::UpdateParameterStates() {
     const bool on = !Disabled();
-    if (transientSim.row) transientSim.row->enabled = on ? 1 : 0;
+    transientSim.SetEditable(on);
     const double spacing = context_.Spec().channelSpacing;
     for (ELDouble* p : {&frequency, &oldFreq, &newFreq}) {
         p->SetEditable(true);
@@ -331,7 +337,7 @@ void ELOTimeDomain::RunSimulation(YARecalcManager* manager) {
     setup.cpOutMax = pll->cpOutMax;
     PLLReport* report = context_.Report();
     if (report) {
-        const PLLReportStatistics& s = report->Statistics();
+        PLLReportStatistics& s = report->stats;
         setup.lockTimes.frequency1 = setup.lockTimes.frequency2 = s.frequencyLockEnabled != 0;
         setup.lockTimes.frequencyTolerance1 = s.frequencyTolerance1;
         setup.lockTimes.frequencyTolerance2 = s.frequencyTolerance2;
@@ -340,7 +346,7 @@ void ELOTimeDomain::RunSimulation(YARecalcManager* manager) {
         setup.lockTimes.phaseTolerance2 = s.phaseTolerance2;
         setup.lockTimes.lockDetect = s.lockDetectEnabled != 0;
         setup.lockTimes.lockDetectThreshold = s.lockDetectThreshold;
-        report->ClearLockTimes();
+        s.frequencyLock1 = s.frequencyLock2 = s.phaseLock1 = s.phaseLock2 = s.lockDetect = LockTimeStat{};
     }
 
     DesignLoopParts parts(*filter, *vco, context_.LockDetect());
@@ -366,13 +372,16 @@ void ELOTimeDomain::RunSimulation(YARecalcManager* manager) {
     }
     if (!run.traces.time.empty()) traces = std::move(run.traces);
     if (report) {
-        report->SetLastTransient(oldFreq.value, newFreq.value, stopTime.value, kind);
+        report->stats.lastOldFrequency = oldFreq.value;
+        report->stats.lastNewFrequency = newFreq.value;
+        report->stats.lastStopTime = stopTime.value;
+        report->stats.lastLockTimeSelection = kind;
         const LockTimes& lt = run.lockTimes;
         if (lt.frequency1Valid) report->SetFrequencyLock1(lt.frequency1);
         if (lt.frequency2Valid) report->SetFrequencyLock2(lt.frequency2);
         if (lt.phase1Valid) report->SetPhaseLock1(lt.phase1);
         if (lt.phase2Valid) report->SetPhaseLock2(lt.phase2);
-        if (lt.lockDetectValid) report->SetLockDetectTime(lt.lockDetect);
+        if (lt.lockDetectValid) report->SetLockDetect(lt.lockDetect);
     }
 }
 
