@@ -60,6 +60,8 @@ public:
     YAResult* CreateResult(int id, const YARange* range) override;
     int FillResult(YAResult* result, int context) override;
     void UpdateParameterStates() override;
+    // Binding the template sets the states too: a design computes without a list.
+    void OnTemplateBound() override { UpdateParameterStates(); }
     int UpdateFromView(int parameterId) override;
     void Recompute(YARecalcManager* manager, int forced) override;
 
