@@ -26,14 +26,6 @@ public:
 
     int UpdateFromView(int parameterId) override;
     void Recompute(YARecalcManager* manager, int forced) override;
-    // Transient simulation: backward Euler on the three node voltages.
-    bool SupportsTransient() const override { return true; }
-    void AllocateStates(int& nextIndex) override;
-    double InitStates(IntegrationContext& context, Vector<double>& states, double tuningVoltage) override;
-    void GetStateRecord(IntegrationContext& context, const Vector<double>& states) override;
-    int Step(IntegrationContext& context, Vector<double>& newStates, const Vector<double>& oldStates) override;
-    double GetOutputVoltage(const Vector<double>& states) const override;
-
     // The Build event snaps the parts to the design's preferred series.
     int OnTreeNotify(int event, int value) override;
 
@@ -49,6 +41,4 @@ public:
     lf::P3CCoefficients coefficients;
     double r1Step = 0.0;
     int s0 = -1, s1 = -1, s2 = -1;
-    // The parts as the transient run took them at its start (C3 with the VCO's input).
-    double stepC1 = 0.0, stepC2 = 0.0, stepC3 = 0.0, stepR2 = 0.0;
 };

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <numbers>
 #include <utility>
 
@@ -31,8 +32,9 @@ ELOTimeDomain::ProgressFactory& ProgressFactoryStore() {
     return factory;
 }
 
+// Processor time in ms: the box appears only for runs that take long.
 std::function<double()>& ClockStore() {
-    static std::function<double()> clock;
+    static std::function<double()> clock = [] { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; };
     return clock;
 }
 
