@@ -13,7 +13,7 @@
 // 5) and force-linked (the user's value kept aside because the program found
 // it unsuitable, red, icon 6).
 
-#include "elements/el_variable.h"
+#include "elements/el_list_parameter.h"
 #include "framework/containers.h"
 #include "framework/context_menu.h"
 #include "framework/data_flow.h"
@@ -28,7 +28,7 @@ namespace qw {
 class Archive;
 }
 
-class ELDouble : public ELVariable, public YAStringSource, public YAContextMenuHandler {
+class ELDouble : public ELListParameter {
 public:
     // Bits of the state word `flags` (model objects test them directly).
     enum : std::uint32_t {
@@ -188,11 +188,6 @@ public:
     // --- YAStringSource: typed text, keys and icon clicks.
     int UpdateFromView(int viewKey) override;
     int HandleViewEvent(int viewKey, int kind, int code) override;
-    int Notify(int, int) override { return 0; }
-    int HasInfoText(int which) override;
-    std::string GetInfoText(int which) override;
-    YAContextMenuHandler* GetOwner() override { return this; }
-    void AttachView(ELStringView* view) override;
     int GetEditKind() override;
     int HasUnits() override;
     std::string GetUnitText() override;
@@ -227,12 +222,12 @@ public:
     double unusedValue = 0.0;
     double parkedValue = 0.0;
     Vector<double> valueList;
-    ELIconSubItem* iconCell = nullptr; // owned by the row
     double minimum = 0.0;
     double maximum = 0.0;
 
 protected:
-    void ForgetRowCells() override;
+    std::string IconStateTip() const override;
+    bool ViewsEditable() const override { return (flags & Editable) && !(flags & NotUsed); }
 
 private:
     // The display form bits for FormatEngineering; `forChoices` leaves out
@@ -242,9 +237,7 @@ private:
     // Rebuilds the display text from the current value (never touching the
     // value kept aside while inactive) and with `refresh` shows it.
     void Redisplay(int refresh);
-    void PushText();
     void ApplyColour();
-    void SetViewsEditable(bool on);
     void ShowEditError(const std::string& message);
     void ToggleActive();
 };
