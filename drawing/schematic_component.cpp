@@ -8,6 +8,7 @@
 #include "framework/text_forms.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
+#include "platform/record_version.h"
 
 #include <cctype>
 #include <istream>
@@ -229,6 +230,14 @@ void ComponentText::Serialize(qw::Archive& ar) {
     }
 }
 
+void ComponentText::TakeStoredFields(const ComponentText& read) {
+    text = read.text;
+    position = read.position;
+    visible = read.visible;
+    alignment = read.alignment;
+    boxValid = false;
+}
+
 void ComponentText::WriteText(std::ostream& s) const {
     s << '{';
     WriteStringText(text, s);
@@ -364,36 +373,54 @@ void SchematicComponent::Serialize(qw::Archive& ar) {
         value.Serialize(ar);
         return;
     }
+    // A first word above 0xFFFFFF carries the version; a smaller one is the
+    // type of a version-1 record.
     std::int32_t first = ar.ReadInt32();
     int version = 1;
+    int type = first;
     if (first > 0xFFFFFF) {
-        version = first - kVersionBase;
-        componentType = ar.ReadInt32();
-    } else {
-        componentType = first;
+        version = qw::CheckRecordVersion(ar, first - kVersionBase, kRecordVersion, "schematic component record");
+        type = ar.ReadInt32();
     }
-    CreateSymbol();
-    if (symbol) {
-        qw::Point origin;
+    // Everything is read into locals and taken only once the whole record has
+    // been read: a damaged record leaves the component as it was.
+    const bool withSymbol = MakeSymbol(type) != nullptr;
+    qw::Point origin{};
+    int orientation = 0;
+    if (withSymbol) {
         origin.x = ar.ReadInt32();
         origin.y = ar.ReadInt32();
-        symbol->SetOrigin(origin);
-        symbol->SetOrientation(ar.ReadInt32());
+        orientation = ar.ReadInt32();
     }
-    flags = 0;
-    linkingLabel.clear();
-    colour = qw::kBlack;
-    scale = 1.0;
+    std::uint32_t storedFlags = 0;
+    std::string storedLabel;
+    qw::Colour storedColour = qw::kBlack;
+    double storedScale = 1.0;
     if (version >= 2) {
-        flags = ar.ReadUInt32();
-        linkingLabel = ar.ReadString();
+        storedFlags = ar.ReadUInt32();
+        storedLabel = ar.ReadString();
     }
     if (version >= 3) {
-        colour = ar.ReadUInt32();
-        scale = ar.ReadDouble();
+        storedColour = ar.ReadUInt32();
+        storedScale = ar.ReadDouble();
     }
-    designator.Serialize(ar);
-    value.Serialize(ar);
+    ComponentText storedDesignator(designator);
+    ComponentText storedValue(value);
+    storedDesignator.Serialize(ar);
+    storedValue.Serialize(ar);
+
+    componentType = type;
+    CreateSymbol();
+    if (symbol) {
+        symbol->SetOrigin(origin);
+        symbol->SetOrientation(orientation);
+    }
+    flags = storedFlags;
+    linkingLabel = std::move(storedLabel);
+    colour = storedColour;
+    scale = storedScale;
+    designator.TakeStoredFields(storedDesignator);
+    value.TakeStoredFields(storedValue);
     AfterRead();
 }
 

@@ -76,6 +76,9 @@ public:
     bool IsBottomAligned() const { return (alignment & kLabelBottom) != 0; }
 
     void Serialize(qw::Archive& ar);
+    // Takes the stored fields (text, position, visibility, alignment) of a
+    // label read into a copy.
+    void TakeStoredFields(const ComponentText& read);
     void WriteText(std::ostream& stream) const;
     void ReadText(std::istream& stream);
 

@@ -5,6 +5,7 @@
 #include "elements/param_value.h"
 #include "framework/eng_numbers.h"
 #include "platform/archive.h"
+#include "platform/record_version.h"
 
 #include <cmath>
 #include <cstdio>
@@ -700,37 +701,52 @@ void ELDouble::Serialize(qw::Archive& ar) {
         if (flags & MaxInclusive) ar.WriteDouble(maximum);
         return;
     }
-    const int version = ar.ReadUInt16() & 0xFF;
-    if (version < 1 || version > kRecordVersion)
-        ar.Malformed("numeric parameter record version " + std::to_string(version));
+    // The low byte of the record word is the version.
+    const int version = qw::CheckRecordVersion(ar, ar.ReadUInt16() & 0xFF, kRecordVersion, "numeric parameter record");
     std::string storedName = ar.ReadString();
     // A record belongs to the parameter it was written for: it may not rename
     // a parameter that the object and its template know by name.
     if (!name.empty() && storedName != name)
         ar.Malformed("numeric parameter \"" + storedName + "\" where \"" + name + "\" was expected");
-    name = std::move(storedName);
-    format = ar.ReadUInt32();
-    value = ar.ReadDouble();
-    factor = ar.ReadFloat();
-    referenceValue = ar.ReadDouble();
-    addStep = ar.ReadFloat();
-    parkedValue = ar.ReadDouble();
-    unusedValue = ar.ReadDouble();
-    incrementMethod = ar.ReadInt32();
-    flags = ar.ReadUInt32();
-    units = ar.ReadString();
-    helpId = ar.ReadInt32();
-    if (flags & HasList) {
+    const std::uint32_t storedFormat = ar.ReadUInt32();
+    const double storedValue = ar.ReadDouble();
+    const float storedFactor = ar.ReadFloat();
+    const double storedReference = ar.ReadDouble();
+    const float storedAddStep = ar.ReadFloat();
+    const double storedParked = ar.ReadDouble();
+    const double storedUnused = ar.ReadDouble();
+    const std::int32_t storedMethod = ar.ReadInt32();
+    const std::uint32_t storedFlags = ar.ReadUInt32();
+    std::string storedUnits = ar.ReadString();
+    const std::int32_t storedHelp = ar.ReadInt32();
+    Vector<double> storedList;
+    if (storedFlags & HasList) {
         const std::int32_t n = ar.ReadCount(kMaxListEntries, 8, "value list count");
-        valueList.dimension(n);
-        for (int i = 0; i < n; ++i) valueList[i] = ar.ReadDouble();
-    } else {
-        valueList.Clear();
+        storedList.dimension(n);
+        for (int i = 0; i < n; ++i) storedList[i] = ar.ReadDouble();
     }
+    double storedMinimum = minimum;
+    double storedMaximum = maximum;
     if (version >= 2) {
-        if (flags & MinInclusive) minimum = ar.ReadDouble();
-        if (flags & MaxInclusive) maximum = ar.ReadDouble();
+        if (storedFlags & MinInclusive) storedMinimum = ar.ReadDouble();
+        if (storedFlags & MaxInclusive) storedMaximum = ar.ReadDouble();
     }
+    // Nothing is taken before the whole record has been read.
+    name = std::move(storedName);
+    format = storedFormat;
+    value = storedValue;
+    factor = storedFactor;
+    referenceValue = storedReference;
+    addStep = storedAddStep;
+    parkedValue = storedParked;
+    unusedValue = storedUnused;
+    incrementMethod = storedMethod;
+    flags = storedFlags;
+    units = std::move(storedUnits);
+    helpId = storedHelp;
+    valueList = std::move(storedList);
+    minimum = storedMinimum;
+    maximum = storedMaximum;
     // Redisplay without SetValue, which would put the value of an inactive
     // parameter in the place of the value it keeps aside.
     if (!(flags & NotUsed)) Redisplay(1);

@@ -3,6 +3,7 @@
 #include "elements/el_double.h"
 #include "elements/param_cells.h"
 #include "platform/archive.h"
+#include "platform/record_version.h"
 #include "platform/ui_services.h"
 
 #include <algorithm>
@@ -529,9 +530,7 @@ void ELModel::Serialize(qw::Archive& ar) {
         ar.WriteStringList(optionArray);
         return;
     }
-    const int version = ar.ReadUInt16();
-    if (version < 1 || version > kRecordVersion)
-        ar.Malformed("choice parameter record version " + std::to_string(version));
+    const int version = qw::ReadRecordVersion(ar, kRecordVersion, "choice parameter record");
     const std::uint32_t storedFlags = ar.ReadUInt32();
     std::string storedText = ar.ReadString();
     std::string storedName = ar.ReadString();

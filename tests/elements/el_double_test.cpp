@@ -699,3 +699,48 @@ TEST(NumericParameterRecord, AnInactiveParameterKeepsItsParkedValueAfterLoading)
 }
 
 } // namespace
+
+// What a record sets, for comparing a parameter before and after a failed read.
+std::string RecordFields(const ELDouble& p) {
+    std::string s = p.name + "|" + p.units + "|" + p.text;
+    for (double x : {p.value, p.referenceValue, p.parkedValue, p.unusedValue, p.minimum, p.maximum,
+                     static_cast<double>(p.factor), static_cast<double>(p.addStep)})
+        s += "|" + std::to_string(x);
+    s += "|" + std::to_string(p.format) + "|" + std::to_string(p.flags) + "|" + std::to_string(p.helpId) + "|" +
+         std::to_string(p.incrementMethod);
+    for (double x : p.valueList) s += "," + std::to_string(x);
+    return s;
+}
+
+TEST(NumericParameterRecord, ADamagedRecordLeavesTheParameterAsItWas) {
+    ELDouble stored("Cap");
+    stored.flags |= ELDouble::MinInclusive | ELDouble::MaxInclusive;
+    stored.minimum = 1e-12;
+    stored.maximum = 1e-6;
+    const double entries[] = {1e-9, 2.2e-9};
+    stored.SetDiscreteArray(2, entries);
+    stored.SetValue(2.2e-9, 1);
+    stored.units = "F";
+    stored.helpId = 11;
+    const auto bytes = Store(stored);
+
+    ELDouble target("Cap");
+    target.units = "pF";
+    target.minimum = 3.0;
+    target.maximum = 4.0;
+    target.SetValue(47.0, 1);
+    const std::string before = RecordFields(target);
+    // Every cut of the record, from nothing to one byte short.
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+        std::vector<std::uint8_t> part(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+        qw::Archive in(part);
+        EXPECT_THROW(target.Serialize(in), qw::ArchiveError) << cut;
+        EXPECT_EQ(RecordFields(target), before) << cut;
+    }
+    // A version newer than this program writes is refused, not read as a known one.
+    auto newer = bytes;
+    newer[0] = 0x03;
+    qw::Archive in(newer);
+    EXPECT_THROW(target.Serialize(in), qw::ArchiveError);
+    EXPECT_EQ(RecordFields(target), before);
+}

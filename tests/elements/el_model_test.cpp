@@ -328,3 +328,24 @@ TEST(ChoiceParameterRecord, RefusesRenamesAndBringsAStaleIndexBackInRange) {
 }
 
 } // namespace
+
+TEST(ChoiceParameterRecord, ANewerVersionIsRefusedAndLeavesTheChoiceAlone) {
+    ELModel m("Mode");
+    m.flags = ELModel::ListMode;
+    const std::vector<std::string> list = {"a", "b"};
+    m.SetOptions(&list, 0);
+    m.SelectText("b", 0);
+    qw::Archive out;
+    m.Serialize(out);
+    auto newer = out.Bytes();
+    newer[0] = 0x03; // one past the newest version
+
+    ELModel target("Mode");
+    target.flags = ELModel::ListMode;
+    const std::vector<std::string> own = {"x"};
+    target.SetOptions(&own, 0);
+    qw::Archive in(newer);
+    EXPECT_THROW(target.Serialize(in), qw::ArchiveError);
+    EXPECT_EQ(target.options, own);
+    EXPECT_EQ(target.text, "x");
+}
