@@ -101,8 +101,7 @@ qw::Rect FrameBounds(const qw::Rect& frame) {
 PlotDocContext::PlotDocContext(const YADrawOptions& options, const std::string& name,
                                const std::string& plotTitle, int helpId)
     : YADrawRectangle(options), worksheet(options.worksheet), resultName(name), title(plotTitle) {
-    plot = new PlotDocument(plotTitle);
-    ownsPlot = 1;
+    plot = std::make_shared<PlotDocument>(plotTitle);
     plot->owner = this;
     plot->helpId = helpId;
     plot->AddTracesByName(resultName, WorkbookOf(worksheet, &options));
@@ -111,12 +110,16 @@ PlotDocContext::PlotDocContext(const YADrawOptions& options, const std::string& 
 PlotDocContext::PlotDocContext() = default;
 
 PlotDocContext::PlotDocContext(const PlotDocContext& other)
-    : YADrawRectangle(other), worksheet(other.worksheet), plot(other.plot), ownsPlot(0),
+    : YADrawRectangle(other), worksheet(other.worksheet), plot(other.plot),
       savedFrame(other.savedFrame), centreX(other.centreX), centreY(other.centreY),
       resultName(other.resultName), title(other.title) {}
 
 PlotDocContext::~PlotDocContext() {
-    if (ownsPlot) delete plot;
+    if (OwnsPlot()) plot->owner = nullptr;
+}
+
+bool PlotDocContext::OwnsPlot() const {
+    return plot && plot->owner == this;
 }
 
 void PlotDocContext::InvalidateBounds(const qw::Rect& rect) const {
@@ -165,8 +168,7 @@ void PlotDocContext::Serialize(qw::Archive& ar) {
     lineColour = ar.ReadUInt32();
     const std::uint32_t plotFollows = ar.ReadUInt32();
     if (!plot) {
-        plot = new PlotDocument(title);
-        ownsPlot = 1;
+        plot = std::make_shared<PlotDocument>(title);
         plot->owner = this;
         bindOnLink_ = true;
     }
@@ -260,9 +262,9 @@ void PlotDocContext::GetHandlePoints(int handleType, qw::Point* out, int count) 
     }
 }
 
-YAContextMenuHandler* PlotDocContext::GetContextMenuHandler(CYAView* view) {
+std::unique_ptr<YAContextMenuHandler> PlotDocContext::GetContextMenuHandler(CYAView* view) {
     if (!view || !plot) return nullptr;
-    return new YADocContextMenuHandler(view, plot);
+    return std::make_unique<YADocContextMenuHandler>(view, plot.get());
 }
 
 bool PlotDocContext::OnContextMenu(qw::Point screenPoint, CYAView*) {

@@ -392,7 +392,7 @@ void SelectionManager::BeginDrag() {
         if (e->feedback & 1) c->DrawOutline(*dc);
         for (SelectHandle* h = handles.head; h; h = h->next) h->ShowExtra(*dc, true);
         DrawHandles(*dc);
-        e->contextHandler = c->GetContextMenuHandler(view);
+        e->contextHandler = OwnedContextHandler(c->GetContextMenuHandler(view).release());
         view->Host().Invalidate(nullptr);
         return;
     }
@@ -429,8 +429,7 @@ void SelectionManager::EndDrag(int how) {
         DrawObject* o = e->object;
         DrawObject* c = e->copy;
         if (c && (e->feedback & 1)) c->DrawOutline(*dc);
-        YAContextMenuHandler::Dispose(e->contextHandler);
-        e->contextHandler = nullptr;
+        e->contextHandler.reset();
         // A single object that keeps showing while selected was never painted
         // out; several objects always were.
         bool paintedOut = mode == 2 || !(o->GetKind() & kKindNotErasedWhenSelected);

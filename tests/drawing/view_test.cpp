@@ -62,8 +62,8 @@ public:
     int GetHelpId() const override { return 77; }
     bool CanCopyText() const override { return true; }
     void CopyText() override { qw::PutTextOnClipboard("line one\tvalue"); }
-    YAContextMenuHandler* GetContextMenuHandler(CYAView* view) override {
-        return new WatchedHandler(view, document_, handlerGone_);
+    std::unique_ptr<YAContextMenuHandler> GetContextMenuHandler(CYAView* view) override {
+        return std::make_unique<WatchedHandler>(view, document_, handlerGone_);
     }
     std::unique_ptr<DrawObject> Clone(bool) const override {
         return std::unique_ptr<DrawObject>(new TextFrame(*this));

@@ -509,8 +509,8 @@ TEST(NumericParameter, TemplateEntryGivesStateLimitsStepsAndDefault) {
     e.helpId = 12;
     e.defaultValue = 9600;
     Owner owner;
-    ELVariable* v = e.CreateVariable(&owner);
-    auto* p = dynamic_cast<ELDouble*>(v);
+    std::unique_ptr<ELVariable> v = e.CreateVariable(&owner);
+    auto* p = dynamic_cast<ELDouble*>(v.get());
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->name, "Rate");
     EXPECT_EQ(p->flags, ELDouble::Integer | ELDouble::MinInclusive | ELDouble::MaxExclusive |
@@ -523,7 +523,6 @@ TEST(NumericParameter, TemplateEntryGivesStateLimitsStepsAndDefault) {
     EXPECT_EQ(p->referenceValue, 9600.0);
     EXPECT_EQ(p->GetLabel(), "Data rate");
     EXPECT_EQ(p->GetIconIndex(), 8);
-    delete v;
 
     ELTemplate optional;
     optional.type = ELTemplate::Double;
@@ -531,7 +530,7 @@ TEST(NumericParameter, TemplateEntryGivesStateLimitsStepsAndDefault) {
     optional.flags = ELTemplate::kOptional;
     optional.defaultValue = 3;
     v = optional.CreateVariable(&owner);
-    p = dynamic_cast<ELDouble*>(v);
+    p = dynamic_cast<ELDouble*>(v.get());
     EXPECT_TRUE(p->Has(ELDouble::NotUsed));
     EXPECT_EQ(p->text, "Not Used");
     EXPECT_EQ(p->value, 3.0);
@@ -540,7 +539,6 @@ TEST(NumericParameter, TemplateEntryGivesStateLimitsStepsAndDefault) {
     p->templateEntry = nullptr;
     EXPECT_FALSE(p->CheckDefined(messages));
     EXPECT_EQ(messages, "Variable \"Opt\" must be defined\n");
-    delete v;
 
     ELTemplate choice;
     choice.type = ELTemplate::Options;

@@ -3,6 +3,7 @@
 #include "elements/symbol_parser.h"
 #include "elements_test_support.h"
 #include "platform/files.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ TEST_F(OpAmps, TextWhereANumberBelongsIsAnError) {
 }
 
 TEST_F(OpAmps, ShippedLibraryLoads) {
-    const auto source = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "data" / "opamp";
+    const auto source = qwtest::SourceDir() / "data" / "opamp";
     folder.Write("GeneralPurpose.lib", qw::ReadFileText(source / "GeneralPurpose.lib"));
     ASSERT_EQ(lib.Open("GeneralPurpose"), 1);
     ASSERT_GE(lib.count, 3);

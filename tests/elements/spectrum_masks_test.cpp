@@ -6,6 +6,7 @@
 #include "framework/flow_fixture.h"
 #include "framework/results.h"
 #include "platform/files.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ using qwtest::RecordingReporter;
 using qwtest::TempFolder;
 
 std::string DataFolder() {
-    return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "data").lexically_normal().string();
+    return (qwtest::SourceDir() / "data").lexically_normal().string();
 }
 
 // The shipped templates, so that the tests also check the library kinds'

@@ -15,6 +15,7 @@
 #include "pll/chip_source.h"
 #include "pll/chip_table.h"
 #include "pll/pll_context.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ namespace {
 
 fs::path SourceDir() {
     if (const char* dir = std::getenv("QW_SOURCE_DIR"); dir && *dir) return dir;
-    return fs::path(__FILE__).parent_path().parent_path().parent_path();
+    return qwtest::SourceDir();
 }
 
 // Every authored chip, in chip-code order.

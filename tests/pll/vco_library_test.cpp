@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "pll/pll_context.h"
 #include "pll/vco_record.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ namespace {
 
 fs::path SourceDir() {
     if (const char* dir = std::getenv("QW_SOURCE_DIR"); dir && *dir) return dir;
-    return fs::path(__FILE__).parent_path().parent_path().parent_path();
+    return qwtest::SourceDir();
 }
 
 class Reporter : public LibraryReporter {
