@@ -88,8 +88,14 @@ function(quenwick_test name)
         target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
     endif()
     # Discovered tests take only one ENVIRONMENT entry, so the paths are compiled
-    # in (see tests/support/test_paths.h).
-    target_compile_definitions(${name} PRIVATE QW_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                                               QW_TEST_STAGE_DIR="${QW_STAGE_DIR}")
+    # in (see tests/support/test_paths.h). They come from a generated header, not
+    # from the command line, which a compiler cache may rewrite into relative paths.
+    set(paths_dir ${CMAKE_BINARY_DIR}/generated)
+    if(NOT EXISTS ${paths_dir}/qw_test_paths_config.h)
+        file(WRITE ${paths_dir}/qw_test_paths_config.h
+             "#pragma once\n#define QW_TEST_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\"\n"
+             "#define QW_TEST_STAGE_DIR \"${QW_STAGE_DIR}\"\n")
+    endif()
+    target_include_directories(${name} PRIVATE ${paths_dir})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -2,6 +2,8 @@
 // Where the tests find the schematic libraries that the build puts into the
 // stage tree (res/schdat.lib and res/schChipDat.lib).
 
+#include "qw_test_paths_config.h"
+
 #include <cstdlib>
 #include <filesystem>
 

@@ -1,3 +1,4 @@
+#include "tests/support/test_paths.h"
 #include "elements/app_folders.h"
 #include "elements/scrambled_file.h"
 #include "elements/spectrum_masks.h"
@@ -6,7 +7,6 @@
 #include "framework/flow_fixture.h"
 #include "framework/results.h"
 #include "platform/files.h"
-#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ using qwtest::RecordingReporter;
 using qwtest::TempFolder;
 
 std::string DataFolder() {
-    return (qwtest::SourceDir() / "data").lexically_normal().string();
+    return (qwtest::SourceDir() / "data").string();
 }
 
 // The shipped templates, so that the tests also check the library kinds'

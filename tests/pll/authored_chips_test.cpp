@@ -3,6 +3,7 @@
 // the chips that the wizard would offer for typical requirements are the
 // expected ones, in the expected configurations.
 
+#include "tests/support/test_paths.h"
 #include "elements/chip_library.h"
 #include "elements/chip_library_writer.h"
 #include "elements/library_reporter.h"
@@ -15,7 +16,6 @@
 #include "pll/chip_source.h"
 #include "pll/chip_table.h"
 #include "pll/pll_context.h"
-#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path SourceDir() {
-    if (const char* dir = std::getenv("QW_SOURCE_DIR"); dir && *dir) return dir;
     return qwtest::SourceDir();
 }
 

@@ -1,3 +1,4 @@
+#include "tests/support/test_paths.h"
 #include "pll/vco_library.h"
 
 #include "elements/bad_syntax.h"
@@ -7,7 +8,6 @@
 #include "platform/files.h"
 #include "pll/pll_context.h"
 #include "pll/vco_record.h"
-#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path SourceDir() {
-    if (const char* dir = std::getenv("QW_SOURCE_DIR"); dir && *dir) return dir;
     return qwtest::SourceDir();
 }
 

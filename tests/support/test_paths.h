@@ -3,6 +3,8 @@
 // (generated libraries, review pictures). The build compiles both paths in; an
 // environment variable of the same name overrides them.
 
+#include "qw_test_paths_config.h"
+
 #include <cstdlib>
 #include <filesystem>
 

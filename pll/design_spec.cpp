@@ -1,0 +1,202 @@
+#include "pll/design_spec.h"
+
+#include "elements/library_object.h"
+#include "pll/chip_table.h"
+#include "pll/modulation_codes.h"
+#include "pll/pll_setup.h"
+
+namespace {
+
+std::unique_ptr<VCOContext> NewVcoRecord(int typeWord) {
+    auto vco = std::make_unique<VCOContext>();
+    vco->userDefined = typeWord;
+    vco->noiseModel.userEditable = typeWord;
+    return vco;
+}
+
+// A chip-record limit that the chip really has: neither "not used" nor a
+// mere default.
+bool IsChipFigure(const ParamValue& value) {
+    return !value.Has(ParamValue::kNotUsed | ParamValue::kDefault);
+}
+
+} // namespace
+
+DesignSpecification::DesignSpecification()
+    : chipRecord(std::make_unique<SynthChipContext>()), libraryVco(NewVcoRecord(0)),
+      customVco(NewVcoRecord(1)) {}
+
+DesignSpecification::~DesignSpecification() = default;
+
+void DesignSpecification::CopyValues(const DesignSpecification& from) {
+    changeFlags = from.changeFlags;
+    designFlags = from.designFlags;
+    templateName = from.templateName;
+    chipName = from.chipName;
+    chipCode = from.chipCode;
+    bandLower = from.bandLower;
+    bandUpper = from.bandUpper;
+    channelWidth = from.channelWidth;
+    firstChannel = from.firstChannel;
+    lastChannel = from.lastChannel;
+    channelSpacing = from.channelSpacing;
+    crystalFrequency = from.crystalFrequency;
+    vcoSource = from.vcoSource;
+    customKv = from.customKv;
+    vcoModelName = from.vcoModelName;
+    vcoLibraryName = from.vcoLibraryName;
+    vcoMultiplier = from.vcoMultiplier;
+    vcoDivider = from.vcoDivider;
+    counterSeesVco = from.counterSeesVco;
+    fracModulus = from.fracModulus;
+    optionPdFrequency = from.optionPdFrequency;
+    loopFilterType = from.loopFilterType;
+    opAmpChoice = from.opAmpChoice;
+    opAmpModel = from.opAmpModel;
+    opAmpLibrary = from.opAmpLibrary;
+    opAmpSupplyPos = from.opAmpSupplyPos;
+    opAmpSupplyNeg = from.opAmpSupplyNeg;
+    dataRate = from.dataRate;
+    modulation = from.modulation;
+    desiredDepth = from.desiredDepth;
+    desiredDeviation = from.desiredDeviation;
+    modulationFamily = from.modulationFamily;
+    lockDetectType = from.lockDetectType;
+    extPaGain = from.extPaGain;
+    extLnaGain = from.extLnaGain;
+    extLnaNoiseFigure = from.extLnaNoiseFigure;
+}
+
+std::unique_ptr<DesignSpecification> DesignSpecification::Clone() const {
+    auto copy = std::make_unique<DesignSpecification>();
+    copy->CopyValues(*this);
+    copy->chipRecord = chipRecord ? chipRecord->Clone() : nullptr;
+    copy->libraryVco = libraryVco ? std::make_unique<VCOContext>(*libraryVco) : nullptr;
+    copy->customVco = customVco ? std::make_unique<VCOContext>(*customVco) : nullptr;
+    return copy;
+}
+
+bool DesignSpecification::IsKnownChipName(const std::string& name) {
+    if (ZelChipType::table.Size() == 0) ZelChipType::InitChipTable();
+    int code = 0;
+    return ZelChipType::LookupChipCode(name, code);
+}
+
+void DesignSpecification::SetChipName(const char* name) {
+    if (!name) {
+        chipCode = 0;
+        chipName.clear();
+        return;
+    }
+    designFlags &= ~DividerRecordPath;
+    chipName = name;
+    if (ZelChipType::table.Size() == 0) ZelChipType::InitChipTable();
+    int code = 0;
+    // Stored designs may name a chip this program no longer lists; they keep
+    // opening as the first transmitter chip.
+    if (!ZelChipType::LookupChipCode(chipName, code)) code = ChipCode::ZR401;
+    chipCode = code;
+    if (chipCode == ChipCode::ZR414) designFlags |= DividerRecordPath;
+}
+
+bool DesignSpecification::IsTransmitterChip() const {
+    return chipCode == ChipCode::ZR401 || chipCode == ChipCode::ZR402 || chipCode == ChipCode::ZR403 ||
+           chipCode == ChipCode::ZR404;
+}
+
+std::string DesignSpecification::GetLoopFilterTypeName() const {
+    return ::GetLoopFilterTypeName(loopFilterType);
+}
+
+std::string DesignSpecification::GetModulationName() const {
+    return ModulationCode::Name(modulation);
+}
+
+int DesignSpecification::FamilyOf(int code, int keep) {
+    if (ModulationCode::IsAmplitude(code)) return 0;
+    if (ModulationCode::IsFrequency(code)) return 1;
+    return keep;
+}
+
+void DesignSpecification::SetModulationByName(const std::string& name) {
+    const int remembered = modulation;
+    modulation = -1;
+    if (chipRecord) {
+        for (const ModType& entry : chipRecord->modulations) {
+            if (entry.name == name) {
+                modulation = entry.code;
+                break;
+            }
+        }
+    }
+    if (modulation == -1) modulation = remembered;
+    modulationFamily = FamilyOf(modulation, modulationFamily);
+}
+
+std::vector<std::string> DesignSpecification::GetModulationNames() const {
+    std::vector<std::string> names;
+    if (!chipRecord) return names;
+    for (int code = 0; code < ModulationCode::kCount; ++code) {
+        for (const ModType& entry : chipRecord->modulations) {
+            if (entry.code == code) {
+                names.push_back(entry.name);
+                break;
+            }
+        }
+    }
+    return names;
+}
+
+int DesignSpecification::GetModulationMask() const {
+    int mask = 0;
+    if (!chipRecord) return mask;
+    for (const ModType& entry : chipRecord->modulations)
+        if (entry.code >= 0 && entry.code < ModulationCode::kCount) mask |= 1 << entry.code;
+    return mask;
+}
+
+void DesignSpecification::GetTuningVoltageRange(double& low, double& high) const {
+    if (!HasDesignFlag(ExternalVco) || (loopFilterType != 1 && loopFilterType != 2)) {
+        low = 0.0;
+        high = 3.0;
+        return;
+    }
+    if (loopFilterType == 1) {
+        if (!chipRecord) {
+            low = 0.0;
+            high = 3.0;
+            return;
+        }
+        const SynthChipContext& chip = *chipRecord;
+        low = IsChipFigure(chip.cpOutMin) ? chip.cpOutMin.value : 0.0;
+        if (IsChipFigure(chip.cpOutMax))
+            high = chip.cpOutMax.value;
+        else if (chip.capabilityFlags & SynthChipContext::TuningVoltageMaxApplies)
+            high = chip.tuningVoltageMax;
+        else
+            high = 3.0;
+        return;
+    }
+    // Active filter: the op-amp's rails bound the tuning voltage.
+    if (opAmpChoice == 0) {
+        low = -15.0;
+        high = 15.0;
+    } else if (opAmpChoice == 1 || opAmpChoice == 2) {
+        low = opAmpSupplyNeg;
+        high = opAmpSupplyPos;
+    }
+}
+
+void DesignSpecification::MigrateVersion1Flags() {
+    static constexpr std::int32_t moves[][2] = {
+        {0x8, SingleChannel},     {0x10, TransmitterOnly}, {0x40, ChipOptionFlag},
+        {0x80, CrystalSpecified}, {0x4, ChipLocked},
+    };
+    designFlags = 0;
+    for (const auto& move : moves) {
+        if (changeFlags & move[0]) {
+            changeFlags &= ~move[0];
+            designFlags |= move[1];
+        }
+    }
+}

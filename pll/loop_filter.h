@@ -1,0 +1,203 @@
+#pragma once
+// The loop filter of the PLL: the charge-pump current to VCO tuning-voltage
+// network that sets the loop's bandwidth, phase margin, lock time and spurs.
+//
+// ELO_LoopFilter is the abstract model object behind every filter type. It
+// holds the loop-design parameters all types share (design mode, loop
+// bandwidth, phase margin, zero, pole and last pole), turns a bandwidth and
+// margin into zero and pole locations (or a zero and pole into a margin), and
+// finds the 0 dB crossing of the open-loop gain once the components are known.
+// The concrete filters (passive third order, active with an op-amp stage, the
+// chip's integrated filter) supply the circuit: impedance, noise, component
+// synthesis and the transient step.
+//
+// Exactly one filter exists per design; the loop-filter manager owns it, and
+// every other object reaches it only through this protocol (see
+// CurrentLoopFilter below). Units: Hz, ohm, F, V, A, degrees; impedances are
+// transimpedances in V/A; noise densities are V^2/Hz at the VCO tuning input.
+
+#include "elements/el_double.h"
+#include "elements/el_model.h"
+#include "elements/el_object.h"
+#include "framework/containers.h"
+
+#include <complex>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class DesignContext;
+class ELO_LoopFilterManager;
+class IntegrationContext;
+class YARange;
+class YARecalcManager;
+class YASubSchematic;
+namespace qw {
+class Archive;
+}
+
+// The loop design of a filter as other objects read it (the report, the
+// frequency-domain analysis).
+struct LoopDesignValues {
+    double loopBandwidth = 0.0; // Hz
+    int mode = 1;               // 1 bandwidth and margin, 2 zero and pole, 3 components
+    double phaseMargin = 0.0;   // degrees
+    double zero = 0.0;          // Hz
+    double pole = 0.0;          // Hz
+    double lastPole = 0.0;      // Hz; 0 when the filter has no last pole
+    int hasLastPole = 0;
+};
+
+class ELO_LoopFilter : public ELObject {
+public:
+    // Parameter ids of the shared loop-design parameters; the concrete filters
+    // number their components from 10.
+    enum ParamId { kSpecify = 1, kLoopBandwidth = 2, kPhaseMargin = 3, kZeroLoc = 4, kPoleLoc = 5, kLastPole = 6 };
+    // Design modes (ids of the Specify choice).
+    enum Mode { kModeBandwidth = 1, kModeZeroPole = 2, kModeComponents = 3 };
+    // Bits of the change word that Recompute reads.
+    enum ChangeBit : std::uint32_t {
+        kDesignChanged = 1,     // a loop-design parameter or the design context
+        kSpecifyChanged = 2,    // the design mode
+        kComponentsChanged = 4, // a component value, or Build
+        kLoopGainChanged = 8,   // the design context's loop-gain node (VCO, PLL)
+    };
+    // The tree event of Build: snap the components to the preferred series.
+    static constexpr int kBuildEvent = 105;
+    // The Build command of the design.
+    static constexpr int kBuildCommand = 33060;
+    // Message ids of the string table.
+    enum MessageId {
+        kMsgLoopFilterError = 210,   // "Error 201: Loop Filter Error - "
+        kMsgZeroLoopGain = 211,      // "Error 202: Zero Loop Gain"
+        kMsgInternalError = 212,     // "Error 112: Internal Error"
+        kMsgInternalWarning = 213,   // "Warning 113: Internal Warning"
+        kMsgCinTooHigh = 214,        // VCO input capacitance too high (a warning)
+        kMsgCannotDesign = 215,      // "Error 200: Unable to design Loop Filter - "
+        kMsgTransientFailure = 216,  // "Error 203: Transient Simulation Failure - "
+        kMsgOpAmpError = 233,        // "Op Amp Error:"
+    };
+    // Thermal noise of a resistor: 4kT with k = 1.38e-23 J/K and T = 290 K,
+    // in V^2/Hz per ohm.
+    static constexpr double kFourKT = 1.6008e-20;
+
+    // `keyword` names the concrete filter and its object template
+    // ("LF_CPP_3C", "LF_AMP_P2C", "LF_INTEGRATED").
+    ELO_LoopFilter(std::string keyword, YAWorkbookDocObject* document, DesignContext& context);
+    ~ELO_LoopFilter() override;
+
+    // ---- The loop-filter protocol.
+
+    // Sets the editable and program-settable states of the component
+    // parameters for the current design mode.
+    virtual void UpdateComponentStates() {}
+    // Links the filter into the data flow: as user of the design context
+    // (flag 1) and of its loop-gain node (flag 8).
+    virtual void ConnectSources();
+    // Binds (attach non-zero) or unbinds the component values to the value
+    // labels of the schematic's loop-filter cell.
+    virtual void AttachSchematicLabels(YASubSchematic* loopFilterCell, int attach) {
+        (void)loopFilterCell;
+        (void)attach;
+    }
+    // "CPP_3C", "AMP_P2C" or "Integrated".
+    virtual std::string GetTypeName() const = 0;
+    // 20101, 20102 or 20103.
+    virtual int GetHelpId() const = 0;
+    // Transimpedance Z(f) from charge-pump current to VCO tuning voltage, V/A;
+    // f in Hz, f > 0.
+    virtual std::complex<double> GetImpedance(double f) const = 0;
+    // Z(f) at every point of the range, stored at the point's index; the
+    // vector is dimensioned to the range's count.
+    virtual void FillImpedance(const YARange& range, Vector<std::complex<double>>& out) const;
+    // Noise voltage density at the tuning input, V^2/Hz; f in Hz.
+    virtual double GetNoiseDensity(double f) const {
+        (void)f;
+        return 0.0;
+    }
+    // Integer factor on the forward gain in the synthesis phase formula.
+    virtual int GetGainFactor() const { return 1; }
+    // Offset current of an op-amp stage that adds to the charge-pump leakage
+    // in the reference-spur estimate, A (>= 0).
+    virtual double GetOpAmpOffset() const { return 0.0; }
+    // The charge-pump leakage (A, either sign) with the filter's op-amp
+    // offset added in the direction of the leakage (a sinking leakage grows
+    // more negative); filters without an op-amp return it unchanged.
+    virtual double AddOpAmpOffset(double leakage) const { return leakage; }
+
+    // ---- Transient simulation (the time-domain analysis drives these).
+    // True when the filter can take part in a transient simulation; the
+    // simulation refuses to run with a filter that answers false.
+    virtual bool SupportsTransient() const { return false; }
+    // Takes consecutive indices of the state vector from `nextIndex` and
+    // advances it.
+    virtual void AllocateStates(int& nextIndex) { (void)nextIndex; }
+    // Sets the filter's states for a start tuning voltage; returns the
+    // charge-pump node voltage.
+    virtual double InitStates(IntegrationContext& context, Vector<double>& states, double tuningVoltage);
+    // Copies the output state into the context's tuning voltage.
+    virtual void GetStateRecord(IntegrationContext& context, const Vector<double>& states);
+    // One time step of the network; 0 when the step is rejected (the context
+    // then holds the proposed retry step).
+    virtual int Step(IntegrationContext& context, Vector<double>& newStates, const Vector<double>& oldStates);
+    // The tuning voltage held in the state vector.
+    virtual double GetOutputVoltage(const Vector<double>& states) const;
+    // State kept outside the state vector (an op-amp's saturation) is saved
+    // before a trial step and restored when the step is rejected, so a
+    // rejected step leaves no trace.
+    virtual void SaveTransientState() {}
+    virtual void RestoreTransientState() {}
+
+    // ---- Design file, design values, synthesis.
+    // The filter's design-file record: the shared record first, then the
+    // concrete filter's own.
+    virtual void SerializeFilter(qw::Archive& ar);
+    virtual void GetDesignValues(LoopDesignValues& out) const;
+    // Mode 1: zero and pole from bandwidth and margin; mode 2: margin from
+    // zero and pole; mode 3: nothing. Throws XRecalc.
+    virtual void SynthesiseZeroPole();
+    // Component values from the loop design (modes 1, 2), or the loop design
+    // from the components (mode 3). Throws XRecalc.
+    virtual void ComputeComponents(YARecalcManager* manager) = 0;
+
+    // ---- Model-object protocol.
+    void Recompute(YARecalcManager* manager, int forced) override;
+    int UpdateFromView(int parameterId) override;
+    void UpdateParameterStates() override;
+    // Every changed bit reaches the users, so each downstream link fires on
+    // any change of the filter.
+    void MarkDirtyAspect() override;
+
+    // The Build command: component mode, snap to the preferred series
+    // (tree event 105), recompute the loop from the snapped parts.
+    void OnBuild();
+    // Parameter states by design mode; then the component states.
+    void UpdateLinkStates(bool redraw);
+    // The 0 dB crossing of the open-loop gain G(f) Z(f), Hz; with
+    // `phaseMargin` also the margin there, degrees. A search that passes
+    // 1 GHz logs warning 213 and answers 1 Hz. Throws XRecalc 211 when the
+    // gain is exactly zero.
+    double FindLoopBandwidth(YARecalcManager* manager, double* phaseMargin = nullptr);
+    // The design context's forward gain at f (Hz) times GetGainFactor.
+    std::complex<double> ForwardGain(double f) const;
+    int Mode() const;
+
+    DesignContext& context;
+    ELModel specify;
+    ELDouble loopBandwidth;
+    ELDouble phaseMargin;
+    ELDouble zeroLoc;
+    ELDouble poleLoc;
+    ELDouble lastPole;
+    std::int32_t hasLastPole = 0;
+
+protected:
+    // Adds a parameter of this object to its tree with its name and id.
+    void Declare(ELVariable& parameter, const char* name, int id);
+    // Writes a warning line to the run's log and counts it.
+    static void LogWarning(YARecalcManager* manager, int messageId, const std::string& detail);
+};
+
+// The current filter of a design's loop-filter manager; null without a manager.
+// Objects other than the manager reach the filter only through this.
+ELO_LoopFilter* CurrentLoopFilter(ELO_LoopFilterManager* manager);
