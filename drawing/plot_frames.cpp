@@ -110,9 +110,8 @@ PlotDocContext::PlotDocContext(const YADrawOptions& options, const std::string& 
 PlotDocContext::PlotDocContext() = default;
 
 PlotDocContext::PlotDocContext(const PlotDocContext& other)
-    : YADrawRectangle(other), worksheet(other.worksheet), plot(other.plot),
-      savedFrame(other.savedFrame), centreX(other.centreX), centreY(other.centreY),
-      resultName(other.resultName), title(other.title) {}
+    : YADrawRectangle(other), worksheet(other.worksheet), plot(other.plot), savedFrame(other.savedFrame),
+      centreX(other.centreX), centreY(other.centreY), resultName(other.resultName), title(other.title) {}
 
 PlotDocContext::~PlotDocContext() {
     if (OwnsPlot()) plot->owner = nullptr;
@@ -234,7 +233,7 @@ void PlotDocContext::SaveOrigin(int, qw::Point) {
 }
 
 void PlotDocContext::MoveHandle(int handleType, qw::Point p) {
-    if (handleType >= 20) {
+    if (handleType >= kFirstOwnHandle) {
         DragHandle(handleType, p);
         return;
     }
@@ -247,7 +246,7 @@ void PlotDocContext::MoveHandle(int handleType, qw::Point p) {
 }
 
 void PlotDocContext::DragHandle(int handleType, qw::Point p) {
-    if (handleType < 20) {
+    if (handleType < kFirstOwnHandle) {
         YADrawRectangle::DragHandle(handleType, p);
     } else if (handleType == kMarkerHandle && plot) {
         plot->marker.DragTo(p);
@@ -255,7 +254,7 @@ void PlotDocContext::DragHandle(int handleType, qw::Point p) {
 }
 
 void PlotDocContext::GetHandlePoints(int handleType, qw::Point* out, int count) const {
-    if (handleType < 20) {
+    if (handleType < kFirstOwnHandle) {
         YADrawRectangle::GetHandlePoints(handleType, out, count);
     } else if (handleType == kMarkerHandle && plot && out && count > 0) {
         out[0] = {plot->marker.handleX, plot->marker.handleY};
@@ -465,7 +464,7 @@ void PlotFormattedText::SaveOrigin(int, qw::Point) {
 }
 
 void PlotFormattedText::MoveHandle(int handleType, qw::Point p) {
-    if (handleType >= 20) {
+    if (handleType >= kFirstOwnHandle) {
         DragHandle(handleType, p);
         return;
     }
@@ -478,11 +477,12 @@ void PlotFormattedText::MoveHandle(int handleType, qw::Point p) {
 }
 
 void PlotFormattedText::DragHandle(int handleType, qw::Point p) {
-    if (handleType < 20) YADrawRectangle::DragHandle(handleType, p);
+    if (handleType < kFirstOwnHandle) YADrawRectangle::DragHandle(handleType, p);
 }
 
 void PlotFormattedText::GetHandlePoints(int handleType, qw::Point* out, int count) const {
-    if (handleType >= 1 && handleType <= 9) YADrawRectangle::GetHandlePoints(handleType, out, count);
+    if (handleType >= kHandleLeftBottom && handleType <= kHandleWholeFrame)
+        YADrawRectangle::GetHandlePoints(handleType, out, count);
 }
 
 std::vector<qw::MenuItemDef> PlotFormattedText::ContextMenu() {

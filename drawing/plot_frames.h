@@ -41,7 +41,7 @@ class YAFormattedTextResult;
 class PlotDocContext : public YADrawRectangle {
 public:
     // Handle type of the marker's drag handle.
-    static constexpr int kMarkerHandle = 21;
+    static constexpr int kMarkerHandle = kFirstOwnHandle + 1;
     // Colour of the dotted outline drawn as drag feedback.
     static constexpr qw::Colour kOutlineColour = 0x4B86AD;
 

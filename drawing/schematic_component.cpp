@@ -30,8 +30,6 @@ constexpr int kRoleValue = 6;
 constexpr int kRolePinLabel = 7;
 constexpr int kRolePinNumber = 8;
 
-constexpr int kTypePin = 7;
-
 void SkipBlanks(std::istream& s) {
     while (std::isspace(s.peek())) s.get();
 }
@@ -58,29 +56,29 @@ double ReadDouble(std::istream& s, const char* word) {
 
 std::unique_ptr<YACptGraphic> MakeSymbol(int type) {
     switch (type) {
-    case 1:
+    case ComponentType::Resistor:
         return std::make_unique<YAResistorGraphic>();
-    case 2:
+    case ComponentType::Capacitor:
         return std::make_unique<YACapacitorGraphic>();
-    case 3:
+    case ComponentType::Ground:
         return std::make_unique<YAGndGraphic>();
-    case 5:
+    case ComponentType::VCO:
         return std::make_unique<YAVCOGraphic>();
-    case 6: {
+    case ComponentType::VCOWithoutLead: {
         auto vco = std::make_unique<YAVCOGraphic>();
         vco->variant = 1;
         vco->RecalcRect();
         return vco;
     }
-    case kTypePin:
+    case ComponentType::ChipPin:
         return std::make_unique<YASchPinGraphic>();
-    case 8: {
+    case ComponentType::GroundBar: {
         auto gnd = std::make_unique<YAGndGraphic>();
         gnd->variant = 1;
         gnd->RecalcRect();
         return gnd;
     }
-    case 9:
+    case ComponentType::Inductor:
         return std::make_unique<YAInductorGraphic>();
     default:
         return nullptr; // labels only (type 0, and types no symbol serves)
@@ -264,7 +262,7 @@ SchematicComponent::SchematicComponent(int type) : componentType(type) {
     CreateSymbol();
     RecalcBounds();
     SetLabelFonts();
-    if (componentType == kTypePin) PlacePinLabels();
+    if (componentType == ComponentType::ChipPin) PlacePinLabels();
 }
 
 SchematicComponent::SchematicComponent() = default;
@@ -280,7 +278,8 @@ SchematicComponent::SchematicComponent(const SchematicComponent& other)
 
 void SchematicComponent::CreateSymbol() {
     symbol = MakeSymbol(componentType);
-    if (!symbol || componentType == 0 || componentType == kTypePin) return;
+    if (!symbol || componentType == ComponentType::LabelsOnly || componentType == ComponentType::ChipPin)
+        return;
     auto moveTo = [](ComponentText& label, qw::Point p) {
         label.Move({p.x - label.position.x, p.y - label.position.y});
     };
@@ -295,7 +294,7 @@ void SchematicComponent::SetLabelFonts() {
         if (f) return *f;
         return std::nullopt;
     };
-    bool pin = componentType == kTypePin;
+    bool pin = componentType == ComponentType::ChipPin;
     designator.font = fontOf(pin ? kRolePinLabel : kRoleRefDes);
     value.font = fontOf(pin ? kRolePinNumber : kRoleValue);
 }
@@ -329,7 +328,7 @@ void SchematicComponent::AfterRead() {
     designator.owner = this;
     value.owner = this;
     SetLabelFonts();
-    if (componentType == kTypePin) PlacePinLabels();
+    if (componentType == ComponentType::ChipPin) PlacePinLabels();
     RecalcBounds();
     boundsValid = false;
 }
@@ -379,7 +378,8 @@ void SchematicComponent::Serialize(qw::Archive& ar) {
     int version = 1;
     int type = first;
     if (first > 0xFFFFFF) {
-        version = qw::CheckRecordVersion(ar, first - kVersionBase, kRecordVersion, "schematic component record");
+        version =
+            qw::CheckRecordVersion(ar, first - kVersionBase, kRecordVersion, "schematic component record");
         type = ar.ReadInt32();
     }
     // Everything is read into locals and taken only once the whole record has
@@ -470,7 +470,7 @@ void SchematicComponent::ReadText(std::istream& s) {
 void SchematicComponent::ToggleHighlight() {
     if (!symbol) return;
     symbol->Rotate();
-    if (componentType == kTypePin) PlacePinLabels();
+    if (componentType == ComponentType::ChipPin) PlacePinLabels();
     RecalcBounds();
 }
 

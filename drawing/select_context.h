@@ -13,9 +13,9 @@ struct DrawSelectContext {
     DrawSelectContext(const DrawSelectContext&) = delete;
     DrawSelectContext& operator=(const DrawSelectContext&) = delete;
 
-    DrawObject* object = nullptr;                   // owned by its worksheet
-    DrawObject* copy = nullptr;                     // owned by the selection's list of drag copies
-    int feedback = 0;                               // the copy's CreateHandles result; 1 = draw its outline
+    DrawObject* object = nullptr; // owned by its worksheet
+    DrawObject* copy = nullptr;   // owned by the selection's list of drag copies
+    int feedback = 0;             // the copy's CreateHandles result; 1 = draw its outline
     // A handler whose command is still running goes when the command returns.
     OwnedContextHandler contextHandler;
     DrawSelectContext* next = nullptr;

@@ -68,7 +68,7 @@ std::string ELDouble::BuildText() const {
     return FormatNumber(value);
 }
 
-void ELDouble::Redisplay(int refresh) {
+void ELDouble::Redisplay(bool refresh) {
     flags |= ValueSet;
     text = BuildText();
     if (refresh) PushText();
@@ -85,8 +85,10 @@ void ELDouble::ApplyColour() {
 }
 
 int ELDouble::GetIconIndex() const {
-    if ((viewFlags & IconSwitch) && (flags & CheckBox)) return (flags & Checked) ? kIconChecked : kIconUnchecked;
-    if ((viewFlags & IconSwitch) && (flags & Switchable)) return (flags & Inactive) ? kIconSwitchOff : kIconSwitchOn;
+    if ((viewFlags & IconSwitch) && (flags & CheckBox))
+        return (flags & Checked) ? kIconChecked : kIconUnchecked;
+    if ((viewFlags & IconSwitch) && (flags & Switchable))
+        return (flags & Inactive) ? kIconSwitchOff : kIconSwitchOn;
     if ((viewFlags & IconSwitch2) && (flags & Switchable2))
         return (flags & Inactive) ? kIconSwitchOff : kIconSwitchOn;
     if (flags & Linkable) {
@@ -116,7 +118,7 @@ std::string ELDouble::GetLabel() const {
     return label.empty() ? name : label;
 }
 
-void ELDouble::SetEngMultipliers(int on) {
+void ELDouble::SetEngMultipliers(bool on) {
     const std::uint32_t old = flags;
     if (on) {
         flags |= EngMultipliers;
@@ -165,11 +167,10 @@ std::string ELDouble::IconStateTip() const {
     return {};
 }
 
-
 // ---------------------------------------------------------------------------
 // Values
 
-void ELDouble::SetValue(double x, int refresh) {
+void ELDouble::SetValue(double x, bool refresh) {
     flags |= ValueSet;
     if (flags & Inactive) {
         parkedValue = x;
@@ -179,21 +180,21 @@ void ELDouble::SetValue(double x, int refresh) {
     Redisplay(refresh);
 }
 
-void ELDouble::SetNearestValue(double x, int refresh) {
+void ELDouble::SetNearestValue(double x, bool refresh) {
     SetValue(NearestDiscreteValue(x), refresh);
 }
 
-void ELDouble::SetFormat(int digits, int refresh) {
+void ELDouble::SetFormat(int digits, bool refresh) {
     if (digits >= 1 && digits <= 10) format = static_cast<std::uint32_t>(digits);
     Redisplay(refresh);
 }
 
-void ELDouble::SetUnits(const std::string& newUnits, int refresh) {
+void ELDouble::SetUnits(const std::string& newUnits, bool refresh) {
     units = newUnits;
     Redisplay(refresh);
 }
 
-int ELDouble::EnterValue(double x, int refresh, int notify) {
+int ELDouble::EnterValue(double x, bool refresh, bool notify) {
     if ((flags & ValueSet) && std::isfinite(value) && value == x && !notify && !(flags & NotUsed)) {
         SetValue(value, refresh);
         RefreshState();
@@ -229,7 +230,7 @@ int ELDouble::NotifyOwner() {
     return 0;
 }
 
-void ELDouble::SetUnused(int inUse, int refresh) {
+void ELDouble::SetUnused(bool inUse, bool refresh) {
     const bool active = !(flags & Inactive);
     if ((inUse != 0) == active) return;
     const std::uint32_t oldFlags = flags;
@@ -253,7 +254,7 @@ void ELDouble::SetUnused(int inUse, int refresh) {
     RefreshState();
 }
 
-void ELDouble::SetFromParamTable(const ParamValue& record, int refresh) {
+void ELDouble::SetFromParamTable(const ParamValue& record, bool refresh) {
     if (record.flags & ParamValue::kTable) {
         flags &= ~NotUsed;
         flags |= HasList | FromLibrary | Editable;
@@ -332,7 +333,7 @@ void ELDouble::RestoreUserValue() {
     RefreshState();
 }
 
-void ELDouble::RevertToLinked(int notify) {
+void ELDouble::RevertToLinked(bool notify) {
     if ((flags & Linkable) && (flags & UserValue)) {
         flags &= ~(UserValue | Unlinked);
         ApplyColour();
@@ -341,7 +342,7 @@ void ELDouble::RevertToLinked(int notify) {
     RefreshState();
 }
 
-void ELDouble::SetNotUsed(int notUsed, int notify, int refresh) {
+void ELDouble::SetNotUsed(bool notUsed, bool notify, bool refresh) {
     if (!(flags & Optional)) return;
     if (notUsed) {
         flags |= NotUsed;
@@ -363,7 +364,7 @@ void ELDouble::SetNotUsed(int notUsed, int notify, int refresh) {
     }
 }
 
-void ELDouble::OverrideLibrary(int on) {
+void ELDouble::OverrideLibrary(bool on) {
     if ((on != 0) == ((flags & Unlinked) != 0)) return;
     if (on) {
         flags |= Unlinked;
@@ -702,7 +703,8 @@ void ELDouble::Serialize(qw::Archive& ar) {
         return;
     }
     // The low byte of the record word is the version.
-    const int version = qw::CheckRecordVersion(ar, ar.ReadUInt16() & 0xFF, kRecordVersion, "numeric parameter record");
+    const int version =
+        qw::CheckRecordVersion(ar, ar.ReadUInt16() & 0xFF, kRecordVersion, "numeric parameter record");
     std::string storedName = ar.ReadString();
     // A record belongs to the parameter it was written for: it may not rename
     // a parameter that the object and its template know by name.

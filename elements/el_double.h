@@ -124,24 +124,24 @@ public:
     void InitFromTemplate() override;
 
     // --- Values.
-    void SetNearestValue(double x, int refresh);
+    void SetNearestValue(double x, bool refresh);
     // 1..10 significant digits (the form bits are cleared); other counts
     // leave the format alone. Redisplays.
-    void SetFormat(int digits, int refresh);
-    void SetUnits(const std::string& newUnits, int refresh);
+    void SetFormat(int digits, bool refresh);
+    void SetUnits(const std::string& newUnits, bool refresh);
     // Sets the value without checks, state changes or owner questions; while
     // inactive the value goes aside (parkedValue).
-    void SetValue(double x, int refresh);
+    void SetValue(double x, bool refresh);
     void SetRawValue(double x) { value = x; }
     // The user's entry of a value: 1 when taken, 0 when the owner refused
     // (then nothing of the parameter has changed).
-    int EnterValue(double x, int refresh, int notify);
+    int EnterValue(double x, bool refresh, bool notify);
     // Asks the owner about the current value; 0 when it refused.
     int NotifyOwner();
     // Switches between active and inactive (unusedValue stands in while
     // inactive), asking the owner; a refusal changes nothing.
-    void SetUnused(int inUse, int refresh);
-    void SetFromParamTable(const ParamValue& record, int refresh);
+    void SetUnused(bool inUse, bool refresh);
+    void SetFromParamTable(const ParamValue& record, bool refresh);
     void SetFromParamValue(const ParamValue& record);
     void Setup(const std::string& newName, const std::string& newUnits, YAUpdateSource* newOwner, int id,
                std::uint32_t stateWord, double defaultValue);
@@ -149,9 +149,9 @@ public:
     // --- Link states.
     void SetCalculatedValue(double x);
     void RestoreUserValue();
-    void RevertToLinked(int notify);
-    void SetNotUsed(int notUsed, int notify, int refresh);
-    void OverrideLibrary(int on);
+    void RevertToLinked(bool notify);
+    void SetNotUsed(bool notUsed, bool notify, bool refresh);
+    void OverrideLibrary(bool on);
 
     // --- Value lists.
     void SetDiscreteList(const Vector<double>& list);
@@ -168,7 +168,7 @@ public:
     // --- Display.
     void SetLabel(const std::string& text);
     std::string GetLabel() const;
-    void SetEngMultipliers(int on);
+    void SetEngMultipliers(bool on);
     std::string FormatNumber(double x) const;
     int GetIconIndex() const;
     std::uint32_t GetTextColour() const;
@@ -236,7 +236,7 @@ private:
     std::string BuildText() const;
     // Rebuilds the display text from the current value (never touching the
     // value kept aside while inactive) and with `refresh` shows it.
-    void Redisplay(int refresh);
+    void Redisplay(bool refresh);
     void ApplyColour();
     void ShowEditError(const std::string& message);
     void ToggleActive();

@@ -83,14 +83,14 @@ int ELModel::FindAndSelectText(const std::string& value) {
     return 1;
 }
 
-int ELModel::SelectText(const std::string& value, int refresh) {
+int ELModel::SelectText(const std::string& value, bool refresh) {
     flags &= ~UserChoice;
     if (!FindAndSelectText(value)) return 0;
     if (refresh) PushText();
     return 1;
 }
 
-int ELModel::SelectIndex(int index, int refresh) {
+int ELModel::SelectIndex(int index, bool refresh) {
     flags &= ~UserChoice;
     if (!(flags & (ListMode | ArrayMode | IdMode)) || index < 0 || index >= CountEntries()) return 0;
     selectedIndex = index;
@@ -114,7 +114,7 @@ void ELModel::NotifyOwnerOfSelection() {
     if ((flags & NotifySelect) && owner) owner->Notify(parameterId, 1);
 }
 
-int ELModel::SetTextValue(const std::string& value, int refresh) {
+int ELModel::SetTextValue(const std::string& value, bool refresh) {
     const int oldIndex = selectedIndex;
     const std::string oldText = text;
     const std::uint32_t oldFlags = flags;
@@ -136,7 +136,7 @@ int ELModel::SetTextValue(const std::string& value, int refresh) {
     return 0;
 }
 
-void ELModel::SetOptions(const std::vector<std::string>* list, int refresh) {
+void ELModel::SetOptions(const std::vector<std::string>* list, bool refresh) {
     flags &= ~UserChoice;
     options = list ? *list : std::vector<std::string>();
     if (flags & WithCustom) options.insert(options.begin(), "custom");
@@ -158,7 +158,7 @@ void ELModel::SetOptions(const std::vector<std::string>* list, int refresh) {
     if (refresh) PushText();
 }
 
-void ELModel::SetCheckState1(int on, int refresh) {
+void ELModel::SetCheckState1(bool on, bool refresh) {
     bool changed = false;
     if (on && (flags & Check1State)) {
         flags &= ~Check1State;
@@ -174,7 +174,7 @@ void ELModel::SetCheckState1(int on, int refresh) {
     if (refresh) iconCell->Refresh();
 }
 
-void ELModel::SetCheckState2(int on, int refresh) {
+void ELModel::SetCheckState2(bool on, bool refresh) {
     bool changed = false;
     if (on && (flags & Check2State)) {
         flags &= ~Check2State;
@@ -348,7 +348,6 @@ std::string ELModel::IconStateTip() const {
     if (flags & HelpIcon) return "Help Icon: click for Help on \"" + (label.empty() ? name : label) + "\"";
     return {};
 }
-
 
 int ELModel::GetEditKind() {
     return (flags & (ListMode | ArrayMode | IdMode)) ? 2 : 1;

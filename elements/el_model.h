@@ -78,16 +78,16 @@ public:
 
     // --- Selection.
     // The owner-checked selection of a text for the user: 1 when taken.
-    int SetTextValue(const std::string& value, int refresh);
+    int SetTextValue(const std::string& value, bool refresh);
     int SelectId(int id);
-    void SetOptions(const std::vector<std::string>* list, int refresh);
-    int SelectText(const std::string& value, int refresh);
-    int SelectIndex(int index, int refresh);
-    void SelectIdeal(int refresh) { SelectText("ideal", refresh); }
-    void SelectCustom(int refresh) { SelectText("custom", refresh); }
-    void SelectNone(int refresh) { SelectText("none", refresh); }
-    void SetCheckState1(int on, int refresh);
-    void SetCheckState2(int on, int refresh);
+    void SetOptions(const std::vector<std::string>* list, bool refresh);
+    int SelectText(const std::string& value, bool refresh);
+    int SelectIndex(int index, bool refresh);
+    void SelectIdeal(bool refresh) { SelectText("ideal", refresh); }
+    void SelectCustom(bool refresh) { SelectText("custom", refresh); }
+    void SelectNone(bool refresh) { SelectText("none", refresh); }
+    void SetCheckState1(bool on, bool refresh);
+    void SetCheckState2(bool on, bool refresh);
     int FindAndSelectText(const std::string& value);
     int FindText(const std::string& value) const;
 

@@ -12,7 +12,8 @@ namespace qw {
 
 // Reads a 16-bit version and returns it; throws ArchiveError(Malformed) naming
 // `what` when it lies outside oldest..newest.
-std::uint16_t ReadRecordVersion(Archive& ar, std::uint16_t newest, const char* what, std::uint16_t oldest = 1);
+std::uint16_t ReadRecordVersion(Archive& ar, std::uint16_t newest, const char* what,
+                                std::uint16_t oldest = 1);
 
 // The same check for a version that a record keeps in another form (a wider
 // word, a low byte); returns `version`.

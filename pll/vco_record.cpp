@@ -51,7 +51,6 @@ double LastVoltage(const Vector<double>& t) {
     return t.Size() >= 2 ? t[t.Size() - 2] : 0.0;
 }
 
-
 } // namespace
 
 // ---- Noise model -----------------------------------------------------------

@@ -459,7 +459,8 @@ void CNuskApp::OnFileOpen() {
         QString start = profile && !profile->lastFile.empty()
                             ? Q(fs::path(profile->lastFile).parent_path().string())
                             : QDir::homePath();
-        path = QFileDialog::getOpenFileName(mainFrame.get(), "Open", start, "Quenwick Files (*.qor);;All Files (*)")
+        path = QFileDialog::getOpenFileName(mainFrame.get(), "Open", start,
+                                            "Quenwick Files (*.qor);;All Files (*)")
                    .toStdString();
     }
     if (!path.empty()) OpenDocumentFile(path);

@@ -704,8 +704,8 @@ std::string RecordFields(const ELDouble& p) {
     for (double x : {p.value, p.referenceValue, p.parkedValue, p.unusedValue, p.minimum, p.maximum,
                      static_cast<double>(p.factor), static_cast<double>(p.addStep)})
         s += "|" + std::to_string(x);
-    s += "|" + std::to_string(p.format) + "|" + std::to_string(p.flags) + "|" + std::to_string(p.helpId) + "|" +
-         std::to_string(p.incrementMethod);
+    s += "|" + std::to_string(p.format) + "|" + std::to_string(p.flags) + "|" + std::to_string(p.helpId) +
+         "|" + std::to_string(p.incrementMethod);
     for (double x : p.valueList) s += "," + std::to_string(x);
     return s;
 }

@@ -82,7 +82,8 @@ TEST_F(AppRun, TheChildFrameHoldsTheListTheWorkbookAndTheLogInItsSplitters) {
     qw::CommandRoute route = app->mainFrame->Route();
     ASSERT_GE(route.Targets().size(), 4u);
     EXPECT_EQ(route.Targets().front(), static_cast<qw::CommandTarget*>(frame->workbookView));
-    EXPECT_EQ(route.Targets()[route.Targets().size() - 2], static_cast<qw::CommandTarget*>(app->mainFrame.get()));
+    EXPECT_EQ(route.Targets()[route.Targets().size() - 2],
+              static_cast<qw::CommandTarget*>(app->mainFrame.get()));
     EXPECT_EQ(route.Targets().back(), static_cast<qw::CommandTarget*>(app.get()));
     EXPECT_TRUE(route.Query(appcmd::kFileSave).enabled);
     EXPECT_FALSE(route.Query(appcmd::kDesignWizard).enabled) << "no target handles it yet";
