@@ -2,9 +2,9 @@
 // the toolkit's event loop runs it.
 
 #include "app/ui/nusk_app.h"
-#include "drawing/ui/plot_dialogs.h"
 #include "drawing/ui/view_window.h"
 #include "elements/ui/el_double_dialogs.h"
+#include "elements/ui/plot_dialogs.h"
 #include "platform/clipboard_text.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/qt_services.h"

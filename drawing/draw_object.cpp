@@ -103,6 +103,12 @@ std::unique_ptr<DrawObject> CreateDrawObject(int typeCode) {
     }
 }
 
+int ReadDrawCoordinate(qw::Archive& ar, const char* what) {
+    const std::int32_t v = ar.ReadInt32();
+    if (v < -kMaxDrawCoordinate || v > kMaxDrawCoordinate) ar.Malformed(std::string(what) + " out of range");
+    return v;
+}
+
 std::unique_ptr<DrawObject> LoadDrawObject(qw::Archive& ar) {
     int code = ar.ReadUInt16();
     std::unique_ptr<DrawObject> object = CreateDrawObject(code);

@@ -155,6 +155,13 @@ std::unique_ptr<DrawObject> CreateDrawObject(int typeCode);
 // code is a malformed stream (qw::ArchiveError), never a missing object.
 std::unique_ptr<DrawObject> LoadDrawObject(qw::Archive& ar);
 
+// Coordinates, radii and pen widths in a stored object lie within this bound.
+// The geometry (bounds, widening, hit tests) is computed in int; a value from
+// a damaged file beyond it would overflow there.
+inline constexpr int kMaxDrawCoordinate = 1 << 28;
+// Reads one such value; a larger one is a malformed stream (qw::ArchiveError).
+int ReadDrawCoordinate(qw::Archive& ar, const char* what);
+
 // Skips white space, expects "{" (else QLM_error "DrawObj - Sig") and reads the
 // decimal type code after it.
 int ReadDrawObjectHeader(std::istream& stream);

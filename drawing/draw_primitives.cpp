@@ -67,10 +67,10 @@ void DrawLine::Serialize(qw::Archive& ar) {
         ar.WriteInt32(penStyle);
         ar.WriteUInt32(colour);
     } else {
-        start.x = ar.ReadInt32();
-        start.y = ar.ReadInt32();
-        end.x = ar.ReadInt32();
-        end.y = ar.ReadInt32();
+        start.x = ReadDrawCoordinate(ar, "line start");
+        start.y = ReadDrawCoordinate(ar, "line start");
+        end.x = ReadDrawCoordinate(ar, "line end");
+        end.y = ReadDrawCoordinate(ar, "line end");
         flags = ar.ReadInt32();
         penStyle = ar.ReadInt32();
         colour = ar.ReadUInt32();
@@ -281,10 +281,10 @@ void DrawPolyLine::Serialize(qw::Archive& ar) {
         if (n < 1) ar.Malformed("polyline without points");
         Vector<qw::Point> read(n);
         for (int i = 0; i < n; ++i) {
-            read[i].x = ar.ReadInt32();
-            read[i].y = ar.ReadInt32();
+            read[i].x = ReadDrawCoordinate(ar, "polyline point");
+            read[i].y = ReadDrawCoordinate(ar, "polyline point");
         }
-        int width = ar.ReadInt32();
+        int width = ReadDrawCoordinate(ar, "pen width");
         int style = ar.ReadInt32();
         qw::Colour c = ar.ReadUInt32();
         points = std::move(read);
@@ -452,9 +452,9 @@ void DrawDot::Serialize(qw::Archive& ar) {
         ar.WriteInt32(radius);
         ar.WriteUInt32(colour);
     } else {
-        centre.x = ar.ReadInt32();
-        centre.y = ar.ReadInt32();
-        radius = ar.ReadInt32();
+        centre.x = ReadDrawCoordinate(ar, "circle centre");
+        centre.y = ReadDrawCoordinate(ar, "circle centre");
+        radius = ReadDrawCoordinate(ar, "circle radius");
         colour = ar.ReadUInt32();
         RecalcBounds();
     }

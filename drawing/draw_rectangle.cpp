@@ -33,11 +33,11 @@ void YADrawRectangle::Serialize(qw::Archive& ar) {
         ar.WriteInt32(penStyle);
         ar.WriteUInt32(lineColour);
     } else {
-        frame.left = ar.ReadInt32();
-        frame.top = ar.ReadInt32();
-        frame.right = ar.ReadInt32();
-        frame.bottom = ar.ReadInt32();
-        penWidth = ar.ReadInt32();
+        frame.left = ReadDrawCoordinate(ar, "rectangle");
+        frame.top = ReadDrawCoordinate(ar, "rectangle");
+        frame.right = ReadDrawCoordinate(ar, "rectangle");
+        frame.bottom = ReadDrawCoordinate(ar, "rectangle");
+        penWidth = ReadDrawCoordinate(ar, "pen width");
         penStyle = ar.ReadInt32();
         lineColour = ar.ReadUInt32();
         RecalcBounds();

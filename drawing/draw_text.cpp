@@ -44,8 +44,8 @@ void YADrawText::Serialize(qw::Archive& ar) {
         ar.WriteUInt32(textColour);
         ar.WriteInt32(fontRole);
     } else {
-        anchor.x = ar.ReadInt32();
-        anchor.y = ar.ReadInt32();
+        anchor.x = ReadDrawCoordinate(ar, "text anchor");
+        anchor.y = ReadDrawCoordinate(ar, "text anchor");
         text = ar.ReadString();
         flags = ar.ReadInt32() | kTextExtentPending;
         textColour = ar.ReadUInt32();

@@ -36,11 +36,11 @@ void StoreRectangleFields(const YADrawRectangle& r, int typeCode, qw::Archive& a
 
 void LoadRectangleFields(YADrawRectangle& r, qw::Archive& ar) {
     ar.ReadUInt16(); // the rectangle's own copy of the type code
-    r.frame.left = ar.ReadInt32();
-    r.frame.top = ar.ReadInt32();
-    r.frame.right = ar.ReadInt32();
-    r.frame.bottom = ar.ReadInt32();
-    r.penWidth = ar.ReadInt32();
+    r.frame.left = ReadDrawCoordinate(ar, "frame");
+    r.frame.top = ReadDrawCoordinate(ar, "frame");
+    r.frame.right = ReadDrawCoordinate(ar, "frame");
+    r.frame.bottom = ReadDrawCoordinate(ar, "frame");
+    r.penWidth = ReadDrawCoordinate(ar, "pen width");
     r.penStyle = ar.ReadInt32();
     r.lineColour = ar.ReadUInt32();
 }
@@ -162,7 +162,7 @@ void PlotDocContext::Serialize(qw::Archive& ar) {
     ar.ReadUInt32(); // reserved
     resultName = ar.ReadString();
     title = ar.ReadString();
-    penWidth = ar.ReadInt32();
+    penWidth = ReadDrawCoordinate(ar, "pen width");
     penStyle = ar.ReadInt32();
     lineColour = ar.ReadUInt32();
     const std::uint32_t plotFollows = ar.ReadUInt32();
@@ -377,7 +377,7 @@ void PlotFormattedText::Serialize(qw::Archive& ar) {
     ar.ReadUInt32(); // reserved
     resultName = ar.ReadString();
     secondText = ar.ReadString();
-    penWidth = ar.ReadInt32();
+    penWidth = ReadDrawCoordinate(ar, "pen width");
     penStyle = ar.ReadInt32();
     lineColour = ar.ReadUInt32();
     helpId = ar.ReadInt32();

@@ -388,8 +388,8 @@ void SchematicComponent::Serialize(qw::Archive& ar) {
     qw::Point origin{};
     int orientation = 0;
     if (withSymbol) {
-        origin.x = ar.ReadInt32();
-        origin.y = ar.ReadInt32();
+        origin.x = ReadDrawCoordinate(ar, "component origin");
+        origin.y = ReadDrawCoordinate(ar, "component origin");
         orientation = ar.ReadInt32();
     }
     std::uint32_t storedFlags = 0;

@@ -119,10 +119,10 @@ void PlotSchematic::Serialize(qw::Archive& ar) {
         return;
     }
     ar.ReadUInt16(); // the rectangle's type code
-    frame.left = ar.ReadInt32();
-    frame.top = ar.ReadInt32();
-    frame.right = ar.ReadInt32();
-    frame.bottom = ar.ReadInt32();
+    frame.left = ReadDrawCoordinate(ar, "frame");
+    frame.top = ReadDrawCoordinate(ar, "frame");
+    frame.right = ReadDrawCoordinate(ar, "frame");
+    frame.bottom = ReadDrawCoordinate(ar, "frame");
     ar.ReadInt32(); // the rectangle's pen, replaced below
     ar.ReadInt32();
     ar.ReadUInt32();
@@ -130,7 +130,7 @@ void PlotSchematic::Serialize(qw::Archive& ar) {
     ar.ReadInt32();  // reserved
     resultName = ar.ReadString();
     secondName = ar.ReadString();
-    penWidth = ar.ReadInt32();
+    penWidth = ReadDrawCoordinate(ar, "pen width");
     penStyle = ar.ReadInt32();
     lineColour = ar.ReadUInt32();
     RecalcBounds();

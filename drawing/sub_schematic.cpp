@@ -43,9 +43,9 @@ void YASchTerminal::Serialize(qw::Archive& ar) {
         ar.WriteInt32(halfSize);
         ar.WriteInt32(terminalId);
     } else {
-        position.x = ar.ReadInt32();
-        position.y = ar.ReadInt32();
-        halfSize = ar.ReadInt32();
+        position.x = ReadDrawCoordinate(ar, "terminal position");
+        position.y = ReadDrawCoordinate(ar, "terminal position");
+        halfSize = ReadDrawCoordinate(ar, "terminal size");
         terminalId = ar.ReadInt32();
         RecalcBounds();
     }

@@ -12,9 +12,20 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// A hexadecimal value of the settings; one too long for the big-number type
+// (which throws) is as malformed as one with a stray character.
+ILine HexValue(const std::string& text, bool& ok) {
+    try {
+        return ILine::FromHex(text, ok);
+    } catch (const XLine&) {
+        ok = false;
+        return ILine();
+    }
+}
+
 bool ParseHex32(const std::string& text, std::uint32_t& out) {
     bool ok = false;
-    ILine v = ILine::FromHex(text, ok);
+    ILine v = HexValue(text, ok);
     if (!ok || v.negative || v.length > 1) return false;
     out = v.words[0];
     return true;
@@ -59,7 +70,7 @@ bool ParseChipCipherKey(std::string_view text, ChipCipherKey& key, std::string& 
         return false;
     }
     bool ok = false;
-    ILine n = ILine::FromHex(modulus, ok);
+    ILine n = HexValue(modulus, ok);
     if (!ok || n.negative || n.length != 4) {
         error = "the chip library modulus is not a 128-bit number";
         return false;
@@ -84,7 +95,7 @@ bool ParseChipEncipherKey(std::string_view text, ChipEncipherKey& key, std::stri
     std::string priv;
     bool ok = false;
     ILine d;
-    if (FindIniValue(text, kSection, "PrivateExponent", priv)) d = ILine::FromHex(priv, ok);
+    if (FindIniValue(text, kSection, "PrivateExponent", priv)) d = HexValue(priv, ok);
     if (!ok || d.negative || d.IsZero()) {
         error = "the enciphering key lacks a valid PrivateExponent";
         return false;

@@ -154,6 +154,14 @@ private:
         if (word == "template") {
             if (!scopes_.empty()) Fail("\"template\" inside another template");
             if (t.size() < 2) Fail("template name missing");
+            // A template that an earlier source (or statement) opened goes on
+            // with more entries: each area of the program adds the fields it
+            // reads to a library kind that several areas share.
+            if (ELObjTemplate* open = manager_.Find(t[1])) {
+                ObjectOptions(*open, t, 2);
+                scopes_.push_back({open, nullptr});
+                return;
+            }
             auto object = std::make_unique<ELObjTemplate>();
             object->name = t[1];
             ObjectOptions(*object, t, 2);

@@ -24,6 +24,9 @@
 //     end
 //   end
 //
+// A template opened again (in the same source or a later one) continues with
+// the new entries after its existing ones.
+//
 // Entry properties: library, label, units, tip, icon-tip, default-text (texts);
 // default, step, min, max (numbers); flags (names or numbers, combined);
 // option-mask, help, reserved, layout, format, task-mask, expand-mask

@@ -145,6 +145,10 @@ private:
         case Destination::Text:
             break;
         }
+        // Control characters other than the tab are not page text (a stray
+        // NUL from a damaged file would cut the text wherever it is passed
+        // on as a C string); the writer drops them too.
+        if (c < 0x20 && c != U'\t') return;
         if (c >= 0xDC00 && c <= 0xDFFF && highSurrogate_) {
             c = 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (c - 0xDC00);
             highSurrogate_ = 0;

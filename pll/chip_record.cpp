@@ -180,10 +180,17 @@ void SynthChipContext::SetDefaults() {
     std::copy(std::begin(kAuxFigureDefaults), std::end(kAuxFigureDefaults), std::begin(auxFigure));
 }
 
+namespace {
+// A counter's width in bits as a shift count; a damaged record may hold any
+// double here, NaN among them, which has no integer value.
+int CounterShift(double bits) {
+    return std::isnan(bits) ? 0 : static_cast<int>(std::clamp(std::trunc(bits), 0.0, 1000.0));
+}
+} // namespace
+
 double SynthChipContext::MaxNCounter() const {
     if (!nMax.IsNotUsed()) return nMax.HasTable() ? nMax.GetMaxTableValue() : nMax.value;
-    double bits = std::trunc(nCounterBits.value);
-    double a = std::ldexp(1.0, static_cast<int>(std::clamp(bits, 0.0, 1000.0)));
+    double a = std::ldexp(1.0, CounterShift(nCounterBits.value));
     if (prescaler.IsNotUsed()) return a - 1.0;
     double p = std::trunc(prescaler.HasTable() ? prescaler.GetMaxTableValue() : prescaler.value);
     return a * p - 1.0;
@@ -193,7 +200,7 @@ double SynthChipContext::MaxRCounter() const {
     if (capabilityFlags & FixedRCounter) return rMin.value;
     if (!rMax.Has(ParamValue::kNotUsed | ParamValue::kDefault)) return rMax.value;
     if (rCounterBits.IsDefault()) return 2147483647.0;
-    return std::ldexp(1.0, static_cast<int>(std::clamp(std::trunc(rCounterBits.value), 0.0, 1000.0))) - 1.0;
+    return std::ldexp(1.0, CounterShift(rCounterBits.value)) - 1.0;
 }
 
 bool SynthChipContext::SameStoredFields(const SynthChipContext& o) const {

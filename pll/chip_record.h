@@ -39,6 +39,9 @@ class SynthChipContext {
 public:
     // Bits of `featureFlags`.
     static constexpr int IntegratedLoopFilter = 0x100;
+    // The loop's transient cannot be simulated for this chip (its loop filter
+    // sits inside the chip), so the design disables the time-domain object.
+    static constexpr int NoTransientSimulation = 0x200;
     // Bits of `capabilityFlags`.
     static constexpr int TuningVoltageMaxApplies = 0x800;
     static constexpr int ReferenceDoubler = 0x40000;

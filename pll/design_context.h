@@ -83,6 +83,14 @@ public:
     // What every model object hands over when it registers. Any member may be
     // empty; the context then skips that step for the object.
     struct ModelLinks {
+        ModelLinks() = default;
+        // Brace forms such as {this} or {this, [this] { ConnectSources(); }}.
+        ModelLinks(YADataSource* node, std::function<void()> connectSources = {},
+                   std::function<void(qw::Archive&)> serialize = {},
+                   std::function<void(SimpleIniFile&)> writeProgrammingIni = {})
+            : node(node), connectSources(std::move(connectSources)), serialize(std::move(serialize)),
+              writeProgrammingIni(std::move(writeProgrammingIni)) {}
+
         // The object's data-flow part (it is both a source and a user).
         YADataSource* node = nullptr;
         // The object's own ConnectSources, for the objects that link their own

@@ -83,7 +83,9 @@ bool DesignSpecification::IsKnownChipName(const std::string& name) {
 }
 
 void DesignSpecification::SetChipName(const char* name) {
-    if (!name) {
+    // An empty name chooses no chip; only a stored name of a chip that this
+    // program does not list falls back to the first transmitter chip.
+    if (!name || !*name) {
         chipCode = 0;
         chipName.clear();
         return;

@@ -76,8 +76,8 @@ public:
     // Copies every plain member and text (not the owned records).
     void CopyValues(const DesignSpecification& from);
 
-    // Sets `chipName` and `chipCode` from the chip table. Null: code 0 and an
-    // empty name, nothing else changes. A name the table does not hold maps to
+    // Sets `chipName` and `chipCode` from the chip table. Null or empty: code
+    // 0 and an empty name, nothing else changes. A name the table does not hold maps to
     // 4010 (designs stored with such a name keep loading); callers that offer a
     // choice check IsKnownChipName first. Sets DividerRecordPath exactly for
     // 4140 and clears it otherwise.

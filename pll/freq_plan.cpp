@@ -1,5 +1,16 @@
 #include "pll/freq_plan.h"
 
+#include "elements/param_value.h"
+#include "framework/eng_numbers.h"
+#include "pll/chip_record.h"
+#include "pll/design_spec.h"
+#include "pll/modulation_codes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+
 FreqPlan::FreqPlan() {
     Reset();
 }
@@ -57,4 +68,354 @@ void FreqPlan::RestoreInputs(const StoredResults& in) {
     reportText = in.reportText;
     notesText = in.notesText;
     planMode = in.planMode;
+}
+
+namespace {
+
+bool IsChip(int code, std::initializer_list<int> codes) {
+    for (int c : codes)
+        if (c == code) return true;
+    return false;
+}
+
+int NearestInt(double x) {
+    return TruncToInt(std::floor(x + 0.5));
+}
+
+// Frequencies in the plan's texts: engineering form with "Hz" and up to nine
+// significant digits.
+std::string Hz(double x) {
+    std::string out;
+    FormatEngineering(out, "Hz", EngPrefix | EngAutoDigits, x, (9 << 4) | 1);
+    return out;
+}
+
+std::string Printf(const char* format, auto... args) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, format, args...);
+    return buffer;
+}
+
+} // namespace
+
+bool FreqPlan::IsFamilyA() const {
+    return IsChip(chipCode, {ChipCode::ZR401, ChipCode::ZR402, ChipCode::ZR403, ChipCode::ZR404,
+                             ChipCode::ZR411, ChipCode::ZR411_1, ChipCode::ZR415});
+}
+
+bool FreqPlan::IsFamilyB() const {
+    return IsChip(chipCode, {ChipCode::ZR412, ChipCode::ZR412_N, ChipCode::ZR412_V});
+}
+
+bool FreqPlan::SetChip(const SynthChipContext* chip, int code) {
+    Reset();
+    if (!chip) return false;
+    chipCode = code;
+    chipRecord = chip;
+    chipName = chip->chipName;
+    if (chip->hasReceiver) planFlags |= HasReceiver;
+    if (chip->capabilityFlags & SynthChipContext::ReferenceDoubler) planFlags |= HasDoubler;
+    maxReference = chip->refMax.value;
+    maxPd = chip->pdMax.value;
+    // A record that gives no R counter size would have the searches walk two
+    // thousand million dividers; no chip divides its reference further than this.
+    maxR = std::min(TruncToInt(chip->MaxRCounter()), kLargestRSearched);
+    minN = TruncToInt(chip->nMin.GetMinValue());
+    maxN = TruncToInt(chip->MaxNCounter());
+    modulus = TruncToInt(chip->modulus.value);
+
+    struct Family {
+        std::int32_t flags, deviationSteps, gfskSteps, maxDeviationCode, maxGfskExponent, maxDividerFactor,
+            maxDemodDivide, maxCdrDivide;
+        double maxClockAsk, maxClockFsk, clockTolerance;
+    };
+    const Family* family = nullptr;
+    static constexpr Family kTx1{0, 4096, 4096, 127, 7, 127, 0, 0, 0.0, 0.0, 0.0};
+    static constexpr Family kTx2{0, 16384, 4096, 511, 7, 127, 0, 0, 0.0, 0.0, 0.0};
+    static constexpr Family kTrx1{DividerScalesDeviation, 16384, 4096, 511, 7, 127, 4, 255, 6e6, 12e6, 0.02};
+    static constexpr Family kTrx2{DividerScalesDeviation, 65536, 65536, 511, 0, 0, 15, 255, 0.0, 15e6, 0.02};
+    static constexpr Family kTrx5{DividerScalesDeviation, 16384, 0, 511, 0, 0, 4, 255, 0.0, 12e6, 0.02};
+    if (IsChip(code, {ChipCode::ZR401, ChipCode::ZR402}))
+        family = &kTx1;
+    else if (IsChip(code, {ChipCode::ZR403, ChipCode::ZR404}))
+        family = &kTx2;
+    else if (IsChip(code, {ChipCode::ZR411, ChipCode::ZR411_1}))
+        family = &kTrx1;
+    else if (IsChip(code, {ChipCode::ZR412, ChipCode::ZR412_N, ChipCode::ZR412_V}))
+        family = &kTrx2;
+    else if (code == ChipCode::ZR415)
+        family = &kTrx5;
+    if (family) {
+        planFlags |= family->flags;
+        deviationSteps = family->deviationSteps;
+        gfskSteps = family->gfskSteps;
+        maxDeviationCode = family->maxDeviationCode;
+        maxGfskExponent = family->maxGfskExponent;
+        maxDividerFactor = family->maxDividerFactor;
+        maxDemodDivide = family->maxDemodDivide;
+        maxCdrDivide = family->maxCdrDivide;
+        maxClockAsk = family->maxClockAsk;
+        maxClockFsk = family->maxClockFsk;
+        clockTolerance = family->clockTolerance;
+    }
+    return true;
+}
+
+void FreqPlan::SetFromSpecification(double first, double last, int divider, int code) {
+    firstChannel = first;
+    lastChannel = last;
+    vcoDivider = divider;
+    modulation = code;
+    modulationMask = code >= 0 && code < 31 ? 1 << code : 0;
+    // A chip without an entry for the modulation gets no rate window: every
+    // data rate is then refused instead of being planned against stale limits.
+    minRate = maxRate = maxClock = 0.0;
+    if (chipRecord) {
+        for (const ModType& entry : chipRecord->modulations) {
+            if (entry.code != code) continue;
+            maxRate = entry.maxRate;
+            minRate = entry.minRate;
+            maxClock = entry.rateClockLimit;
+            break;
+        }
+    }
+    switch (code) {
+    case ModulationCode::ASK:
+    case ModulationCode::OOK:
+    case ModulationCode::GOOK:
+        maxClock = maxClockAsk;
+        break;
+    case ModulationCode::FSK:
+    case ModulationCode::GFSK:
+    case ModulationCode::RCFSK:
+    case ModulationCode::FSK3:
+    case ModulationCode::RCFSK3:
+    case ModulationCode::FSK4:
+    case ModulationCode::RCFSK4:
+        maxClock = maxClockFsk;
+        break;
+    default:
+        break; // 3GFSK, 4GFSK and DSSS keep the chip's own limit
+    }
+}
+
+double FreqPlan::LargestFractionalN() const {
+    if (modulus <= 0) return maxN;
+    return maxN + static_cast<double>(modulus - 1) / modulus;
+}
+
+bool FreqPlan::CoversBand(double pd) const {
+    return LargestFractionalN() * pd >= lastChannel && minN * pd <= firstChannel;
+}
+
+bool FreqPlan::CheckReceiverClocks(double rate, double x) {
+    if (!(rate > 0.0) || !(x > 0.0)) return false;
+    const double c = 32.0 * rate;
+    double best = kNoCandidate;
+    bool found = false;
+    for (int i = 1; i <= maxDemodDivide; ++i) {
+        if (x / i > maxClock) continue;
+        const double ratio = std::floor((x / i) / c + 0.5);
+        const int n = std::min(ratio > 2e9 ? maxCdrDivide : static_cast<int>(ratio), maxCdrDivide);
+        if (n <= 0) continue;
+        const double e = std::fabs(x / (static_cast<double>(n) * i) - c);
+        if (e <= clockTolerance * c * 1.00001 && e < best) {
+            demodClockDivide = i;
+            cdrClockDivide = n;
+            best = e;
+            found = true;
+        }
+    }
+    return found;
+}
+
+double FreqPlan::FindPDFrequency(bool store, double x) {
+    double best = 0.0;
+    int bestR = 0, bestDoubler = 0;
+    const double nf = LargestFractionalN();
+    auto consider = [&](double reference, int doubler) {
+        for (int r = 1; r <= maxR - 1; ++r) {
+            const double p = reference / r;
+            if (p <= maxPd && nf * p >= lastChannel && minN * p <= firstChannel && p > best) {
+                best = p;
+                bestR = r;
+                bestDoubler = doubler;
+            }
+        }
+    };
+    consider(x, 0);
+    if (planFlags & HasDoubler) consider(2.0 * x, 1);
+    if (best > 0.0 && store) {
+        pdFrequency = best;
+        rDivider = bestR;
+        refDoubler = bestDoubler;
+    }
+    return best;
+}
+
+bool FreqPlan::ChooseHighestPD() {
+    double best = 0.0;
+    const double nTop = maxN + 1.0;
+    auto consider = [&](double reference, int doubler) {
+        for (int r = 1; r <= maxR - 1; ++r) {
+            const double p = reference / r;
+            if (p <= maxPd && nTop * p >= lastChannel && minN * p <= firstChannel && p > best) {
+                best = p;
+                rDivider = r;
+                refDoubler = doubler;
+            }
+        }
+    };
+    consider(crystal, 0);
+    if (planFlags & HasDoubler) consider(2.0 * crystal, 1);
+    if (best > 0.0) pdFrequency = best;
+    return best > 0.0;
+}
+
+void FreqPlan::SetClockDividers() {
+    if (crystal < 8e6)
+        bbosClockDivide = 4;
+    else if (crystal < 16e6)
+        bbosClockDivide = 8;
+    else if (crystal < 32e6)
+        bbosClockDivide = 16;
+    else
+        bbosClockDivide = 32;
+    sequencerClockDivide = NearestInt(crystal / (ModulationCode::IsAmplitude(modulation) ? 40e3 : 100e3));
+}
+
+void FreqPlan::Describe() {
+    std::string text;
+    if (planFlags & HasDoubler)
+        text += refDoubler ? "Enable Reference Doubler\n" : "Disable Reference Doubler\n";
+    const bool gfsk = modulation == ModulationCode::GFSK;
+    if (modulation == ModulationCode::FSK || (gfsk && IsFamilyB())) {
+        const double step = deviationSteps > 0 ? pdFrequency / deviationSteps : 0.0;
+        text += Printf("%s Deviation in multiples of %s to a maximum of %s\n", gfsk ? "GFSK" : "FSK",
+                       Hz(step).c_str(), Hz(maxDeviationCode * step).c_str());
+    } else if (gfsk || modulation == ModulationCode::GOOK) {
+        if (gfsk) {
+            const double step = gfskSteps > 0 ? pdFrequency / gfskSteps : 0.0;
+            text += "GFSK Deviations {";
+            for (int k = 0; k < maxGfskExponent; ++k) {
+                if (k) text += ", ";
+                text += Hz(step * std::ldexp(1.0, k));
+            }
+            text += "}\n";
+        }
+        text += Printf("INDEX_COUNTER = %d \t\tDIVIDER_VALUE = %d\n", indexCounter, dividerFactor);
+    }
+    if (planFlags & HasReceiver) {
+        CheckReceiverClocks(planDataRate, crystal);
+        const double demodClock = demodClockDivide > 0 ? crystal / demodClockDivide : 0.0;
+        const double cdrClock = cdrClockDivide > 0 ? demodClock / cdrClockDivide : 0.0;
+        const double wanted = 32.0 * planDataRate;
+        text += Printf("DMOD_CLK_DIVIDE = %d \t\tDMOD_CLK = %s\n", demodClockDivide, Hz(demodClock).c_str());
+        text += Printf("CDR_CLK_DIVIDE = %d \t\tCDR_CLK = %s\n", cdrClockDivide, Hz(cdrClock).c_str());
+        text += Printf("CDR_CLK difference from 32*DataRate = %3.1f%%\n",
+                       wanted > 0.0 ? 100.0 * std::fabs(cdrClock - wanted) / wanted : 0.0);
+    }
+    reportText = text;
+}
+
+double FreqPlan::QuantiseDeviation(double d, int direction) {
+    if (!std::isfinite(d)) d = 0.0;
+    const double div = (planFlags & DividerScalesDeviation) && vcoDivider > 0 ? vcoDivider : 1.0;
+    if (modulation == ModulationCode::GFSK && !IsFamilyB()) {
+        if (gfskSteps <= 0 || !(pdFrequency > 0.0)) return 0.0;
+        const double step = pdFrequency / (div * gfskSteps);
+        const double ratio = d / step;
+        if (!(ratio > 0.0)) {
+            gfskModControl = 0;
+            return step;
+        }
+        const double e = std::log2(ratio);
+        auto clampK = [&](double k) { return static_cast<int>(std::clamp(k, 0.0, double(maxGfskExponent))); };
+        int k;
+        if (direction < 0) {
+            k = clampK(std::floor(e - 0.01));
+        } else if (direction > 0) {
+            k = clampK(std::ceil(e + 0.01));
+        } else {
+            const double k0 = std::floor(e + 0.5);
+            int lower, upper;
+            if (e <= k0) {
+                lower = clampK(std::floor(e - 1e-6));
+                upper = clampK(k0);
+            } else {
+                lower = clampK(k0);
+                upper = clampK(std::ceil(e + 1e-6));
+            }
+            k = std::ldexp(1.0, upper) - ratio < ratio - std::ldexp(1.0, lower) ? upper : lower;
+        }
+        gfskModControl = k;
+        return std::ldexp(1.0, k) * step;
+    }
+    const int m = modulation == ModulationCode::GFSK ? gfskSteps : deviationSteps;
+    if (m <= 0 || !(pdFrequency > 0.0)) return 0.0;
+    const double step = pdFrequency / (div * m);
+    double n;
+    if (direction < 0)
+        n = std::floor(d / step - 0.01);
+    else if (direction > 0)
+        n = std::ceil(d / step + 0.01);
+    else
+        n = std::floor(d / step + 0.5);
+    n = std::clamp(n, 0.0, static_cast<double>(maxDeviationCode));
+    txDeviationCode = static_cast<int>(n);
+    return n * step;
+}
+
+void DividerRecord::SetFromSpecification(const DesignSpecification& spec) {
+    spare = 0;
+    reference = 0.0;
+    rValue = 1.0;
+    pdFrequency = 0.0;
+    minRate = maxRate = rateStep = 0.0;
+    minDeviation = maxDeviation = deviationStep = 0.0;
+    multiplier = 1.0;
+    chipCode = spec.chipCode;
+    if (spec.counterSeesVco) {
+        stepDivider = spec.vcoDivider;
+        loopDivider = 1.0;
+    } else {
+        loopDivider = spec.vcoDivider;
+        stepDivider = 1.0;
+    }
+    if (chipCode != ChipCode::ZR414) return;
+    reference = pdFrequency = spec.crystalFrequency;
+    rValue = 1.0;
+    if (spec.modulation == ModulationCode::GOOK) {
+        minRate = 2400.0;
+        maxRate = 19200.0;
+    } else {
+        minRate = 1000.0;
+        maxRate = 300000.0;
+    }
+    rateStep = 100.0;
+    minDeviation = 100.0;
+    maxDeviation = 409500.0;
+    deviationStep = 100.0;
+}
+
+namespace {
+
+double SnapToGrid(int offset, double x, double low, double high, double step) {
+    if (!(step > 0.0)) return 0.0;
+    double v = std::floor((offset * step + x) / step + 0.5) * step;
+    if (v > high)
+        v = high;
+    else if (v < low)
+        v = low;
+    return v;
+}
+
+} // namespace
+
+double DividerRecord::QuantiseDataRate(int offset, double rate) const {
+    return SnapToGrid(offset, rate, minRate, maxRate, rateStep);
+}
+
+double DividerRecord::QuantiseDeviation(int offset, double deviation) const {
+    return SnapToGrid(offset, deviation, minDeviation, maxDeviation, deviationStep);
 }

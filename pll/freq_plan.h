@@ -28,6 +28,8 @@ public:
     // Stands for "no candidate" inside the searches. A solve that finds
     // nothing never leaves it in a stored result (see the solvers).
     static constexpr double kNoCandidate = 1e20;
+    // The largest reference divider the searches try.
+    static constexpr std::int32_t kLargestRSearched = 65535;
 
     // The stored results: what the design file keeps and the Frequency
     // Wizard's cancel restores.
@@ -105,11 +107,20 @@ public:
     bool SolveForDataRateB(double rate, double crystal);
     bool SolveForReferenceA(double rate, double crystal);
     bool SolveForReferenceB(double rate, double crystal);
+    // Chips whose data clocks do not come from the plan (4130, 4210): keeps
+    // the crystal and takes the highest PD frequency covering the band.
+    bool SolveWithoutDataClocks(double rate, double crystal, bool dataRateMode);
     // Mode 1: next larger PD frequency, 2: next smaller, 3: nearest `target`
     // (Hz). Keeps the data clocks. Returns 1 when the plan is usable, 0 when
     // nothing fitted or for another mode.
     int StepPDFrequency(int mode, double target);
 
+private:
+    bool PrepareDataRateSearch(double rate, double& crystal);
+    bool CheckReference(double crystal);
+    double ClampRate(double rate) const;
+
+public:
     // Stored results (the design file's block; see StoredResults).
     double crystal = 0.0;      // Hz
     double planDataRate = 0.0; // bit/s

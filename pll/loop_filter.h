@@ -24,11 +24,15 @@
 #include <complex>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <utility>
 
 class DesignContext;
 class ELO_LoopFilterManager;
 class IntegrationContext;
+class QorSchematic;
 class YARange;
 class YARecalcManager;
 class YASubSchematic;
@@ -52,7 +56,14 @@ class ELO_LoopFilter : public ELObject {
 public:
     // Parameter ids of the shared loop-design parameters; the concrete filters
     // number their components from 10.
-    enum ParamId { kSpecify = 1, kLoopBandwidth = 2, kPhaseMargin = 3, kZeroLoc = 4, kPoleLoc = 5, kLastPole = 6 };
+    enum ParamId {
+        kSpecify = 1,
+        kLoopBandwidth = 2,
+        kPhaseMargin = 3,
+        kZeroLoc = 4,
+        kPoleLoc = 5,
+        kLastPole = 6
+    };
     // Design modes (ids of the Specify choice).
     enum Mode { kModeBandwidth = 1, kModeZeroPole = 2, kModeComponents = 3 };
     // Bits of the change word that Recompute reads.
@@ -68,14 +79,14 @@ public:
     static constexpr int kBuildCommand = 33060;
     // Message ids of the string table.
     enum MessageId {
-        kMsgLoopFilterError = 210,   // "Error 201: Loop Filter Error - "
-        kMsgZeroLoopGain = 211,      // "Error 202: Zero Loop Gain"
-        kMsgInternalError = 212,     // "Error 112: Internal Error"
-        kMsgInternalWarning = 213,   // "Warning 113: Internal Warning"
-        kMsgCinTooHigh = 214,        // VCO input capacitance too high (a warning)
-        kMsgCannotDesign = 215,      // "Error 200: Unable to design Loop Filter - "
-        kMsgTransientFailure = 216,  // "Error 203: Transient Simulation Failure - "
-        kMsgOpAmpError = 233,        // "Op Amp Error:"
+        kMsgLoopFilterError = 210,  // "Error 201: Loop Filter Error - "
+        kMsgZeroLoopGain = 211,     // "Error 202: Zero Loop Gain"
+        kMsgInternalError = 212,    // "Error 112: Internal Error"
+        kMsgInternalWarning = 213,  // "Warning 113: Internal Warning"
+        kMsgCinTooHigh = 214,       // VCO input capacitance too high (a warning)
+        kMsgCannotDesign = 215,     // "Error 200: Unable to design Loop Filter - "
+        kMsgTransientFailure = 216, // "Error 203: Transient Simulation Failure - "
+        kMsgOpAmpError = 233,       // "Op Amp Error:"
     };
     // Thermal noise of a resistor: 4kT with k = 1.38e-23 J/K and T = 290 K,
     // in V^2/Hz per ohm.
@@ -164,6 +175,8 @@ public:
     void Recompute(YARecalcManager* manager, int forced) override;
     int UpdateFromView(int parameterId) override;
     void UpdateParameterStates() override;
+    // The states follow the template as soon as it is bound.
+    void OnTemplateBound() override { UpdateParameterStates(); }
     // Every changed bit reaches the users, so each downstream link fires on
     // any change of the filter.
     void MarkDirtyAspect() override;
@@ -183,6 +196,8 @@ public:
     int Mode() const;
 
     DesignContext& context;
+    // The design's schematic sheet, when it has one (set by the manager).
+    QorSchematic* schematic = nullptr;
     ELModel specify;
     ELDouble loopBandwidth;
     ELDouble phaseMargin;
@@ -194,6 +209,33 @@ public:
 protected:
     // Adds a parameter of this object to its tree with its name and id.
     void Declare(ELVariable& parameter, const char* name, int id);
+    // A numeric parameter of another model object of the design, found by
+    // name among the children of the object the context registered for
+    // `model` (a DesignContext::Model); null when there is none.
+    ELDouble* ModelParameter(int model, const char* name) const;
+    // The VCO's "Input Cap." (F), 0 without a VCO.
+    double VcoInputCapacitance() const;
+    // A component value on the design's preferred series for resistors or
+    // capacitors (the Build command).
+    double SnapToSeries(double value, bool resistor) const;
+    // True when the specification asks the objects to reload (a new design,
+    // edited properties, Recalc All).
+    bool SpecAsksReload() const;
+    // Binds the component labels again when the schematic has loaded a new
+    // loop-filter cell since the last binding.
+    void RebindSchematicLabels();
+    // Binds or unbinds parameters to the value labels of the components with
+    // the given designators, in order.
+    static void BindLabels(YASubSchematic* cell, int attach,
+                           std::initializer_list<std::pair<const char*, ELDouble*>> parts);
+    // Throws XRecalc 210 unless every value is positive and finite (component
+    // mode takes the user's values as they stand).
+    static void RequirePositive(std::initializer_list<std::pair<const char*, double>> parts);
+    // The value the user typed into a program-settable parameter, if any.
+    static std::optional<double> UserValueOf(const ELDouble& p);
+    // True when the parameter's switch (its check-box icon) turns it off, as
+    // for a resistor whose noise is left out.
+    static bool IsSwitchedOff(const ELDouble& p);
     // Writes a warning line to the run's log and counts it.
     static void LogWarning(YARecalcManager* manager, int messageId, const std::string& detail);
 };

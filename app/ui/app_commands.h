@@ -11,6 +11,7 @@ inline constexpr qw::CommandId kFileOpen = 57601;
 inline constexpr qw::CommandId kFileClose = 57602;
 inline constexpr qw::CommandId kFileSave = 57603;
 inline constexpr qw::CommandId kFileSaveAs = 57604;
+inline constexpr qw::CommandId kFilePrintSetup = 57606;
 inline constexpr qw::CommandId kFilePrint = qw::ID_FILE_PRINT;
 inline constexpr qw::CommandId kFilePrintDirect = 57608;
 inline constexpr qw::CommandId kFileMru1 = 57616; // to kFileMru1 + 3

@@ -160,6 +160,7 @@ void CMainFrame::RebuildMenus() {
                                      MenuItemDef::Item("Save &As...", appcmd::kFileSaveAs),
                                      MenuItemDef::Separator(),
                                      MenuItemDef::Item("&Print...\tCtrl+P", appcmd::kFilePrint),
+                                     MenuItemDef::Item("P&rint Setup...", appcmd::kFilePrintSetup),
                                      MenuItemDef::Separator()};
     const auto& recent = app_.RecentFiles();
     for (std::size_t i = 0; i < recent.size(); ++i) {

@@ -11,6 +11,7 @@
 #include "app/ui/tips_dialog.h"
 #include "drawing/font_manager.h"
 #include "drawing/schematic_library.h"
+#include "drawing/ui/view_window.h"
 #include "elements/app_folders.h"
 #include "elements/chip_key.h"
 #include "elements/chip_library.h"
@@ -21,6 +22,7 @@
 #include "framework/ui/rich_edit_view.h"
 #include "framework/ui/workbook_view.h"
 #include "platform/numbers.h"
+#include "platform/ui/print_setup_dialog.h"
 #include "platform/ui/printing.h"
 #include "platform/ui_services.h"
 #include "pll/chip_library_codec.h"
@@ -148,6 +150,13 @@ bool CNuskApp::InitInstance(const AppEnvironment& env) {
     LoadRecentFiles();
     profile->LoadAppSettings();
     const std::string& section = profile->settings->settingsSection;
+    // Every print starts from the printer setting of the last Print Setup,
+    // which is stored as soon as it changes.
+    qw::SharedPrintSetting() = qw::ReadPrintSetting(*userSettings, section);
+    qw::SetPrintSettingListener([this](const qw::PrintSetting& setting) {
+        if (userSettings && profile)
+            qw::WritePrintSetting(*userSettings, profile->settings->settingsSection, setting);
+    });
     productPage = userSettings->GetString(section, kProductPageValue, kDefaultProductPage);
     qw::SetHelpFolder(profile->installFolder + "help");
 
@@ -237,6 +246,7 @@ int CNuskApp::ExitInstance() {
         mainFrame.reset();
     }
     CYAWorkbookDoc::SetLastFileRecorder(nullptr);
+    qw::SetPrintSettingListener(nullptr);
     qw::SetWebAddressHandler(nullptr);
     if (libraryReporter) {
         SetLibraryReporter(nullptr);
@@ -318,6 +328,7 @@ bool CNuskApp::PrintDocumentDirect(CChildFrame* frame, const std::string& printe
         return false;
     }
     QPrinter printer(QPrinter::HighResolution);
+    const qw::PrintSetting& setting = qw::SharedPrintSetting();
     std::string pdfPath;
     if (!printerName.empty()) {
         if (QPrinterInfo::printerInfo(Q(printerName)).isNull()) {
@@ -326,6 +337,8 @@ bool CNuskApp::PrintDocumentDirect(CChildFrame* frame, const std::string& printe
             return false;
         }
         printer.setPrinterName(Q(printerName));
+    } else if (!setting.printer.empty() && !QPrinterInfo::printerInfo(Q(setting.printer)).isNull()) {
+        printer.setPrinterName(Q(setting.printer));
     } else if (QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter(); !defaultPrinter.isNull()) {
         printer.setPrinterName(defaultPrinter.printerName());
     } else {
@@ -336,9 +349,20 @@ bool CNuskApp::PrintDocumentDirect(CChildFrame* frame, const std::string& printe
         printer.setOutputFileName(Q(pdfPath));
     }
     printer.setDocName(Q(doc->GetTitle()));
-    if (auto* rich = dynamic_cast<YARichEditView*>(page)) {
+    // The paper and orientation of Print Setup; the printer is chosen above.
+    qw::PrintSetting pageSetting = setting;
+    pageSetting.printer.clear();
+    if (auto* worksheet = dynamic_cast<CYAViewWindow*>(page)) {
+        worksheet->SetUpPrinter(printer);
+        if (!worksheet->PrintTo(printer)) {
+            qw::MessageBox("The design could not be printed.", qw::MsgButtons::Ok, qw::MsgIcon::Error);
+            return false;
+        }
+    } else if (auto* rich = dynamic_cast<YARichEditView*>(page)) {
+        qw::ApplyPrintSetting(printer, pageSetting);
         qw::PrintTextDocument(*rich->document(), printer, YARichEditView::kPrintMarginTwips);
     } else {
+        qw::ApplyPrintSetting(printer, pageSetting);
         QPainter painter;
         if (!painter.begin(&printer)) {
             qw::MessageBox("The design could not be printed.", qw::MsgButtons::Ok, qw::MsgIcon::Error);
@@ -356,6 +380,11 @@ bool CNuskApp::PrintDocumentDirect(CChildFrame* frame, const std::string& printe
         qw::MessageBox("No printer is set up: the design was printed to " + pdfPath, qw::MsgButtons::Ok,
                        qw::MsgIcon::Information);
     return true;
+}
+
+void CNuskApp::OnFilePrintSetup() {
+    qw::PrintSetupDialog dialog(qw::SharedPrintSetting(), mainFrame.get());
+    if (RunDialog(dialog) == QDialog::Accepted) qw::ChangeSharedPrintSetting(dialog.Setting());
 }
 
 void CNuskApp::LoadRecentFiles() {
@@ -395,6 +424,7 @@ bool CNuskApp::HasCommand(qw::CommandId id) const {
     case appcmd::kFileNew:
     case appcmd::kFileOpen:
     case appcmd::kAppAbout:
+    case appcmd::kFilePrintSetup:
     case appcmd::kViewWelcomePages:
     case appcmd::kExploreLibraries:
     case appcmd::kStartupCommand:
@@ -414,6 +444,9 @@ bool CNuskApp::OnCommand(qw::CommandId id) {
         return true;
     case appcmd::kAppAbout:
         OnAppAbout();
+        return true;
+    case appcmd::kFilePrintSetup:
+        OnFilePrintSetup();
         return true;
     case appcmd::kViewWelcomePages:
         OnViewWelcomePages();

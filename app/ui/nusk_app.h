@@ -120,6 +120,8 @@ public:
     void OnNewDesign();
     void OnFileOpen();
     void OnAppAbout();
+    // Print Setup: the shared printer setting, stored when it changes.
+    void OnFilePrintSetup();
     void OnViewWelcomePages();
     void OnExploreLibraries();
     void OnStartupCommand();

@@ -2,6 +2,7 @@
 
 #include "drawing/worksheet.h"
 #include "framework/ui/sheet_view.h"
+#include "platform/ui/printing.h"
 #include "platform/ui/qt_dc.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPageLayout>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSvgGenerator>
@@ -263,6 +263,12 @@ void CYAViewWindow::PutOnClipboard(const CYAView& view, const ClipboardCopy& cop
 }
 
 void CYAViewWindow::SetUpPrinter(QPrinter& printer) const {
+    printer.setFullPage(true);
+    // The printer itself is the caller's: the command line may name another.
+    qw::PrintSetting page = qw::SharedPrintSetting();
+    page.printer.clear();
+    if (qw::ApplyPrintSetting(printer, page)) return;
+    // No paper chosen yet: the page the worksheet was drawn for.
     CYADoc* sheet = view_.GetDocument();
     int w = sheet ? sheet->pageWidth : 2600, h = sheet ? sheet->pageHeight : 1900;
     w = std::max(1, std::abs(w));
@@ -273,7 +279,6 @@ void CYAViewWindow::SetUpPrinter(QPrinter& printer) const {
                        w > h ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                        QPageLayout::Millimeter);
     printer.setPageLayout(layout);
-    printer.setFullPage(true);
 }
 
 bool CYAViewWindow::PrintTo(QPrinter& printer) {
@@ -286,6 +291,7 @@ bool CYAViewWindow::PrintTo(QPrinter& printer) {
 
 void CYAViewWindow::Print(bool preview) {
     QPrinter printer(QPrinter::HighResolution);
+    qw::ApplyPrintSetting(printer, qw::SharedPrintSetting());
     SetUpPrinter(printer);
     if (preview) {
         QPrintPreviewDialog dialog(&printer, this);
@@ -293,8 +299,7 @@ void CYAViewWindow::Print(bool preview) {
         dialog.exec();
         return;
     }
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted) PrintTo(printer);
+    if (qw::RunPrintDialog(printer, this)) PrintTo(printer);
 }
 
 void RegisterWorksheetViewFactory() {

@@ -34,7 +34,9 @@ public:
     bool HasCommand(qw::CommandId id) const override { return view_.HasCommand(id); }
     bool OnUpdateCommand(qw::CmdUI& ui) override { return view_.OnUpdateCommand(ui); }
 
-    // Gives the printer the worksheet's page: its size and no margins.
+    // Gives the printer the shared setting's paper and orientation, or, while
+    // none has been chosen, the worksheet's own page size; no margins either
+    // way (the page prints at its true size). The printer is left alone.
     void SetUpPrinter(QPrinter& printer) const;
     // Prints the page on a printer set up by the caller; false when the
     // printer cannot be painted on.

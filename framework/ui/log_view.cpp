@@ -5,6 +5,7 @@
 #include "platform/numbers.h"
 #include "platform/ui/command_ui.h"
 #include "platform/ui/frame_window.h"
+#include "platform/ui/printing.h"
 #include "platform/ui_services.h"
 
 #include <QCheckBox>
@@ -219,13 +220,17 @@ bool TextLoggingView::OnCommand(qw::CommandId id) {
     case cmd::kLogProperties:
         OnProperties();
         return true;
+    case qw::ID_FILE_PRINT:
+        qw::PrintTextDocumentWithDialog(*document(), this, kPrintMarginTwips);
+        return true;
     default:
         return false;
     }
 }
 
 bool TextLoggingView::HasCommand(qw::CommandId id) const {
-    return id == cmd::kLogMessageHelp || id == cmd::kLogHide || id == cmd::kLogProperties;
+    return id == cmd::kLogMessageHelp || id == cmd::kLogHide || id == cmd::kLogProperties ||
+           id == qw::ID_FILE_PRINT;
 }
 
 bool TextLoggingView::OnUpdateCommand(qw::CmdUI& ui) {

@@ -39,6 +39,8 @@ class TextLoggingView : public QPlainTextEdit, public qw::View, public qw::LogSi
 public:
     static constexpr int kHelpLines = 50;
     static constexpr int kHelpIdOffset = 0x30000;
+    // Print margins: half an inch on every side, as the text pages print.
+    static constexpr int kPrintMarginTwips = 720;
 
     explicit TextLoggingView(CYAWorkbookDoc* document, QWidget* parent = nullptr);
     ~TextLoggingView() override;

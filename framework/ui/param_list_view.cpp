@@ -2,8 +2,10 @@
 
 #include "framework/ui/cell_editors.h"
 #include "framework/ui/info_tip.h"
+#include "framework/ui/list_printing.h"
 #include "platform/ui/command_ui.h"
 #include "platform/ui/frame_window.h"
+#include "platform/ui/printing.h"
 #include "platform/ui/qt_dc.h"
 #include "platform/ui_services.h"
 
@@ -11,7 +13,6 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QStyle>
@@ -262,13 +263,17 @@ void CEdListView::paintEvent(QPaintEvent*) {
 }
 
 void CEdListView::Print() {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    QPrinter printer(QPrinter::HighResolution);
+    qw::ApplyPrintSetting(printer, qw::SharedPrintSetting());
+    if (qw::RunPrintDialog(printer, this)) PrintTo(printer);
+}
+
+int CEdListView::PrintTo(QPrinter& printer) {
     qw::PrinterContext dc(printer);
-    if (!dc.IsOpen()) return;
-    PaintList(dc, true);
+    if (!dc.IsOpen()) return 0;
+    const int pages = PrintList(dc, model_, [&dc] { return dc.NewPage(); });
     dc.Finish();
+    return pages;
 }
 
 // --- Input

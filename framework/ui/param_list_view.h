@@ -19,6 +19,7 @@
 #include <memory>
 
 class QKeyEvent;
+class QPrinter;
 
 namespace qw {
 // The virtual-key code of a key event (0 for keys the list does not know).
@@ -72,6 +73,9 @@ public:
 
     // Paints the list; for a printer one list pixel becomes ten device pixels.
     void PaintList(qw::DeviceContext& dc, bool printing);
+    // Prints every shown row on a printer set up by the caller, over as many
+    // pages as needed with the column heads on each; the pages printed.
+    int PrintTo(QPrinter& printer);
     CXInfoTip* InfoTip() const { return infoTip_; }
 
 protected:

@@ -4,12 +4,39 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QTextDocument>
 
 #include <memory>
 
 namespace qw {
 namespace {
+
+std::function<void(const PrintSetting&)>& Listener() {
+    static std::function<void(const PrintSetting&)> listener;
+    return listener;
+}
+
+std::function<bool(QPrinter&, QWidget*)>& DialogRunner() {
+    static std::function<bool(QPrinter&, QWidget*)> runner;
+    return runner;
+}
+
+struct Paper {
+    const char* name;
+    QPageSize::PageSizeId id;
+};
+
+const Paper kPapers[] = {
+    {"A3", QPageSize::A3},
+    {"A4", QPageSize::A4},
+    {"A5", QPageSize::A5},
+    {"B5", QPageSize::B5},
+    {"Letter", QPageSize::Letter},
+    {"Legal", QPageSize::Legal},
+    {"Executive", QPageSize::Executive},
+    {"Tabloid", QPageSize::Tabloid},
+};
 
 void PaintPages(QPagedPaintDevice& device, QPainter& painter, int pages, const PagePainter& paint) {
     for (int i = 0; i < pages; ++i) {
@@ -22,6 +49,67 @@ void PaintPages(QPagedPaintDevice& device, QPainter& painter, int pages, const P
 }
 
 } // namespace
+
+PrintSetting& SharedPrintSetting() {
+    static PrintSetting setting;
+    return setting;
+}
+
+void ChangeSharedPrintSetting(const PrintSetting& setting) {
+    SharedPrintSetting() = setting;
+    if (Listener()) Listener()(setting);
+}
+
+void SetPrintSettingListener(std::function<void(const PrintSetting&)> listener) {
+    Listener() = std::move(listener);
+}
+
+const std::vector<std::string>& StandardPaperNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const Paper& p : kPapers) n.emplace_back(p.name);
+        return n;
+    }();
+    return names;
+}
+
+QPageSize PaperSize(const std::string& name) {
+    for (const Paper& p : kPapers)
+        if (name == p.name) return QPageSize(p.id);
+    return QPageSize();
+}
+
+std::vector<std::string> InstalledPrinters() {
+    std::vector<std::string> names;
+    const QString standard = QPrinterInfo::defaultPrinterName();
+    if (!standard.isEmpty()) names.push_back(standard.toStdString());
+    for (const QString& n : QPrinterInfo::availablePrinterNames())
+        if (n != standard) names.push_back(n.toStdString());
+    return names;
+}
+
+bool ApplyPrintSetting(QPrinter& printer, const PrintSetting& setting) {
+    if (!setting.printer.empty() && printer.outputFormat() == QPrinter::NativeFormat &&
+        !QPrinterInfo::printerInfo(QString::fromStdString(setting.printer)).isNull())
+        printer.setPrinterName(QString::fromStdString(setting.printer));
+    if (!setting.HasPage()) return false;
+    const QPageSize paper = PaperSize(setting.paper);
+    if (!paper.isValid()) return false;
+    printer.setPageSize(paper);
+    printer.setPageOrientation(setting.orientation == PageOrientation::Landscape ? QPageLayout::Landscape
+                                                                                 : QPageLayout::Portrait);
+    return true;
+}
+
+bool RunPrintDialog(QPrinter& printer, QWidget* parent) {
+    if (DialogRunner()) return DialogRunner()(printer, parent);
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void SetPrintDialogRunner(std::function<bool(QPrinter& printer, QWidget* parent)> runner) {
+    DialogRunner() = std::move(runner);
+}
 
 bool WritePdf(const QString& path, int pages, const PagePainter& paint, const QPageSize& size,
               int resolutionDpi) {
@@ -37,8 +125,8 @@ bool WritePdf(const QString& path, int pages, const PagePainter& paint, const QP
 
 bool PrintPages(QWidget* parent, int pages, const PagePainter& paint) {
     QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, parent);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    ApplyPrintSetting(printer, SharedPrintSetting());
+    if (!RunPrintDialog(printer, parent)) return false;
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     PaintPages(printer, painter, pages, paint);
@@ -54,8 +142,8 @@ void PrintTextDocument(const QTextDocument& document, QPagedPaintDevice& device,
 
 bool PrintTextDocumentWithDialog(const QTextDocument& document, QWidget* parent, int marginTwips) {
     QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, parent);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    ApplyPrintSetting(printer, SharedPrintSetting());
+    if (!RunPrintDialog(printer, parent)) return false;
     PrintTextDocument(document, printer, marginTwips);
     return true;
 }

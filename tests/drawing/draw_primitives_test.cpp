@@ -212,6 +212,43 @@ TEST(DrawPolyLine, RecordsWithoutPointsOrWithTooManyAreRefused) {
     }
 }
 
+// Coordinates from a damaged file beyond the drawing range are refused when
+// read: the bounds are computed in int and would overflow. The first case is
+// what the fuzzer found in a schematic cell (a line from 1879113678 to
+// -2112593548, whose width overflowed); the last two sit on the limit.
+TEST(DrawRecords, CoordinatesBeyondTheDrawingRangeAreRefused) {
+    struct Case {
+        int code;
+        std::vector<std::int64_t> fields;
+        bool loads;
+    };
+    const std::int64_t big = kMaxDrawCoordinate + 1LL;
+    const Case cases[] = {
+        {1, {1879113678, 0, -2112593548, 0, 1, 0, 0}, false},
+        {1, {0, 0, 0, -big, 1, 0, 0}, false},
+        {2, {2, 0, 0, big, 0, 1, 0, 0}, false}, // count, two points, then the pen
+        {2, {1, 0, 0, -big, 0, 0}, false},      // a pen width out of range
+        {4, {0, 0, big, 10, 1, 0, 0}, false},   // rectangle frame, pen
+        {1, {-kMaxDrawCoordinate, 0, kMaxDrawCoordinate, 0, 1, 0, 0}, true},
+        {4,
+         {-kMaxDrawCoordinate, -kMaxDrawCoordinate, kMaxDrawCoordinate, kMaxDrawCoordinate, 1, 0, 0},
+         true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bytes;
+        Put16(bytes, c.code);
+        for (std::int64_t v : c.fields) Put32(bytes, v);
+        qw::Archive ar(bytes);
+        if (c.loads) {
+            auto object = LoadDrawObject(ar);
+            ASSERT_NE(object, nullptr) << c.code;
+            EXPECT_TRUE(ar.AtEnd()) << c.code;
+        } else {
+            EXPECT_THROW(LoadDrawObject(ar), qw::ArchiveError) << c.code << " " << c.fields[0];
+        }
+    }
+}
+
 TEST(DrawDot, BoundsDrawingAndForms) {
     DrawDot zero({10, 10}, 0);
     EXPECT_EQ(zero.bounds, (Rect{9, 9, 11, 11})); // 2 x 2

@@ -160,6 +160,27 @@ TEST_F(PlotFrames, TextFrameRecordsKeepTheirTabStopsAndRefuseMore) {
     EXPECT_EQ(static_cast<PlotFormattedText*>(full.get())->tabStops[9], 900);
 }
 
+// The frame's own pen width replaces the rectangle's and is stored as the
+// rectangle's again, so it is held to the same range when read: the fuzzer
+// found a frame whose own pen width read but whose stored form did not.
+TEST_F(PlotFrames, ATextFramePenWidthBeyondTheDrawingRangeIsRefused) {
+    for (const std::int64_t width : {std::int64_t(kMaxDrawCoordinate), std::int64_t(kMaxDrawCoordinate) + 1}) {
+        std::vector<std::uint8_t> v = RectanglePart(12, {0, -300, 500, 0}, 1, 0, 0);
+        Put16(v, 1);
+        Put32(v, 0);
+        PutString(v, "X");
+        PutString(v, "");
+        for (std::int64_t x : {width, std::int64_t(0), std::int64_t(0), std::int64_t(5)}) Put32(v, x);
+        if (width <= kMaxDrawCoordinate) {
+            auto loaded = drawtest::Loaded(v);
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_NO_THROW(drawtest::Loaded(drawtest::Stored(*loaded))); // what is stored reads back
+        } else {
+            EXPECT_THROW(drawtest::Loaded(v), qw::ArchiveError);
+        }
+    }
+}
+
 TEST_F(PlotFrames, TextFramesDrawLinesDownwardsInTabColumns) {
     auto* text = new YAFormattedTextResult(model, "Summary", 3);
     model->AddChild(text);

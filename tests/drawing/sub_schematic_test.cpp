@@ -306,8 +306,13 @@ TEST_F(LibraryFile, MissingOrDamagedFilesGiveEmptyLibraries) {
     std::vector<std::uint8_t> unknownChild = good;
     // The first child's type code, after count (4), cell code (2), name (2) and child count (4).
     unknownChild[12] = 99;
+    // A terminal far outside the drawing range, whose bounds overflowed int:
+    // what the fuzzer found (x 1246382592, half size 74).
+    std::vector<std::uint8_t> farTerminal(good.begin(), good.begin() + 14);
+    for (std::int64_t v : {1246382592, 0, 74, 1}) drawtest::Put32(farTerminal, v);
+    farTerminal.insert(farTerminal.end(), good.begin() + 30, good.end());
     for (const auto& [name, bytes] : {std::pair{"truncated", truncated}, std::pair{"count", countTooLarge},
-                                      std::pair{"child", unknownChild}}) {
+                                      std::pair{"child", unknownChild}, std::pair{"terminal", farTerminal}}) {
         SCOPED_TRACE(name);
         std::unique_ptr<YASchematicLib> damaged;
         ASSERT_NO_THROW(damaged = std::make_unique<YASchematicLib>(Write(std::string(name) + ".lib", bytes)));

@@ -198,6 +198,27 @@ TEST(ChipKey, SettingsText) {
     EXPECT_EQ(full.privateExponent.ToHex(), "aba17bf4501a51d6b56cac560977c1");
 }
 
+// A hexadecimal value longer than the big-number type holds (30 words, 240
+// digits) is a malformed setting, reported as such, not an exception out of
+// the reader: the fuzzer found it as a modulus of a few hundred digits.
+TEST(ChipKey, OverlongHexValuesAreMalformed) {
+    const std::string overlong(241, 'B');
+    const std::string good = "ce69b1bef3c9b78c12cfb06d72dec059";
+    ChipCipherKey key;
+    ChipEncipherKey full;
+    std::string error;
+    EXPECT_FALSE(
+        ParseChipCipherKey("[ChipLibrary]\nModulus=" + overlong + "\nExponent=3\nMask=1\n", key, error));
+    EXPECT_EQ(error, "the chip library modulus is not a 128-bit number");
+    EXPECT_FALSE(ParseChipEncipherKey("[ChipLibrary]\nModulus=" + good +
+                                          "\nExponent=3\nMask=1\nPrivateExponent=" + overlong + "\n",
+                                      full, error));
+    EXPECT_EQ(error, "the enciphering key lacks a valid PrivateExponent");
+    EXPECT_FALSE(ParseChipCipherKey(
+        "[ChipLibrary]\nModulus=" + good + "\nExponent=3\nMask=" + overlong + "\n", key, error));
+    EXPECT_EQ(error, "the chip library mask is not a 32-bit number");
+}
+
 TEST_F(ChipLibraryTest, DirectoryAndRecords) {
     WriteLibrary({"A", "B", "A"}, {{"first A", {}}, {"B", {}}, {"second A", {}}});
     auto lib = Open();

@@ -4,6 +4,7 @@
 #include "elements/symbol_parser.h"
 #include "elements_test_support.h"
 #include "platform/files.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 

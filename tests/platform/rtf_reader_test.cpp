@@ -102,6 +102,22 @@ TEST(RtfReader, ParagraphFormatsAndTabStops) {
     EXPECT_EQ(doc.GetParagraphFormat(2).align, qw::ParaFormat::Right);
 }
 
+// Control characters, however they are written (a raw byte, \'hh or \uN),
+// are not page text: the writer could not store them, and a NUL would cut the
+// text wherever it is passed on as a C string. The tab stays. (The raw-NUL
+// case is the smallest input the fuzzer found.)
+TEST(RtfReader, ControlCharactersAreNotText) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"{\\rtf1 a\0b}"s, "ab"},
+        {"{\\rtf1 a\001\037b}"s, "ab"},
+        {R"({\rtf1 a\'00\'07b})", "ab"},
+        {R"({\rtf1 a\u0?\u27?b})", "ab"},
+        {R"({\rtf1 a\'09\tab b})", "a\t\tb"},
+    };
+    for (const auto& [rtf, text] : cases) EXPECT_EQ(Read(rtf), text) << rtf;
+}
+
 TEST(RtfReader, DamagedInputIsReportedAndKeepsWhatWasRead) {
     EXPECT_EQ(Read("plain text", RtfReadResult::NotRtf), "");
     EXPECT_EQ(Read("", RtfReadResult::NotRtf), "");

@@ -17,6 +17,8 @@
 #include "pll/chip_table.h"
 #include "pll/pll_context.h"
 
+#include "support/test_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The source tree as the build names it: __FILE__ may be relative to the
+// build folder (a compiler cache rewrites paths), not to where tests run.
 fs::path SourceDir() {
     return qwtest::SourceDir();
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 constexpr std::uint32_t NotUsed = ParamValue::kNotUsed;
@@ -78,6 +81,27 @@ TEST(SynthChipContext, CounterMaxima) {
     chip.capabilityFlags = SynthChipContext::FixedRCounter;
     chip.rMin = ParamValue(1, DEF);
     EXPECT_EQ(chip.MaxRCounter(), 1.0);
+}
+
+// A damaged record may hold NaN or a huge value as a counter width (the fuzzer
+// found a record whose N counter width read as NaN); the limits stay defined:
+// NaN counts as no bits, widths are capped at 1000 bits.
+TEST(SynthChipContext, CounterLimitsOfDamagedWidths) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    SynthChipContext chip;
+    chip.prescaler = ParamValue(1, NU);
+    chip.nCounterBits = ParamValue(nan, DEF);
+    EXPECT_EQ(chip.MaxNCounter(), 0.0); // 2^0 - 1
+    chip.prescaler = ParamValue(8, DEF);
+    EXPECT_EQ(chip.MaxNCounter(), 7.0); // 2^0 * 8 - 1
+    chip.nCounterBits = ParamValue(-5, DEF);
+    EXPECT_EQ(chip.MaxNCounter(), 7.0);
+    chip.nCounterBits = ParamValue(1e300, DEF);
+    EXPECT_EQ(chip.MaxNCounter(), std::ldexp(8.0, 1000) - 1.0);
+
+    chip.rMax = ParamValue(0, D);
+    chip.rCounterBits = ParamValue(nan, DEF);
+    EXPECT_EQ(chip.MaxRCounter(), 0.0);
 }
 
 TEST(SynthChipContext, DefaultsKeepIdentityAndModulations) {

@@ -9,6 +9,8 @@
 #include "pll/pll_context.h"
 #include "pll/vco_record.h"
 
+#include "support/test_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The source tree as the build names it: __FILE__ may be relative to the
+// build folder (a compiler cache rewrites paths), not to where tests run.
 fs::path SourceDir() {
     return qwtest::SourceDir();
 }

@@ -35,8 +35,10 @@ struct FakeDesignDocument : qw::WorkbookHost {
     YARecalcManager* GetRecalcManager() override { return &manager; }
     void SetModifiedFlag(int flag) override { modified = flag; }
     int PostToView(std::uint32_t, std::intptr_t, std::intptr_t) override { return 0; }
+    void OnAfterRecalc() override { ++recalculations; }
 
     int modified = 0;
+    int recalculations = 0; // runs of the recalculation manager
     YARecalcManager manager{this};
     YAWorkbookDocObject owner{this};
 };

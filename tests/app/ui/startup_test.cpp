@@ -4,8 +4,14 @@
 #include "drawing/schematic_library.h"
 #include "elements/app_folders.h"
 #include "elements/object_templates.h"
+#include "platform/ui/print_setup_dialog.h"
+#include "platform/ui/printing.h"
 
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QTextDocument>
 
 using namespace apptest;
@@ -255,6 +261,55 @@ TEST_F(AppRun, PrintingFromTheCommandLinePrintsAndEnds) {
     EXPECT_FALSE(app->printedAndDone);
     EXPECT_EQ(Messages(), std::vector<std::string>{"The printer \"No Such Printer\" is not available."});
     Exit();
+}
+
+// The paper size of a PDF file's first page in points; an empty size when absent.
+QSizeF PdfPageSize(const fs::path& path) {
+    const std::string pdf = ReadText(path);
+    QRegularExpression box(R"(/MediaBox\s*\[\s*0\s+0\s+([0-9.]+)\s+([0-9.]+)\s*\])");
+    auto match = box.match(QString::fromLatin1(pdf.data(), static_cast<qsizetype>(pdf.size())));
+    if (!match.hasMatch()) return {};
+    return QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble());
+}
+
+TEST_F(AppRun, PrintSetupIsRememberedAndUsedByTheCommandLinesPrint) {
+    WriteText(dir.path / "p.qor", "design");
+    ASSERT_TRUE(Start({"--no-splash"}, true));
+    // The File menu offers Print Setup right after Print.
+    QStringList file;
+    QMenu* fileMenu = app->mainFrame->menuBar()->actions().at(0)->menu();
+    ASSERT_NE(fileMenu, nullptr);
+    for (QAction* a : fileMenu->actions()) file << a->text();
+    const auto print = file.indexOf("&Print...\tCtrl+P");
+    ASSERT_GE(print, 0);
+    EXPECT_EQ(file.value(print + 1), "P&rint Setup...");
+
+    // The user picks Letter and landscape.
+    dialogs.answer = [](QDialog& d) {
+        auto* setup = qobject_cast<qw::PrintSetupDialog*>(&d);
+        if (!setup) return int(QDialog::Rejected);
+        setup->paperBox->setCurrentIndex(setup->paperBox->findData("Letter"));
+        setup->orientation->button(static_cast<int>(qw::PageOrientation::Landscape))->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    fileMenu->actions().at(print + 1)->trigger();
+    EXPECT_EQ(dialogs.seen, std::vector<std::string>{"qw_print_setup"});
+    EXPECT_EQ(UserSettings().GetString("2.00 Settings", "Paper"), "Letter");
+    EXPECT_EQ(UserSettings().GetString("2.00 Settings", "Orientation"), "Landscape");
+    Exit();
+    qw::SharedPrintSetting() = qw::PrintSetting{};
+
+    // The next run prints with it from the command line.
+    if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a printer is set up here";
+    EXPECT_FALSE(Start({"-p", (dir.path / "p.qor").string()}, true));
+    EXPECT_TRUE(app->printedAndDone);
+    EXPECT_EQ(qw::SharedPrintSetting().paper, "Letter");
+    const QSizeF page = PdfPageSize(dir.path / "p.pdf");
+    // Letter is 8.5 x 11 inch: turned, 11 x 72 = 792 pt wide, 8.5 x 72 = 612 pt high.
+    EXPECT_NEAR(page.width(), 792.0, 0.5);
+    EXPECT_NEAR(page.height(), 612.0, 0.5);
+    Exit();
+    qw::SharedPrintSetting() = qw::PrintSetting{};
 }
 
 TEST_F(AppRun, AnOlderLibraryFolderIsRefreshedAtStartUpAndChangedLibrariesBackedUp) {

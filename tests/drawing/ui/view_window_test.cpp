@@ -10,19 +10,29 @@
 #include "drawing/worksheet.h"
 #include "platform/clipboard_text.h"
 #include "platform/recording_dc.h"
+#include "platform/ui/print_setup_dialog.h"
+#include "platform/ui/printing.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QMimeData>
 #include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -275,6 +285,81 @@ TEST(DrawingViewWindow, PrintsTheWorksheetPageToPdf) {
     qw::RecordingContext dc({6000, 5000}, printer.resolution(), true);
     w.window.Controller().OnPrepareDC(dc, true);
     EXPECT_EQ(dc.LPtoDP(Point{254, -254}), (Point{printer.resolution(), printer.resolution()}));
+}
+
+// The page size of the first page of a PDF file, in points; none when absent.
+std::optional<QSizeF> PdfPageSize(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QRegularExpression box(R"(/MediaBox\s*\[\s*0\s+0\s+([0-9.]+)\s+([0-9.]+)\s*\])");
+    auto match = box.match(QString::fromLatin1(file.readAll()));
+    if (!match.hasMatch()) return std::nullopt;
+    return QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble());
+}
+
+// Puts the shared printer setting back after a test that changed it.
+struct SharedSettingScope {
+    ~SharedSettingScope() {
+        qw::SetPrintSettingListener(nullptr);
+        qw::SharedPrintSetting() = qw::PrintSetting{};
+    }
+};
+
+TEST(DrawingViewWindow, PrintSetupChoosesThePaperAndOrientationOfWorksheets) {
+    SharedSettingScope scope;
+    std::vector<qw::PrintSetting> stored;
+    qw::SetPrintSettingListener([&stored](const qw::PrintSetting& s) { stored.push_back(s); });
+
+    // The user picks A3 and landscape in Print Setup and clicks OK.
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<qw::PrintSetupDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), "Print Setup");
+        d->grab().save(QString::fromStdString((qwtest::ReviewDir("fidelity") / "print_setup.png").string()));
+        d->paperBox->setFocus();
+        const int a3 = d->paperBox->findData("A3");
+        ASSERT_GE(a3, 0);
+        // Home then Down steps through the list to A3 as the keyboard would.
+        QTest::keyClick(d->paperBox, Qt::Key_Home);
+        for (int i = 0; i < a3; ++i) QTest::keyClick(d->paperBox, Qt::Key_Down);
+        QTest::mouseClick(d->findChild<QRadioButton*>("qw_landscape"), Qt::LeftButton);
+        QTest::mouseClick(d->buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    ASSERT_TRUE(qw::RunPrintSetup(nullptr));
+    EXPECT_EQ(qw::SharedPrintSetting().paper, "A3");
+    EXPECT_EQ(qw::SharedPrintSetting().orientation, qw::PageOrientation::Landscape);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0], qw::SharedPrintSetting());
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Window w; // a 2600 x 1900 worksheet, which alone would print on 260 x 190 mm
+    w.sheet.Add(std::make_unique<DrawLine>(Point{0, 0}, Point{2600, -1900}, qw::PenSolid));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString path = dir.filePath("a3.pdf");
+    printer.setOutputFileName(path);
+    w.window.SetUpPrinter(printer);
+    ASSERT_TRUE(w.window.PrintTo(printer));
+    auto size = PdfPageSize(path);
+    ASSERT_TRUE(size.has_value());
+    // A3 is 297 x 420 mm: turned, 420 / 25.4 x 72 = 1190.55 pt wide and
+    // 297 / 25.4 x 72 = 841.89 pt high.
+    EXPECT_NEAR(size->width(), 420.0 / 25.4 * 72.0, 0.5);
+    EXPECT_NEAR(size->height(), 297.0 / 25.4 * 72.0, 0.5);
+
+    // Cancel leaves the setting as it was.
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<qw::PrintSetupDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->paperBox->currentData().toString(), "A3");
+        EXPECT_TRUE(d->findChild<QRadioButton*>("qw_landscape")->isChecked());
+        QTest::mouseClick(d->findChild<QRadioButton*>("qw_portrait"), Qt::LeftButton);
+        QTest::mouseClick(d->buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    EXPECT_FALSE(qw::RunPrintSetup(nullptr));
+    EXPECT_EQ(qw::SharedPrintSetting().orientation, qw::PageOrientation::Landscape);
+    EXPECT_EQ(stored.size(), 1u);
 }
 
 TEST(DrawingViewWindow, PreviewFitsThePageAndIgnoresTheMouse) {

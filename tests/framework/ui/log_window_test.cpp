@@ -1,12 +1,16 @@
 #include "wb_fixture.h"
 
 #include "platform/ui/frame_window.h"
+#include "platform/ui/printing.h"
 #include "platform/ui_services.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -192,6 +196,43 @@ TEST(LogWindow, HelpContextOpensOnlyWithAnId) {
     some.helpId = 0x30005;
     EXPECT_EQ(some.ShowHelp(), 1);
     EXPECT_EQ(p.helpRequests, (std::vector<int>{0x30005}));
+}
+
+// The log prints its text through the print dialog, starting from the shared
+// printer setting's paper and orientation.
+TEST(LogWindow, PrintsOnThePaperOfThePrinterSetting) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("log.pdf");
+    qw::PrintSetting setting;
+    setting.paper = "A5";
+    setting.orientation = qw::PageOrientation::Landscape;
+    qw::SharedPrintSetting() = setting;
+    QPageLayout::Orientation offered = QPageLayout::Portrait;
+    qw::SetPrintDialogRunner([&](QPrinter& printer, QWidget*) {
+        offered = printer.pageLayout().orientation();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        return true;
+    });
+    Window w({"Summary"});
+    new Warner(w.doc, 3);
+    w.doc.manager->RecalcAll(1);
+    TextLoggingView& log = w.Log();
+    ASSERT_TRUE(log.HasCommand(qw::ID_FILE_PRINT));
+    EXPECT_TRUE(log.OnCommand(qw::ID_FILE_PRINT));
+    qw::SetPrintDialogRunner(nullptr);
+    qw::SharedPrintSetting() = qw::PrintSetting{};
+
+    EXPECT_EQ(offered, QPageLayout::Landscape);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QRegularExpression box(R"(/MediaBox\s*\[\s*0\s+0\s+([0-9.]+)\s+([0-9.]+)\s*\])");
+    const auto match = box.match(QString::fromLatin1(file.readAll()));
+    ASSERT_TRUE(match.hasMatch());
+    // A5 turned: 210 / 25.4 x 72 = 595.28 pt wide, 148 / 25.4 x 72 = 419.53 pt high.
+    EXPECT_NEAR(match.captured(1).toDouble(), 210.0 / 25.4 * 72.0, 0.5);
+    EXPECT_NEAR(match.captured(2).toDouble(), 148.0 / 25.4 * 72.0, 0.5);
 }
 
 } // namespace

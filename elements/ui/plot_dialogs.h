@@ -1,15 +1,21 @@
 #pragma once
 // The plot's dialogs: the axis sheet (one scale page per axis) and the
-// "Marker Location" box. The value boxes read engineering numbers with the
-// axis units ("433.92MHz", "4.7k"); a text that is not a number is refused
-// and the box keeps the focus with the old value still in force.
+// "Marker Location" box. Each axis page binds its seven values to stand-alone
+// numeric parameters shown in numeric edit boxes, so that they read and show
+// engineering numbers with the axis units ("433.92MHz", "4.7k"), step with
+// Page Up and Page Down, come back with F2 and refuse what is not a number
+// with the box's own tip. What the values mean to each other is the page
+// logic's (drawing/axis_scale_page.h).
 
 #include "drawing/axis_scale_page.h"
 #include "drawing/plot_document.h"
+#include "elements/el_double.h"
 
 #include <QDialog>
 #include <array>
+#include <memory>
 
+class ELDblEdit;
 class QButtonGroup;
 class QCheckBox;
 class QDialogButtonBox;
@@ -18,25 +24,31 @@ class QLineEdit;
 class QTabWidget;
 class QToolButton;
 
-// One axis page: the controls of an AxisScalePage.
-class AxisScaleWidget : public QWidget {
+// One axis page: the controls of an AxisScalePage, and the owner of the
+// page's parameters (it hears their typed values by parameter id).
+class AxisScalePPage : public QWidget, public YAUpdateSource {
     Q_OBJECT
 public:
-    AxisScaleWidget(AxisSettings& record, QWidget* parent = nullptr);
+    // The record stays the caller's and must outlive the page.
+    AxisScalePPage(AxisSettings& record, QWidget* parent = nullptr);
+    ~AxisScalePPage() override;
 
-    // Commits a value still being typed; false when it was refused.
+    // A value typed (or stepped) into one of the seven parameters: the page
+    // logic accepts it and updates the dependent fields, or refuses it with
+    // its message (the parameter then keeps its old value).
+    int UpdateFromView(int id) override;
+
+    // Commits text still being typed; false when a box refused it.
     bool CommitPending();
     // Commits pending text and validates the page (with the page's message);
     // false keeps the user on the page.
     bool Leave();
-    void SaveToRecord() { page.SaveToRecord(); }
+    void SaveToRecord() { page->SaveToRecord(); }
 
-    // Shows the page's values and control states.
-    void Refresh();
-
-    AxisScalePage page;
-    // Indexed by AxisScalePage::Field (index 0 unused).
-    std::array<QLineEdit*, 8> edits{};
+    // The page logic and its parameters (index 0 unused), by field id.
+    std::unique_ptr<AxisScalePage> page;
+    std::array<ELDouble, 8> parameters;
+    std::array<ELDblEdit*, 8> edits{};
     std::array<QToolButton*, 8> upButtons{};
     std::array<QToolButton*, 8> downButtons{};
     QButtonGroup* rangeMode;
@@ -46,11 +58,16 @@ public:
     QCheckBox* engMultipliers;
 
 private:
-    bool Commit(int id);
+    void SetUpParameters(const AxisSettings& record);
+    // Shows the logic's values in the parameters and its states in the controls.
+    void Refresh();
     void Spin(int id, bool up);
-    std::string units_;
-    std::array<int, 8> shownGroup_{};
+    template <typename Handler>
+    void OnButton(Handler handler);
     bool refreshing_ = false;
+    // A refusal's message box takes the focus from the box being committed,
+    // which would commit the same text again underneath it.
+    bool inUpdate_ = false;
 };
 
 // The axis sheet: "X Axis", "Y Axis" and optionally "Y2 Axis", OK and Cancel.
@@ -62,7 +79,7 @@ public:
     void accept() override;
 
     QTabWidget* tabs;
-    std::array<AxisScaleWidget*, 3> pages{};
+    std::array<AxisScalePPage*, 3> pages{};
     QDialogButtonBox* buttons;
 
 private:

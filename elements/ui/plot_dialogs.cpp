@@ -1,6 +1,7 @@
-#include "drawing/ui/plot_dialogs.h"
+#include "elements/ui/plot_dialogs.h"
 
 #include "framework/eng_numbers.h"
+#include "framework/ui/numeric_edit.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -9,6 +10,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -66,8 +68,8 @@ void Refuse(QLineEdit* box) {
 // ---------------------------------------------------------------------------
 // Axis page
 
-AxisScaleWidget::AxisScaleWidget(AxisSettings& record, QWidget* parent)
-    : QWidget(parent), page(record), units_(record.units) {
+AxisScalePPage::AxisScalePPage(AxisSettings& record, QWidget* parent)
+    : QWidget(parent), page(std::make_unique<AxisScalePage>(record)) {
     auto* layout = new QGridLayout(this);
     auto radio = [this](QButtonGroup* group, const char* text, int id) {
         auto* b = new QRadioButton(text, this);
@@ -77,153 +79,191 @@ AxisScaleWidget::AxisScaleWidget(AxisSettings& record, QWidget* parent)
     rangeMode = new QButtonGroup(this);
     scaleType = new QButtonGroup(this);
     divisionsMode = new QButtonGroup(this);
+    // The range mode reads "Specify (o) Start / Stop or (o) Centre / Span";
+    // the scale type sits below it.
+    auto line = [this, layout](int row, std::initializer_list<QWidget*> widgets) {
+        auto* l = new QHBoxLayout;
+        for (QWidget* w : widgets) l->addWidget(w);
+        l->addStretch(1);
+        layout->addLayout(l, row, 1);
+    };
     layout->addWidget(new QLabel("Specify", this), 0, 0);
-    layout->addWidget(radio(rangeMode, "Start / Stop", F::kRadioStartStop), 0, 1);
-    layout->addWidget(new QLabel("or", this), 0, 2);
-    layout->addWidget(radio(rangeMode, "Centre / Span", F::kRadioCentreSpan), 0, 3);
-    layout->addWidget(radio(scaleType, "Linear Scale", F::kRadioLinear), 1, 1);
-    layout->addWidget(radio(scaleType, "Logarithmic Scale", F::kRadioLogarithmic), 1, 3);
+    line(0, {radio(rangeMode, "Start / Stop", F::kRadioStartStop), new QLabel("or", this),
+             radio(rangeMode, "Centre / Span", F::kRadioCentreSpan)});
+    line(1, {radio(scaleType, "Linear Scale", F::kRadioLinear),
+             radio(scaleType, "Logarithmic Scale", F::kRadioLogarithmic)});
     for (int id = F::kStart; id <= F::kMinorTics; ++id) {
-        const int row = id + 1;
+        const auto i = static_cast<std::size_t>(id);
+        // Rows by field; row 6 holds the "Specify" of the divisions.
+        static const int kRow[8] = {0, 2, 3, 4, 5, 7, 8, 9};
+        const int row = kRow[id];
         if (id != F::kScalePerDivision && id != F::kDivisions)
             layout->addWidget(new QLabel(kFields[id].label, this), row, 0);
-        auto* edit = new QLineEdit(this);
+        auto* edit = new ELDblEdit(this);
         edit->setObjectName(kFields[id].name);
-        edits[static_cast<std::size_t>(id)] = edit;
+        edits[i] = edit;
         auto* up = new QToolButton(this);
         up->setArrowType(Qt::UpArrow);
         up->setObjectName(QString(kFields[id].name) + "_up");
         auto* down = new QToolButton(this);
         down->setArrowType(Qt::DownArrow);
         down->setObjectName(QString(kFields[id].name) + "_down");
-        upButtons[static_cast<std::size_t>(id)] = up;
-        downButtons[static_cast<std::size_t>(id)] = down;
-        layout->addWidget(edit, row, 1, 1, 2);
-        layout->addWidget(up, row, 3);
-        layout->addWidget(down, row, 4);
-        connect(edit, &QLineEdit::editingFinished, this, [this, id] {
-            if (!refreshing_) Commit(id);
-        });
+        upButtons[i] = up;
+        downButtons[i] = down;
+        // The box with its up-down arrows right beside it.
+        auto* field = new QHBoxLayout;
+        field->setSpacing(1);
+        field->addWidget(edit, 1);
+        field->addWidget(up);
+        field->addWidget(down);
+        layout->addLayout(field, row, 1);
         connect(up, &QToolButton::clicked, this, [this, id] { Spin(id, true); });
         connect(down, &QToolButton::clicked, this, [this, id] { Spin(id, false); });
     }
-    layout->addWidget(radio(divisionsMode, "Scale / Division", F::kRadioScalePerDivision), 6, 0);
-    layout->addWidget(radio(divisionsMode, "Number of Divisions", F::kRadioDivisions), 7, 0);
-    layout->addWidget(new QLabel("Specify", this), 6, 5);
-    layout->addWidget(new QLabel("or", this), 7, 5);
+    // "Specify" one of the two division boxes; the radio buttons name them.
+    layout->addWidget(new QLabel("Specify", this), 6, 0);
+    layout->addWidget(radio(divisionsMode, "Scale / Division", F::kRadioScalePerDivision), 7, 0);
+    layout->addWidget(radio(divisionsMode, "Number of Divisions", F::kRadioDivisions), 8, 0);
     autoScale = new QCheckBox("Autoscale on new data", this);
     engMultipliers = new QCheckBox("Eng Multipliers (k, M, G etc)", this);
-    layout->addWidget(autoScale, 9, 0, 1, 3);
-    layout->addWidget(engMultipliers, 10, 0, 1, 3);
+    layout->addWidget(autoScale, 10, 0, 1, 2);
+    layout->addWidget(engMultipliers, 11, 0, 1, 2);
 
-    page.OnInitDialog();
+    page->OnInitDialog();
+    SetUpParameters(record);
     Refresh();
 
     connect(rangeMode, &QButtonGroup::idClicked, this, [this](int id) {
-        if (!CommitPending()) return Refresh();
-        if (id == F::kRadioCentreSpan) {
-            page.OnCentreSpan();
-        } else {
-            page.OnStartStop();
-        }
-        Refresh();
+        OnButton([this, id] {
+            if (id == F::kRadioCentreSpan) {
+                page->OnCentreSpan();
+            } else {
+                page->OnStartStop();
+            }
+        });
     });
     connect(scaleType, &QButtonGroup::idClicked, this, [this](int id) {
-        if (!CommitPending()) return Refresh();
-        if (id == F::kRadioLogarithmic) {
-            page.OnLogarithmicScale();
-        } else {
-            page.OnLinearScale();
-        }
-        Refresh();
+        OnButton([this, id] {
+            if (id == F::kRadioLogarithmic) {
+                page->OnLogarithmicScale();
+            } else {
+                page->OnLinearScale();
+            }
+        });
     });
     connect(divisionsMode, &QButtonGroup::idClicked, this, [this](int id) {
-        if (!CommitPending()) return Refresh();
-        if (id == F::kRadioDivisions) {
-            page.OnNumberOfDivisions();
-        } else {
-            page.OnScalePerDivision();
-        }
-        Refresh();
+        OnButton([this, id] {
+            if (id == F::kRadioDivisions) {
+                page->OnNumberOfDivisions();
+            } else {
+                page->OnScalePerDivision();
+            }
+        });
     });
     connect(autoScale, &QCheckBox::toggled, this, [this](bool on) {
-        if (!refreshing_) page.OnAutoScale(on);
+        if (!refreshing_) page->OnAutoScale(on);
     });
     connect(engMultipliers, &QCheckBox::toggled, this, [this](bool on) {
         if (refreshing_) return;
-        page.OnEngMultipliers(on);
+        page->OnEngMultipliers(on);
+        for (int id = F::kStart; id <= F::kScalePerDivision; ++id)
+            parameters[static_cast<std::size_t>(id)].SetEngMultipliers(on ? 1 : 0);
         Refresh();
     });
 }
 
-void AxisScaleWidget::Refresh() {
+AxisScalePPage::~AxisScalePPage() = default;
+
+void AxisScalePPage::SetUpParameters(const AxisSettings& record) {
+    const std::uint32_t valueState = page->engMultipliers
+                                         ? (ELDouble::SmartExponents | ELDouble::EngMultipliers)
+                                         : ELDouble::SmartExponents;
+    for (int id = F::kStart; id <= F::kMinorTics; ++id) {
+        ELDouble& p = parameters[static_cast<std::size_t>(id)];
+        if (IsCount(id)) {
+            p.Setup("", "", this, id, ELDouble::Integer, page->Value(id));
+        } else {
+            p.Setup("", record.units, this, id, valueState, page->Value(id));
+            // As many digits as the value needs, up to eight: a box that
+            // showed a value rounded to a few digits would put the rounded
+            // value back when the user only passes through it, since leaving
+            // a box commits its text. Eight keep a stepped 10 x 1.1 as "11".
+            p.format = ELDouble::FormatAutoDigits | (8u << 4) | 1u;
+        }
+        p.SetFormat(0, 0);
+        p.AttachView(edits[static_cast<std::size_t>(id)]);
+    }
+}
+
+template <typename Handler>
+void AxisScalePPage::OnButton(Handler handler) {
+    if (CommitPending()) handler();
+    Refresh();
+}
+
+void AxisScalePPage::Refresh() {
     refreshing_ = true;
     for (int id = F::kStart; id <= F::kMinorTics; ++id) {
         const auto i = static_cast<std::size_t>(id);
-        std::string text;
-        shownGroup_[i] = FormatValue(text, page.Value(id), units_, page.engMultipliers != 0, IsCount(id));
-        edits[i]->setText(QString::fromStdString(text));
-        const auto& editState = page.State(kFields[id].edit);
+        ELDouble& p = parameters[i];
+        if (p.value != page->Value(id) || p.text != p.FormatNumber(page->Value(id)))
+            p.SetValue(page->Value(id), 1);
+        const auto& editState = page->State(kFields[id].edit);
         edits[i]->setEnabled(editState.enabled);
-        edits[i]->setReadOnly(editState.readOnly);
-        const bool spinOn = page.State(kFields[id].spin).enabled;
+        edits[i]->SetEditable(!editState.readOnly);
+        // A box that follows the others looks like one that cannot be typed in.
+        QPalette colours = palette();
+        if (editState.readOnly) colours.setColor(QPalette::Base, colours.color(QPalette::Window));
+        edits[i]->setPalette(colours);
+        const bool spinOn = page->State(kFields[id].spin).enabled;
         upButtons[i]->setEnabled(spinOn);
         downButtons[i]->setEnabled(spinOn);
     }
-    rangeMode->button(page.centreSpan ? F::kRadioCentreSpan : F::kRadioStartStop)->setChecked(true);
-    scaleType->button(page.logarithmic ? F::kRadioLogarithmic : F::kRadioLinear)->setChecked(true);
-    divisionsMode->button(page.divisionsByCount ? F::kRadioDivisions : F::kRadioScalePerDivision)
+    rangeMode->button(page->centreSpan ? F::kRadioCentreSpan : F::kRadioStartStop)->setChecked(true);
+    scaleType->button(page->logarithmic ? F::kRadioLogarithmic : F::kRadioLinear)->setChecked(true);
+    divisionsMode->button(page->divisionsByCount ? F::kRadioDivisions : F::kRadioScalePerDivision)
         ->setChecked(true);
-    rangeMode->button(F::kRadioCentreSpan)->setEnabled(page.State(F::kRadioCentreSpan).enabled);
-    divisionsMode->button(F::kRadioDivisions)->setEnabled(page.State(F::kRadioDivisions).enabled);
+    rangeMode->button(F::kRadioCentreSpan)->setEnabled(page->State(F::kRadioCentreSpan).enabled);
+    divisionsMode->button(F::kRadioDivisions)->setEnabled(page->State(F::kRadioDivisions).enabled);
     divisionsMode->button(F::kRadioScalePerDivision)
-        ->setEnabled(page.State(F::kRadioScalePerDivision).enabled);
-    autoScale->setChecked(page.autoScale != 0);
-    engMultipliers->setChecked(page.engMultipliers != 0);
+        ->setEnabled(page->State(F::kRadioScalePerDivision).enabled);
+    autoScale->setChecked(page->autoScale != 0);
+    engMultipliers->setChecked(page->engMultipliers != 0);
     refreshing_ = false;
 }
 
-bool AxisScaleWidget::Commit(int id) {
-    const auto i = static_cast<std::size_t>(id);
-    QLineEdit* box = edits[i];
-    if (box->isReadOnly() || !box->isEnabled()) return true;
-    std::string shown;
-    FormatValue(shown, page.Value(id), units_, page.engMultipliers != 0, IsCount(id));
-    if (box->text().toStdString() == shown) return true;
-    double v = 0.0;
-    if (!ParseValue(box->text(), shownGroup_[i], IsCount(id) ? std::string() : units_, v)) {
-        Refuse(box);
-        return false;
+int AxisScalePPage::UpdateFromView(int id) {
+    if (id < F::kStart || id > F::kMinorTics || inUpdate_) return 0;
+    // Leaving a box commits its text even when nothing was typed; the same
+    // value again is no change, and must not clear autoscale.
+    if (parameters[static_cast<std::size_t>(id)].value == page->Value(id)) return 1;
+    inUpdate_ = true;
+    const int accepted = page->UpdateFromView(id, parameters[static_cast<std::size_t>(id)].value);
+    inUpdate_ = false;
+    // The dependent fields (and autoscale) follow at once; the parameter
+    // itself takes the logic's value when its own entry finishes.
+    if (accepted) Refresh();
+    return accepted;
+}
+
+bool AxisScalePPage::CommitPending() {
+    for (int id = F::kStart; id <= F::kMinorTics; ++id) {
+        const auto i = static_cast<std::size_t>(id);
+        ELDblEdit* box = edits[i];
+        if (box->isReadOnly() || !box->isEnabled()) continue;
+        if (box->GetText() == parameters[i].GetText()) continue;
+        if (!box->Commit()) return false;
     }
-    if (IsCount(id)) v = std::floor(v + 0.5);
-    if (!page.UpdateFromView(id, v)) {
-        // The old value stays in force and comes back into the box.
-        std::string old;
-        FormatValue(old, page.Value(id), units_, page.engMultipliers != 0, IsCount(id));
-        refreshing_ = true;
-        box->setText(QString::fromStdString(old));
-        refreshing_ = false;
-        Refuse(box);
-        return false;
-    }
-    Refresh();
     return true;
 }
 
-bool AxisScaleWidget::CommitPending() {
-    for (int id = F::kStart; id <= F::kMinorTics; ++id)
-        if (!Commit(id)) return false;
-    return true;
-}
-
-void AxisScaleWidget::Spin(int id, bool up) {
-    if (!CommitPending()) return;
-    page.OnSpin(id, up ? -1 : 1);
+void AxisScalePPage::Spin(int id, bool up) {
+    page->OnSpin(id, up ? -1 : 1);
     Refresh();
 }
 
-bool AxisScaleWidget::Leave() {
-    return CommitPending() && page.OnKillActive();
+bool AxisScalePPage::Leave() {
+    return CommitPending() && page->OnKillActive();
 }
 
 // ---------------------------------------------------------------------------
@@ -235,12 +275,12 @@ AxisScaleSheet::AxisScaleSheet(AxisSettings& x, AxisSettings& y, AxisSettings* y
     setWindowTitle("Axes");
     auto* layout = new QVBoxLayout(this);
     tabs = new QTabWidget(this);
-    pages[0] = new AxisScaleWidget(x, tabs);
-    pages[1] = new AxisScaleWidget(y, tabs);
+    pages[0] = new AxisScalePPage(x, tabs);
+    pages[1] = new AxisScalePPage(y, tabs);
     tabs->addTab(pages[0], "X Axis");
     tabs->addTab(pages[1], "Y Axis");
     if (y2) {
-        pages[2] = new AxisScaleWidget(*y2, tabs);
+        pages[2] = new AxisScalePPage(*y2, tabs);
         tabs->addTab(pages[2], "Y2 Axis");
     }
     layout->addWidget(tabs);

@@ -1,0 +1,69 @@
+#include "link/link_model_support.h"
+
+#include "framework/param_list.h"
+#include "framework/recalc_manager.h"
+#include "framework/recalc_services.h"
+#include "pll/design_spec.h"
+
+namespace linkmodel {
+
+void Declare(ELObject& object, ELVariable& parameter, const char* name, int id) {
+    parameter.name = name;
+    parameter.owner = static_cast<YADataSource*>(&object);
+    parameter.parameterId = id;
+    object.AddChildNotOwned(&parameter);
+}
+
+bool ShowRow(ELVariable& parameter, bool shown) {
+    if (!parameter.row) return false;
+    const int want = shown ? 1 : 0;
+    if (parameter.row->shown == want) return false;
+    parameter.row->shown = want;
+    return true;
+}
+
+bool ShowRow(ELObject& object, const char* name, bool shown) {
+    auto* variable = dynamic_cast<ELVariable*>(object.FindChild(name));
+    return variable ? ShowRow(*variable, shown) : false;
+}
+
+void RelayoutRows(ELObject& object) {
+    if (object.listView) object.listView->UpdateRows();
+}
+
+bool ReloadRequested(const DesignSpecification& spec) {
+    return spec.HasChangeFlag(DesignSpecification::kReloadMask);
+}
+
+ELDouble* FindNumber(const DesignContext& context, DesignContext::Model kind, const char* name) {
+    auto* symbol = dynamic_cast<YASymbol*>(context.LinksOf(kind).node);
+    return symbol ? dynamic_cast<ELDouble*>(symbol->FindChild(name)) : nullptr;
+}
+
+double NumberOr(const DesignContext& context, DesignContext::Model kind, const char* name, double fallback) {
+    const ELDouble* p = FindNumber(context, kind, name);
+    return p ? p->value : fallback;
+}
+
+void ReportWarning(YADataSource& source, int messageId) {
+    YARecalcManager* manager = source.manager;
+    if (!manager) return;
+    ++manager->warningCount;
+    if (manager->logView) {
+        manager->logView->LogMessage(messageId, {});
+        manager->logView->ShowLog();
+    }
+}
+
+void LogLine(YARecalcManager* context, const std::string& text) {
+    if (context && context->logView) {
+        context->logView->WriteLine("\t" + text);
+        context->logView->ShowLog();
+    }
+}
+
+void SetCalculated(ELDouble& parameter, double value) {
+    if (!parameter.Has(ELDouble::UserValue)) parameter.SetCalculatedValue(value);
+}
+
+} // namespace linkmodel

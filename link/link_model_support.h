@@ -1,0 +1,50 @@
+#pragma once
+// Small helpers that the link model objects share: declaring parameters,
+// showing and hiding their list rows, the reload test of a recalculation,
+// reading a number of another model object by name, and standing warnings.
+
+#include "elements/el_double.h"
+#include "elements/el_model.h"
+#include "elements/el_object.h"
+#include "link/link_design_context.h"
+
+#include <string>
+
+class DesignSpecification;
+
+namespace linkmodel {
+
+// Ids above this are the template's own rows and are always accepted.
+constexpr int kTemplateIds = 65536;
+
+// Gives the parameter its name, the object's data-source part as owner and
+// its id, and links it into the object's tree (the object keeps ownership).
+void Declare(ELObject& object, ELVariable& parameter, const char* name, int id);
+
+// Shows or hides the parameter's list row when it has one. True when the
+// row's visibility changed.
+bool ShowRow(ELVariable& parameter, bool shown);
+// The same for a row the template created, found by name; false without one.
+bool ShowRow(ELObject& object, const char* name, bool shown);
+// Lays the object's attached list out again.
+void RelayoutRows(ELObject& object);
+
+// A new design, edited properties or Recalc All: the models reload their
+// inputs from the specification.
+bool ReloadRequested(const DesignSpecification& spec);
+
+// The numeric parameter `name` of another registered model object (through
+// the data-flow part it registered), or null.
+ELDouble* FindNumber(const DesignContext& context, DesignContext::Model kind, const char* name);
+double NumberOr(const DesignContext& context, DesignContext::Model kind, const char* name, double fallback);
+
+// One standing warning after a run: counted, written to the log and the log
+// shown. Never a message box: without a log only the count grows.
+void ReportWarning(YADataSource& source, int messageId);
+// A message found while recomputing, written to the run's log (no box).
+void LogLine(YARecalcManager* context, const std::string& text);
+
+// Sets a calculated value unless the user entered one.
+void SetCalculated(ELDouble& parameter, double value);
+
+} // namespace linkmodel

@@ -1,0 +1,244 @@
+#include "link/wizard_data.h"
+
+#include "framework/ini_text.h"
+#include "framework/list_row_extras.h"
+#include "framework/param_list.h"
+#include "link/link_design_context.h"
+#include "link/link_model_support.h"
+#include "platform/archive.h"
+#include "platform/messages.h"
+#include "pll/chip_record.h"
+#include "pll/design_spec.h"
+
+namespace {
+
+// Significant-digit display: at least `low`, at most `high` digits.
+constexpr std::uint32_t Digits(int low, int high) {
+    return ELDouble::FormatAutoDigits | static_cast<std::uint32_t>(low) |
+           (static_cast<std::uint32_t>(high) << 4);
+}
+constexpr std::uint32_t kOneDecimal = ELDouble::FormatFixed | 1u;
+
+void SetFixedRow(ELDouble& p, std::uint32_t format, bool editable, bool icon) {
+    p.SetEditable(editable);
+    p.flags &= ~ELDouble::Linkable;
+    p.format = format;
+    if (icon)
+        p.viewFlags |= ELDouble::IconOwner;
+    else
+        p.viewFlags &= ~ELDouble::IconOwner;
+    p.SetValue(p.value, 1);
+    p.RefreshState();
+}
+
+} // namespace
+
+ELOWizData::ELOWizData(YAWorkbookDocObject* document, LinkDesignContext& context)
+    : ELObject("WIZ_DATA", document), context(context) {
+    using linkmodel::Declare;
+    Declare(*this, chip, "Qor Chip", kChip);
+    Declare(*this, frequency, "Frequency", kFrequency);
+    Declare(*this, minFreq, "Min Freq", kMinFreq);
+    Declare(*this, maxFreq, "Max Freq", kMaxFreq);
+    Declare(*this, channelSpacing, "Channel Spc", kChannelSpacing);
+    Declare(*this, dataRate, "Data Rate", kDataRate);
+    Declare(*this, modulation, "Modulation", kModulation);
+    Declare(*this, actualDepth, "Actual Depth", kActualDepth);
+    Declare(*this, desiredDepth, "Desired Depth", kDesiredDepth);
+    Declare(*this, actualDeviation, "Actual Dev.", kActualDeviation);
+    Declare(*this, modulationIndex, "Modulation Index", kModulationIndex);
+    Declare(*this, desiredDeviation, "Desired Dev.", kDesiredDeviation);
+    Declare(*this, bt, "BT", kBT);
+    Declare(*this, alpha, "alpha", kAlpha);
+    Declare(*this, basebandCoding, "Baseband Coding", kBasebandCoding);
+
+    LinkDesignContext::ModelLinks links;
+    links.node = this;
+    links.serialize = [this](qw::Archive& ar) { Serialize(ar); };
+    links.writeProgrammingIni = [this](SimpleIniFile& ini) { WriteProgrammingIni(ini); };
+    LinkDesignContext::WizDataHooks hooks;
+    hooks.basebandCoding = [this] { return GetBasebandCoding(); };
+    hooks.setDataRate = [this](double rate) { dataRate.SetValue(rate, 1); };
+    context.Register(this, std::move(links), std::move(hooks));
+}
+
+ELOWizData::~ELOWizData() {
+    context.Unregister(this);
+}
+
+void ELOWizData::UpdateParameterStates() {
+    const DesignSpecification& spec = context.Spec();
+    chip.SetEditable(false);
+    chip.flags |= ELModel::OwnerIcon;
+    chip.RefreshState();
+    frequency.SetEditable(false);
+    for (ELDouble* p : {&minFreq, &maxFreq, &channelSpacing}) SetFixedRow(*p, Digits(3, 7), false, true);
+    static const double kAlphas[] = {0.5, 0.7};
+    alpha.SetDiscreteArray(2, kAlphas);
+    SetFixedRow(dataRate, Digits(3, 7), context.IsDataRateQuantised(),
+                !spec.HasDesignFlag(DesignSpecification::DividerRecordPath));
+    modulation.SetEditable(true);
+    SetFixedRow(actualDepth, kOneDecimal, false, false);
+    SetFixedRow(desiredDepth, kOneDecimal, true, false);
+    SetFixedRow(actualDeviation, Digits(3, 4), false, false);
+    SetFixedRow(desiredDeviation, Digits(3, 4), true, false);
+    linkmodel::ShowRow(bt, false);
+    alpha.SetEditable(true);
+    alpha.flags &= ~ELDouble::Linkable;
+    modulationIndex.SetEditable(false);
+    modulationIndex.flags &= ~ELDouble::Linkable;
+}
+
+void ELOWizData::Recompute(YARecalcManager*, int) {
+    if (linkmodel::ReloadRequested(context.Spec())) ReadSpecification();
+    const int code = context.Spec().modulation;
+    double factor = 0.0;
+    if (code >= 3 && code <= 5)
+        factor = 2.0;
+    else if (code >= 9 && code <= 11)
+        factor = 4.0;
+    else
+        return;
+    actualDeviation.SetValue(context.QuantiseDeviation(desiredDeviation.value, 0), 1);
+    if (dataRate.value > 0.0) modulationIndex.SetValue(factor * actualDeviation.value / dataRate.value, 1);
+}
+
+void ELOWizData::ReadSpecification() {
+    const DesignSpecification& spec = context.Spec();
+    chip.SelectText(spec.chipName, 1);
+    minFreq.SetValue(spec.firstChannel, 1);
+    maxFreq.SetValue(spec.lastChannel, 1);
+    channelSpacing.SetValue(spec.channelSpacing, 1);
+    dataRate.SetValue(spec.dataRate, 1);
+    // Without a chip record there is nothing to filter by: offer every modulation.
+    const int mask = spec.GetModulationMask();
+    modulation.SetOptionFilter(mask != 0 ? static_cast<std::uint32_t>(mask) : 0x1FFFu);
+    modulation.SelectText(spec.GetModulationName(), 1);
+    Notify(kModulation, 1);
+    desiredDepth.SetValue(spec.desiredDepth, 1);
+    desiredDeviation.SetValue(spec.desiredDeviation, 1);
+}
+
+void ELOWizData::MarkModified() {
+    if (document) document->SetModifiedFlag(1);
+}
+
+int ELOWizData::UpdateFromView(int id) {
+    switch (id) {
+    case kMinFreq:
+    case kMaxFreq:
+    case kChannelSpacing:
+    case kActualDepth:
+    case kActualDeviation:
+    case kBT:
+    case kAlpha:
+    case kBasebandCoding:
+        NotifyChanged(1);
+        return 1;
+    case kDataRate: {
+        MarkModified();
+        if (!context.IsDataRateQuantised()) return 0;
+        const double q = context.QuantiseDataRate(dataRate.value, 0);
+        if (dataRate.value != q) dataRate.SetValue(q, 0);
+        return context.SetDataRate(q);
+    }
+    case kModulation:
+        MarkModified();
+        context.SetModulationByName(modulation.text);
+        return 1;
+    case kDesiredDepth:
+        // A full depth would need an infinitely low ASK level.
+        if (!(desiredDepth.value > 0.0 && desiredDepth.value < 100.0)) return 0;
+        MarkModified();
+        context.SetDesiredDepth(desiredDepth.value);
+        return 1;
+    case kDesiredDeviation:
+        MarkModified();
+        context.SetDesiredDeviation(desiredDeviation.value);
+        return 1;
+    default:
+        return id > linkmodel::kTemplateIds ? (NotifyChanged(1), 1) : 0;
+    }
+}
+
+void ELOWizData::PostCommand(int command) {
+    if (document) document->PostToView(qw::WM_COMMAND_POST, command, 0);
+}
+
+int ELOWizData::HandleViewEvent(int id, int kind, int key) {
+    const bool pageKey = key == qw::vk::Prior || key == qw::vk::Next;
+    const int direction = key == qw::vk::Prior ? 1 : -1;
+    if (kind == ELDouble::kEventOwnerIcon) {
+        switch (id) {
+        case kChip:
+        case kMinFreq:
+        case kMaxFreq:
+        case kChannelSpacing:
+            PostCommand(kCmdDesignProperties);
+            return 1;
+        case kDataRate:
+            PostCommand(kCmdFrequencyWorksheet);
+            return 1;
+        case kProductLink: {
+            const SynthChipContext* record = context.Spec().chipRecord.get();
+            if (record && !record->productLink.empty()) qw::OpenWebAddress(record->productLink);
+            return 1;
+        }
+        default:
+            return 0;
+        }
+    }
+    if (kind != ELDouble::kEventKey || !pageKey) return 0;
+    if (id == kDataRate) {
+        // Only the divider-record chip has a data-rate grid to step along;
+        // elsewhere the quantiser answers 0, which is no rate at all.
+        if (!context.Spec().HasDesignFlag(DesignSpecification::DividerRecordPath)) return 1;
+        const double q = context.QuantiseDataRate(dataRate.value, direction);
+        if (q > 0.0) {
+            dataRate.SetValue(q, 1);
+            UpdateFromView(kDataRate);
+        }
+        return 1;
+    }
+    if (id == kDesiredDeviation) {
+        const double q = context.QuantiseDeviation(desiredDeviation.value, direction);
+        if (q > 0.0) {
+            desiredDeviation.SetValue(q, 1);
+            UpdateFromView(kDesiredDeviation);
+        }
+        return 1;
+    }
+    return 0;
+}
+
+int ELOWizData::GetBasebandCoding() {
+    return basebandCoding.GetSelectedId() == 2 ? 2 : 1;
+}
+
+void ELOWizData::WriteProgrammingIni(SimpleIniFile& ini) {
+    ini.SetSection("Phy");
+    ini.SetDouble("BaudRate", dataRate.value * GetBasebandCoding());
+    ini.ClearCurrentSection();
+}
+
+void ELOWizData::Serialize(qw::Archive& ar) {
+    if (ar.IsStoring())
+        ar.WriteUInt16(kRecordVersion);
+    else
+        (void)ar.ReadUInt16(); // every version has this layout
+    chip.Serialize(ar);
+    frequency.Serialize(ar);
+    minFreq.Serialize(ar);
+    maxFreq.Serialize(ar);
+    channelSpacing.Serialize(ar);
+    dataRate.Serialize(ar);
+    modulation.Serialize(ar);
+    desiredDepth.Serialize(ar);
+    desiredDeviation.Serialize(ar);
+    actualDepth.Serialize(ar);
+    actualDeviation.Serialize(ar);
+    modulationIndex.Serialize(ar);
+    bt.Serialize(ar);
+    alpha.Serialize(ar);
+    basebandCoding.Serialize(ar);
+}

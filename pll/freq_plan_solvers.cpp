@@ -1,0 +1,483 @@
+// The searches that fill a frequency plan. Data-rate mode keeps the data rate
+// and looks for the crystal nearest a wanted one; crystal mode keeps the
+// crystal and looks for the nearest data rate. Family A chips derive the GOOK
+// and GFSK data clocks from the PD frequency through D and the index counter
+// w (so crystal = D R w r exactly), and a transceiver's CDR clock from the
+// crystal through the demodulator and CDR dividers (it must lie within the
+// clock tolerance of 32 x rate); family B chips run their demodulator clock
+// between 2 and 15 MHz.
+
+#include "pll/freq_plan.h"
+
+#include "elements/param_value.h"
+#include "framework/eng_numbers.h"
+#include "pll/design_spec.h"
+#include "pll/modulation_codes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr int kIndexCounters[] = {16, 32, 64, 128};
+constexpr double kNone = FreqPlan::kNoCandidate;
+
+std::string Hz(double x) {
+    std::string out;
+    FormatEngineering(out, "Hz", EngPrefix | EngAutoDigits, x, (9 << 4) | 1);
+    return out;
+}
+
+std::string WithValue(const char* format, double hz) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, format, Hz(hz).c_str());
+    return buffer;
+}
+
+// floor(x + 0.5) as a loop bound, kept within int range.
+long long RoundBound(double x) {
+    if (!(x > -1e15)) return -1000000000000000LL;
+    if (!(x < 1e15)) return 1000000000000000LL;
+    return static_cast<long long>(std::floor(x + 0.5));
+}
+
+bool Usable(double value) {
+    return value > 0.0 && value < kNone;
+}
+
+} // namespace
+
+bool FreqPlan::SolveDataRateMode(double rate, double wanted) {
+    planMode = 1;
+    planValid = 1;
+    StoredResults before;
+    SaveInputs(before);
+    bool found;
+    if (IsFamilyA())
+        found = SolveForDataRateA(rate, wanted);
+    else if (IsFamilyB())
+        found = SolveForDataRateB(rate, wanted);
+    else
+        found = SolveWithoutDataClocks(rate, wanted, true);
+    if (found && Usable(crystal) && Usable(pdFrequency)) return true;
+    // Nothing usable: the earlier results stay, and the plan says why it is
+    // not usable instead of carrying a placeholder crystal.
+    const std::string why = planValid ? "No crystal frequency found for this data rate" : errorText;
+    const std::string notes = notesText;
+    RestoreInputs(before);
+    notesText = notes;
+    errorText = why;
+    planValid = 0;
+    return false;
+}
+
+bool FreqPlan::SolveCrystalMode(double rate, double crystalHz) {
+    planMode = 2;
+    planValid = 1;
+    StoredResults before;
+    SaveInputs(before);
+    bool found;
+    if (IsFamilyA())
+        found = SolveForReferenceA(rate, crystalHz);
+    else if (IsFamilyB())
+        found = SolveForReferenceB(rate, crystalHz);
+    else
+        found = SolveWithoutDataClocks(rate, crystalHz, false);
+    if (found && Usable(planDataRate) && Usable(pdFrequency)) return true;
+    const std::string why = planValid ? "No data rate found for this reference frequency" : errorText;
+    const std::string notes = notesText;
+    RestoreInputs(before);
+    notesText = notes;
+    errorText = why;
+    planValid = 0;
+    return false;
+}
+
+// Data-rate mode's refusal of a rate outside the chip's window (also a rate
+// that is not positive) and the clamps of the wanted crystal.
+bool FreqPlan::PrepareDataRateSearch(double rate, double& x) {
+    if (rate > maxRate || rate < minRate || !(rate > 0.0)) {
+        errorText = "Data Rate out of range for chip";
+        planValid = 0;
+        return false;
+    }
+    planDataRate = rate;
+    const double nf = LargestFractionalN();
+    if (x > maxReference) x = maxReference;
+    if (nf > 0.0 && x * nf < lastChannel) x = lastChannel / nf;
+    return true;
+}
+
+bool FreqPlan::SolveForDataRateA(double r, double x) {
+    notesText.clear();
+    if (!PrepareDataRateSearch(r, x)) return false;
+    crystal = kNone;
+    pdFrequency = 0.0;
+    bool found = false;
+    const double nf = LargestFractionalN();
+    const bool receiver = (planFlags & HasReceiver) != 0;
+
+    if (modulation == ModulationCode::GOOK || modulation == ModulationCode::GFSK) {
+        for (int w : kIndexCounters) {
+            for (int R = 1; R <= maxR - 1; ++R) {
+                const long long k = RoundBound(x / (static_cast<double>(w) * R * r));
+                const long long lo = k - 2 > 1 ? k - 2 : 1;
+                const long long hi = std::min<long long>(k + 3, maxDividerFactor);
+                for (long long D = lo; D < hi; ++D) {
+                    const double c = static_cast<double>(D) * R * w * r;
+                    const double p = c / R;
+                    if (!(nf * p >= lastChannel && minN * p <= firstChannel)) continue;
+                    const long long product = D * R * w;
+                    const bool better =
+                        std::fabs(c - x) < std::fabs(crystal - x) ||
+                        (product == static_cast<long long>(dividerFactor) * rDivider * indexCounter &&
+                         (w > indexCounter || p > pdFrequency));
+                    if (!better) continue;
+                    if (receiver && !CheckReceiverClocks(r, c)) continue;
+                    crystal = c;
+                    rDivider = R;
+                    dividerFactor = static_cast<int>(D);
+                    pdFrequency = p;
+                    indexCounter = w;
+                    found = true;
+                }
+            }
+        }
+        SetClockDividers();
+        Describe();
+        return found;
+    }
+
+    double c = x;
+    if (receiver && !CheckReceiverClocks(r, x)) {
+        // The crystal nearest x at which some divider pair brings the CDR
+        // clock within tolerance of 32 x rate.
+        const double t = 32.0 * r;
+        double above = kNone, below = 0.0;
+        for (int i = 1; i <= maxDemodDivide; ++i) {
+            if (x / i > maxClock) continue;
+            const double n = std::max(1.0, std::floor(x / (i * t)));
+            for (int pass = 0; pass < 2; ++pass) {
+                const double m = std::min(n + pass, static_cast<double>(maxCdrDivide));
+                double top = m * i * (1.0 + clockTolerance) * t;
+                double bottom = m * i * (1.0 - clockTolerance) * t;
+                if (pass == 0) {
+                    if (top / i > maxClock) top = kNone;
+                    if (bottom / i > maxClock) bottom = 0.0;
+                }
+                if (x < bottom) above = std::min(above, bottom);
+                if (top < x) below = std::max(below, top);
+            }
+        }
+        if (above > maxReference) above = kNone;
+        c = std::fabs(above - x) < std::fabs(below - x) ? above : below;
+    }
+    crystal = c;
+    found = Usable(c) && ChooseHighestPD();
+    SetClockDividers();
+    Describe();
+    return found;
+}
+
+bool FreqPlan::SolveForDataRateB(double r, double x) {
+    notesText.clear();
+    if (!PrepareDataRateSearch(r, x)) return false;
+    crystal = kNone;
+    pdFrequency = 0.0;
+    bool found = false;
+    for (int i = 1; i <= maxDemodDivide - 1; ++i) {
+        double d = std::min(x / i, 15e6);
+        if (d <= 2e6) d = 2e6;
+        const double k = std::floor(d / (32.0 * r) + 0.5);
+        bool taken = false;
+        double clock = 32.0 * k * r;
+        double c = i * clock;
+        if (clock >= 2e6 && c <= maxReference && FindPDFrequency(false, c) > 0.0 &&
+            std::fabs(c - x) < std::fabs(crystal - x)) {
+            crystal = c;
+            demodClockDivide = i;
+            cdrClockDivide = static_cast<int>(std::min(k, 2e9));
+            found = taken = true;
+        }
+        clock = 32.0 * (k + 1.0) * r;
+        c = i * clock;
+        if (clock <= 15e6 && c <= maxReference && FindPDFrequency(false, c) > 0.0 &&
+            std::fabs(c - x) < std::fabs(crystal - x)) {
+            demodClockDivide = i;
+            crystal = c;
+            cdrClockDivide = static_cast<int>(std::min(k + 1.0, 2e9));
+            found = taken = true;
+        }
+        if (taken) FindPDFrequency(true, crystal);
+    }
+    SetClockDividers();
+    Describe();
+    return found;
+}
+
+// Crystal mode's refusals of the crystal; false with errorText set.
+bool FreqPlan::CheckReference(double x) {
+    if (x > maxReference) {
+        errorText = "Reference Frequency out of range for chip";
+        planValid = 0;
+        return false;
+    }
+    if (LargestFractionalN() * x < lastChannel) {
+        errorText = "Reference Frequency too low to reach upper frequency limit";
+        planValid = 0;
+        return false;
+    }
+    return true;
+}
+
+double FreqPlan::ClampRate(double r) const {
+    if (r > maxRate) r = maxRate;
+    if (r < minRate) r = minRate;
+    return r;
+}
+
+bool FreqPlan::SolveForReferenceA(double r, double x) {
+    notesText.clear();
+    if (!CheckReference(x)) return false;
+    r = ClampRate(r);
+    if (!(r > 0.0)) {
+        errorText = "Data Rate out of range for chip";
+        planValid = 0;
+        return false;
+    }
+    crystal = x;
+    planDataRate = kNone;
+    pdFrequency = 0.0;
+    bool found = false;
+    const double nf = LargestFractionalN();
+    const bool receiver = (planFlags & HasReceiver) != 0;
+
+    if (modulation == ModulationCode::GOOK || modulation == ModulationCode::GFSK) {
+        for (int w : kIndexCounters) {
+            for (int R = 1; R <= maxR - 1; ++R) {
+                const double p = x / R;
+                const long long k = RoundBound(x / (static_cast<double>(w) * R * r));
+                const long long lo = k - 2 > 1 ? k - 2 : 1;
+                const long long hi = std::min<long long>(k + 3, maxDividerFactor);
+                for (long long D = lo; D < hi; ++D) {
+                    const double rate = x / (static_cast<double>(D) * R * w);
+                    if (!(lastChannel <= nf * p && p <= maxPd && minRate <= rate && rate <= maxRate &&
+                          minN * p <= firstChannel))
+                        continue;
+                    const long long product = D * R * w;
+                    const bool better =
+                        std::fabs(rate - r) < std::fabs(planDataRate - r) ||
+                        product == static_cast<long long>(dividerFactor) * rDivider * indexCounter;
+                    if (!better) continue;
+                    if (receiver && !CheckReceiverClocks(rate, x)) continue;
+                    planDataRate = rate;
+                    rDivider = R;
+                    dividerFactor = static_cast<int>(D);
+                    indexCounter = w;
+                    found = true;
+                }
+            }
+        }
+        // Without a candidate rDivider may still be 0 (a fresh plan): the PD
+        // frequency then stays 0.
+        if (found && rDivider > 0) pdFrequency = x / rDivider;
+        SetClockDividers();
+        Describe();
+        return found;
+    }
+
+    double rate = r;
+    if (receiver && !CheckReceiverClocks(r, x)) {
+        // The rate nearest r whose 32 x rate the CDR clock can match.
+        const double c = x / 32.0;
+        const double high = c / (1.0 - clockTolerance);
+        const double low = c / (1.0 + clockTolerance);
+        double above = kNone, below = 0.0;
+        for (int i = 1; i <= maxDemodDivide - 1; ++i) {
+            const double n = std::max(1.0, std::floor(c / (r * i)));
+            for (int pass = 0; pass < 2; ++pass) {
+                const double m = std::min(n + pass, static_cast<double>(maxCdrDivide));
+                if (!(m > 0.0)) continue;
+                const double top = high / (m * i);
+                const double bottom = low / (m * i);
+                if (r < bottom) above = std::min(above, bottom);
+                if (top < r) below = std::max(below, top);
+            }
+        }
+        if (above > maxRate) above = kNone;
+        rate = std::fabs(above - r) < std::fabs(below - r) ? above : below;
+    }
+    planDataRate = rate;
+    found = Usable(rate) && ChooseHighestPD();
+    SetClockDividers();
+    Describe();
+    return found;
+}
+
+bool FreqPlan::SolveForReferenceB(double r, double x) {
+    notesText.clear();
+    if (x > maxReference) {
+        errorText = "Reference Frequency out of range for chip";
+        planValid = 0;
+        return false;
+    }
+    if (!(FindPDFrequency(false, x) > 0.0)) {
+        errorText = "No valid PD Frequency for this reference frequency";
+        planValid = 0;
+        return false;
+    }
+    r = ClampRate(r);
+    if (!(r > 0.0)) {
+        errorText = "Data Rate out of range for chip";
+        planValid = 0;
+        return false;
+    }
+    crystal = x;
+    planDataRate = kNone;
+    pdFrequency = 0.0;
+    bool found = false;
+    for (int i = 1; i <= maxDemodDivide - 1; ++i) {
+        const double clock = x / i;
+        if (clock >= 2e6 && clock <= 15e6) {
+            double k = std::floor(clock / (32.0 * r));
+            k = std::min(k, static_cast<double>(maxCdrDivide - 1));
+            k = std::max(k, 1.0);
+            for (double divider : {k, k + 1.0}) {
+                const double rate = clock / (32.0 * divider);
+                // The nearest clock may give a rate the chip cannot send.
+                if (rate < minRate || rate > maxRate) continue;
+                if (std::fabs(planDataRate - r) > std::fabs(rate - r)) {
+                    planDataRate = rate;
+                    demodClockDivide = i;
+                    cdrClockDivide = static_cast<int>(divider);
+                    found = true;
+                }
+            }
+        }
+        if (found) FindPDFrequency(true, x);
+    }
+    SetClockDividers();
+    Describe();
+    return found;
+}
+
+// Chips whose data clocks do not come from the plan (4130, 4210): the crystal
+// is kept (data-rate mode moves it into the chip's range first) and the
+// highest PD frequency that covers the band is taken.
+bool FreqPlan::SolveWithoutDataClocks(double r, double x, bool dataRateMode) {
+    notesText.clear();
+    if (dataRateMode) {
+        if (!PrepareDataRateSearch(r, x)) return false;
+    } else {
+        if (!CheckReference(x)) return false;
+        planDataRate = ClampRate(r);
+    }
+    crystal = x;
+    pdFrequency = 0.0;
+    const bool found = Usable(x) && ChooseHighestPD();
+    SetClockDividers();
+    Describe();
+    return found;
+}
+
+int FreqPlan::StepPDFrequency(int mode, double t) {
+    notesText.clear();
+    if (mode < 1 || mode > 3) return 0;
+    const double div = (planFlags & DividerScalesDeviation) ? vcoDivider : 1.0;
+    // Without a smallest N nothing limits the PD frequency from above here.
+    const double nminLimit = minN > 0 ? firstChannel * div / minN : std::numeric_limits<double>::infinity();
+    const double n1 = maxN + 1.0;
+
+    if (modulation == ModulationCode::GOOK || modulation == ModulationCode::GFSK) {
+        // The data clock must not change: keep the product D R w.
+        const long long product = static_cast<long long>(dividerFactor) * indexCounter * rDivider;
+        int bestR = 0, bestW = 0;
+        long long bestD = 0;
+        double bestP = 0.0;
+        if (product > 0) {
+            for (int w : kIndexCounters) {
+                for (int R = 1; R <= maxR - 1; ++R) {
+                    if (product % (static_cast<long long>(w) * R) != 0) continue;
+                    const long long D = product / (static_cast<long long>(w) * R);
+                    const double p = crystal / R;
+                    bool take = false;
+                    if (mode == 1) {
+                        if (R < rDivider && p < maxPd && minN * p <= firstChannel)
+                            take = bestR == 0 || R > bestR || (R == bestR && w > bestW);
+                    } else if (mode == 2) {
+                        if (R > rDivider && n1 * p >= lastChannel && minN * p <= firstChannel)
+                            take = bestR == 0 || R < bestR || (R == bestR && w > bestW);
+                    } else {
+                        if (p < maxPd && minN * p <= firstChannel)
+                            take = bestR == 0 || std::fabs(p - t) < std::fabs(bestP - t) ||
+                                   (R == bestR && w > bestW);
+                    }
+                    if (take) {
+                        bestR = R;
+                        bestW = w;
+                        bestD = D;
+                        bestP = p;
+                    }
+                }
+            }
+        }
+        if (bestR == 0) {
+            static const char* const kNoStep[] = {"No larger compatible PD Frequency available\n",
+                                                  "No smaller compatible PD Frequency available\n",
+                                                  "No suitable PD Frequency available\n"};
+            notesText += kNoStep[mode - 1];
+            return 0;
+        }
+        rDivider = bestR;
+        dividerFactor = static_cast<int>(bestD);
+        indexCounter = bestW;
+        pdFrequency = crystal / rDivider;
+        Describe();
+        return 1;
+    }
+
+    if (mode == 1) {
+        if (rDivider <= 1) {
+            notesText += "R divider already at minimum\n";
+        } else {
+            const double p = crystal / (rDivider - 1);
+            if (p > maxPd) {
+                notesText += WithValue("Maximum PD frequency is %s\n", maxPd);
+            } else if (p > nminLimit) {
+                notesText += WithValue("Due to Nmin, PD frequency cannot exceed %s\n", nminLimit);
+            } else {
+                --rDivider;
+                pdFrequency = p;
+                Describe();
+            }
+        }
+    } else if (mode == 2) {
+        if (rDivider >= maxR) {
+            notesText += "R divider already at maximum\n";
+        } else {
+            const double p = crystal / (rDivider + 1);
+            if (n1 * p < lastChannel) {
+                notesText += WithValue("Cannot reduce PD frequency and still achieve %s\n", lastChannel);
+            } else {
+                ++rDivider;
+                pdFrequency = p;
+                Describe();
+            }
+        }
+    } else {
+        if (!(t > 0.0) || !(crystal > 0.0) || maxR < 1) {
+            notesText += "No suitable PD Frequency available\n";
+            return 1;
+        }
+        double R = std::floor(crystal / t + 0.5);
+        R = std::max(R, std::ceil(crystal / nminLimit));
+        R = std::min(R, static_cast<double>(maxR));
+        R = std::max(R, 1.0);
+        rDivider = static_cast<int>(R);
+        pdFrequency = crystal / rDivider;
+        Describe();
+    }
+    return 1;
+}

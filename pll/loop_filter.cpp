@@ -1,0 +1,295 @@
+#include "pll/loop_filter.h"
+
+#include "drawing/design_schematic.h"
+#include "drawing/sub_schematic.h"
+#include "framework/data_flow.h"
+#include "framework/eng_numbers.h"
+#include "framework/param_list.h"
+#include "framework/ranges.h"
+#include "framework/recalc_manager.h"
+#include "framework/recalc_services.h"
+#include "platform/archive.h"
+#include "pll/design_context.h"
+#include "pll/design_options.h"
+#include "pll/design_spec.h"
+#include "pll/loop_filter_synthesis.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr std::uint16_t kRecordVersion = 1;
+
+// Sets a parameter's editable and program-settable states and redraws its
+// cell when they changed.
+void SetLinkState(ELDouble& p, bool editable, bool programSettable) {
+    const std::uint32_t before = p.flags;
+    p.SetEditable(editable);
+    if (programSettable)
+        p.flags |= ELDouble::Linkable;
+    else
+        p.flags &= ~ELDouble::Linkable;
+    if (p.flags != before) p.RefreshState();
+}
+
+} // namespace
+
+ELO_LoopFilter::ELO_LoopFilter(std::string keyword, YAWorkbookDocObject* document, DesignContext& context)
+    : ELObject(std::move(keyword), document), context(context) {
+    Declare(specify, "Specify", kSpecify);
+    Declare(loopBandwidth, "Loop Bandwidth", kLoopBandwidth);
+    Declare(phaseMargin, "Phase Margin", kPhaseMargin);
+    Declare(zeroLoc, "Zero Loc.", kZeroLoc);
+    Declare(poleLoc, "Pole Loc.", kPoleLoc);
+    Declare(lastPole, "Last Pole", kLastPole);
+}
+
+ELO_LoopFilter::~ELO_LoopFilter() = default;
+
+void ELO_LoopFilter::Declare(ELVariable& parameter, const char* name, int id) {
+    parameter.name = name;
+    parameter.owner = static_cast<YADataSource*>(this);
+    parameter.parameterId = id;
+    AddChildNotOwned(&parameter);
+}
+
+int ELO_LoopFilter::Mode() const {
+    const int id = const_cast<ELModel&>(specify).GetSelectedId();
+    return (id == kModeZeroPole || id == kModeComponents) ? id : kModeBandwidth;
+}
+
+void ELO_LoopFilter::ConnectSources() {
+    YADataLink::Connect(this, &context, 0xFFFFFFFFu, kDesignChanged);
+    YADataLink::Connect(this, &context.LoopGainNode(), 0xFFFFFFFFu, kLoopGainChanged);
+}
+
+void ELO_LoopFilter::FillImpedance(const YARange& range, Vector<std::complex<double>>& out) const {
+    out.dimension(range.GetCount());
+    YARangeState point;
+    for (range.FirstPoint(point); point.more; range.NextPoint(point))
+        if (point.index >= 0 && point.index < out.size) out[point.index] = GetImpedance(point.x);
+}
+
+double ELO_LoopFilter::InitStates(IntegrationContext&, Vector<double>&, double) {
+    return 0.0;
+}
+
+void ELO_LoopFilter::GetStateRecord(IntegrationContext&, const Vector<double>&) {}
+
+int ELO_LoopFilter::Step(IntegrationContext&, Vector<double>&, const Vector<double>&) {
+    return 0;
+}
+
+double ELO_LoopFilter::GetOutputVoltage(const Vector<double>&) const {
+    return 0.0;
+}
+
+void ELO_LoopFilter::SerializeFilter(qw::Archive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteUInt16(kRecordVersion);
+        ar.WriteInt32(hasLastPole);
+    } else {
+        ar.ReadUInt16(); // every version so far has this layout
+        hasLastPole = ar.ReadInt32();
+    }
+    specify.Serialize(ar);
+    loopBandwidth.Serialize(ar);
+    phaseMargin.Serialize(ar);
+    poleLoc.Serialize(ar);
+    lastPole.Serialize(ar);
+    zeroLoc.Serialize(ar);
+}
+
+void ELO_LoopFilter::GetDesignValues(LoopDesignValues& out) const {
+    out.loopBandwidth = loopBandwidth.value;
+    out.mode = Mode();
+    out.phaseMargin = phaseMargin.value;
+    out.zero = zeroLoc.value;
+    out.pole = poleLoc.value;
+    out.lastPole = hasLastPole ? lastPole.value : 0.0;
+    out.hasLastPole = hasLastPole;
+}
+
+std::complex<double> ELO_LoopFilter::ForwardGain(double f) const {
+    return static_cast<double>(GetGainFactor()) * context.LoopGainTerm(f);
+}
+
+void ELO_LoopFilter::SynthesiseZeroPole() {
+    const int mode = Mode();
+    if (mode == kModeComponents) return;
+    const double lbw = loopBandwidth.value;
+    const double phi = lf::ForwardGainPhase(context.LoopGainTerm(lbw), GetGainFactor());
+    if (mode == kModeBandwidth) {
+        const lf::ZeroPole zp =
+            lf::ZeroPoleFromMargin(lbw, phaseMargin.value, lastPole.value, hasLastPole != 0, phi);
+        zeroLoc.SetValue(zp.zero, 1);
+        poleLoc.SetValue(zp.pole, 1);
+    } else {
+        phaseMargin.SetValue(
+            lf::MarginFromZeroPole(lbw, zeroLoc.value, poleLoc.value, lastPole.value, hasLastPole != 0, phi),
+            1);
+    }
+}
+
+double ELO_LoopFilter::FindLoopBandwidth(YARecalcManager* manager, double* margin) {
+    const lf::Crossing crossing =
+        lf::FindCrossing([this](double f) { return ForwardGain(f) * GetImpedance(f); });
+    if (!crossing.converged) {
+        LogWarning(manager, kMsgInternalWarning, "LBW failed to converge");
+        return 1.0;
+    }
+    if (margin) *margin = crossing.phaseMargin;
+    return crossing.frequency;
+}
+
+void ELO_LoopFilter::LogWarning(YARecalcManager* manager, int messageId, const std::string& detail) {
+    if (!manager) return;
+    ++manager->warningCount;
+    if (manager->logView) {
+        manager->logView->LogMessage(messageId, detail);
+        manager->logView->ShowLog();
+    }
+}
+
+void ELO_LoopFilter::Recompute(YARecalcManager* manager, int forced) {
+    const std::uint32_t changed = forced ? 0xFFFFFFFFu : YADataUser::flags;
+
+    // Modes 2 and 3 last only as the user's choice.
+    const int mode = Mode();
+    if (mode == kModeBandwidth && specify.Has(ELModel::Linkable)) {
+        specify.SetCalculatedChoice(kModeBandwidth);
+    } else if (mode != kModeBandwidth && !specify.Has(ELModel::UserChoice)) {
+        specify.SetCalculatedChoice(kModeBandwidth);
+        UpdateLinkStates(false);
+    }
+
+    if (Mode() == kModeBandwidth) {
+        if (!loopBandwidth.Has(ELDouble::UserValue))
+            loopBandwidth.SetCalculatedValue(context.DefaultLoopBandwidth());
+        if (!phaseMargin.Has(ELDouble::UserValue)) phaseMargin.SetCalculatedValue(45.0);
+        if (hasLastPole && !lastPole.Has(ELDouble::UserValue))
+            lastPole.SetCalculatedValue(10.0 * loopBandwidth.value);
+    }
+
+    if (changed & (kDesignChanged | kSpecifyChanged)) {
+        SynthesiseZeroPole();
+        ComputeComponents(manager);
+    } else if (changed & (kComponentsChanged | kLoopGainChanged)) {
+        ComputeComponents(manager);
+    }
+}
+
+int ELO_LoopFilter::UpdateFromView(int parameterId) {
+    if (parameterId == kSpecify) {
+        UpdateLinkStates(true);
+        NotifyChanged(kSpecifyChanged);
+        return 1;
+    }
+    if (parameterId >= kLoopBandwidth && parameterId <= kLastPole) {
+        if (phaseMargin.value > 90.0) return 0;
+        NotifyChanged(kDesignChanged);
+        return 1;
+    }
+    return 0;
+}
+
+void ELO_LoopFilter::UpdateParameterStates() {
+    specify.flags |= ELModel::Linkable;
+    specify.RefreshState();
+    UpdateLinkStates(false);
+}
+
+void ELO_LoopFilter::MarkDirtyAspect() {
+    changedAspects |= YADataUser::flags;
+}
+
+void ELO_LoopFilter::UpdateLinkStates(bool redraw) {
+    switch (Mode()) {
+    case kModeBandwidth:
+        SetLinkState(loopBandwidth, true, true);
+        SetLinkState(phaseMargin, true, true);
+        SetLinkState(zeroLoc, false, false);
+        SetLinkState(poleLoc, false, false);
+        SetLinkState(lastPole, true, true);
+        break;
+    case kModeZeroPole:
+        SetLinkState(loopBandwidth, false, false);
+        SetLinkState(phaseMargin, false, false);
+        SetLinkState(zeroLoc, true, false);
+        SetLinkState(poleLoc, true, false);
+        SetLinkState(lastPole, true, false);
+        break;
+    default:
+        for (ELDouble* p : {&loopBandwidth, &phaseMargin, &zeroLoc, &poleLoc, &lastPole})
+            SetLinkState(*p, false, false);
+        break;
+    }
+    UpdateComponentStates();
+    if (redraw && listView) listView->UpdateRows();
+}
+
+void ELO_LoopFilter::OnBuild() {
+    if (Mode() == kModeComponents) return;
+    specify.SelectId(kModeComponents);
+    specify.flags |= ELModel::UserChoice;
+    if (specify.Has(ELModel::Linkable)) specify.flags |= ELModel::Unlinked;
+    specify.RefreshState();
+    UpdateLinkStates(true);
+    VisitTree(kBuildEvent, 0);
+    NotifyChanged(kComponentsChanged);
+}
+
+ELDouble* ELO_LoopFilter::ModelParameter(int model, const char* name) const {
+    YADataSource* node = context.LinksOf(static_cast<DesignContext::Model>(model)).node;
+    auto* symbol = dynamic_cast<YASymbol*>(node);
+    if (!symbol) return nullptr;
+    return dynamic_cast<ELDouble*>(symbol->FindChild(name));
+}
+
+double ELO_LoopFilter::VcoInputCapacitance() const {
+    const ELDouble* cin = ModelParameter(static_cast<int>(DesignContext::Model::VCO), "Input Cap.");
+    return cin && std::isfinite(cin->value) && cin->value > 0.0 ? cin->value : 0.0;
+}
+
+double ELO_LoopFilter::SnapToSeries(double value, bool resistor) const {
+    const DesignOptions& options = context.Options();
+    return RoundToPreferred(resistor ? options.resistorSeries : options.capacitorSeries, value);
+}
+
+bool ELO_LoopFilter::SpecAsksReload() const {
+    return context.Spec().HasChangeFlag(DesignSpecification::kReloadMask);
+}
+
+void ELO_LoopFilter::RebindSchematicLabels() {
+    if (!schematic || !(schematic->reloadedCells & QorSchematic::kLoopFilterCell)) return;
+    schematic->reloadedCells &= ~QorSchematic::kLoopFilterCell;
+    AttachSchematicLabels(schematic->loopFilter.get(), 1);
+}
+
+void ELO_LoopFilter::BindLabels(YASubSchematic* cell, int attach,
+                                std::initializer_list<std::pair<const char*, ELDouble*>> parts) {
+    if (!cell) return;
+    for (const auto& [designator, parameter] : parts) {
+        ELStringView* label = cell->ShowComponent(designator, 1);
+        if (!label) continue;
+        if (attach)
+            parameter->AttachView(label);
+        else
+            parameter->DetachView(label);
+    }
+}
+
+void ELO_LoopFilter::RequirePositive(std::initializer_list<std::pair<const char*, double>> parts) {
+    for (const auto& [name, value] : parts)
+        if (!std::isfinite(value) || !(value > 0.0))
+            throw XRecalc(kMsgLoopFilterError, std::string(" ") + name + " must be greater than zero");
+}
+
+std::optional<double> ELO_LoopFilter::UserValueOf(const ELDouble& p) {
+    if (p.Has(ELDouble::UserValue) && p.Has(ELDouble::Linkable)) return p.referenceValue;
+    return std::nullopt;
+}
+
+bool ELO_LoopFilter::IsSwitchedOff(const ELDouble& p) {
+    return p.Has(ELDouble::Checked);
+}

@@ -1,0 +1,175 @@
+#include "pll/loop_filter_active.h"
+
+#include "framework/data_flow.h"
+#include "framework/recalc_manager.h"
+#include "platform/archive.h"
+#include "pll/chip_record.h"
+#include "pll/design_context.h"
+#include "pll/design_spec.h"
+
+#include <cmath>
+
+ELO_LoopFilterA_CP::ELO_LoopFilterA_CP(YAWorkbookDocObject* document, DesignContext& context)
+    : ELO_LoopFilter("LF_AMP_P2C", document, context), opAmp(document, context) {
+    hasLastPole = 1;
+    Declare(c1, "C1", kC1);
+    Declare(c2, "C2", kC2);
+    Declare(c3, "C3", kC3);
+    Declare(r1, "R1", kR1);
+    Declare(r2, "R2", kR2);
+    Declare(r3, "R3", kR3);
+    Declare(r4, "R4", kR4);
+    opAmp.BindTemplate();
+}
+
+lf::ActiveParts ELO_LoopFilterA_CP::Parts() const {
+    return {c1.value, c2.value, c3.value, r1.value, r2.value, r3.value, r4.value};
+}
+
+void ELO_LoopFilterA_CP::UpdateCoefficients() {
+    const bool off[4] = {IsSwitchedOff(r1), IsSwitchedOff(r2), IsSwitchedOff(r3), IsSwitchedOff(r4)};
+    coefficients = lf::ActiveCoefficientsFrom(Parts(), VcoInputCapacitance(), off);
+    r1Step = r1.value;
+}
+
+std::complex<double> ELO_LoopFilterA_CP::GetImpedance(double f) const {
+    return lf::ActiveImpedance(coefficients, f);
+}
+
+double ELO_LoopFilterA_CP::GetNoiseDensity(double f) const {
+    return lf::ActiveNoise(coefficients, opAmp.Noise(), f);
+}
+
+double ELO_LoopFilterA_CP::GetOpAmpOffset() const {
+    return opAmp.OffsetCurrent();
+}
+
+double ELO_LoopFilterA_CP::AddOpAmpOffset(double leakage) const {
+    // The offset adds to the leakage in its own direction: a sinking leakage
+    // sinks more.
+    const double offset = GetOpAmpOffset();
+    return leakage < 0.0 ? leakage - offset : leakage + offset;
+}
+
+void ELO_LoopFilterA_CP::UpdateComponentStates() {
+    const bool components = Mode() == kModeComponents;
+    for (ELDouble* p : {&c1, &c2, &c3, &r1}) {
+        p->SetEditable(components);
+        p->flags &= ~ELDouble::Linkable;
+        p->RefreshState();
+    }
+    for (ELDouble* p : {&r2, &r4}) {
+        p->SetEditable(true);
+        if (components)
+            p->flags &= ~ELDouble::Linkable;
+        else
+            p->flags |= ELDouble::Linkable;
+        p->RefreshState();
+    }
+    r3.SetEditable(true);
+    r3.flags &= ~ELDouble::Linkable;
+    r3.RefreshState();
+}
+
+void ELO_LoopFilterA_CP::ConnectSources() {
+    ELO_LoopFilter::ConnectSources();
+    YADataLink::Connect(this, &opAmp, 0xFFFFFFFFu, kDesignChanged);
+}
+
+void ELO_LoopFilterA_CP::AttachSchematicLabels(YASubSchematic* cell, int attach) {
+    BindLabels(cell, attach,
+               {{"R1", &r1}, {"R2", &r2}, {"R3", &r3}, {"R4", &r4}, {"C1", &c1}, {"C2", &c2}, {"C3", &c3}});
+}
+
+void ELO_LoopFilterA_CP::OnListViewAttached(EdListModel* view) {
+    opAmp.AttachListView(rowIndex, view);
+}
+
+double ELO_LoopFilterA_CP::PumpVoltageMax() const {
+    const DesignSpecification& spec = context.Spec();
+    return spec.chipRecord ? spec.chipRecord->cpOutMax.value : 0.0;
+}
+
+bool ELO_LoopFilterA_CP::UpdateGainResistors() {
+    const double before3 = r3.value, before4 = r4.value;
+    const double g = lf::RequiredStageGain(context.TuningVoltageAtMaxFrequency(), PumpVoltageMax());
+    if (!r3.Has(ELDouble::UserValue)) r3.SetValue(kDefaultR3, 1);
+    if (!r4.Has(ELDouble::UserValue)) r4.SetValue(lf::GainResistor(g, r3.value), 1);
+    return r3.value != before3 || r4.value != before4;
+}
+
+void ELO_LoopFilterA_CP::ComputeComponents(YARecalcManager* manager) {
+    const double cin = VcoInputCapacitance();
+    if (Mode() == kModeComponents) {
+        RequirePositive({{"C1", c1.value},
+                         {"C2", c2.value},
+                         {"C3", c3.value},
+                         {"R1", r1.value},
+                         {"R2", r2.value},
+                         {"R3", r3.value}});
+        UpdateCoefficients();
+        zeroLoc.SetValue(1.0 / (lf::kTwoPi * r1.value * c2.value), 1);
+        poleLoc.SetValue(1.0 / (lf::kTwoPi * r2.value * (c3.value + cin)), 1);
+        lastPole.SetValue(1.0 / (lf::kTwoPi * r1.value * c1.value * c2.value / (c1.value + c2.value)), 1);
+        double margin = std::nan("");
+        loopBandwidth.SetValue(FindLoopBandwidth(manager, &margin), 1);
+        if (!std::isnan(margin)) phaseMargin.SetValue(margin, 1);
+        return;
+    }
+
+    const double lbw = loopBandwidth.value;
+    const lf::ActiveDesign design =
+        lf::SynthesiseActive(std::abs(ForwardGain(lbw)), lbw, zeroLoc.value, poleLoc.value, lastPole.value,
+                             cin, r3.value, r4.value, UserValueOf(r2));
+    if (design.r2Calculated) r2.SetValue(design.parts.r2, 1);
+    c3.SetValue(design.parts.c3, 1);
+    c1.SetValue(design.parts.c1, 1);
+    c2.SetValue(design.parts.c2, 1);
+    r1.SetValue(design.parts.r1, 1);
+    UpdateCoefficients();
+    if (design.cinTooHigh) LogWarning(manager, kMsgCinTooHigh, std::string());
+}
+
+void ELO_LoopFilterA_CP::SerializeFilter(qw::Archive& ar) {
+    ELO_LoopFilter::SerializeFilter(ar);
+    if (ar.IsStoring())
+        ar.WriteUInt16(1);
+    else
+        ar.ReadUInt16();
+    for (ELDouble* p : {&c1, &c2, &c3, &r1, &r2, &r3, &r4}) p->Serialize(ar);
+    opAmp.Serialize(ar);
+    if (ar.IsLoading()) UpdateCoefficients();
+}
+
+int ELO_LoopFilterA_CP::UpdateFromView(int parameterId) {
+    if (parameterId <= 7) return ELO_LoopFilter::UpdateFromView(parameterId);
+    if (parameterId >= kC1 && parameterId <= kR4) {
+        NotifyChanged(kComponentsChanged);
+        return 1;
+    }
+    if (parameterId > 65536) {
+        NotifyChanged(kDesignChanged);
+        return 1;
+    }
+    return 0;
+}
+
+void ELO_LoopFilterA_CP::Recompute(YARecalcManager* manager, int forced) {
+    if (SpecAsksReload()) {
+        RebindSchematicLabels();
+        forced = 1;
+    }
+    // The gain resistors come first, so the parts shown after one
+    // recalculation belong to the gain that is shown.
+    if (UpdateGainResistors()) YADataUser::flags |= kComponentsChanged;
+    ELO_LoopFilter::Recompute(manager, forced);
+}
+
+int ELO_LoopFilterA_CP::OnTreeNotify(int event, int value) {
+    opAmp.VisitTree(event, value);
+    if (event == kBuildEvent) {
+        for (ELDouble* p : {&r1, &r2, &r3, &r4}) p->SetValue(SnapToSeries(p->value, true), 1);
+        for (ELDouble* p : {&c1, &c2, &c3}) p->SetValue(SnapToSeries(p->value, false), 1);
+    }
+    return ELO_LoopFilter::OnTreeNotify(event, value);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The active charge-pump loop filter ("AMP_P2C"): a passive second-order
+// network at the pump (C1, and R1 in series with C2) feeds a non-inverting
+// op-amp stage of gain G = 1 + R4/R3, so that a low-voltage charge pump can
+// reach a high tuning voltage; R2 into C3 (with the VCO's input capacitance)
+// follows before the VCO.
+
+#include "pll/loop_filter.h"
+#include "pll/loop_filter_synthesis.h"
+#include "pll/op_amp_object.h"
+
+class ELO_LoopFilterA_CP : public ELO_LoopFilter {
+public:
+    enum ComponentId { kC1 = 10, kC2 = 11, kC3 = 12, kR1 = 13, kR2 = 14, kR3 = 15, kR4 = 16 };
+    static constexpr double kSmallestC3 = 1e-18;
+    // R3 when the user has not chosen one, ohm.
+    static constexpr double kDefaultR3 = 1000.0;
+
+    ELO_LoopFilterA_CP(YAWorkbookDocObject* document, DesignContext& context);
+
+    std::string GetTypeName() const override { return "AMP_P2C"; }
+    int GetHelpId() const override { return 20102; }
+    std::complex<double> GetImpedance(double f) const override;
+    double GetNoiseDensity(double f) const override;
+    double GetOpAmpOffset() const override;
+    double AddOpAmpOffset(double leakage) const override;
+    void SaveTransientState() override { savedOpAmp = opAmp.SaveTransientState(); }
+    void RestoreTransientState() override { opAmp.RestoreTransientState(savedOpAmp); }
+    void UpdateComponentStates() override;
+    void ConnectSources() override;
+    void AttachSchematicLabels(YASubSchematic* cell, int attach) override;
+    void ComputeComponents(YARecalcManager* manager) override;
+    void SerializeFilter(qw::Archive& ar) override;
+
+    int UpdateFromView(int parameterId) override;
+    void Recompute(YARecalcManager* manager, int forced) override;
+    int OnTreeNotify(int event, int value) override;
+    void OnListViewAttached(EdListModel* view) override;
+
+    lf::ActiveParts Parts() const;
+    void UpdateCoefficients();
+    // Sets R3 and R4 (those the user has not set) for the stage gain that the
+    // tuning range needs; true when either changed.
+    bool UpdateGainResistors();
+    // The chip's highest charge-pump output voltage, V (0 when unknown).
+    double PumpVoltageMax() const;
+
+    ELDouble c1;
+    ELDouble c2;
+    ELDouble c3;
+    ELDouble r1;
+    ELDouble r2;
+    ELDouble r3;
+    ELDouble r4;
+    ELO_OpAmp opAmp;
+    lf::ActiveCoefficients coefficients;
+    double r1Step = 0.0;
+    int s0 = -1, s1 = -1, s2 = -1;
+
+private:
+    ELO_OpAmp::TransientState savedOpAmp;
+};

@@ -1,0 +1,220 @@
+#include "pll/loop_filter_integrated.h"
+
+#include "elements/library_object.h"
+#include "framework/numeric_helpers.h"
+#include "framework/param_list.h"
+#include "framework/recalc_manager.h"
+#include "platform/archive.h"
+#include "pll/design_context.h"
+#include "pll/design_spec.h"
+
+#include <algorithm>
+#include <cmath>
+
+int ELO_LoopFilterIntegrated::ModeTable::RowCount() const {
+    int rows = modeNames.size;
+    for (const Vector<double>* column : {&drMax, &icp, &icpLpf, &r1p, &c1p, &cz, &r2pi, &c2pi, &r2pl, &c2pl})
+        rows = std::min(rows, column->size);
+    return rows;
+}
+
+ELO_LoopFilterIntegrated::ELO_LoopFilterIntegrated(YAWorkbookDocObject* document, DesignContext& context)
+    : ELO_LoopFilter("LF_INTEGRATED", document, context) {
+    hasLastPole = 1;
+    Declare(design, "Design", kDesign);
+    Declare(data, "Data", kData);
+    Declare(icpLpf, "Icp LPF", kIcpLpf);
+    Declare(cz, "Cz", kCz);
+    Declare(r2pi, "R2pi", kR2pi);
+    Declare(c2pi, "C2pi", kC2pi);
+    Declare(c1p, "C1p", kC1p);
+    Declare(r1p, "R1p", kR1p);
+    Declare(r2pl, "R2pl", kR2pl);
+    Declare(c2pl, "C2pl", kC2pl);
+    data.flags |= ELModel::ListMode;
+    ShowDataOptions();
+}
+
+lf::IntegratedParts ELO_LoopFilterIntegrated::Parts() const {
+    return {icpLpf.value, cz.value, r2pi.value, c2pi.value, c1p.value, r1p.value, r2pl.value, c2pl.value};
+}
+
+int ELO_LoopFilterIntegrated::DesignId() const {
+    const int id = const_cast<ELModel&>(design).GetSelectedId();
+    return (id == kFirstRow || id == kManual) ? id : kByDataRate;
+}
+
+ELDouble* ELO_LoopFilterIntegrated::PllIcp() const {
+    return ModelParameter(static_cast<int>(DesignContext::Model::PLL), "Icp");
+}
+
+std::complex<double> ELO_LoopFilterIntegrated::GetImpedance(double f) const {
+    return lf::IntegratedImpedance(coefficients, f);
+}
+
+double ELO_LoopFilterIntegrated::GetNoiseDensity(double f) const {
+    return lf::IntegratedNoise(coefficients, f);
+}
+
+void ELO_LoopFilterIntegrated::ShowDataOptions() {
+    std::vector<std::string> names;
+    for (int i = 0; i < table.modeNames.size; ++i) names.push_back(table.modeNames[i]);
+    names.push_back("Manual");
+    const std::string shown = data.text;
+    data.SetOptions(&names, 1);
+    if (!shown.empty()) data.SelectText(shown, 1);
+}
+
+void ELO_LoopFilterIntegrated::LoadTables() {
+    const DesignSpecification& spec = context.Spec();
+    if (spec.chipCode == tableChipCode) return;
+    tableChipCode = spec.chipCode;
+    // A chip without auxiliary data, or a model without some of the columns,
+    // leaves what was loaded before.
+    if (LibraryObject* aux = context.ChipAuxData()) {
+        Vector<std::string> names;
+        if (aux->GetModeNames(names) > 0) table.modeNames = names;
+        const std::pair<const char*, Vector<double>*> columns[] = {{"ModeFlags", &table.modeFlags},
+                                                                   {"DRmin", &table.drMin},
+                                                                   {"DRmax", &table.drMax},
+                                                                   {"Icp", &table.icp},
+                                                                   {"IcpLPF", &table.icpLpf},
+                                                                   {"R1p", &table.r1p},
+                                                                   {"C1p", &table.c1p},
+                                                                   {"Cz", &table.cz},
+                                                                   {"R2pi", &table.r2pi},
+                                                                   {"C2pi", &table.c2pi},
+                                                                   {"R2pl", &table.r2pl},
+                                                                   {"C2pl", &table.c2pl},
+                                                                   {"KvTable", &table.kvTable},
+                                                                   {"KvLPF", &table.kvLpf}};
+        for (const auto& [name, column] : columns) {
+            Vector<double> values;
+            if (aux->GetDoubleVector(name, values) > 0) *column = values;
+        }
+    }
+    ShowDataOptions();
+}
+
+void ELO_LoopFilterIntegrated::ApplyDesignRow() {
+    const int mode = DesignId();
+    const int rows = table.RowCount();
+    if (mode == kManual || rows == 0) {
+        // Without a usable table the values stay as they are, as in manual mode.
+        data.SelectText("Manual", 1);
+    } else {
+        int m = 0;
+        if (mode == kByDataRate) {
+            std::vector<double> drMax(table.drMax.elements, table.drMax.elements + rows);
+            m = lf::SelectModeRow(drMax, context.Spec().dataRate);
+        }
+        data.SelectText(table.modeNames[m], 1);
+        cz.SetValue(table.cz[m], 1);
+        r2pi.SetValue(table.r2pi[m], 1);
+        c2pi.SetValue(table.c2pi[m], 1);
+        icpLpf.SetValue(table.icpLpf[m], 1);
+        c1p.SetValue(table.c1p[m], 1);
+        r1p.SetValue(table.r1p[m], 1);
+        r2pl.SetValue(table.r2pl[m], 1);
+        c2pl.SetValue(table.c2pl[m], 1);
+        if (ELDouble* icp = PllIcp()) icp->SetValue(table.icp[m], 1);
+    }
+    UpdateIntegratedStates(true);
+}
+
+void ELO_LoopFilterIntegrated::UpdateIntegratedStates(bool redraw) {
+    for (ELDouble* p : {&zeroLoc, &poleLoc, &lastPole})
+        if (p->row) p->row->shown = 0;
+    if (data.row) data.row->shown = 1;
+    const bool manual = DesignId() == kManual;
+    for (ELDouble* p : {&cz, &r2pi, &c2pi, &icpLpf, &c1p, &r1p, &r2pl, &c2pl, PllIcp()}) {
+        if (!p) continue;
+        p->SetEditable(manual);
+        p->flags &= ~ELDouble::Linkable;
+        p->RefreshState();
+    }
+    // The bandwidth and margin are results here.
+    for (ELDouble* p : {&loopBandwidth, &phaseMargin}) {
+        p->SetEditable(false);
+        p->flags &= ~ELDouble::Linkable;
+    }
+    if (redraw && listView) listView->UpdateRows();
+}
+
+void ELO_LoopFilterIntegrated::UpdateParameterStates() {
+    design.flags |= ELModel::Linkable;
+    design.RefreshState();
+    UpdateIntegratedStates(false);
+}
+
+int ELO_LoopFilterIntegrated::UpdateFromView(int parameterId) {
+    if (parameterId <= 7) return ELO_LoopFilter::UpdateFromView(parameterId);
+    if (parameterId == kDesign) {
+        ApplyDesignRow();
+        NotifyChanged(kComponentsChanged);
+        return 1;
+    }
+    if (parameterId >= kIcpLpf && parameterId <= kC2pl) {
+        NotifyChanged(kComponentsChanged);
+        return 1;
+    }
+    if (parameterId > 65536) {
+        NotifyChanged(kDesignChanged);
+        return 1;
+    }
+    return 0;
+}
+
+void ELO_LoopFilterIntegrated::UpdateCoefficients() {
+    RequirePositive({{"Cz", cz.value},
+                     {"R2pi", r2pi.value},
+                     {"C2pi", c2pi.value},
+                     {"C1p", c1p.value},
+                     {"R1p", r1p.value},
+                     {"R2pl", r2pl.value},
+                     {"C2pl", c2pl.value}});
+    const DesignSpecification& spec = context.Spec();
+    double fVco = 0.0;
+    if (const ELDouble* channel =
+            ModelParameter(static_cast<int>(DesignContext::Model::Frequency), "Frequency"))
+        fVco = spec.vcoDivider * channel->value;
+    double kvRatio = coefficients.kvRatio;
+    if (table.kvTable.size >= 2 && table.kvLpf.size >= 2) {
+        kvAtVco = InterpolateClamped(fVco, table.kvTable);
+        const double kvLpf = InterpolateClamped(fVco, table.kvLpf);
+        if (kvAtVco > 0.0) kvRatio = kvLpf / kvAtVco;
+    }
+    // Without the PLL's pump current there is no loop gain to speak of.
+    const ELDouble* icp = PllIcp();
+    if (!icp || !(icp->value > 0.0)) throw XRecalc(kMsgZeroLoopGain);
+    coefficients =
+        lf::IntegratedCoefficientsFrom(Parts(), kvRatio, icpLpf.value / icp->value, IsSwitchedOff(r1p));
+}
+
+void ELO_LoopFilterIntegrated::Recompute(YARecalcManager* manager, int forced) {
+    if (SpecAsksReload()) {
+        LoadTables();
+        forced = 1;
+    }
+    bool changed = false;
+    if (!design.Has(ELModel::UserChoice) && design.Has(ELModel::Linkable) && DesignId() != kByDataRate) {
+        design.SetCalculatedChoice(kByDataRate);
+        changed = true;
+    }
+    if (changed || forced) ApplyDesignRow();
+    UpdateCoefficients();
+    double margin = std::nan("");
+    loopBandwidth.SetValue(FindLoopBandwidth(manager, &margin), 1);
+    if (!std::isnan(margin)) phaseMargin.SetValue(margin, 1);
+}
+
+void ELO_LoopFilterIntegrated::SerializeFilter(qw::Archive& ar) {
+    ELO_LoopFilter::SerializeFilter(ar);
+    if (ar.IsStoring())
+        ar.WriteUInt16(1);
+    else
+        ar.ReadUInt16();
+    design.Serialize(ar);
+    data.Serialize(ar);
+    for (ELDouble* p : {&icpLpf, &cz, &r2pi, &c2pi, &c1p, &r1p, &r2pl, &c2pl}) p->Serialize(ar);
+}

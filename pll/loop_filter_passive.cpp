@@ -1,0 +1,135 @@
+#include "pll/loop_filter_passive.h"
+
+#include "framework/recalc_manager.h"
+#include "platform/archive.h"
+
+#include <cmath>
+
+ELO_LoopFilterP3C::ELO_LoopFilterP3C(YAWorkbookDocObject* document, DesignContext& context)
+    : ELO_LoopFilter("LF_CPP_3C", document, context) {
+    hasLastPole = 1;
+    Declare(c1, "C1", kC1);
+    Declare(c2, "C2", kC2);
+    Declare(c3, "C3", kC3);
+    Declare(r1, "R1", kR1);
+    Declare(r2, "R2", kR2);
+}
+
+lf::P3CParts ELO_LoopFilterP3C::Parts() const {
+    return {c1.value, c2.value, c3.value, r1.value, r2.value};
+}
+
+void ELO_LoopFilterP3C::UpdateCoefficients() {
+    coefficients =
+        lf::PassiveCoefficients(Parts(), VcoInputCapacitance(), IsSwitchedOff(r1), IsSwitchedOff(r2));
+    r1Step = r1.value;
+}
+
+std::complex<double> ELO_LoopFilterP3C::GetImpedance(double f) const {
+    return lf::PassiveImpedance(coefficients, f);
+}
+
+double ELO_LoopFilterP3C::GetNoiseDensity(double f) const {
+    return lf::PassiveNoise(coefficients, f);
+}
+
+void ELO_LoopFilterP3C::UpdateComponentStates() {
+    const bool components = Mode() == kModeComponents;
+    for (ELDouble* p : {&c1, &c2, &c3, &r1}) {
+        p->SetEditable(components);
+        p->flags &= ~ELDouble::Linkable;
+        p->RefreshState();
+    }
+    r2.SetEditable(true);
+    if (components)
+        r2.flags &= ~ELDouble::Linkable;
+    else
+        r2.flags |= ELDouble::Linkable;
+    r2.RefreshState();
+}
+
+void ELO_LoopFilterP3C::AttachSchematicLabels(YASubSchematic* cell, int attach) {
+    BindLabels(cell, attach, {{"R1", &r1}, {"R2", &r2}, {"C1", &c1}, {"C2", &c2}, {"C3", &c3}});
+}
+
+void ELO_LoopFilterP3C::ComputeComponents(YARecalcManager* manager) {
+    if (Mode() == kModeComponents) {
+        RequirePositive(
+            {{"C1", c1.value}, {"C2", c2.value}, {"C3", c3.value}, {"R1", r1.value}, {"R2", r2.value}});
+        UpdateCoefficients();
+        const lf::P3CLoop loop = lf::PassiveLoopFromParts(coefficients, Parts());
+        poleLoc.SetValue(loop.pole, 1);
+        lastPole.SetValue(loop.lastPole, 1);
+        zeroLoc.SetValue(loop.zero, 1);
+        double margin = std::nan("");
+        loopBandwidth.SetValue(FindLoopBandwidth(manager, &margin), 1);
+        // After a failed search the margin keeps its last value.
+        if (!std::isnan(margin)) phaseMargin.SetValue(margin, 1);
+        return;
+    }
+
+    const double lbw = loopBandwidth.value;
+    const double k = std::abs(ForwardGain(lbw));
+    const lf::P3CDesign design = lf::SynthesisePassive(k, lbw, zeroLoc.value, poleLoc.value, lastPole.value,
+                                                       VcoInputCapacitance(), UserValueOf(r2));
+    switch (design.r2Source) {
+    case lf::R2Source::UserKept:
+        r2.RestoreUserValue();
+        break;
+    case lf::R2Source::Minimum:
+        r2.SetValue(design.parts.r2, 1);
+        break;
+    case lf::R2Source::Default:
+        if (r2.Has(ELDouble::Linkable))
+            r2.SetCalculatedValue(design.parts.r2);
+        else
+            r2.SetValue(design.parts.r2, 1);
+        break;
+    }
+    c1.SetValue(design.parts.c1, 1);
+    c2.SetValue(design.parts.c2, 1);
+    c3.SetValue(design.parts.c3, 1);
+    r1.SetValue(design.parts.r1, 1);
+    UpdateCoefficients();
+    // The parts stand as designed except C3; the analyses see the real loop.
+    if (design.cinTooHigh) LogWarning(manager, kMsgCinTooHigh, std::string());
+}
+
+void ELO_LoopFilterP3C::SerializeFilter(qw::Archive& ar) {
+    ELO_LoopFilter::SerializeFilter(ar);
+    if (ar.IsStoring())
+        ar.WriteUInt16(1);
+    else
+        ar.ReadUInt16();
+    for (ELDouble* p : {&c1, &c2, &c3, &r1, &r2}) p->Serialize(ar);
+    if (ar.IsLoading()) UpdateCoefficients();
+}
+
+int ELO_LoopFilterP3C::UpdateFromView(int parameterId) {
+    if (parameterId <= 7) return ELO_LoopFilter::UpdateFromView(parameterId);
+    if (parameterId >= kC1 && parameterId <= kR2) {
+        NotifyChanged(kComponentsChanged);
+        return 1;
+    }
+    if (parameterId > 65536) {
+        NotifyChanged(kDesignChanged);
+        return 1;
+    }
+    return 0;
+}
+
+void ELO_LoopFilterP3C::Recompute(YARecalcManager* manager, int forced) {
+    if (SpecAsksReload()) {
+        RebindSchematicLabels();
+        forced = 1;
+    }
+    ELO_LoopFilter::Recompute(manager, forced);
+}
+
+int ELO_LoopFilterP3C::OnTreeNotify(int event, int value) {
+    if (event == kBuildEvent) {
+        for (ELDouble* p : {&r1, &r2}) p->SetValue(SnapToSeries(p->value, true), 1);
+        for (ELDouble* p : {&c1, &c2, &c3}) p->SetValue(SnapToSeries(p->value, false), 1);
+    }
+    return ELO_LoopFilter::OnTreeNotify(event, value);
+}

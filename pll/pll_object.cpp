@@ -1,0 +1,288 @@
+#include "pll/pll_object.h"
+
+#include "elements/param_value.h"
+#include "framework/ini_text.h"
+#include "framework/param_list.h"
+#include "platform/archive.h"
+#include "platform/messages.h"
+#include "pll/design_context.h"
+#include "pll/design_spec.h"
+#include "pll/pll_setup.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr std::uint32_t kCounterFormat = 0x2000073; // 3 to 7 significant digits
+
+const CStringWithID kDoublerTable[] = {{0, "Off"}, {1, "On"}};
+
+bool Given(const ParamValue& v) {
+    return !v.IsNotUsed() && !v.IsDefault();
+}
+
+// The chip's largest reference division is above 1 (so the R counter is a
+// setting at all).
+bool HasRCounter(const SynthChipContext& chip) {
+    if (chip.capabilityFlags & SynthChipContext::FixedRCounter) return chip.rMin.value > 1.0;
+    if (Given(chip.rMax)) return chip.rMax.value > 1.0;
+    if (chip.rCounterBits.IsDefault()) return true;
+    return std::ldexp(1.0, TruncToInt(chip.rCounterBits.value)) - 1.0 > 1.0;
+}
+
+void ShowRow(ELVariable& p, bool on) {
+    if (p.row) p.row->shown = on ? 1 : 0;
+}
+
+} // namespace
+
+double ChannelRangeCentre(double first, double last) {
+    if (first > 0.0 && last / first > 1.3) return std::sqrt(first * last);
+    return (first + last) / 2.0;
+}
+
+ELO_PLL::ELO_PLL(YAWorkbookDocObject* document, DesignContext& context)
+    : ELObject("PLL_VCO", document), context_(context) {
+    Declare(header, "PLL / VCO", kHeader);
+    Declare(designFreq, "Design Freq", kDesignFreq);
+    Declare(rCounter, "R Counter", kRCounter);
+    Declare(refDoubler, "Ref Doubler", kRefDoubler);
+    Declare(pdFreq, "PD Freq", kPdFreq);
+    Declare(icp, "Icp", kIcp);
+    Declare(phaseNoiseFom, "Phase Noise FOM", kPhaseNoiseFom);
+    Declare(leakage, "Leakage", kLeakage);
+    Declare(spareChoice, "", kSpareChoice);
+    Declare(band, "Band", kBand);
+    Declare(vcoAdjust, "VCO Adjust", kVcoAdjust);
+    header.text = "PLL / VCO";
+    refDoubler.SetIdTable(kDoublerTable, 2, 0);
+    rCounter.SetValue(1.0, 0);
+    icp.SetValue(1e-3, 0);
+
+    YADataLink::Connect(this, &context_);
+    DesignContext::ModelLinks links;
+    links.node = this;
+    links.serialize = [this](qw::Archive& ar) { Serialize(ar); };
+    links.writeProgrammingIni = [this](SimpleIniFile& ini) { WriteProgrammingIni(ini); };
+    DesignContext::PLLHooks hooks;
+    hooks.designFrequency = [this] { return designFreq.value; };
+    hooks.pdFrequency = [this] { return pdFreq.value; };
+    hooks.phaseDetectorGain = [this] { return GetPhaseDetectorGain(); };
+    hooks.updateCounters = [this] { UpdateCounters(); };
+    context_.Register(this, std::move(links), std::move(hooks));
+}
+
+ELO_PLL::~ELO_PLL() {
+    context_.Unregister(this);
+}
+
+void ELO_PLL::Declare(ELVariable& p, const char* paramName, int id) {
+    p.name = paramName;
+    p.owner = static_cast<YADataSource*>(this);
+    p.parameterId = id;
+    AddChildNotOwned(&p);
+}
+
+double ELO_PLL::GetPhaseDetectorGain() const {
+    return icp.value / (2.0 * std::numbers::pi);
+}
+
+int ELO_PLL::UpdateFromView(int id) {
+    switch (id) {
+    case kDesignFreq:
+    case kPdFreq:
+    case kIcp:
+    case kBand:
+    case kVcoAdjust:
+        NotifyChanged(1);
+        return 1;
+    default:
+        if (id > 0x10000) {
+            NotifyChanged(1);
+            return 1;
+        }
+        // The counters come from the design rules; the figure of merit from
+        // the chip.
+        return 0;
+    }
+}
+
+int ELO_PLL::HandleViewEvent(int id, int kind, int) {
+    if (id < kRCounter || id > kPdFreq || kind != ELDouble::kEventOwnerIcon) return 0;
+    if (qw::WorkbookHost* host = document)
+        host->PostToView(qw::WM_COMMAND_POST, kFrequencyWorksheetCommand, 0);
+    return 1;
+}
+
+void ELO_PLL::UpdateParameterStates() {
+    const bool dividerPath = context_.Spec().HasDesignFlag(DesignSpecification::DividerRecordPath);
+    auto icon = [dividerPath](std::uint32_t& viewFlags) {
+        if (dividerPath)
+            viewFlags &= ~ELDouble::IconOwner;
+        else
+            viewFlags |= ELDouble::IconOwner;
+    };
+    pdFreq.SetEditable(false);
+    pdFreq.flags &= ~ELDouble::Linkable;
+    pdFreq.format = kCounterFormat;
+    icon(pdFreq.viewFlags);
+    rCounter.SetEditable(false);
+    rCounter.flags &= ~ELDouble::Linkable;
+    icon(rCounter.viewFlags);
+    refDoubler.SetEditable(false);
+    if (dividerPath)
+        refDoubler.flags &= ~ELModel::OwnerIcon;
+    else
+        refDoubler.flags |= ELModel::OwnerIcon;
+    designFreq.SetEditable(true);
+    designFreq.flags |= ELDouble::Linkable;
+    designFreq.format = kCounterFormat;
+    icp.SetEditable(true);
+    icp.flags |= ELDouble::Linkable;
+    leakage.SetEditable(true);
+    leakage.flags &= ~ELDouble::Linkable;
+    phaseNoiseFom.SetEditable(false);
+    phaseNoiseFom.flags &= ~ELDouble::Linkable;
+    ShowRows();
+    for (ELDouble* p : {&pdFreq, &rCounter, &designFreq, &icp, &phaseNoiseFom}) p->RefreshState();
+}
+
+void ELO_PLL::ShowRows() {
+    ShowRow(rCounter, rCounterShown_);
+    ShowRow(refDoubler, refDoublerShown_);
+}
+
+void ELO_PLL::SetHeaderText(const std::string& text) {
+    header.label = text;
+    header.text = text;
+    if (header.row) {
+        header.row->caption = text;
+        header.row->Invalidate();
+    }
+}
+
+void ELO_PLL::ApplyChipData() {
+    const DesignSpecification& spec = context_.Spec();
+    SetHeaderText(spec.HasDesignFlag(DesignSpecification::ExternalVco) ? "PLL" : "PLL / VCO");
+    const SynthChipContext* chip = spec.chipRecord.get();
+    if (!chip) return; // a design without a chip is refused before it is planned
+    phaseNoiseFom.SetFromParamValue(chip->phaseNoiseFOM);
+    rsetValue = chip->rsetNominal.value;
+    icp.SetFromParamValue(chip->icp);
+    if (icp.Has(ELDouble::HasList)) {
+        icpBaseValues = icp.valueList;
+    } else {
+        icpBaseValues.dimension(1);
+        icpBaseValues[0] = icp.value;
+    }
+    if (chip->icpSetType == 1) {
+        // The currents scale with the set resistor: k = scale / (offset + Rset).
+        const double denominator = chip->icpRsetOffset.value + rsetValue;
+        const double k = denominator != 0.0 ? chip->icpRsetScale.value / denominator : 0.0;
+        ParamValue scaled;
+        scaled.SetFromELDouble(icp);
+        if (scaled.HasTable()) {
+            scaled.table.dimension(icpBaseValues.Size());
+            for (int i = 0; i < icpBaseValues.Size(); ++i) scaled.table[i] = icpBaseValues[i] * k;
+        } else {
+            scaled.value = icpBaseValues[0] * k;
+        }
+        scaled.flags |= ParamValue::kDefined;
+        icp.SetFromParamValue(scaled);
+    }
+    if (spec.HasChangeFlag(DesignSpecification::NewDesign) && icp.Has(ELDouble::HasList))
+        icp.SetValue(icp.GetMaxValue(), 1);
+    cpOutMax = chip->cpOutMax.value;
+    cpOutMin = chip->cpOutMin.value;
+    rCounterShown_ = HasRCounter(*chip);
+    refDoublerShown_ = chip->rMin.value < 1.0;
+    ShowRows();
+    if (listView) listView->UpdateRows();
+}
+
+void ELO_PLL::UpdateCounters() {
+    PLLSetup setup;
+    context_.GetPLLSetup(designFreq.value, setup);
+    pdFreq.SetValue(setup.pdFrequency, 1);
+    rCounter.SetValue(setup.rCounter, 1);
+    refDoubler.SelectId(setup.doubler ? 1 : 0);
+}
+
+void ELO_PLL::Recompute(YARecalcManager*, int forced) {
+    const DesignSpecification& spec = context_.Spec();
+    const bool reload = spec.HasChangeFlag(DesignSpecification::kReloadMask);
+    if (reload) ApplyChipData();
+    // The counters follow the design frequency, which is settled first.
+    // The user's value (kept aside while the program's is in force) stays
+    // while it lies within the channels, both ends included.
+    const double user = designFreq.Has(ELDouble::Linkable) ? designFreq.referenceValue : designFreq.value;
+    if (designFreq.Has(ELDouble::UserValue) && spec.firstChannel <= user && user <= spec.lastChannel)
+        designFreq.RestoreUserValue();
+    else
+        designFreq.SetCalculatedValue(ChannelRangeCentre(spec.firstChannel, spec.lastChannel));
+    if (reload || forced) UpdateCounters();
+    if (icp.Has(ELDouble::Linkable) && !icp.Has(ELDouble::UserValue) && icp.Has(ELDouble::HasList))
+        icp.SetCalculatedValue(icp.GetMaxValue());
+}
+
+void ELO_PLL::WriteProgrammingIni(SimpleIniFile& ini) const {
+    ini.SetSection("PLL");
+    ini.SetInt("RefDivider", TruncToInt(rCounter.value));
+    ini.SetInt("RefDoubler", const_cast<ELModel&>(refDoubler).GetSelectedId() == 1 ? 1 : 0);
+    ini.SetInt("IcpIndex", icp.GetDiscreteIndex());
+    const DesignSpecification& spec = context_.Spec();
+    const int code = spec.chipCode;
+    const SynthChipContext* chip = spec.chipRecord.get();
+    if (code != 4120 && code != 4121 && code != 4122 && chip && !chip->prescaler.IsNotUsed()) {
+        // The prescaler of the configuration the design was made for: the
+        // option chosen for it, else the first option the chip offers.
+        const ParamValue& p = chip->prescaler;
+        double inUse = p.value;
+        if (p.HasTable() && !p.Has(ParamValue::kChosen) && p.table.Size() > 0) inUse = p.table[0];
+        ini.SetInt("Prescaler", TruncToInt(inUse));
+    }
+    ini.ClearCurrentSection();
+}
+
+void ELO_PLL::Serialize(qw::Archive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteUInt16(kRecordVersion);
+        ar.WriteInt32(auxInt);
+        ar.WriteDouble(rsetValue);
+        header.Serialize(ar);
+        designFreq.Serialize(ar);
+        rCounter.Serialize(ar);
+        refDoubler.Serialize(ar);
+        pdFreq.Serialize(ar);
+        icp.Serialize(ar);
+        phaseNoiseFom.Serialize(ar);
+        leakage.Serialize(ar);
+        spareChoice.Serialize(ar);
+        band.Serialize(ar);
+        vcoAdjust.Serialize(ar);
+        icpBaseValues.Serialize(ar);
+        return;
+    }
+    const std::uint16_t version = ar.ReadUInt16();
+    const std::int32_t aux = ar.ReadInt32();
+    const double rset = ar.ReadDouble();
+    if (version >= 2) {
+        header.Serialize(ar);
+        designFreq.Serialize(ar);
+        rCounter.Serialize(ar);
+        refDoubler.Serialize(ar);
+        pdFreq.Serialize(ar);
+        icp.Serialize(ar);
+        phaseNoiseFom.Serialize(ar);
+        leakage.Serialize(ar);
+        spareChoice.Serialize(ar);
+        band.Serialize(ar);
+        vcoAdjust.Serialize(ar);
+        Vector<double> base;
+        base.Serialize(ar);
+        icpBaseValues = std::move(base);
+    }
+    auxInt = aux;
+    rsetValue = rset;
+}

@@ -1,0 +1,291 @@
+#include "pll/pll_report.h"
+
+#include "framework/eng_numbers.h"
+#include "framework/rich_edit_doc.h"
+#include "framework/rich_text_report.h"
+#include "framework/workbook_doc.h"
+#include "pll/design_context.h"
+#include "pll/pll_setup.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <numbers>
+
+namespace {
+
+const char* const kOutsideSweep = " channel not within limits of frequency domain analysis";
+
+std::string ChannelText(const char* format, int channel) {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, format, channel);
+    return buffer;
+}
+
+// A raw line break in RTF source is no text: the page breaks at the end of
+// every line itself, so line feeds inside a line's text are left out.
+void Line(RichTextReport& report, const std::string& text, bool bold) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (char c : text)
+        if (c != '\n' && c != '\r') shown += c;
+    report.SetBold(bold ? 1 : 0);
+    report.AddLine(shown);
+}
+
+std::string Eng(double value, const char* unit, int flags, int digits) {
+    std::string out;
+    FormatEngineering(out, unit, flags, value, digits);
+    return out;
+}
+
+} // namespace
+
+PLLReportStatistics::PLLReportStatistics() {
+    table.dimension(5);
+    const double offsets[5] = {100.0, 1e3, 1e4, 1e5, 1e6};
+    for (int i = 0; i < 5; ++i) {
+        table[i] = PhaseNoiseEntry{};
+        table[i].offset = offsets[i];
+    }
+    channels[0] = {1, 25000.0, 15000.0, 0.0, 0};
+    channels[1] = {0, 50000.0, 15000.0, 0.0, 0};
+}
+
+double JitterUnitFactor(int units, double carrierFrequency) {
+    switch (units) {
+    case kJitterSeconds:
+        // One radian of carrier phase is 1 / (2 pi fc) seconds.
+        return carrierFrequency > 0.0 ? 1.0 / (2.0 * std::numbers::pi * carrierFrequency) : 0.0;
+    case kJitterPercent:
+        // Per cent of a carrier period (a unit interval): 2 pi rad is 100 %.
+        return 100.0 / (2.0 * std::numbers::pi);
+    default:
+        return 180.0 / std::numbers::pi;
+    }
+}
+
+void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep, const LoopParts& parts,
+                            const ReportDesignInputs& design, std::vector<StatisticsWarning>& warnings) {
+    auto warn = [&](int id, std::string detail) { warnings.push_back({id, std::move(detail)}); };
+    st.carrierFrequency = design.carrierFrequency;
+
+    st.tableValid = 0;
+    if (st.tableEnabled) {
+        int filled = 0;
+        for (int i = 0; i < st.table.size; ++i) {
+            PhaseNoiseEntry& e = st.table[i];
+            if (!(e.offset > 0.0)) break;
+            double record[6] = {e.offset, 0, 0, 0, 0, 0};
+            PhaseNoiseAt(sweep.values, parts, record);
+            e.total = record[1];
+            e.vco = record[2];
+            e.ref = record[3];
+            e.chip = record[4];
+            e.loopFilter = record[5];
+            ++filled;
+        }
+        st.tableValid = st.table.size > 0 && filled == st.table.size ? 1 : 0;
+    }
+
+    st.residualFmValid = 0;
+    st.fmSnrValid = 0;
+    int fmStatus = -1;
+    if (st.residualFmEnabled) {
+        if (st.residualFmStop <= st.residualFmStart) {
+            warn(kMsgResidualFmRange, " stop frequency must be greater than start frequency");
+        } else {
+            const double fm = IntegrateResidualFM(sweep, st.residualFmStart, st.residualFmStop, fmStatus);
+            if (fmStatus == 0) {
+                st.residualFm = fm;
+                st.residualFmValid = 1;
+            } else {
+                // Partly outside the sweep, or (status 4) wholly outside it:
+                // either way there is no figure, and the user is told why.
+                warn(kMsgResidualFmRange, kOutsideSweep);
+            }
+        }
+    }
+    if (st.fmSnrEnabled && st.residualFmValid && st.residualFm > 0.0 && st.peakDeviation > 0.0) {
+        // RMS deviation of a sine of this peak against the RMS residual FM.
+        st.fmSnr = 20.0 * std::log10(0.7071 * st.peakDeviation / st.residualFm);
+        st.fmSnrValid = 1;
+    }
+
+    const double u = JitterUnitFactor(st.jitterUnits, design.carrierFrequency);
+
+    st.jitterValid = 0;
+    if (st.jitterEnabled) {
+        int status = 0;
+        const double j =
+            std::sqrt(2.0 * IntegratePhaseNoise(sweep, st.jitterStart, st.jitterStop, status)) * u;
+        if (status == 0) {
+            if (u > 0.0) {
+                st.jitter = j;
+                st.jitterValid = 1;
+            }
+        } else {
+            warn(kMsgPhaseJitterRange, kOutsideSweep);
+        }
+    }
+
+    st.carrierRecoveryValid = 0;
+    if (st.carrierRecoveryEnabled) {
+        int status = 0;
+        const double j = CarrierRecoveryJitter(sweep, st.filterOrder, st.recoveryBandwidth,
+                                               st.recoveryDamping, st.dataCorner, status) *
+                         u;
+        if (status == 0) {
+            if (u > 0.0) {
+                st.carrierRecoveryJitter = j;
+                st.carrierRecoveryValid = 1;
+            }
+        } else {
+            warn(kMsgCarrierRecoveryRange, kOutsideSweep);
+        }
+    }
+
+    for (int c = 0; c < 2; ++c) {
+        AdjacentChannelStat& ch = st.channels[c];
+        ch.valid = 0;
+        if (!ch.enabled) continue;
+        const double lo = ch.offset - ch.bandwidth / 2.0;
+        if (lo <= 0.0) {
+            warn(kMsgAdjacentChannelRange, ChannelText(" channel %d overlaps carrier", c + 1));
+            continue;
+        }
+        int status = 0;
+        const double p = IntegratePhaseNoise(sweep, lo, ch.offset + ch.bandwidth / 2.0, status);
+        if (status == 0) {
+            ch.value = 10.0 * std::log10(std::fabs(p) + 1e-60);
+            ch.valid = 1;
+        } else {
+            warn(kMsgAdjacentChannelRange,
+                 ChannelText(" channel %d not within limits of frequency domain analysis", c + 1));
+        }
+    }
+
+    st.spursValid = 0;
+    if (st.spursEnabled) {
+        for (int k = 0; k < 3; ++k)
+            st.spurLevels[k] =
+                10.0 * std::log10((k < sweep.spurPower.size ? sweep.spurPower[k] : 0.0) + 1e-30);
+        st.spursValid = 1;
+    }
+
+    // The lowest offset at which a fractional-N synthesiser can put a
+    // fractional spur for this modulus (a rule of thumb of the chip family).
+    st.fractionalValid = 0;
+    if (st.fractionalEnabled && std::trunc(design.fracValue) > 0.0 && design.modulus > 0) {
+        int k = design.modulus % 2 == 0 ? 2 : 1;
+        if (design.modulus % 3 == 0) k *= 3;
+        const double d = design.vcoDividerEnabled ? design.vcoDivider : 1.0;
+        if (d > 0.0) {
+            st.fractionalOffset = design.comparisonFrequency / (d * design.modulus) / k;
+            st.fractionalValid = 1;
+        }
+    }
+}
+
+std::string BuildPLLReportRtf(const PLLReportText& in, const PLLReportStatistics& st) {
+    RichTextReport report;
+    report.Begin();
+    report.SetSize(20);
+    Line(report, in.title + " analysed at " + in.timeText, true);
+    Line(report, "", false);
+    Line(report, "Quenwick Version 1.0", true);
+    Line(report, "  Analysis at Carrier frequency of " + Eng(in.carrierFrequency, "Hz", 9, 1) + "\n", false);
+    Line(report, "", false);
+    Line(report, "VCO Data", true);
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer,
+                  "  Kv at Design Frequency of %s is %s (used to design Loop Filter)\n",
+                  Eng(in.designFrequency, "Hz", 9, 1).c_str(), Eng(in.kvAtDesign, "Hz/V", 9, 50).c_str());
+    Line(report, buffer, false);
+    std::snprintf(buffer, sizeof buffer, "  Kv at Analysis Frequency of %s is %s (used in Loop Analysis)\n",
+                  Eng(in.carrierFrequency, "Hz", 9, 1).c_str(), Eng(in.kvAtAnalysis, "Hz/V", 9, 50).c_str());
+    Line(report, buffer, false);
+    Line(report, "", false);
+
+    if (st.tableEnabled && st.tableValid) {
+        Line(report, "Phase Noise Table \n", true);
+        report.AddTabStops();
+        Line(report, "Freq\tTotal\tVCO\tRef\tChip\tFilter\n", true);
+        for (int i = 0; i < st.table.size; ++i) {
+            const PhaseNoiseEntry& e = st.table[i];
+            std::string row = Eng(e.offset, nullptr, EngPrefix, 3);
+            for (double v : {e.total, e.vco, e.ref, e.chip, e.loopFilter}) {
+                row += '\t';
+                row += v == 0.0 ? std::string("--") : Eng(v, nullptr, EngPrefix, 4);
+            }
+            Line(report, row, false);
+        }
+        Line(report, "", false);
+    }
+
+    Line(report, "       ----    Summary of Settings   ----\n", false);
+    Line(report, "", false);
+    for (const std::string& s : in.settings) {
+        if (s.rfind("%%", 0) != 0) {
+            Line(report, s, false);
+        } else if (s.rfind("%%b", 0) == 0) {
+            Line(report, s.substr(3), true);
+        } else if (s.rfind("%%t", 0) == 0) {
+            Line(report, "", false);
+            Line(report, s.substr(3), true);
+        }
+    }
+    report.Append("}\n");
+    return std::string(report.Text());
+}
+
+// ---------------------------------------------------------------------------
+
+PLLReport::PLLReport(YAWorkbookDocObject* document, DesignContext& context)
+    : YAResultsSource("Report", document), YAWorkbookDocObject(document ? document->document : nullptr),
+      context(context) {
+    DesignContext::ModelLinks links;
+    links.node = this;
+    context.Register(this, std::move(links));
+}
+
+PLLReport::~PLLReport() {
+    context.Unregister(this);
+}
+
+void PLLReport::Recompute(YARecalcManager*, int) {
+    WriteRtf();
+}
+
+std::string PLLReport::BuildRtf() const {
+    PLLReportText text;
+    auto* workbook = dynamic_cast<CYAWorkbookDoc*>(document);
+    if (workbook) text.title = workbook->GetTitle();
+    char when[128] = "";
+    const std::time_t now = std::time(nullptr);
+    if (const std::tm* local = std::localtime(&now)) std::strftime(when, sizeof when, "%c", local);
+    text.timeText = when;
+    text.carrierFrequency = readings.channelFrequency ? readings.channelFrequency() : 0.0;
+    const auto& pll = context.PllHooks();
+    const auto& vco = context.VcoHooks();
+    text.designFrequency = pll.designFrequency ? pll.designFrequency() : 0.0;
+    // Kv is a property of the VCO frequency that serves each output frequency.
+    auto kvAt = [&](double output) {
+        PLLSetup setup;
+        if (!vco.kv || !context.GetPLLSetup(output, setup)) return 0.0;
+        return vco.kv(setup.vcoFrequency);
+    };
+    text.kvAtDesign = kvAt(text.designFrequency);
+    text.kvAtAnalysis = kvAt(text.carrierFrequency);
+    if (readings.exportSettings) readings.exportSettings(text.settings);
+    return BuildPLLReportRtf(text, stats);
+}
+
+bool PLLReport::WriteRtf() {
+    lastRtf = BuildRtf();
+    auto* workbook = dynamic_cast<CYAWorkbookDoc*>(document);
+    if (!workbook || !workbook->reportDoc) return false;
+    RichTextReport report;
+    report.Append(lastRtf);
+    return report.StreamIn(*workbook->reportDoc);
+}

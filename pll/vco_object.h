@@ -1,0 +1,185 @@
+#pragma once
+// The design's VCO: the model object that shows the VCO record of the design
+// (the chip's on-chip VCO, a library VCO or a custom one) as parameters, keeps
+// its tuning law consistent and answers frequency at a voltage, voltage at a
+// frequency and the tuning sensitivity Kv at a frequency for the analyses.
+
+#include "elements/el_double.h"
+#include "elements/el_model.h"
+#include "elements/el_object.h"
+#include "framework/containers.h"
+#include "pll/osc_noise.h"
+#include "pll/vco_record.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class DesignContext;
+class SimpleIniFile;
+class YAInterpolatingTable;
+class YARealResult;
+namespace qw {
+class Archive;
+}
+
+// A tuning law given as a table of tuning sensitivity against frequency: the
+// on-chip VCOs whose Kv varies across the band. The frequency follows
+// df/dV = Kv(f) from the point (V0, f0); Kv is interpolated linearly between
+// the table's frequencies and held at its end values outside them, so on each
+// piece dV = df / (a + b f) integrates in closed form to a logarithm.
+class KvTableLaw {
+public:
+    // Takes interleaved (frequency Hz, Kv Hz/V) pairs. False, with the reason,
+    // unless there are at least two pairs (an even count of at least 4
+    // numbers), the frequencies rise strictly and every Kv is above 0.
+    bool Set(const Vector<double>& interleaved, std::string& why);
+    bool IsUsable() const { return freqs_.Size() >= 2; }
+
+    // Kv at a frequency (Hz/V), held at the ends.
+    double KvAt(double f) const;
+    // The tuning voltage (V) at frequency f, for the law through (V0, f0).
+    double VoltageAt(double f, double V0, double f0) const;
+    // The frequency (Hz) at voltage V, for the law through (V0, f0); never
+    // below 0.
+    double FrequencyAt(double V, double V0, double f0) const;
+
+private:
+    // The integral of df / Kv(f) from the first table frequency to f (V).
+    double Integral(double f) const;
+
+    Vector<double> freqs_;
+    Vector<double> kvs_;
+    Vector<double> cumulative_; // Integral at each table frequency
+};
+
+class ELO_VCO : public ELObject {
+public:
+    enum Id {
+        kName = -1,
+        kType = 1,
+        kTuningBand = 2,
+        kTuningLaw = 3,
+        kKv = 4,
+        kFV0 = 5,
+        kV0 = 6,
+        kV1 = 7,
+        kF1 = 8,
+        kV2 = 9,
+        kF2 = 10,
+        kInputCap = 11,
+        kDividerN = 12,
+        kLext = 13,
+    };
+    // Bits of `flags`.
+    static constexpr std::uint32_t kKvTableInUse = 0x1;
+    static constexpr std::uint32_t kNoiseOff = 0x20; // kept in the design file; never set here
+    static constexpr std::uint32_t kExternal = 0x40;
+    // Results by kind.
+    enum ResultKind { kTuningLawResult = 0, kSensitivityResult = 1, kPhaseNoiseResult = 2 };
+    // Data-flow aspects: 2 the tuning law changed, 4 the phase noise changed.
+    static constexpr std::uint32_t kTuningAspect = 2;
+    static constexpr std::uint32_t kNoiseAspect = 4;
+    static constexpr std::uint16_t kRecordVersion = 2;
+    static constexpr int kTuningLawMessage = 225;
+    static constexpr int kTransientMessage = 216;
+    // The highest voltage the Kv law is laid out to, V.
+    static constexpr double kKvLawTopVoltage = 5.0;
+
+    // Registers with `context`, which must outlive the object.
+    ELO_VCO(YAWorkbookDocObject* document, DesignContext& context);
+    ~ELO_VCO() override;
+
+    // Tuning sensitivity (Hz/V) at a VCO frequency (Hz); 0 where the law
+    // gives none.
+    double GetKv(double f);
+    // VCO frequency (Hz) at a tuning voltage (V); never below 0.
+    double FrequencyAtVoltage(double V);
+    // Tuning voltage (V) for a VCO frequency (Hz); false where the law has
+    // none (outside a table, a Kv of 0, the Multiband law).
+    bool VoltageAtFrequency(double f, double& V);
+    // Starts a transient at `fStart` (Hz): stores the voltage, frequency and
+    // a phase of 0 at the state indices and returns the voltage. Throws
+    // XRecalc when the start frequency is outside the tuning law.
+    double InitTransient(double* state, double fStart);
+
+    // Derives the dependent values of the chosen tuning law; throws XRecalc
+    // (message 225) for values that give no law.
+    void ApplyTuningLaw();
+    // Takes the design's VCO record again.
+    void RefreshFromDesign();
+    // Section "VCO" of the programming hand-off.
+    void WriteProgrammingIni(SimpleIniFile& ini) const;
+    virtual void Serialize(qw::Archive& ar);
+
+    // --- ELObject.
+    YAResult* CreateResult(int kind, const YARange* range) override;
+    int FillResult(YAResult* result, int context) override;
+    void UpdateParameterStates() override;
+    void OnListViewAttached(EdListModel* view) override;
+    int UpdateFromView(int parameterId) override;
+    void MarkDirtyAspect() override;
+    void Recompute(YARecalcManager* context, int forced) override;
+
+    int SelectedLaw() const;
+    bool IsExternal() const { return (flags & kExternal) != 0; }
+    bool BandRowShown() const { return bandSelection != 0; }
+    bool LextRowShown() const { return lextRowShown_; }
+    // The record index of the chosen tuning band, -1 for none.
+    int ChosenBand() const;
+    const YAInterpolatingTable* TuningTable() const { return tuningTable.get(); }
+
+    VCOContext record;
+    std::uint32_t flags = 0;
+    std::unique_ptr<YAInterpolatingTable> tuningTable;
+    int lextType = 0;
+    Vector<double> kvTable; // interleaved (frequency Hz, Kv Hz/V)
+    KvTableLaw kvLaw;
+    int phaseIndex = -1; // positions in the transient simulation's state vector
+    int voltageIndex = -1;
+    int frequencyIndex = -1;
+    ELModel name;
+    ELModel type;
+    ELModel tuningBand;
+    ELModel tuningLaw;
+    int bandSelection = 0;
+    ELDouble kv;
+    ELDouble fV0;
+    ELDouble v0;
+    ELDouble v1;
+    ELDouble f1;
+    ELDouble v2;
+    ELDouble f2;
+    ELDouble inputCap;
+    int dividerOn = 0;
+    int reservedInt = 1;
+    ELDouble dividerN;
+    double reservedDouble = 1.0;
+    ELDouble lext;
+    ELO_OscPhaseNoise noise;
+
+private:
+    void Declare(ELVariable& p, const char* name, int id);
+    void ClearOutputDivider();
+    // Selects a tuning law, bringing back laws an earlier VCO removed.
+    bool SelectLaw(int law);
+    void ApplyVCORecord();
+    void ApplyTuningValues(bool takeBestBand);
+    void FillBandChoices(bool takeBestBand, bool allBands, double N, double s);
+    bool CheckLext(bool fittingAllowed);
+    void UpdateLextRow();
+    void LoadTuningTable(const Vector<double>& points, double scale);
+    YAInterpolatingTable& EnsureTuningTable();
+    void RemoveTuningTable();
+    double OutputDivider() const;
+    void FillTuningResult(YARealResult& result, bool sensitivity);
+    [[noreturn]] void LawError(const std::string& detail) const;
+
+    DesignContext& context_;
+    std::unique_ptr<YAResult> placeholders_[3];
+    std::unique_ptr<YARealResult> results_[3];
+    bool lextRowShown_ = false;
+    bool bandReloadPending_ = false;
+    std::string kvTableProblem_; // why the chip's KvTable cannot be used
+};

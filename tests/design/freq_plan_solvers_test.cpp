@@ -1,0 +1,351 @@
+// The frequency-plan searches: each mode and chip family on worked cases whose
+// answers are derived by hand in the comments, their tie rules, the inputs they
+// refuse, and the PD-frequency steps.
+
+#include "plan_chips.h"
+
+#include <gtest/gtest.h>
+
+using namespace plantest;
+
+namespace {
+
+// The stored results that an error must leave alone.
+void Prime(FreqPlan& plan) {
+    plan.crystal = 12.34e6;
+    plan.planDataRate = 4321;
+    plan.pdFrequency = 1.234e6;
+    plan.rDivider = 10;
+    plan.reportText = "earlier report";
+}
+
+void ExpectPrimedResults(const FreqPlan& plan) {
+    EXPECT_DOUBLE_EQ(plan.crystal, 12.34e6);
+    EXPECT_DOUBLE_EQ(plan.planDataRate, 4321);
+    EXPECT_DOUBLE_EQ(plan.pdFrequency, 1.234e6);
+    EXPECT_EQ(plan.rDivider, 10);
+    EXPECT_EQ(plan.reportText, "earlier report");
+}
+
+TEST(DataRateMode, GfskOnATransmitterGivesAnExactCrystal) {
+    // Every candidate crystal is D R w r with w a multiple of 16, so it is a
+    // multiple of 16 x 9600 = 153.6 kHz; the nearest to 10 MHz is 65 x 153.6 kHz
+    // = 9.984 MHz. Of its factorisations D R w = 1040 the first found (w 16,
+    // R 1, D 65) has the highest PD frequency and no later one has a larger w.
+    const SynthChipContext chip = ReadChip(kTransmitter);
+    FreqPlan plan;
+    SetUpPlan(plan, chip, 4030, ModulationCode::GFSK);
+    ASSERT_TRUE(plan.SolveDataRateMode(9600, 10e6));
+    EXPECT_EQ(plan.planMode, 1);
+    EXPECT_EQ(plan.planValid, 1);
+    EXPECT_DOUBLE_EQ(plan.crystal, 9.984e6);
+    EXPECT_EQ(plan.indexCounter, 16);
+    EXPECT_EQ(plan.rDivider, 1);
+    EXPECT_EQ(plan.dividerFactor, 65);
+    EXPECT_DOUBLE_EQ(plan.crystal, 1.0 * plan.dividerFactor * plan.rDivider * plan.indexCounter * 9600);
+    EXPECT_LE(plan.dividerFactor, plan.maxDividerFactor);
+    EXPECT_DOUBLE_EQ(plan.pdFrequency, 9.984e6);
+    EXPECT_DOUBLE_EQ(plan.planDataRate, 9600);
+    EXPECT_EQ(plan.bbosClockDivide, 8);        // 8 MHz <= crystal < 16 MHz
+    EXPECT_EQ(plan.sequencerClockDivide, 100); // 9.984 MHz / 100 kHz = 99.84
+    EXPECT_NE(plan.reportText.find("INDEX_COUNTER = 16 \t\tDIVIDER_VALUE = 65\n"), std::string::npos);
+}
+
+TEST(DataRateMode, GookTieKeepsTheFirstUnlessTheSameProductHasALargerCounter) {
+    // 9.68 MHz lies 80 kHz from both 9.6 MHz (60 x 160 kHz) and 9.76 MHz
+    // (61 x 160 kHz); 9.6 MHz is found first (w 16, R 1, D 60). Its product
+    // 960 recurs as w 32 x D 30 and w 64 x D 15 (both R 1), each with a larger
+    // counter, so w 64 ends up holding it; R 2 with w 16 or 32 has a lower PD
+    // frequency and the same or a smaller counter, and does not replace it.
+    const SynthChipContext chip = ReadChip(kTransmitter);
+    FreqPlan plan;
+    SetUpPlan(plan, chip, 4030, ModulationCode::GOOK);
+    ASSERT_TRUE(plan.SolveDataRateMode(10000, 9.68e6));
+    EXPECT_DOUBLE_EQ(plan.crystal, 9.6e6);
+    EXPECT_EQ(plan.indexCounter, 64);
+    EXPECT_EQ(plan.rDivider, 1);
+    EXPECT_EQ(plan.dividerFactor, 15);
+    EXPECT_DOUBLE_EQ(plan.pdFrequency, 9.6e6);
+}
+
+TEST(DataRateMode, FskOnATransceiverKeepsACrystalWhoseClocksFit) {
+    // 9.8304 MHz / 32 = 307.2 kHz = 32 x 9600. The doubled reference (19.66 MHz)
+    // would need N below 23 for 433.0625 MHz, so R 1 without the doubler stays.
+    const SynthChipContext chip = ReadChip(kTransceiver);
+    FreqPlan plan;
+    SetUpPlan(plan, chip, 4110, ModulationCode::FSK);
+    ASSERT_TRUE(plan.SolveDataRateMode(9600, 9.8304e6));
+    EXPECT_DOUBLE_EQ(plan.crystal, 9.8304e6);
+    EXPECT_DOUBLE_EQ(plan.pdFrequency, 9.8304e6);
+    EXPECT_EQ(plan.rDivider, 1);
+    EXPECT_EQ(plan.refDoubler, 0);
+    EXPECT_EQ(plan.demodClockDivide, 1);
+    EXPECT_EQ(plan.cdrClockDivide, 32);
+}
+
+TEST(DataRateMode, FskOnATransceiverMovesTheCrystalToTheNearestClockEdge) {
+    // 50 kbit/s needs a CDR clock of 1.6 MHz +- 2 %. From 10 MHz no divider pair
+    // fits. The nearest crystals that fit are 6 x 1.632 MHz = 9.792 MHz below
+    // (the upper tolerance edge of a divide-by-6) and 7 x 1.568 MHz = 10.976 MHz
+    // above; 9.792 MHz is nearer.
+    const SynthChipContext chip = ReadChip(kTransceiver);
+    FreqPlan plan;
+    SetUpPlan(plan, chip, 4110, ModulationCode::FSK);
+    ASSERT_TRUE(plan.SolveDataRateMode(50000, 10e6));
+    EXPECT_DOUBLE_EQ(plan.crystal, 9.792e6);
+    EXPECT_DOUBLE_EQ(plan.pdFrequency, 9.792e6);
+    EXPECT_EQ(plan.demodClockDivide, 1);
+    EXPECT_EQ(plan.cdrClockDivide, 6);
+}
+
+TEST(DataRateMode, FamilyBFindsTheCrystalOfAWholeCdrDivider) {
+    // From 10 MHz, 10 MHz / 307.2 kHz = 32.55: 33 x 307.2 kHz = 10.1376 MHz is
+    // the nearest crystal whose demodulator clock (divider 1) divides exactly
+    // into 32 x 9600; larger demodulator dividers only give crystals further off.
+    const SynthChipContext chip = ReadChip(kFamilyB);
+    FreqPlan plan;
+    SetUpPlan(plan, chip, 4120, ModulationCode::FSK);
+    ASSERT_TRUE(plan.SolveDataRateMode(9600, 10e6));
+    EXPECT_DOUBLE_EQ(plan.crystal, 10.1376e6);
+    EXPECT_EQ(plan.demodClockDivide, 1);
+    EXPECT_EQ(plan.cdrClockDivide, 33);
+    EXPECT_DOUBLE_EQ(plan.pdFrequency, 10.1376e6);
+    EXPECT_EQ(plan.rDivider, 1);
+}
+
+TEST(DataRateMode, ChipsWithoutDataClocksKeepTheCrystal) {
+    // A chip of code 4130 derives no data clock from the plan: the 10 MHz
+    // crystal stays and R 1 gives the highest PD frequency covering the band.
+    const SynthChipContext chip = ReadChip(kTransmitter);
+    FreqPlan plan;
+    SetUpPlan(plan, chip, 4130, ModulationCode::FSK);
+    ASSERT_TRUE(plan.SolveDataRateMode(9600, 10e6));
+    EXPECT_DOUBLE_EQ(plan.crystal, 10e6);
+    EXPECT_DOUBLE_EQ(plan.pdFrequency, 10e6);
+    EXPECT_EQ(plan.planValid, 1);
+}
+
+TEST(DataRateMode, RefusalsLeaveTheResultsAndSayWhy) {
+    const SynthChipContext chip = ReadChip(kTransmitter);
+    struct Case {
+        const char* what;
+        int modulation;
+        double first, last;
+        double rate, crystal;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"rate below the chip's range", ModulationCode::FSK, kFirst, kLast, 500, 10e6,
+         "Data Rate out of range for chip"},
+        {"rate above it", ModulationCode::GFSK, kFirst, kLast, 200000, 10e6,
+         "Data Rate out of range for chip"},
+        {"zero rate", ModulationCode::FSK, kFirst, kLast, 0, 10e6, "Data Rate out of range for chip"},
+        // At 100 kbit/s every GFSK PD frequency is at least 16 x 100 kHz, but N 23
+        // at 30 MHz needs a PD frequency of at most 1.30 MHz.
+        {"no GFSK candidate", ModulationCode::GFSK, 30e6, 31e6, 100000, 10e6,
+         "No crystal frequency found for this data rate"},
+    };
+    for (const Case& c : cases) {
+        FreqPlan plan;
+        plan.SetChip(&chip, 4030);
+        plan.SetFromSpecification(c.first, c.last, 1, c.modulation);
+        Prime(plan);
+        EXPECT_FALSE(plan.SolveDataRateMode(c.rate, c.crystal)) << c.what;
+        EXPECT_EQ(plan.planValid, 0) << c.what;
+        EXPECT_EQ(plan.errorText, c.error) << c.what;
+        ExpectPrimedResults(plan);
+    }
+}
+
+TEST(CrystalMode, GfskTakesTheExactRateAndTheLastEqualProduct) {
+    // 9.984 MHz / 9600 = 1040 = D R w. With w 16 the factorisations R 1 D 65,
+    // R 5 D 13 and R 13 D 5 all give 9600 exactly; an equal product replaces
+    // the best, so R 13 stays, with a PD frequency of 9.984 MHz / 13 = 768 kHz.
+    const SynthChipContext chip = ReadChip(kTransmitter);
+    FreqPlan plan;
+    SetUpPlan(plan, chip, 4030, ModulationCode::GFSK);
+    ASSERT_TRUE(plan.SolveCrystalMode(9600, 9.984e6));
+    EXPECT_EQ(plan.planMode, 2);
+    EXPECT_DOUBLE_EQ(plan.crystal, 9.984e6);
+    EXPECT_DOUBLE_EQ(plan.planDataRate, 9600);
+    EXPECT_EQ(plan.indexCounter, 16);
+    EXPECT_EQ(plan.rDivider, 13);
+    EXPECT_EQ(plan.dividerFactor, 5);
+    EXPECT_DOUBLE_EQ(plan.pdFrequency, 768e3);
+}
+
+TEST(CrystalMode, FskOnATransceiverMovesTheRateToTheNearestClockEdge) {
+    // 10 MHz / 32 = 312.5 kHz must lie within 2 % of (demodulator x CDR
+    // divider) x rate. 50 kbit/s fits no pair; the nearest rate that does is
+    // 312.5 kHz / 1.02 / 6 = 51.062 kbit/s above (45.554 kbit/s, with / 0.98 / 7,
+    // lies further below).
+    const SynthChipContext chip = ReadChip(kTransceiver);
+    FreqPlan plan;
+    SetUpPlan(plan, chip, 4110, ModulationCode::FSK);
+    ASSERT_TRUE(plan.SolveCrystalMode(50000, 10e6));
+    EXPECT_DOUBLE_EQ(plan.crystal, 10e6);
+    EXPECT_NEAR(plan.planDataRate, 10e6 / 32 / 1.02 / 6, 1e-6);
+    EXPECT_DOUBLE_EQ(plan.pdFrequency, 10e6);
+    EXPECT_EQ(plan.demodClockDivide, 1);
+    EXPECT_EQ(plan.cdrClockDivide, 6);
+}
+
+TEST(CrystalMode, GfskWithoutACandidateSaysSo) {
+    // At a 2 MHz band N 23 needs a PD frequency of at most 87 kHz; 10 MHz over
+    // R 30 is still 333 kHz, so no divider triple is valid.
+    const SynthChipContext chip = ReadChip(kTransmitter);
+    FreqPlan plan;
+    plan.SetChip(&chip, 4030);
+    plan.SetFromSpecification(1.9875e6, 2.0125e6, 1, ModulationCode::GFSK);
+    Prime(plan);
+    EXPECT_FALSE(plan.SolveCrystalMode(9600, 10e6));
+    EXPECT_EQ(plan.planValid, 0);
+    EXPECT_EQ(plan.errorText, "No data rate found for this reference frequency");
+    ExpectPrimedResults(plan);
+}
+
+TEST(CrystalMode, FamilyBKeepsTheRateInsideTheChipsRange) {
+    const SynthChipContext chip = ReadChip(kFamilyB);
+    struct Case {
+        double wanted;
+        double rate;
+        int demod, cdr;
+    };
+    const Case cases[] = {
+        // Wanted 1 Mbit/s is taken as the chip's 100 kbit/s. 13 MHz / (32 x 4) =
+        // 101.56 kbit/s is nearest but above the range; 13 MHz / (32 x 5) =
+        // 81.25 kbit/s is the nearest rate the chip can send.
+        {1e6, 81250, 1, 5},
+        // Wanted 10 bit/s is taken as 1 kbit/s: 6.5 MHz / (32 x 203) = 1000.6 bit/s.
+        {10, 13e6 / (2 * 32 * 203), 2, 203},
+    };
+    for (const Case& c : cases) {
+        FreqPlan plan;
+        SetUpPlan(plan, chip, 4120, ModulationCode::FSK);
+        ASSERT_TRUE(plan.SolveCrystalMode(c.wanted, 13e6)) << c.wanted;
+        EXPECT_DOUBLE_EQ(plan.planDataRate, c.rate) << c.wanted;
+        EXPECT_GE(plan.planDataRate, plan.minRate);
+        EXPECT_LE(plan.planDataRate, plan.maxRate);
+        EXPECT_EQ(plan.demodClockDivide, c.demod) << c.wanted;
+        EXPECT_EQ(plan.cdrClockDivide, c.cdr) << c.wanted;
+        EXPECT_DOUBLE_EQ(plan.pdFrequency, 13e6);
+    }
+}
+
+TEST(CrystalMode, RefusalsLeaveTheResultsAndSayWhy) {
+    const SynthChipContext tx = ReadChip(kTransmitter);
+    const SynthChipContext b = ReadChip(kFamilyB);
+    struct Case {
+        const char* what;
+        const SynthChipContext* chip;
+        int code;
+        double crystal;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"above the chip's reference limit", &tx, 4030, 50e6, "Reference Frequency out of range for chip"},
+        // 4095.99 x 100 kHz = 409.6 MHz, below the last channel.
+        {"too low for the band", &tx, 4030, 100e3,
+         "Reference Frequency too low to reach upper frequency limit"},
+        {"family B above its limit", &b, 4120, 31e6, "Reference Frequency out of range for chip"},
+        // 1023.99 x 100 kHz = 102.4 MHz: no PD frequency covers the band.
+        {"family B without a PD frequency", &b, 4120, 100e3,
+         "No valid PD Frequency for this reference frequency"},
+    };
+    for (const Case& c : cases) {
+        FreqPlan plan;
+        SetUpPlan(plan, *c.chip, c.code, ModulationCode::FSK);
+        Prime(plan);
+        EXPECT_FALSE(plan.SolveCrystalMode(9600, c.crystal)) << c.what;
+        EXPECT_EQ(plan.planValid, 0) << c.what;
+        EXPECT_EQ(plan.errorText, c.error) << c.what;
+        ExpectPrimedResults(plan);
+    }
+}
+
+TEST(StepPDFrequency, FskStepsTheReferenceDivider) {
+    const SynthChipContext chip = ReadChip(kTransmitter);
+    // Nmin limit: 433.0625 MHz / 23 = 18.8288043 MHz.
+    struct Case {
+        const char* what;
+        int mode;
+        double crystal, target;
+        int r;
+        int result, r2;
+        double pd;
+        const char* notes;
+    };
+    const Case cases[] = {
+        {"larger from R 1", 1, 10e6, 0, 1, 1, 1, 0, "R divider already at minimum\n"},
+        {"larger from R 2", 1, 10e6, 0, 2, 1, 1, 10e6, ""},
+        {"larger above the PD limit", 1, 30e6, 0, 2, 1, 2, 0, "Maximum PD frequency is 20MHz\n"},
+        {"larger above the Nmin limit", 1, 38e6, 0, 3, 1, 3, 0,
+         "Due to Nmin, PD frequency cannot exceed 18.8288043MHz\n"},
+        {"smaller at R max", 2, 10e6, 0, 31, 1, 31, 0, "R divider already at maximum\n"},
+        // 4096 x 100 kHz = 409.6 MHz cannot reach 434.7775 MHz.
+        {"smaller below the band", 2, 1e6, 0, 9, 1, 9, 0,
+         "Cannot reduce PD frequency and still achieve 434.7775MHz\n"},
+        {"smaller from R 1", 2, 10e6, 0, 1, 1, 2, 5e6, ""},
+        {"nearest to 1 MHz", 3, 10e6, 1e6, 1, 1, 10, 1e6, ""},
+        {"nearest to 30 MHz", 3, 10e6, 30e6, 4, 1, 1, 10e6, ""},
+        // 38 MHz / 20 MHz rounds to R 2, but 19 MHz is above the Nmin limit of
+        // 18.83 MHz: R 3 is the smallest divider allowed.
+        {"nearest under the Nmin limit", 3, 38e6, 20e6, 5, 1, 3, 38e6 / 3, ""},
+        {"another mode", 4, 10e6, 0, 2, 0, 2, 0, ""},
+    };
+    for (const Case& c : cases) {
+        FreqPlan plan;
+        SetUpPlan(plan, chip, 4030, ModulationCode::FSK);
+        plan.crystal = c.crystal;
+        plan.rDivider = c.r;
+        plan.pdFrequency = 0;
+        EXPECT_EQ(plan.StepPDFrequency(c.mode, c.target), c.result) << c.what;
+        EXPECT_EQ(plan.rDivider, c.r2) << c.what;
+        EXPECT_DOUBLE_EQ(plan.pdFrequency, c.pd) << c.what;
+        EXPECT_EQ(plan.notesText, c.notes) << c.what;
+    }
+}
+
+TEST(StepPDFrequency, GfskKeepsTheDataClockProduct) {
+    const SynthChipContext chip = ReadChip(kTransmitter);
+    struct Case {
+        const char* what;
+        int mode;
+        double target;
+        int w, r, d; // the plan before
+        int result;
+        int w2, r2, d2; // after
+        const char* notes;
+    };
+    const Case cases[] = {
+        // 16 x 1 x 37: 37 is prime and above R max, so no larger R divides the product.
+        {"no smaller PD", 2, 0, 16, 1, 37, 0, 16, 1, 37, "No smaller compatible PD Frequency available\n"},
+        {"no larger PD from R 1", 1, 0, 16, 1, 65, 0, 16, 1, 65,
+         "No larger compatible PD Frequency available\n"},
+        // Product 1040 = 16 x 65: the smallest larger R is 5 (D 13).
+        {"smaller PD", 2, 0, 16, 1, 65, 1, 16, 5, 13, ""},
+        // From R 13: the largest smaller R is 5; w 16 is the only counter for it.
+        {"larger PD", 1, 0, 16, 13, 5, 1, 16, 5, 13, ""},
+        // Product 960 = 64 x 15: R 1 with w 64 is the largest counter at R 1.
+        {"nearest to 9.6 MHz", 3, 9.6e6, 16, 2, 30, 1, 64, 1, 15, ""},
+        {"another mode", 5, 0, 16, 1, 65, 0, 16, 1, 65, ""},
+    };
+    for (const Case& c : cases) {
+        FreqPlan plan;
+        SetUpPlan(plan, chip, 4030, ModulationCode::GFSK);
+        plan.crystal = 1.0 * c.w * c.r * c.d * (c.mode == 3 ? 10000 : 9600);
+        plan.indexCounter = c.w;
+        plan.rDivider = c.r;
+        plan.dividerFactor = c.d;
+        EXPECT_EQ(plan.StepPDFrequency(c.mode, c.target), c.result) << c.what;
+        EXPECT_EQ(plan.indexCounter, c.w2) << c.what;
+        EXPECT_EQ(plan.rDivider, c.r2) << c.what;
+        EXPECT_EQ(plan.dividerFactor, c.d2) << c.what;
+        EXPECT_EQ(plan.notesText, c.notes) << c.what;
+        if (c.result) {
+            EXPECT_DOUBLE_EQ(plan.pdFrequency, plan.crystal / plan.rDivider) << c.what;
+        }
+    }
+}
+
+} // namespace

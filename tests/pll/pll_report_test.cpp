@@ -1,0 +1,280 @@
+// The PLL report's statistics and its page text.
+
+#include "pll/pll_report.h"
+
+#include "synthetic_loop.h"
+
+#include "platform/rich_text.h"
+#include "platform/rtf_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <sstream>
+
+namespace {
+
+using synthloop::kPi;
+using synthloop::ReferenceLoop;
+
+// The reference loop with flat reference noise and a 1/f^2 VCO, swept from
+// fmin to 10 MHz.
+struct ReportFixture {
+    explicit ReportFixture(double fmin = 1e3) {
+        loop.parts.ref = [](double) { return -150.0; };
+        loop.parts.vco = [](double f) { return -60.0 - 20.0 * std::log10(f / 1e3); };
+        loop.parts.vcoFloor = -160.0;
+        loop.values.fom = -210.0;
+        ComputeLoopSweep(sweep, loop.values, loop.parts, fmin, 1e7, 10);
+        design.carrierFrequency = 868.3e6;
+    }
+    std::vector<StatisticsWarning> Update() {
+        std::vector<StatisticsWarning> w;
+        UpdateReportStatistics(stats, sweep, loop.parts, design, w);
+        return w;
+    }
+    ReferenceLoop loop;
+    LoopSweepState sweep;
+    ReportDesignInputs design;
+    PLLReportStatistics stats;
+};
+
+TEST(PLLReportStatistics, DefaultsOverTheDefaultSweepComputeWithoutWarnings) {
+    ReportFixture fx;
+    const PLLReportStatistics& st = fx.stats;
+    ASSERT_EQ(st.table.size, 5);
+    EXPECT_EQ(st.table[4].offset, 1e6);
+    EXPECT_EQ(st.channels[0].offset, 25000.0);
+    EXPECT_EQ(st.channels[1].enabled, 0);
+    EXPECT_EQ(st.carrierRecoveryEnabled, 0);
+    EXPECT_EQ(st.lockDetectThreshold, 2.5);
+
+    EXPECT_TRUE(fx.Update().empty());
+    EXPECT_EQ(fx.stats.tableValid, 1);
+    for (int i = 0; i < 5; ++i) {
+        double rec[6] = {fx.stats.table[i].offset};
+        PhaseNoiseAt(fx.loop.values, fx.loop.parts, rec);
+        EXPECT_EQ(fx.stats.table[i].total, rec[1]);
+        EXPECT_EQ(fx.stats.table[i].loopFilter, rec[5]);
+    }
+    EXPECT_EQ(fx.stats.jitterValid, 1);
+    EXPECT_EQ(fx.stats.channels[0].valid, 1);
+    EXPECT_EQ(fx.stats.channels[1].valid, 0);
+    EXPECT_EQ(fx.stats.residualFmValid, 0);
+    EXPECT_EQ(fx.stats.spursValid, 1);
+    // Channel power = 10 log of the band integral from 17.5 to 32.5 kHz.
+    int status = -1;
+    const double p = IntegratePhaseNoise(fx.sweep, 17.5e3, 32.5e3, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NEAR(fx.stats.channels[0].value, 10 * std::log10(p), 1e-12);
+}
+
+TEST(PLLReportStatistics, WarningsForBandsOutsideTheSweepAndBadSettings) {
+    struct Case {
+        const char* what;
+        double fmin;
+        void (*setup)(PLLReportStatistics&);
+        std::vector<StatisticsWarning> expected;
+    };
+    const std::string outside = " channel not within limits of frequency domain analysis";
+    const Case cases[] = {
+        {"sweep from 20 kHz",
+         2e4,
+         [](PLLReportStatistics&) {},
+         {{219, outside}, {221, " channel 1 not within limits of frequency domain analysis"}}},
+        {"channel 1 of 60 kHz at 25 kHz",
+         1e3,
+         [](PLLReportStatistics& s) { s.channels[0].bandwidth = 60e3; },
+         {{221, " channel 1 overlaps carrier"}}},
+        {"channel 2 overlapping",
+         1e3,
+         [](PLLReportStatistics& s) {
+             s.channels[1].enabled = 1;
+             s.channels[1].offset = 5e3;
+         },
+         {{221, " channel 2 overlaps carrier"}}},
+        {"residual FM with start above stop",
+         1e3,
+         [](PLLReportStatistics& s) {
+             s.residualFmEnabled = 1;
+             s.residualFmStart = 5000;
+             s.residualFmStop = 300;
+         },
+         {{218, " stop frequency must be greater than start frequency"}}},
+        {"residual FM from 300 Hz on a sweep from 1 kHz",
+         1e3,
+         [](PLLReportStatistics& s) { s.residualFmEnabled = 1; },
+         {{218, outside}}},
+        {"carrier recovery below the sweep",
+         1e4,
+         [](PLLReportStatistics& s) {
+             s.carrierRecoveryEnabled = 1;
+             s.jitterEnabled = 0;
+             s.channels[0].enabled = 0;
+         },
+         {{220, outside}}},
+    };
+    for (const Case& c : cases) {
+        ReportFixture fx(c.fmin);
+        c.setup(fx.stats);
+        EXPECT_EQ(fx.Update(), c.expected) << c.what;
+    }
+}
+
+TEST(PLLReportStatistics, JitterUnitsResidualFmAndSnrOnAFlatDensity) {
+    // A flat density c: the integral from 10 to 100 kHz is 9e4 c, the phase
+    // jitter sqrt(2 x 9e4 c) rad; residual FM from 300 Hz to 5 kHz is
+    // sqrt(2 c (5000^3 - 300^3) / 3) Hz.
+    ReportFixture fx(100.0);
+    const double c = 1e-11;
+    for (int i = 0; i < fx.sweep.count; ++i) fx.sweep.total[i] = c;
+    for (int k = 0; k < fx.sweep.spurPower.size; ++k) fx.sweep.spurPower[k] = 0.0;
+    const double rad = std::sqrt(2 * 9e4 * c);
+    struct Case {
+        int units;
+        double factor;
+    };
+    // Degrees; seconds of the 868.3 MHz carrier; per cent of a carrier period.
+    for (const Case& k : {Case{0, 180 / kPi}, Case{1, 1 / (2 * kPi * 868.3e6)}, Case{2, 100 / (2 * kPi)}}) {
+        fx.stats.jitterUnits = k.units;
+        fx.stats.residualFmEnabled = 1;
+        fx.stats.fmSnrEnabled = 1;
+        EXPECT_TRUE(fx.Update().empty());
+        EXPECT_EQ(fx.stats.jitterValid, 1);
+        EXPECT_NEAR(fx.stats.jitter, rad * k.factor, 1e-9 * rad * k.factor) << k.units;
+    }
+    const double fm = std::sqrt(2 * c * (5000.0 * 5000 * 5000 - 300.0 * 300 * 300) / 3);
+    EXPECT_NEAR(fx.stats.residualFm, fm, 1e-9 * fm);
+    EXPECT_EQ(fx.stats.fmSnrValid, 1);
+    EXPECT_NEAR(fx.stats.fmSnr, 20 * std::log10(0.7071 * 10000 / fm), 1e-9);
+    // Half a percent of a period is 0.01 pi rad = 1.8 degrees.
+    EXPECT_NEAR(JitterUnitFactor(kJitterPercent, 1e9) * (0.01 * kPi), 0.5, 1e-12);
+    EXPECT_NEAR(JitterUnitFactor(kJitterDegrees, 1e9) * (0.01 * kPi), 1.8, 1e-12);
+}
+
+TEST(PLLReportStatistics, SpurLevelsAndFractionalOffset) {
+    ReportFixture fx;
+    fx.sweep.spurPower[0] = 1e-7;
+    fx.sweep.spurPower[1] = 0.0;
+    fx.sweep.spurPower[2] = 2.5e-9;
+    fx.Update();
+    EXPECT_NEAR(fx.stats.spurLevels[0], -70.0, 1e-9);
+    EXPECT_NEAR(fx.stats.spurLevels[1], -300.0, 1e-9);
+    EXPECT_NEAR(fx.stats.spurLevels[2], 10 * std::log10(2.5e-9), 1e-9);
+
+    // fPD / (d M) / k with k = 1, 2 for an even modulus, times 3 for a
+    // modulus divisible by 3 (hand values: 20 MHz / 25 = 800 kHz; / 24 / 6 =
+    // 138.889 kHz; / 9 / 3 = 740.741 kHz; with a VCO divider of 2, / 2 / 50 =
+    // 200 kHz).
+    struct Case {
+        double frac;
+        int modulus;
+        int dividerOn;
+        double divider;
+        int valid;
+        double offset;
+    };
+    const Case cases[] = {{5, 25, 0, 2, 1, 800e3},
+                          {5, 24, 0, 2, 1, 20e6 / 24 / 6},
+                          {5, 9, 0, 2, 1, 20e6 / 27},
+                          {5, 25, 1, 2, 1, 20e6 / 50 / 1},
+                          {5, 50, 1, 2, 1, 20e6 / 100 / 2},
+                          {0.5, 25, 0, 1, 0, 0},
+                          {5, 0, 0, 1, 0, 0}};
+    for (const Case& c : cases) {
+        fx.design.fracValue = c.frac;
+        fx.design.modulus = c.modulus;
+        fx.design.vcoDividerEnabled = c.dividerOn;
+        fx.design.vcoDivider = c.divider;
+        fx.design.comparisonFrequency = 20e6;
+        fx.stats.fractionalOffset = 0;
+        fx.Update();
+        EXPECT_EQ(fx.stats.fractionalValid, c.valid) << c.modulus;
+        if (c.valid) EXPECT_NEAR(fx.stats.fractionalOffset, c.offset, 1e-6) << c.modulus;
+    }
+}
+
+// The page as the reader shows it: one string per paragraph, without the
+// blank that the report builder writes at the end of every line.
+std::vector<std::string> Paragraphs(const std::string& rtf) {
+    qw::RichDocument doc;
+    EXPECT_TRUE(qw::ReadRtf(rtf, doc).ok());
+    std::vector<std::string> lines;
+    std::stringstream ss(doc.TextUtf8());
+    std::string line;
+    while (std::getline(ss, line)) {
+        if (!line.empty() && line.back() == ' ') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(PLLReportText, ExactTextsTableAndSettings) {
+    ReportFixture fx;
+    fx.Update();
+    fx.stats.table[2].vco = 0.0; // an exact zero prints as "--"
+    PLLReportText text;
+    text.title = "Remote {A} \\ B";
+    text.timeText = "Thu Dec 17 05:00:00 2026";
+    text.carrierFrequency = 868.3e6;
+    text.designFrequency = 868e6;
+    text.kvAtDesign = 45.6e6;
+    text.kvAtAnalysis = 45e6;
+    text.settings = {"%%bPLL", "  Icp\t5mA", "%%tVCO", "%%x skipped", "  Kv\t45MHz/V"};
+    const std::string rtf = BuildPLLReportRtf(text, fx.stats);
+    const std::vector<std::string> p = Paragraphs(rtf);
+    ASSERT_GE(p.size(), 24u);
+    std::size_t i = 1; // the page opens with an empty paragraph
+    EXPECT_EQ(p[i++], "Remote {A} \\ B analysed at Thu Dec 17 05:00:00 2026");
+    EXPECT_EQ(p[i++], "");
+    EXPECT_EQ(p[i++], "Quenwick Version 1.0");
+    EXPECT_EQ(p[i++], "  Analysis at Carrier frequency of 868.3MHz");
+    EXPECT_EQ(p[i++], "");
+    EXPECT_EQ(p[i++], "VCO Data");
+    EXPECT_EQ(p[i++], "  Kv at Design Frequency of  868MHz is 45.6MHz/V (used to design Loop Filter)");
+    EXPECT_EQ(p[i++], "  Kv at Analysis Frequency of 868.3MHz is  45MHz/V (used in Loop Analysis)");
+    EXPECT_EQ(p[i++], "");
+    EXPECT_EQ(p[i++], "Phase Noise Table ");
+    EXPECT_EQ(p[i++], "Freq\tTotal\tVCO\tRef\tChip\tFilter");
+    for (int row = 0; row < 5; ++row) {
+        std::string line = p[i++];
+        std::vector<std::string> cells;
+        std::stringstream ss(line);
+        std::string cell;
+        while (std::getline(ss, cell, '\t')) cells.push_back(cell);
+        ASSERT_EQ(cells.size(), 6u) << line;
+        EXPECT_EQ(cells[2] == "--", row == 2) << line;
+        EXPECT_EQ(cells[5], "--") << "no filter noise in this loop";
+    }
+    EXPECT_EQ(p[i - 4].substr(0, 6), "1.00k\t");
+    EXPECT_EQ(p[i++], "");
+    EXPECT_EQ(p[i++], "       ----    Summary of Settings   ----");
+    EXPECT_EQ(p[i++], "");
+    EXPECT_EQ(p[i++], "PLL");
+    EXPECT_EQ(p[i++], "  Icp\t5mA");
+    EXPECT_EQ(p[i++], "");
+    EXPECT_EQ(p[i++], "VCO");
+    EXPECT_EQ(p[i++], "  Kv\t45MHz/V");
+    EXPECT_EQ(i, p.size());
+    EXPECT_EQ(rtf.substr(rtf.size() - 2), "}\n");
+
+    // Bold where the report asks for it.
+    qw::RichDocument doc;
+    qw::ReadRtf(rtf, doc);
+    EXPECT_TRUE(doc.FormatAt(doc.Find(U"Quenwick Version", 0)).bold);
+    EXPECT_FALSE(doc.FormatAt(doc.Find(U"  Analysis at", 0)).bold);
+    EXPECT_TRUE(doc.FormatAt(doc.Find(U"Freq\tTotal", 0)).bold);
+    EXPECT_EQ(doc.FormatAt(doc.Find(U"VCO Data", 0)).sizeHalfPoints, 20);
+    EXPECT_FALSE(doc.FormatAt(doc.Find(U"  Kv\t45", 0)).bold);
+}
+
+TEST(PLLReportText, TableLeftOutWhenDisabledOrInvalid) {
+    PLLReportStatistics st; // never updated: the table is not valid
+    PLLReportText text;
+    text.title = "T";
+    const std::vector<std::string> p = Paragraphs(BuildPLLReportRtf(text, st));
+    for (const std::string& line : p) EXPECT_EQ(line.find("Phase Noise Table"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+// Review pictures of the frequency-domain analysis on two synthetic designs
+// (a 433.92 MHz transmitter and an 868.3 MHz transceiver, each with a
+// third-order passive loop filter, a VCO with a 1/f^3 - 1/f^2 - floor noise
+// shape and a crystal reference): the output phase noise with every
+// contributor, the open-loop gain and phase, the closed-loop response and the
+// leakage spurs, drawn by the program's plot frames from the object's own
+// results, plus the report's text. Written to build/review/freq_domain/.
+
+#include "pll/freq_domain.h"
+
+#include "drawing/plot_document.h"
+#include "drawing/plot_frames.h"
+#include "drawing/worksheet.h"
+#include "drawing/worksheet_view_link.h"
+#include "elements/object_templates.h"
+#include "elements/template_source.h"
+#include "framework/workbook_doc.h"
+#include "platform/rich_text.h"
+#include "platform/rtf_reader.h"
+#include "platform/ui/qt_dc.h"
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+
+namespace {
+
+constexpr int kPpi = 110;
+constexpr double kPi = std::numbers::pi;
+
+void PrepareWorksheet(qw::DeviceContext& dc, int ppi) {
+    dc.SetMapMode(qw::MapMode::Anisotropic);
+    dc.SetWindowExt({254, -254});
+    dc.SetViewportExt({ppi, ppi});
+}
+
+struct ReviewView : WorksheetViewLink {
+    void InvalidateLogical(const qw::Rect&) override {}
+    std::unique_ptr<qw::DeviceContext> CreatePreparedContext() override {
+        auto dc = std::make_unique<qw::ImageContext>(8, 8, kPpi);
+        PrepareWorksheet(*dc, kPpi);
+        return dc;
+    }
+    void EndSelectionDrag() override {}
+    void SelectAnew(DrawObject*) override {}
+    void TrackContextMenu(const std::vector<qw::MenuItemDef>&, qw::Point) override {}
+    void AddClipboardText(const std::string&) override {}
+};
+
+// C1 || (R1 + C2), then R2 into C3 at the VCO; the noise of R1 and R2 at the
+// VCO input from their node transfer functions.
+class SyntheticDesign : public FreqDomainDesign, public LoopParts {
+public:
+    bool DesignChanged() const override { return true; }
+    double LoopBandwidth() const override { return 100e3; }
+    LoopValues GetLoopValues() const override { return values; }
+    const LoopParts& GetLoopParts() const override { return *this; }
+    std::string ChannelFrequencyText() const override { return channelText; }
+    ReportDesignInputs GetReportInputs() const override {
+        ReportDesignInputs r;
+        r.carrierFrequency = values.vcoFrequency / values.outputScale;
+        return r;
+    }
+    PLLReportStatistics* GetReportStatistics() override { return &stats; }
+
+    bool HasFilter() const override { return true; }
+    ComplexD FilterImpedance(double f) const override {
+        const ComplexD s(0.0, 2 * kPi * f);
+        const ComplexD z2 = r2 + 1.0 / (s * c3);
+        const ComplexD y0 = s * c1 + 1.0 / (r1 + 1.0 / (s * c2)) + 1.0 / z2;
+        return (1.0 / y0) * (1.0 / (s * c3)) / z2;
+    }
+    double FilterNoiseDensity(double f) const override {
+        const ComplexD s(0.0, 2 * kPi * f);
+        return 1.6008e-20 * r2 * std::norm(1.0 / (1.0 + s * r2 * c3));
+    }
+    bool VcoNoiseOff() const override { return false; }
+    double VcoNoiseAt(double f) const override {
+        const double l = 1e-14 * (1 + std::pow(100e3 / f, 2)) * (1 + 10e3 / f);
+        return 10 * std::log10(l + std::pow(10.0, VcoFloor() / 10));
+    }
+    double VcoFloor() const override { return -155.0; }
+    double ReferenceNoiseAt(double f) const override { return -150.0 + 10 * std::log10(1 + 1e3 / f); }
+
+    LoopValues values;
+    std::string channelText;
+    PLLReportStatistics stats;
+    double c1 = 150e-12, c2 = 2.2e-9, c3 = 47e-12, r1 = 3.3e3, r2 = 10e3;
+};
+
+struct ReviewPage {
+    explicit ReviewPage(double output, const char* text) {
+        design.channelText = text;
+        auto& v = design.values;
+        v.pdFrequency = 1e6;
+        v.vcoFrequency = output;
+        v.totalRatio = output / 1e6;
+        v.referenceDivision = 26;
+        v.kv = 40e6;
+        v.icp = 1e-3;
+        v.leakage = 2e-9;
+        v.fom = -213.0;
+        std::ifstream in(qwtest::SourceDir() / "data/templates/freq_domain.txt", std::ios::binary);
+        std::stringstream source;
+        source << in.rdbuf();
+        ReadTemplateSource(source.str(), templates);
+        fd.BindTemplate(&templates);
+        doc.setUpDue = 0;
+        doc.AddChildNotOwned(&fd);
+        worksheet.workbook = &doc;
+        worksheet.viewLink = &view;
+        options.worksheet = &worksheet;
+        const struct {
+            const char* result;
+            qw::Rect rect;
+        } frames[] = {{"FREQ_DOMAIN.OutputPhaseNoise", {80, -80, 1280, -900}},
+                      {"FREQ_DOMAIN.LoopGain", {1320, -80, 2520, -900}},
+                      {"FREQ_DOMAIN.RefToOutput", {80, -960, 1280, -1780}},
+                      {"FREQ_DOMAIN.ReferenceSpurs", {1320, -960, 2520, -1780}}};
+        for (const auto& f : frames) {
+            auto plot = std::make_unique<PlotDocContext>(options, f.result, "", 0);
+            plot->SetRect(f.rect);
+            plots.push_back(plot.get());
+            worksheet.Add(std::move(plot));
+        }
+        for (DrawObject* o = worksheet.objects.head; o; o = o->next) o->SetLink(&worksheet);
+        doc.manager->RecalcAll(1);
+    }
+    ~ReviewPage() { doc.RemoveChild(&fd); }
+
+    void Draw(qw::DeviceContext& dc) {
+        dc.SelectPen({qw::PenSolid, 0, qw::kLightGrey});
+        dc.SelectBrush(qw::Brush::Hollow());
+        dc.Rectangle({0, 0, worksheet.pageWidth, -worksheet.pageHeight});
+        dc.SelectPen({});
+        worksheet.DrawAll(dc, false);
+    }
+
+    CYAWorkbookDoc doc;
+    ELObjTemplateManager templates;
+    SyntheticDesign design;
+    ELOFreqDomain fd{&doc, design};
+    ReviewView view;
+    CYADoc worksheet;
+    YADrawOptions options;
+    std::vector<PlotDocContext*> plots;
+};
+
+TEST(FreqDomainReview, PlotsAndReportOfTwoDesigns) {
+    const std::filesystem::path dir = qwtest::ReviewDir("freq_domain");
+    const struct {
+        double output;
+        const char* text;
+        const char* file;
+    } designs[] = {{433.92e6, "433.92MHz", "transmitter_433"}, {868.3e6, "868.3MHz", "transceiver_868"}};
+    for (const auto& d : designs) {
+        ReviewPage page(d.output, d.text);
+        ASSERT_EQ(page.plots.size(), 4u);
+        for (PlotDocContext* p : page.plots) {
+            ASSERT_NE(p->plot, nullptr);
+            EXPECT_GE(p->plot->traces.Count(), 1) << d.file;
+        }
+        EXPECT_GE(page.plots[0]->plot->traces.Count(), 5); // total and four shown contributors
+        const int w = 2600 * kPpi / 254, h = 1900 * kPpi / 254;
+        qw::ImageContext dc(w, h, kPpi);
+        PrepareWorksheet(dc, kPpi);
+        page.Draw(dc);
+        ASSERT_TRUE(dc.SavePng((dir / (std::string(d.file) + ".png")).string()));
+
+        // The report's page as text (what "export as text" gives).
+        PLLReportText text;
+        text.title = std::string("Review ") + d.text;
+        text.timeText = "(review)";
+        text.carrierFrequency = d.output;
+        text.designFrequency = d.output;
+        text.kvAtDesign = text.kvAtAnalysis = 40e6;
+        text.settings = {"%%bPLL / VCO", "  Icp\t1mA", "  Kv\t40MHz/V"};
+        const std::string rtf = BuildPLLReportRtf(text, page.design.stats);
+        qw::RichDocument doc;
+        ASSERT_TRUE(qw::ReadRtf(rtf, doc).ok());
+        std::ofstream(dir / (std::string(d.file) + "_report.rtf"), std::ios::binary) << rtf;
+        std::ofstream(dir / (std::string(d.file) + "_report.txt"), std::ios::binary) << doc.TextUtf8();
+        EXPECT_EQ(page.design.stats.tableValid, 1);
+    }
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+#include "pll/ui/vco_selector_dialog.h"
+
+#include "../../elements/elements_test_support.h"
+#include "../../support/test_paths.h"
+#include "framework/ui/report_list.h"
+#include "pll/pll_context.h"
+#include "pll/vco_library.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSizeGrip>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ShippedFolder {
+    ShippedFolder() {
+        for (const auto& entry : fs::directory_iterator(qwtest::SourceDir() / "data" / "vco"))
+            fs::copy_file(entry.path(), fs::path(temp.Path()) / entry.path().filename());
+    }
+    qwtest::TempFolder temp;
+    VCOLibraryFolder folder{temp.Path()};
+};
+
+void ClickHeader(CListCtrlEx& list, int column) {
+    QHeaderView* header = list.header;
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                    header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+void ClickRow(CListCtrlEx& list, int row) {
+    const QRect r = list.visualItemRect(list.topLevelItem(row));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, r.center());
+}
+
+TEST(VCOSelectorDialog, SortPickAndOkReturnThePickedRowsVco) {
+    ShippedFolder shipped;
+    PLLContext req;
+    req.fLower = 860e6;
+    req.fUpper = 870e6;
+    VCOSelectorGuide guide(req);
+    VCOSelectorDialog dialog(guide, shipped.folder);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    CListCtrlEx& list = *dialog.list;
+    EXPECT_EQ(dialog.windowTitle(), "Choose VCO");
+    EXPECT_EQ(dialog.instructions->text().toStdString(), VCOSelectorGuide::kInstructions);
+    ASSERT_EQ(list.GetItemCount(), 3);
+    EXPECT_EQ(list.columnCount(), 11);
+    // In list order (unsorted): search order, then library order.
+    EXPECT_EQ(list.GetItemText(0, 0), "HRF-V868");
+
+    // Sort by Fmax (905, 1800 and 935 MHz): rising on the first click,
+    // falling on the second.
+    ClickHeader(list, 3);
+    EXPECT_EQ(list.GetItemText(0, 3), "905");
+    EXPECT_EQ(list.GetItemText(1, 3), "935");
+    ClickHeader(list, 3);
+    EXPECT_EQ(list.GetItemText(0, 0), "OD-1730");
+    EXPECT_EQ(list.GetItemText(0, 3), "1800");
+    // Pick the last row after the sort and press OK.
+    const std::string picked = list.GetItemText(2, 0);
+    ClickRow(list, 2);
+    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_NE(guide.Chosen(), nullptr);
+    EXPECT_EQ(guide.Chosen()->vcoName, picked);
+    EXPECT_EQ(picked, "HRF-V868");
+}
+
+TEST(VCOSelectorDialog, NoSelectionChoosesNothingAndLinksShowTheirText) {
+    ShippedFolder shipped;
+    PLLContext req;
+    req.fLower = 860e6;
+    req.fUpper = 870e6;
+    VCOSelectorGuide guide(req);
+    VCOSelectorDialog dialog(guide, shipped.folder);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    CListCtrlEx& list = *dialog.list;
+    // Over the part number (a link to its product page) the hover line shows
+    // the address.
+    const QRect r = list.visualItemRect(list.topLevelItem(0));
+    QTest::mouseMove(list.viewport(), QPoint(list.header->sectionViewportPosition(0) + 5, r.center().y()));
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.hoverText->text().toStdString(), "http://www.halvard-rf.example/hrf-v868");
+
+    // OK without a selected row leaves no choice.
+    list.clearSelection();
+    list.setCurrentItem(nullptr);
+    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+    EXPECT_EQ(guide.Chosen(), nullptr);
+
+    // The picture for review.
+    VCOSelectorDialog shown(guide, shipped.folder);
+    shown.resize(900, 320);
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    ClickHeader(*shown.list, 2);
+    ClickRow(*shown.list, 1);
+    shown.grab().save(QString::fromStdString((qwtest::ReviewDir("pll") / "vco_selector.png").string()));
+}
+
+TEST(VCOSelectorDialog, ResizingBelowTheMinimumMovesOnlyTheGrip) {
+    SelectorGuideDialog dialog;
+    dialog.textRows.columns.dimension(2);
+    dialog.textRows.columns[0].title = "Name";
+    dialog.textRows.columns[1].title = "Value";
+    dialog.textRows.rows = {"b\t2", "a\t1", "c\t3"};
+    dialog.textRows.chosenRow = 2;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // The plain form sorts by its first column and preselects the chosen row.
+    EXPECT_EQ(dialog.list->GetItemText(0, 0), "a");
+    EXPECT_EQ(dialog.list->GetItemText(dialog.list->indexOfTopLevelItem(dialog.list->currentItem()), 0), "c");
+    const QRect okBefore = dialog.okButton->geometry();
+    dialog.resize(dialog.okButton->width() * 3, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.okButton->geometry(), okBefore);
+    EXPECT_EQ(dialog.grip->geometry().bottomRight(), QPoint(dialog.width() - 1, dialog.height() - 1));
+    dialog.resize(600, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.cancelButton->geometry().right(), 600 - 20 - 1);
+    EXPECT_EQ(dialog.cancelButton->geometry().bottom(), 400 - 8 - 1);
+    // The row number survives the sort: picking "c" gives row 2 of the text.
+    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+    EXPECT_EQ(dialog.textRows.chosenRow, 2);
+}
+
+} // namespace
