@@ -25,6 +25,7 @@ static void BM_ChannelChangeToLock(benchmark::State& state) {
         cycles += r.detectorCycles;
         benchmark::DoNotOptimize(r.traces.frequency.data());
     }
-    state.counters["pd_cycles_per_s"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+    state.counters["pd_cycles_per_s"] =
+        benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ChannelChangeToLock)->Unit(benchmark::kMillisecond);

@@ -12,9 +12,15 @@ std::string Describe(ArchiveError::Kind kind, std::size_t offset, const std::str
                      const std::string& source) {
     std::string text;
     switch (kind) {
-    case ArchiveError::EndOfFile: text = "Unexpected end of data reading "; break;
-    case ArchiveError::Malformed: text = "Malformed data reading "; break;
-    case ArchiveError::WrongMode: text = "Archive used in the wrong mode for "; break;
+    case ArchiveError::EndOfFile:
+        text = "Unexpected end of data reading ";
+        break;
+    case ArchiveError::Malformed:
+        text = "Malformed data reading ";
+        break;
+    case ArchiveError::WrongMode:
+        text = "Archive used in the wrong mode for ";
+        break;
     }
     text += what + " at offset " + std::to_string(offset);
     if (!source.empty()) text += " in " + source;
@@ -60,10 +66,18 @@ void Archive::ReadBytes(void* data, std::size_t n) {
     pos_ += n;
 }
 
-void Archive::WriteFloat(float v) { WriteLE(std::bit_cast<std::uint32_t>(v)); }
-void Archive::WriteDouble(double v) { WriteLE(std::bit_cast<std::uint64_t>(v)); }
-float Archive::ReadFloat() { return std::bit_cast<float>(ReadLE<std::uint32_t>("float")); }
-double Archive::ReadDouble() { return std::bit_cast<double>(ReadLE<std::uint64_t>("double")); }
+void Archive::WriteFloat(float v) {
+    WriteLE(std::bit_cast<std::uint32_t>(v));
+}
+void Archive::WriteDouble(double v) {
+    WriteLE(std::bit_cast<std::uint64_t>(v));
+}
+float Archive::ReadFloat() {
+    return std::bit_cast<float>(ReadLE<std::uint32_t>("float"));
+}
+double Archive::ReadDouble() {
+    return std::bit_cast<double>(ReadLE<std::uint64_t>("double"));
+}
 
 // The counted form: a length below 255 in one byte; below 0xFFFE as 0xFF and a
 // 16-bit length; otherwise 0xFF, 0xFFFF and a 32-bit length. 0xFFFE after 0xFF

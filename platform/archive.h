@@ -76,8 +76,7 @@ public:
 
     // Generic numeric streaming, for templates such as Vector<T>::Serialize.
     template <class T>
-        requires std::is_arithmetic_v<T>
-    Archive& operator<<(T v) {
+    requires std::is_arithmetic_v<T> Archive& operator<<(T v) {
         if constexpr (std::is_same_v<T, double>) {
             WriteDouble(v);
         } else if constexpr (std::is_same_v<T, float>) {
@@ -90,8 +89,7 @@ public:
         return *this;
     }
     template <class T>
-        requires std::is_arithmetic_v<T>
-    Archive& operator>>(T& v) {
+    requires std::is_arithmetic_v<T> Archive& operator>>(T& v) {
         if constexpr (std::is_same_v<T, double>) {
             v = ReadDouble();
         } else if constexpr (std::is_same_v<T, float>) {
@@ -125,7 +123,8 @@ private:
         RequireMode(Load, what);
         Need(sizeof(U), what);
         std::uint64_t v = 0;
-        for (std::size_t i = 0; i < sizeof(U); ++i) v |= static_cast<std::uint64_t>(bytes_[pos_ + i]) << (8 * i);
+        for (std::size_t i = 0; i < sizeof(U); ++i)
+            v |= static_cast<std::uint64_t>(bytes_[pos_ + i]) << (8 * i);
         pos_ += sizeof(U);
         return static_cast<U>(v);
     }

@@ -39,7 +39,8 @@ void WriteFileAtomically(const std::filesystem::path& path, const void* data, st
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
-    if (fd < 0) throw FileError("Cannot create a file in " + dir.string() + ": " + std::strerror(errno), path);
+    if (fd < 0)
+        throw FileError("Cannot create a file in " + dir.string() + ": " + std::strerror(errno), path);
     const auto* p = static_cast<const char*>(data);
     std::size_t left = size;
     bool ok = true;
@@ -57,7 +58,8 @@ void WriteFileAtomically(const std::filesystem::path& path, const void* data, st
     if (ok && ::fsync(fd) != 0) ok = false, savedErrno = errno;
     // Keep the permissions an existing file had; new files get the usual 0644 less umask.
     struct stat st {};
-    if (ok && ::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+    if (ok && ::stat(path.c_str(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 07777);
     else if (ok) {
         mode_t mask = ::umask(0);
         ::umask(mask);

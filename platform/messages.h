@@ -21,7 +21,8 @@ enum AppMessage : std::uint32_t {
 
 struct PostedMessage {
     PostedMessage() = default;
-    PostedMessage(std::uint32_t message, std::intptr_t wParam = 0, std::intptr_t lParam = 0, std::string text = {})
+    PostedMessage(std::uint32_t message, std::intptr_t wParam = 0, std::intptr_t lParam = 0,
+                  std::string text = {})
         : message(message), wParam(wParam), lParam(lParam), text(std::move(text)) {}
 
     std::uint32_t message = 0;

@@ -39,7 +39,9 @@ std::string ToChars(double value, std::chars_format fmt, int precision) {
     return std::string(buffer.data(), result.ptr);
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 } // namespace
 
@@ -89,13 +91,14 @@ bool ParseDouble(std::string_view text, double& value, std::size_t* consumed) {
     // turns away "nan", "inf" and "0x..." forms that strtod would accept.
     if (i >= text.size()) return false;
     bool startsWithDigit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
-    bool startsWithPoint = text[i] == '.' && i + 1 < text.size() &&
-                           std::isdigit(static_cast<unsigned char>(text[i + 1])) != 0;
+    bool startsWithPoint =
+        text[i] == '.' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])) != 0;
     if (!startsWithDigit && !startsWithPoint) return false;
     // "0x1p3" is read as the number 0 followed by other text ("x1p3"), which
     // callers treat as trailing junk: from_chars in general format knows no hex.
     double parsed = 0.0;
-    auto result = std::from_chars(text.data() + i, text.data() + text.size(), parsed, std::chars_format::general);
+    auto result =
+        std::from_chars(text.data() + i, text.data() + text.size(), parsed, std::chars_format::general);
     if (result.ec != std::errc() || !std::isfinite(parsed)) return false;
     value = negative ? -parsed : parsed;
     if (consumed) *consumed = static_cast<std::size_t>(result.ptr - text.data());

@@ -1,11 +1,11 @@
 #include "pll/time_domain.h"
 
+#include "framework/ranges.h"
 #include "framework/recalc_manager.h"
 #include "framework/results.h"
-#include "framework/ranges.h"
 #include "platform/archive.h"
-#include "pll/design_context.h"
 #include "pll/crystal_object.h"
+#include "pll/design_context.h"
 #include "pll/design_spec.h"
 #include "pll/freq_plan.h"
 #include "pll/lock_detect.h"
@@ -34,7 +34,9 @@ ELOTimeDomain::ProgressFactory& ProgressFactoryStore() {
 
 // Processor time in ms: the box appears only for runs that take long.
 std::function<double()>& ClockStore() {
-    static std::function<double()> clock = [] { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; };
+    static std::function<double()> clock = [] {
+        return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+    };
     return clock;
 }
 
@@ -54,11 +56,15 @@ public:
         filter.AllocateStates(next);
         return next;
     }
-    void AddOpAmpOffset(IntegrationContext& ctx) override { ctx.leakage = filter.AddOpAmpOffset(ctx.leakage); }
+    void AddOpAmpOffset(IntegrationContext& ctx) override {
+        ctx.leakage = filter.AddOpAmpOffset(ctx.leakage);
+    }
     double InitFilterStates(IntegrationContext& ctx, Vector<double>& s, double v) override {
         return filter.InitStates(ctx, s, v);
     }
-    void FilterStateRecord(IntegrationContext& ctx, const Vector<double>& s) override { filter.GetStateRecord(ctx, s); }
+    void FilterStateRecord(IntegrationContext& ctx, const Vector<double>& s) override {
+        filter.GetStateRecord(ctx, s);
+    }
     bool FilterStep(IntegrationContext& ctx, Vector<double>& out, const Vector<double>& in) override {
         filter.SaveTransientState();
         if (filter.Step(ctx, out, in)) return true;
@@ -88,7 +94,8 @@ public:
         if (lockDetect) lockDetect->ldStateIndex = index;
         s[index] = lockDetect ? lockDetect->InitialNodeVoltage(IntegrationContext().lockedLevel) : 0.0;
     }
-    void LockDetectStep(IntegrationContext& ctx, Vector<double>& out, const Vector<double>& in, int index) override {
+    void LockDetectStep(IntegrationContext& ctx, Vector<double>& out, const Vector<double>& in,
+                        int index) override {
         if (!lockDetect) {
             out[index] = in[index];
             return;
@@ -271,7 +278,8 @@ void ELOTimeDomain::SetDefaults() {
 
 void ELOTimeDomain::Recompute(YARecalcManager* manager, int forced) {
     if (Disabled() || transientSim.GetSelectedId() == 0) return;
-    if (!forced && YADataUser::flags == 0 && !context_.Spec().HasChangeFlag(DesignSpecification::kReloadMask)) return;
+    if (!forced && YADataUser::flags == 0 && !context_.Spec().HasChangeFlag(DesignSpecification::kReloadMask))
+        return;
     SetDefaults();
     if (CurrentLoopFilter(context_.LoopFilterManager())) {
         RunSimulation(manager);
@@ -311,17 +319,20 @@ void ELOTimeDomain::RunSimulation(YARecalcManager* manager) {
     if (!filter->SupportsTransient())
         throw XRecalc(kTransientFailure, "the loop filter of this chip cannot be simulated");
     const int kind = lockTime.GetSelectedId();
-    if (kind != kPowerOn && kind != kChannelChange) throw XRecalc(kTransientFailure, "choose a Lock Time transient");
+    if (kind != kPowerOn && kind != kChannelChange)
+        throw XRecalc(kTransientFailure, "choose a Lock Time transient");
 
     TransientSetup setup;
     setup.pdFrequency = PdFrequency();
     setup.stopTime = stopTime.value;
     setup.maxTimestep = maxTimestep.value;
     if (!(setup.pdFrequency > 0) || !(setup.stopTime > 0) || !(setup.maxTimestep > 0))
-        throw XRecalc(kTransientFailure, "the phase-detector frequency, Stop Time and Max Timestep must be above 0");
+        throw XRecalc(kTransientFailure,
+                      "the phase-detector frequency, Stop Time and Max Timestep must be above 0");
     const double targetChannel = context_.RoundToChannel(kind == kPowerOn ? frequency.value : newFreq.value);
     PLLSetup target;
-    if (!context_.GetPLLSetup(targetChannel, target)) throw XRecalc(kTransientFailure, "no divider setting for the channel");
+    if (!context_.GetPLLSetup(targetChannel, target))
+        throw XRecalc(kTransientFailure, "no divider setting for the channel");
     setup.totalRatio = target.totalRatio;
     setup.outputScale = target.vcoMultiplier * target.vcoDivider;
     setup.targetVcoFrequency = target.vcoFrequency;
@@ -365,10 +376,11 @@ void ELOTimeDomain::RunSimulation(YARecalcManager* manager) {
     }
     if (run.outcome == TransientOutcome::IterationLimit) {
         char text[160];
-        std::snprintf(text, sizeof text,
-                      "Transient simulation stopped at %.6g s of %.6g s: too many steps (reduce the Stop Time "
-                      "or raise Max Timestep)",
-                      run.timeReached, setup.stopTime);
+        std::snprintf(
+            text, sizeof text,
+            "Transient simulation stopped at %.6g s of %.6g s: too many steps (reduce the Stop Time "
+            "or raise Max Timestep)",
+            run.timeReached, setup.stopTime);
         LogWarning(manager, 0, text);
         return;
     }
@@ -410,7 +422,9 @@ int ELOTimeDomain::FillResult(YAResult* result, int) {
     const std::vector<double>* trace = nullptr;
     std::vector<double> error;
     switch (id) {
-    case kTransientResponse: trace = &traces.frequency; break;
+    case kTransientResponse:
+        trace = &traces.frequency;
+        break;
     case kFrequencyError: {
         // |f_out - fT / D| on a log axis: the offset keeps the log finite.
         PLLSetup target;
@@ -421,10 +435,18 @@ int ELOTimeDomain::FillResult(YAResult* result, int) {
         trace = &error;
         break;
     }
-    case kPhaseDetectorOutput: trace = &traces.pumpCurrent; break;
-    case kNodeOutput: trace = &traces.nodeVoltage; break;
-    case kOutputPhaseError: trace = &traces.phaseError; break;
-    case kLockDetectOutput: trace = &traces.lockDetect; break;
+    case kPhaseDetectorOutput:
+        trace = &traces.pumpCurrent;
+        break;
+    case kNodeOutput:
+        trace = &traces.nodeVoltage;
+        break;
+    case kOutputPhaseError:
+        trace = &traces.phaseError;
+        break;
+    case kLockDetectOutput:
+        trace = &traces.lockDetect;
+        break;
     }
     r->xTitle = "Time";
     r->xUnits = "s";

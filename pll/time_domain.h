@@ -22,7 +22,15 @@ class Archive;
 
 class ELOTimeDomain : public ELObject {
 public:
-    enum Id { kLockTime = 1, kFrequency = 2, kOldFreq = 3, kNewFreq = 4, kMaxTimestep = 5, kStopTime = 6, kTransientSim = 7 };
+    enum Id {
+        kLockTime = 1,
+        kFrequency = 2,
+        kOldFreq = 3,
+        kNewFreq = 4,
+        kMaxTimestep = 5,
+        kStopTime = 6,
+        kTransientSim = 7
+    };
     // Results, by id.
     enum ResultId {
         kTransientResponse = 1,

@@ -1,6 +1,8 @@
 #include "pll/trace_decimation.h"
 
-VectorSampler::VectorSampler() { Reset(); }
+VectorSampler::VectorSampler() {
+    Reset();
+}
 
 void VectorSampler::SetDirect(std::vector<double>* x, double spacing) {
     xs = x;

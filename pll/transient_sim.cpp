@@ -228,14 +228,17 @@ TransientResult TransientSimulation::Run(TransientProgress* progress, std::funct
     double crossF1 = 0, crossF2 = 0, crossP1 = 0, crossP2 = 0, crossLd = 0;
     double prevEf = 0, prevEp = 0, prevLd = 0;
     double lastEf = 0, lastEp = 0, lastLd = 0;
-    auto crossesDown = [](bool on, double tol, double prev, double now) { return on && tol < prev && tol >= now; };
+    auto crossesDown = [](bool on, double tol, double prev, double now) {
+        return on && tol < prev && tol >= now;
+    };
 
     while (t < stop && counted < plan.iterationLimit && running) {
         ++passes;
         if (++passCounter > 500) {
             passCounter = 0;
             const int p = static_cast<int>(100.0 * t / stop);
-            if (!boxShown && progress && processorMs && processorMs() - startMs > 1000 && p < 60) boxShown = true;
+            if (!boxShown && progress && processorMs && processorMs() - startMs > 1000 && p < 60)
+                boxShown = true;
             if (boxShown && !progress->Update(p)) running = false;
         }
 
@@ -264,7 +267,8 @@ TransientResult TransientSimulation::Run(TransientProgress* progress, std::funct
             if (crossesDown(lock.phase2, lock.phaseTolerance2, prevEp, ep)) crossP2 = t;
             prevEp = lastEp = ep;
             const double ld = state[lockIndex];
-            if (lock.lockDetect && lock.lockDetectThreshold > prevLd && lock.lockDetectThreshold <= ld) crossLd = t;
+            if (lock.lockDetect && lock.lockDetectThreshold > prevLd && lock.lockDetectThreshold <= ld)
+                crossLd = t;
             prevLd = lastLd = ld;
         }
 
@@ -374,10 +378,15 @@ TransientResult TransientSimulation::Run(TransientProgress* progress, std::funct
     const double guard = 3.0 / fPD;
     auto valid = [&](bool on, double cross) { return on && cross > 0 && cross < end - guard; };
     LockTimes& lt = result.lockTimes;
-    if (valid(lock.frequency1, crossF1) && lock.frequencyTolerance1 > lastEf) lt.frequency1Valid = true, lt.frequency1 = crossF1;
-    if (valid(lock.frequency2, crossF2) && lock.frequencyTolerance2 > lastEf) lt.frequency2Valid = true, lt.frequency2 = crossF2;
-    if (valid(lock.phase1, crossP1) && lock.phaseTolerance1 > lastEp) lt.phase1Valid = true, lt.phase1 = crossP1;
-    if (valid(lock.phase2, crossP2) && lock.phaseTolerance2 > lastEp) lt.phase2Valid = true, lt.phase2 = crossP2;
-    if (valid(lock.lockDetect, crossLd) && lock.lockDetectThreshold < lastLd) lt.lockDetectValid = true, lt.lockDetect = crossLd;
+    if (valid(lock.frequency1, crossF1) && lock.frequencyTolerance1 > lastEf)
+        lt.frequency1Valid = true, lt.frequency1 = crossF1;
+    if (valid(lock.frequency2, crossF2) && lock.frequencyTolerance2 > lastEf)
+        lt.frequency2Valid = true, lt.frequency2 = crossF2;
+    if (valid(lock.phase1, crossP1) && lock.phaseTolerance1 > lastEp)
+        lt.phase1Valid = true, lt.phase1 = crossP1;
+    if (valid(lock.phase2, crossP2) && lock.phaseTolerance2 > lastEp)
+        lt.phase2Valid = true, lt.phase2 = crossP2;
+    if (valid(lock.lockDetect, crossLd) && lock.lockDetectThreshold < lastLd)
+        lt.lockDetectValid = true, lt.lockDetect = crossLd;
     return result;
 }

@@ -87,24 +87,24 @@ struct TransientSetup {
     double pdFrequency = 1e6; // comparison frequency fPD, Hz
     double stopTime = 50e-6;  // s
     double maxTimestep = 200e-9;
-    double totalRatio = 1;         // N: VCO frequency / fPD at the target
-    double outputScale = 1;        // D: VCO frequency / output frequency
-    double targetVcoFrequency = 0; // fT, Hz
-    double startVcoFrequency = 0;  // fS, Hz
-    double icp = 1e-3;             // A
-    double leakage = 0;            // A
+    double totalRatio = 1;             // N: VCO frequency / fPD at the target
+    double outputScale = 1;            // D: VCO frequency / output frequency
+    double targetVcoFrequency = 0;     // fT, Hz
+    double startVcoFrequency = 0;      // fS, Hz
+    double icp = 1e-3;                 // A
+    double leakage = 0;                // A
     double cpOutMin = 0, cpOutMax = 5; // pump output range, V
     LockTimeSettings lockTimes;
 };
 
 // The sampled traces, by name.
 struct TransientTraces {
-    std::vector<double> time;         // s
-    std::vector<double> frequency;    // output frequency, Hz
-    std::vector<double> pumpCurrent;  // detector output, A
-    std::vector<double> nodeVoltage;  // state variable 2, V
-    std::vector<double> phaseError;   // output phase error, degrees
-    std::vector<double> lockDetect;   // lock-detect output, V
+    std::vector<double> time;        // s
+    std::vector<double> frequency;   // output frequency, Hz
+    std::vector<double> pumpCurrent; // detector output, A
+    std::vector<double> nodeVoltage; // state variable 2, V
+    std::vector<double> phaseError;  // output phase error, degrees
+    std::vector<double> lockDetect;  // lock-detect output, V
 };
 
 enum class TransientOutcome { Complete, Cancelled, IterationLimit };

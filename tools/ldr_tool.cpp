@@ -22,8 +22,8 @@
 #include <filesystem>
 #include <map>
 #include <stdexcept>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,7 +68,8 @@ std::string MergeModels(const std::vector<std::string>& inputs) {
                 if (t.rfind(".model", 0) == 0) {
                     open = Trimmed(t.substr(6));
                     if (open.empty())
-                        throw std::runtime_error(input + ":" + std::to_string(lineNo) + ": model without a name");
+                        throw std::runtime_error(input + ":" + std::to_string(lineNo) +
+                                                 ": model without a name");
                     if (bodies.find(open) == bodies.end()) {
                         names.push_back(open);
                         bodies[open];

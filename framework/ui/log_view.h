@@ -33,7 +33,6 @@ struct TextHelpContext {
     std::int32_t helpId = 0;
 };
 
-
 class TextLoggingView : public QPlainTextEdit, public qw::View, public qw::LogSink, public LogTextTarget {
     Q_OBJECT
 public:

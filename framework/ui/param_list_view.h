@@ -5,10 +5,10 @@
 // and messages, and routes the commands of a row's or parameter's context
 // menu to that handler before anything else.
 
-#include "framework/ui/scroll_view.h"
 #include "framework/context_menu.h"
 #include "framework/param_list.h"
 #include "framework/ui/info_tip.h"
+#include "framework/ui/scroll_view.h"
 #include "framework/workbook_doc.h"
 #include "platform/document.h"
 
@@ -48,7 +48,9 @@ public:
     // --- EdListHost.
     void InvalidateAll() override;
     void InvalidateRect(const qw::Rect& logical) override;
-    void SetScrollSizes(int width, int height) override { YAScrollView::SetScrollSizes(qw::Size{width, height}); }
+    void SetScrollSizes(int width, int height) override {
+        YAScrollView::SetScrollSizes(qw::Size{width, height});
+    }
     qw::Rect VisibleRect() const override;
     void ScrollTo(int x, int y) override { ScrollToPosition(qw::Point{x, y}); }
     void SetFocusToView() override;

@@ -4,7 +4,6 @@
 // centre has N within the chip's counters, and a band far below what the
 // chip's N counter can reach is refused with the messages and no plan.
 
-#include "tests/support/shipped_templates.h"
 #include "design/design_context.h"
 #include "platform/ui_services.h"
 #include "pll/chip_source.h"
@@ -12,6 +11,7 @@
 #include "pll/pll_setup.h"
 #include "support/fake_design_context.h"
 #include "support/test_paths.h"
+#include "tests/support/shipped_templates.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,6 @@
 // links it makes between the model objects, and making a specification
 // current for a transmitter chip, a transceiver and the divider-record chip.
 
-#include "tests/support/shipped_templates.h"
 #include "design/design_context.h"
 #include "design/design_ui.h"
 #include "elements/library_object.h"
@@ -14,6 +13,7 @@
 #include "pll/pll_setup.h"
 #include "support/fake_design_context.h"
 #include "support/test_paths.h"
+#include "tests/support/shipped_templates.h"
 
 #include <gtest/gtest.h>
 

@@ -164,7 +164,8 @@ TEST_F(PlotFrames, TextFrameRecordsKeepTheirTabStopsAndRefuseMore) {
 // rectangle's again, so it is held to the same range when read: the fuzzer
 // found a frame whose own pen width read but whose stored form did not.
 TEST_F(PlotFrames, ATextFramePenWidthBeyondTheDrawingRangeIsRefused) {
-    for (const std::int64_t width : {std::int64_t(kMaxDrawCoordinate), std::int64_t(kMaxDrawCoordinate) + 1}) {
+    for (const std::int64_t width :
+         {std::int64_t(kMaxDrawCoordinate), std::int64_t(kMaxDrawCoordinate) + 1}) {
         std::vector<std::uint8_t> v = RectanglePart(12, {0, -300, 500, 0}, 1, 0, 0);
         Put16(v, 1);
         Put32(v, 0);

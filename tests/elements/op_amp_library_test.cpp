@@ -1,10 +1,10 @@
-#include "tests/support/test_paths.h"
 #include "elements/app_folders.h"
 #include "elements/op_amp_library.h"
 #include "elements/symbol_parser.h"
 #include "elements_test_support.h"
 #include "platform/files.h"
 #include "support/test_paths.h"
+#include "tests/support/test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,3 @@
-#include "tests/support/test_paths.h"
 #include "elements/app_folders.h"
 #include "elements/scrambled_file.h"
 #include "elements/spectrum_masks.h"
@@ -7,6 +6,7 @@
 #include "framework/flow_fixture.h"
 #include "framework/results.h"
 #include "platform/files.h"
+#include "tests/support/test_paths.h"
 
 #include <gtest/gtest.h>
 

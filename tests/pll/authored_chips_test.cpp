@@ -3,7 +3,6 @@
 // the chips that the wizard would offer for typical requirements are the
 // expected ones, in the expected configurations.
 
-#include "tests/support/test_paths.h"
 #include "elements/chip_library.h"
 #include "elements/chip_library_writer.h"
 #include "elements/library_reporter.h"
@@ -16,6 +15,7 @@
 #include "pll/chip_source.h"
 #include "pll/chip_table.h"
 #include "pll/pll_context.h"
+#include "tests/support/test_paths.h"
 
 #include "support/test_paths.h"
 

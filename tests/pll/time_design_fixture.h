@@ -25,7 +25,8 @@ struct TimeDesign : plltest::Design {
     static constexpr double kKv = 10e6, kIcp = 1e-3;
     TimeDesign() {
         for (const char* file : {"loop_filters.txt", "freq_domain.txt", "time_domain.txt"})
-            ReadTemplateSource(qw::ReadFileText(qwtest::SourceDir() / "data" / "templates" / file), templates);
+            ReadTemplateSource(qw::ReadFileText(qwtest::SourceDir() / "data" / "templates" / file),
+                               templates);
         doc.manager.autoRecalc = 0;
         auto vcoRecord = std::make_unique<VCOContext>();
         vcoRecord->tuningLaw = VCOContext::KvLaw;
@@ -60,6 +61,5 @@ struct TimeDesign : plltest::Design {
     PLLReport report{&doc.owner, context};
     ELOTimeDomain time{&doc.owner, context};
 };
-
 
 } // namespace timetest

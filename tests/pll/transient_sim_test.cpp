@@ -37,8 +37,12 @@ TransientSetup ChannelChange(double fStart, double stop) {
     return s;
 }
 
-double Wn(const LoopParts& p) { return std::sqrt(kIcp * kKv / (kN * p.c1)); }
-double Zeta(const LoopParts& p) { return p.r / 2 * std::sqrt(kIcp * kKv * p.c1 / kN); }
+double Wn(const LoopParts& p) {
+    return std::sqrt(kIcp * kKv / (kN * p.c1));
+}
+double Zeta(const LoopParts& p) {
+    return p.r / 2 * std::sqrt(kIcp * kKv * p.c1 / kN);
+}
 
 } // namespace
 
@@ -174,11 +178,13 @@ TEST(TransientSimulation, SmallStepFollowsTheLinearStepResponse) {
         for (size_t i = 0; i < r.traces.time.size(); ++i) {
             // The frequency is sampled before a pump edge's jump reaches it, so
             // the pump must have been idle over two samples.
-            if (i == 0 || r.traces.time[i] < at || r.traces.pumpCurrent[i] != 0 || r.traces.pumpCurrent[i - 1] != 0)
+            if (i == 0 || r.traces.time[i] < at || r.traces.pumpCurrent[i] != 0 ||
+                r.traces.pumpCurrent[i - 1] != 0)
                 continue;
             const double t = r.traces.time[i];
             const double e = std::exp(-a * t) * (std::cos(wd * t) - a / wd * std::sin(wd * t));
-            const double expected = kN * kFpd - delta * (e + 2 * a * std::exp(-a * t) * std::sin(wd * t) / wd);
+            const double expected =
+                kN * kFpd - delta * (e + 2 * a * std::exp(-a * t) * std::sin(wd * t) / wd);
             EXPECT_NEAR(r.traces.frequency[i], expected, 0.03 * delta) << "t = " << t;
             ++checked;
             break;
@@ -230,7 +236,8 @@ TEST(TransientSimulation, LargeStepSlewsLongerThanTheLinearEstimate) {
     const double wn = Wn(parts), z = Zeta(parts), wd = wn * std::sqrt(1 - z * z);
     double linear = 0;
     for (double t = 0; t < 1e-3; t += 0.1e-6) {
-        const double e = std::exp(-z * wn * t) * (std::cos(wd * t) - z / std::sqrt(1 - z * z) * std::sin(wd * t));
+        const double e =
+            std::exp(-z * wn * t) * (std::cos(wd * t) - z / std::sqrt(1 - z * z) * std::sin(wd * t));
         if (delta * std::abs(e) >= 1e3) linear = t;
     }
     EXPECT_GT(r.lockTimes.frequency1, linear);

@@ -1,5 +1,5 @@
-#include "tests/support/test_paths.h"
 #include "pll/vco_library.h"
+#include "tests/support/test_paths.h"
 
 #include "elements/bad_syntax.h"
 #include "elements/library_reporter.h"

@@ -19,9 +19,9 @@ namespace qwtest {
 class LoopParts : public TransientParticipants {
 public:
     double r = 888, c1 = 25.33e-9, c2 = 0; // c2 0: second-order loop
-    double f0 = 80e6, kv = 10e6;          // Hz, Hz/V
-    double ldTau = 5e-6;                  // lock detector RC, s
-    double vClampMax = 1e300;             // rail of an idealised amplifier stage
+    double f0 = 80e6, kv = 10e6;           // Hz, Hz/V
+    double ldTau = 5e-6;                   // lock detector RC, s
+    double vClampMax = 1e300;              // rail of an idealised amplifier stage
     int filterBase = 0;
 
     int AllocateFilterStates(int next) override {

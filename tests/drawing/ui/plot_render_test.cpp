@@ -13,8 +13,8 @@
 #include "framework/workbook_doc.h"
 #include "platform/ui/qt_dc.h"
 
-#include <QImage>
 #include "support/test_paths.h"
+#include <QImage>
 
 #include <gtest/gtest.h>
 

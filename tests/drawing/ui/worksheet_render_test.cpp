@@ -12,9 +12,9 @@
 #include "drawing/worksheet.h"
 #include "platform/ui/qt_dc.h"
 
+#include "support/test_paths.h"
 #include <QFile>
 #include <QImage>
-#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -68,7 +68,8 @@ void DrawPanel(QPainter& p, const QRect& box, const std::vector<double>& t, cons
     p.restore();
     // Trace.
     p.setPen(QPen(QColor(0, 70, 170), 1.2));
-    for (size_t i = 1; i < t.size(); ++i) p.drawLine(QPointF(px(t[i - 1]), py(y[i - 1])), QPointF(px(t[i]), py(y[i])));
+    for (size_t i = 1; i < t.size(); ++i)
+        p.drawLine(QPointF(px(t[i - 1]), py(y[i - 1])), QPointF(px(t[i]), py(y[i])));
     if (lockTime > 0) {
         p.setPen(QPen(QColor(200, 0, 0), 1.5, Qt::DashLine));
         p.drawLine(QPointF(px(lockTime), box.top()), QPointF(px(lockTime), box.bottom()));
