@@ -8,6 +8,7 @@
 #include "framework/eng_numbers.h"
 #include "framework/ranges.h"
 #include "framework/recalc_manager.h"
+#include "link/analyser_mask_check.h"
 #include "link/link_design_context.h"
 #include "link/transmitter.h"
 #include "pll/design_spec.h"
@@ -166,8 +167,14 @@ int ELOSpectrumAnalyser::CopySpectrum(YARealResult* spectrum) {
             measCompanion->valid = markers.hasData;
         }
         if (maskCompanion) {
-            if (!maskNone && filled && spectrum && spectrum->range) {
-                mask.BuildLimitLine(spectrum->range.get(), maskCompanion);
+            std::vector<double> line;
+            if (!maskNone && filled && BuildAnalyserLimitLine(mask, trace.first, trace.last, line)) {
+                maskCompanion->plotFlags &= ~YAResult::kTraceHidden;
+                maskCompanion->plotFlags |= YAResult::kOverlayMode;
+                maskCompanion->auxiliary = 1;
+                maskCompanion->samples.dimension(static_cast<int>(line.size()));
+                for (std::size_t i = 0; i < line.size(); ++i) maskCompanion->samples[static_cast<int>(i)] = line[i];
+                maskCompanion->valid = 1;
             } else {
                 maskCompanion->valid = 0;
             }
