@@ -129,8 +129,9 @@ TEST(AnalyserConfiguration, SignalLevelFollowsTheUnit) {
     // Masks offered are those of the configuration.
     a.configuration.SelectId(2);
     a.ApplyConfiguration();
-    for (const std::string& name : a.displayMask.options)
+    for (const std::string& name : a.displayMask.options) {
         if (name != "none") EXPECT_NE(name.find("Field strength"), std::string::npos) << name;
+    }
 }
 
 TEST(AnalyserPresets, AppliedFieldsAreLockedAndNoneReleasesThem) {
@@ -152,7 +153,7 @@ TEST(AnalyserPresets, AppliedFieldsAreLockedAndNoneReleasesThem) {
     EXPECT_EQ(a.maskNone, 0);
     for (const ELVariable* p : std::initializer_list<const ELVariable*>{&a.measurement, &a.channelSpacing,
                                                                         &a.rbwChoice, &a.displayMask})
-        EXPECT_FALSE(dynamic_cast<const ELModel*>(p) ? (static_cast<const ELModel*>(p)->flags & ELModel::Editable)
+        EXPECT_FALSE(dynamic_cast<const ELModel*>(p) ? (static_cast<const ELModel*>(p)->flags & ELModel::Editable) != 0
                                                      : (static_cast<const ELDouble*>(p)->flags & ELDouble::Editable))
             << p->name;
     // Not part of a preset: stays editable.
