@@ -229,7 +229,10 @@ int ELOSpectrumAnalyser::FillWaveform(YARealResult& r, int kind) {
         r.samples.dimension(n);
         for (int i = 0; i < n; ++i) r.samples[i] = waveforms.data[i];
         r.plotFlags = 0x240005;
+        // Eye step L samples, eye length 2 L dt: the x limits the plot takes.
         r.auxiliary = L;
+        r.xMin = 0.0;
+        r.xMax = 2 * L * dt;
         SetAxes(r, "Time", "Amp", "s", "");
         return 1;
     }
@@ -244,6 +247,8 @@ int ELOSpectrumAnalyser::FillWaveform(YARealResult& r, int kind) {
         for (int i = 0; i < m / 2; ++i) r.samples[i] = waveforms.tx[m / 4 + i] * waveforms.txScale;
         r.plotFlags = 0x40005;
         r.auxiliary = L;
+        r.xMin = 0.0;
+        r.xMax = 2 * L * dt;
         SetAxes(r, "Time", "Deviation", "s", "Hz");
         return 1;
     }
