@@ -42,8 +42,18 @@ double Coefficient(int type, int i, int M) {
 
 // The per-frame loops run for every averaged trace. They are written over
 // plain float arrays with no aliasing, so that they vectorise; on x86-64 the
-// wider vector unit is used where the processor has one.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// wider vector unit is used where the processor has one. Sanitized builds
+// keep one version: the version chooser runs while the program is being
+// loaded, before a sanitizer's run-time is ready for instrumented code.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define QW_SANITIZED_BUILD 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define QW_SANITIZED_BUILD 1
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(QW_SANITIZED_BUILD)
 #define QW_FRAME_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define QW_FRAME_LOOP
