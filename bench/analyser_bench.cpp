@@ -39,7 +39,8 @@ public:
 // 2048 points.
 struct Design {
     explicit Design(bool threaded) {
-        ReadTemplateSource(qw::ReadFileText(std::string(QW_SOURCE_DIR) + "/data/templates/analyser.txt"), templates);
+        ReadTemplateSource(qw::ReadFileText(std::string(QW_SOURCE_DIR) + "/data/templates/analyser.txt"),
+                           templates);
         SetTemplateManager(&templates);
         context.spec.modulation = 3;
         context.spec.dataRate = 9600;

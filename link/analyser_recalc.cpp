@@ -114,7 +114,8 @@ void ELOSpectrumAnalyser::Recompute(YARecalcManager* run, int forced) {
                 break;
             case 5: {
                 auto automatic = [&spec](ELDouble& p) {
-                    if (p.Has(ELDouble::Linkable) && !p.Has(ELDouble::UserValue)) p.SetValue(spec.channelWidth, 1);
+                    if (p.Has(ELDouble::Linkable) && !p.Has(ELDouble::UserValue))
+                        p.SetValue(spec.channelWidth, 1);
                 };
                 automatic(channelSpacing);
                 automatic(channelWidth);
@@ -135,7 +136,8 @@ void ELOSpectrumAnalyser::Recompute(YARecalcManager* run, int forced) {
                 break;
             }
         }
-        if (!deltaF.Has(ELDouble::UserValue) && deltaF.Has(ELDouble::Linkable)) deltaF.SetValue(spec.channelWidth, 1);
+        if (!deltaF.Has(ELDouble::UserValue) && deltaF.Has(ELDouble::Linkable))
+            deltaF.SetValue(spec.channelWidth, 1);
         SetUpEngineUnits();
 
         // Only the measurement or only the mask changed: the frames so far stay.
@@ -170,7 +172,8 @@ bool ELOSpectrumAnalyser::ReplanLocked() {
     engine.rbw = resolutionBandwidth;
     engine.span = span.value;
     worker.tracesRequested = std::max(1, static_cast<int>(numTraces.value));
-    engine.detector = detector.GetSelectedId() == 2 ? FFTSpectrumAnalyser::Average : FFTSpectrumAnalyser::MaxHold;
+    engine.detector =
+        detector.GetSelectedId() == 2 ? FFTSpectrumAnalyser::Average : FFTSpectrumAnalyser::MaxHold;
 
     // Samples per symbol: enough for the span and for the window's record at
     // this resolution bandwidth; an exact power of two takes the next one.
@@ -214,7 +217,8 @@ bool ELOSpectrumAnalyser::ReplanLocked() {
     }
     if (const ELOTransmitter* tx = context.Transmitter()) {
         auto* pattern = const_cast<ELModel*>(&tx->dataPattern);
-        if (pattern->GetSelectedId() == ELOTransmitter::kAlternatingPattern) options |= ModSim::AlternatingOption;
+        if (pattern->GetSelectedId() == ELOTransmitter::kAlternatingPattern)
+            options |= ModSim::AlternatingOption;
     }
     SetUpSignal(m, burstMode, options);
 

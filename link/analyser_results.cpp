@@ -173,7 +173,8 @@ int ELOSpectrumAnalyser::CopySpectrum(YARealResult* spectrum) {
                 maskCompanion->plotFlags |= YAResult::kOverlayMode;
                 maskCompanion->auxiliary = 1;
                 maskCompanion->samples.dimension(static_cast<int>(line.size()));
-                for (std::size_t i = 0; i < line.size(); ++i) maskCompanion->samples[static_cast<int>(i)] = line[i];
+                for (std::size_t i = 0; i < line.size(); ++i)
+                    maskCompanion->samples[static_cast<int>(i)] = line[i];
                 maskCompanion->valid = 1;
             } else {
                 maskCompanion->valid = 0;
@@ -260,7 +261,8 @@ int ELOSpectrumAnalyser::FillWaveform(YARealResult& r, int kind) {
         // c decimated values, D samples apart.
         const double D = simulator.Decimation();
         SetRange(r, 0.0, D / (L * symbolRate) * (c - 1), c);
-        for (int i = 0; i < c; ++i) r.samples[i] = 20.0 * std::log10(std::fabs(burst.amplitude[i] * A) + 1e-30);
+        for (int i = 0; i < c; ++i)
+            r.samples[i] = 20.0 * std::log10(std::fabs(burst.amplitude[i] * A) + 1e-30);
         r.plotFlags = 0x200001;
         SetAxes(r, "Time", "Pwr", "s", "dBm");
         return 1;
@@ -391,7 +393,8 @@ void ELOSpectrumAnalyser::FillTextResults() {
                 if (config == 1) {
                     ELOTransmitter* tx = context.Transmitter();
                     const double P = tx ? tx->GetOutputPower() : 0.0;
-                    add("ACP: " + Eng(r1 - P, "dBc", 0, 3) + " Below,  " + Eng(r3 - P, "dBc", 0, 3) + " Above");
+                    add("ACP: " + Eng(r1 - P, "dBc", 0, 3) + " Below,  " + Eng(r3 - P, "dBc", 0, 3) +
+                        " Above");
                 }
             } else {
                 add(WithName(measuredHint, "ACP"));
@@ -440,7 +443,8 @@ void ELOSpectrumAnalyser::FillPresetTypeText(int& line) {
         break;
     case 3:
         add(name);
-        add(ok ? "ACP: " + Eng(measured[0], "dBm", 0, 3) + " Below,  " + Eng(measured[2], "dBm", 0, 3) + " Above"
+        add(ok ? "ACP: " + Eng(measured[0], "dBm", 0, 3) + " Below,  " + Eng(measured[2], "dBm", 0, 3) +
+                     " Above"
                : "Adjacent Channel Power: Meas Error");
         break;
     case 4:

@@ -1,23 +1,23 @@
 #include "link/spectrum_analyser.h"
 
+#include "framework/recalc_services.h"
 #include "framework/workbook_doc.h"
 #include "link/link_design_context.h"
 #include "link/link_model_support.h"
 #include "platform/archive.h"
 #include "platform/messages.h"
 #include "pll/design_spec.h"
-#include "framework/recalc_services.h"
 
 #include <cmath>
 
 const RBW ELOSpectrumAnalyser::kRbwTable[kRbwRows] = {
-    {3, 100.0, "100Hz", 0},      {4, 300.0, "300Hz", 0},     {5, 1000.0, "1kHz", 0},
-    {6, 3000.0, "3kHz", 0},      {7, 10000.0, "10kHz", 0},   {8, 30000.0, "30kHz", 0},
+    {3, 100.0, "100Hz", 0},     {4, 300.0, "300Hz", 0},           {5, 1000.0, "1kHz", 0},
+    {6, 3000.0, "3kHz", 0},     {7, 10000.0, "10kHz", 0},         {8, 30000.0, "30kHz", 0},
     {9, 100000.0, "100kHz", 0}, {10, 85000.0, "120kHz CISPR", 1}, {11, 300000.0, "300kHz", 0},
 };
 
-const double ELOSpectrumAnalyser::kSpanTable[kSpanValues] = {1000,   3000,   10000,   20000,   50000,  100000,
-                                                             200000, 500000, 1000000, 3000000, 10000000};
+const double ELOSpectrumAnalyser::kSpanTable[kSpanValues] = {
+    1000, 3000, 10000, 20000, 50000, 100000, 200000, 500000, 1000000, 3000000, 10000000};
 
 namespace {
 
@@ -81,10 +81,11 @@ void ELOSpectrumAnalyser::Init(Services) {
         const char* name;
         int kind;
     };
-    const Declared placeholders[] = {{"Spectrum", kSpectrum},   {"WindowRes", kWindowRes}, {"Data", kData},
-                                     {"DataEye", kDataEye},     {"TxDataEye", kTxDataEye}, {"BurstAmp", kBurstAmp},
-                                     {"BurstRamp", kBurstRamp}, {"BurstFreq", kBurstFreq}, {"PLLResponse", kPLLResponse},
-                                     {"PLLNoise", kPLLNoise}};
+    const Declared placeholders[] = {
+        {"Spectrum", kSpectrum},   {"WindowRes", kWindowRes}, {"Data", kData},
+        {"DataEye", kDataEye},     {"TxDataEye", kTxDataEye}, {"BurstAmp", kBurstAmp},
+        {"BurstRamp", kBurstRamp}, {"BurstFreq", kBurstFreq}, {"PLLResponse", kPLLResponse},
+        {"PLLNoise", kPLLNoise}};
     for (const Declared& d : placeholders) AddChild(new YAResult(this, d.name, d.kind, 0));
     textResults = new YAFormattedTextResult(this, "TextResults", kTextResults);
     AddChild(textResults);
@@ -564,6 +565,7 @@ void ELOSpectrumAnalyser::Serialize(qw::Archive& ar) {
     SetRBWChoices();
     ApplyConfiguration();
     ApplyPreset();
-    if (!maskName.empty() && maskName != kNone && displayMask.text != maskName) displayMask.SelectText(maskName, 1);
+    if (!maskName.empty() && maskName != kNone && displayMask.text != maskName)
+        displayMask.SelectText(maskName, 1);
     LoadMask();
 }

@@ -170,8 +170,8 @@ public:
     // --- Parameters.
     ELModel window, rbwChoice, detector, videoFilter, configuration, measurement, analyserOn, presetTest,
         displayMask, signalMode, pulling;
-    ELDouble span, numTraces, distance, relLevel, signalLevel, containing, channelSpacing, channelWidth, deltaF,
-        deadTime, upperChannel, lowerChannel;
+    ELDouble span, numTraces, distance, relLevel, signalLevel, containing, channelSpacing, channelWidth,
+        deltaF, deadTime, upperChannel, lowerChannel;
     ELDouble rbwVersion1; // carries the resolution bandwidth of first-version records only
 
     // --- Libraries.

@@ -61,13 +61,14 @@ double Coefficient(int type, int i, int M) {
 
 // out[i] = w[i] x in[i] over n floats: the window, each coefficient twice,
 // applied to interleaved samples.
-QW_FRAME_LOOP void MultiplyRun(float* __restrict out, const float* __restrict w, const float* __restrict in, int n) {
+QW_FRAME_LOOP void MultiplyRun(float* __restrict out, const float* __restrict w, const float* __restrict in,
+                               int n) {
     for (int i = 0; i < n; ++i) out[i] = w[i] * in[i];
 }
 
 // The same for n interleaved complex samples turned by (rr, ri) first.
-QW_FRAME_LOOP void MultiplyRotatedRun(float* __restrict out, const float* __restrict w, const float* __restrict in,
-                                      int n, float rr, float ri) {
+QW_FRAME_LOOP void MultiplyRotatedRun(float* __restrict out, const float* __restrict w,
+                                      const float* __restrict in, int n, float rr, float ri) {
     for (int i = 0; i < n; ++i) {
         const float sr = in[2 * i], si = in[2 * i + 1];
         out[2 * i] = w[2 * i] * (rr * sr - ri * si);
@@ -77,8 +78,8 @@ QW_FRAME_LOOP void MultiplyRotatedRun(float* __restrict out, const float* __rest
 
 // The power s2 |x[k]|^2 of n interleaved complex values into a max hold
 // and/or a sum.
-QW_FRAME_LOOP void AccumulateBoth(const float* __restrict x, float* __restrict mx, float* __restrict sm, int n,
-                                  float s2) {
+QW_FRAME_LOOP void AccumulateBoth(const float* __restrict x, float* __restrict mx, float* __restrict sm,
+                                  int n, float s2) {
     for (int k = 0; k < n; ++k) {
         const float p = (x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1]) * s2;
         mx[k] = mx[k] < p ? p : mx[k];

@@ -24,7 +24,8 @@ TEST(AnalyserResults, FilledByMode) {
     a.numTraces.SetValue(4, 0);
     d.Recalc();
     a.worker.RunFrames(10);
-    const int continuous[] = {K::kSpectrum, K::kWindowRes, K::kData, K::kDataEye, K::kTxDataEye, K::kPLLResponse};
+    const int continuous[] = {K::kSpectrum, K::kWindowRes, K::kData,
+                              K::kDataEye,  K::kTxDataEye, K::kPLLResponse};
     for (int kind : continuous) {
         YARealResult* r = Real(a, kind);
         ASSERT_NE(r, nullptr) << kind;
@@ -44,7 +45,8 @@ TEST(AnalyserResults, FilledByMode) {
     // Without a loop analysis the response is flat: 0 dB at every frequency.
     YARealResult* response = Real(a, K::kPLLResponse);
     EXPECT_NEAR(response->samples[0], 0.0, 1e-6);
-    EXPECT_NEAR(response->GetRange()->GetStop() / (response->samples.Size() - 1), a.SymbolRate() / 1024, 1e-9);
+    EXPECT_NEAR(response->GetRange()->GetStop() / (response->samples.Size() - 1), a.SymbolRate() / 1024,
+                1e-9);
 
     // No burst results in continuous mode.
     for (int kind : {K::kBurstAmp, K::kBurstRamp, K::kBurstFreq}) {
@@ -199,11 +201,11 @@ TEST(AnalyserMasks, EveryKindAgainstHandMadeTraces) {
     const MaskCase cases[] = {
         // Table kind, absolute frequencies: each level holds from its frequency on, so around
         // 433.92 MHz the -36 dBm of 74 MHz applies (470 MHz lies beyond the span).
-        {".model T\ntype = 1\ndata = {25M, -36, 47M, -54, 74M, -36, 470M, -54}\noptions = 4\n.endmodel\n", -1e6,
-         1e6, 433.92e6, 0, -40, -30, 3e5},
+        {".model T\ntype = 1\ndata = {25M, -36, 47M, -54, 74M, -36, 470M, -54}\noptions = 4\n.endmodel\n",
+         -1e6, 1e6, 433.92e6, 0, -40, -30, 3e5},
         // The same table at 469.9 MHz: the line steps down to -54 dBm 100 kHz above the carrier.
-        {".model T\ntype = 1\ndata = {25M, -36, 47M, -54, 74M, -36, 470M, -54}\noptions = 4\n.endmodel\n", -1e6,
-         1e6, 469.9e6, 0, -60, -50, 3e5},
+        {".model T\ntype = 1\ndata = {25M, -36, 47M, -54, 74M, -36, 470M, -54}\noptions = 4\n.endmodel\n",
+         -1e6, 1e6, 469.9e6, 0, -60, -50, 3e5},
         // Band kind: 11 mV/m within +-0.54 MHz of 433.92 MHz, 1.1 mV/m outside (-20 dB).
         {".model B\ntype = 3\nlevel = -20\ndata = {433.05M, 434.79M, 11m, 11m}\noptions = 8\ndistance = 3\n"
          ".endmodel\n",
@@ -212,8 +214,8 @@ TEST(AnalyserMasks, EveryKindAgainstHandMadeTraces) {
         {".model Z\ntype = 4\ndata = {12.5k, -10, 100k, -40, -60}\noptions = 4\n.endmodel\n", -200e3, 200e3,
          433.92e6, 10, -31, -25, 150e3},
         // Mirrored: 0 dB to 8.5 kHz, -37 dB beyond.
-        {".model M\ntype = 5\ndata = {0, 0, 0, 8.5k, 0, -37, 25k, -37, -37}\noptions = 4\n.endmodel\n", -25e3, 25e3,
-         433.92e6, 0, -40, -30, -20e3},
+        {".model M\ntype = 5\ndata = {0, 0, 0, 8.5k, 0, -37, 25k, -37, -37}\noptions = 4\n.endmodel\n", -25e3,
+         25e3, 433.92e6, 0, -40, -30, -20e3},
     };
     for (const MaskCase& c : cases) {
         SCOPED_TRACE(c.model);

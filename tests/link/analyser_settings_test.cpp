@@ -75,7 +75,8 @@ TEST(AnalyserSpan, AutoSpanAndTheDataRateLimit) {
     d.Recalc();
     EXPECT_EQ(a.span.value, 500e3);
     ASSERT_FALSE(a.messageLog.empty());
-    EXPECT_EQ(a.messageLog.back().rfind("Spectrum Analyser span too high for data rate,  reduced to ", 0), 0u);
+    EXPECT_EQ(a.messageLog.back().rfind("Spectrum Analyser span too high for data rate,  reduced to ", 0),
+              0u);
     EXPECT_TRUE(a.queuedMessages.empty());
 }
 
@@ -153,8 +154,9 @@ TEST(AnalyserPresets, AppliedFieldsAreLockedAndNoneReleasesThem) {
     EXPECT_EQ(a.maskNone, 0);
     for (const ELVariable* p : std::initializer_list<const ELVariable*>{&a.measurement, &a.channelSpacing,
                                                                         &a.rbwChoice, &a.displayMask})
-        EXPECT_FALSE(dynamic_cast<const ELModel*>(p) ? (static_cast<const ELModel*>(p)->flags & ELModel::Editable) != 0
-                                                     : (static_cast<const ELDouble*>(p)->flags & ELDouble::Editable))
+        EXPECT_FALSE(dynamic_cast<const ELModel*>(p)
+                         ? (static_cast<const ELModel*>(p)->flags & ELModel::Editable) != 0
+                         : (static_cast<const ELDouble*>(p)->flags & ELDouble::Editable))
             << p->name;
     // Not part of a preset: stays editable.
     EXPECT_TRUE(a.window.flags & ELModel::Editable);
