@@ -1,0 +1,151 @@
+// The analyser's averaging: the worker thread against the bare engine adding
+// the same frames of the same signal, the synchronous mode, and the time from
+// an edited parameter to the first trace of the new plan (with the worker
+// busy averaging when the edit arrives).
+
+#include "elements/object_templates.h"
+#include "elements/template_source.h"
+#include "link/spectrum_analyser.h"
+#include "platform/files.h"
+#include "platform/messages.h"
+#include "platform/random.h"
+#include "tests/support/fake_design_context.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// Counts the worker's posts and wakes a waiter at each.
+class CountingTarget : public qw::MessageTarget {
+public:
+    bool PostMessage(const qw::PostedMessage&) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++posts;
+        }
+        posted.notify_all();
+        return true;
+    }
+    std::mutex mutex;
+    std::condition_variable posted;
+    int posts = 0;
+};
+
+// An FSK design of 9600 bit/s seen with 1 kHz RBW over 100 kHz: a record of
+// 2048 points.
+struct Design {
+    explicit Design(bool threaded) {
+        ReadTemplateSource(qw::ReadFileText(std::string(QW_SOURCE_DIR) + "/data/templates/analyser.txt"),
+                           templates);
+        SetTemplateManager(&templates);
+        context.spec.modulation = 3;
+        context.spec.dataRate = 9600;
+        context.spec.desiredDeviation = 20e3;
+        context.spec.channelWidth = 25e3;
+        context.rules.signalBandwidth = 30e3;
+        ELOSpectrumAnalyser::Services services;
+        services.poster = &target;
+        services.threaded = threaded;
+        analyser = std::make_unique<ELOSpectrumAnalyser>(&doc.owner, context, services);
+        analyser->BindTemplate(&templates);
+        analyser->SelectNearestRBW(true, 1000);
+        analyser->span.SetValue(100e3, 0);
+        analyser->detector.SelectId(2);
+    }
+    ~Design() {
+        analyser.reset();
+        SetTemplateManager(nullptr);
+    }
+    void Recalc(int traces) {
+        analyser->numTraces.SetValue(traces, 0);
+        analyser->changedAspects = ELOSpectrumAnalyser::kAspectSettings;
+        analyser->Recompute(&doc.manager, 0);
+    }
+    int FramesDone() {
+        std::lock_guard<std::mutex> guard(analyser->worker.lock);
+        return analyser->worker.framesDone;
+    }
+
+    ELObjTemplateManager templates;
+    qwtest::FakeDesignDocument doc;
+    qwtest::FakeDesignContext context{&doc.owner};
+    CountingTarget target;
+    std::unique_ptr<ELOSpectrumAnalyser> analyser;
+};
+
+constexpr int kTraces = 1024;
+
+// The bare engine: the frames the worker would add, one after the other on
+// this thread, on the analyser's own plan and signal.
+void BareEngineFrames(benchmark::State& state) {
+    Design d(false);
+    d.Recalc(kTraces);
+    FFTSpectrumAnalyser& engine = d.analyser->engine;
+    const Vector<qw::ComplexF> signal = d.analyser->worker.signal;
+    const qw::ComplexF phasor = d.analyser->worker.phasor;
+    qw::Random15 random;
+    for (auto _ : state) {
+        for (int i = 1; i < kTraces; ++i)
+            engine.AccumulateFrame(signal.elements, signal.Size(), phasor,
+                                   qw::ScaleRandom15(random.Next(), signal.Size()));
+    }
+    state.counters["record"] = engine.TransformSize();
+    state.SetItemsProcessed(state.iterations() * (kTraces - 1));
+}
+
+// The worker thread adding the same number of frames: from the end of the
+// recalculation (its own first frame done) to the completion post.
+void WorkerFrames(benchmark::State& state) {
+    Design d(true);
+    for (auto _ : state) {
+        d.Recalc(kTraces);
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_lock<std::mutex> lock(d.target.mutex);
+        d.target.posted.wait(lock, [&] { return d.FramesDone() >= kTraces; });
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["record"] = d.analyser->engine.TransformSize();
+    state.SetItemsProcessed(state.iterations() * (kTraces - 1));
+}
+
+// The synchronous mode: the worker's steps (lock, draw, frame, clock) on this thread.
+void SynchronousFrames(benchmark::State& state) {
+    Design d(false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        d.Recalc(kTraces);
+        state.ResumeTiming();
+        d.analyser->worker.RunFrames(kTraces);
+    }
+    state.SetItemsProcessed(state.iterations() * (kTraces - 1));
+}
+
+// An edit of the span while the worker averages 32768 traces, to the first
+// trace of the new plan: the change report runs the recalculation at once
+// (the test document has no view), then the spectrum is copied.
+void EditToFirstTrace(benchmark::State& state) {
+    Design d(true);
+    d.Recalc(32768);
+    YAResult* spectrum = d.analyser->CreateResult(ELOSpectrumAnalyser::kSpectrum, nullptr);
+    auto* trace = dynamic_cast<YARealResult*>(spectrum);
+    bool wide = false;
+    for (auto _ : state) {
+        wide = !wide;
+        d.analyser->span.SetValue(wide ? 200e3 : 100e3, 0);
+        d.analyser->UpdateFromView(ELOSpectrumAnalyser::kSpan);
+        benchmark::DoNotOptimize(d.analyser->CopySpectrum(trace));
+    }
+    state.counters["frames_behind"] = d.FramesDone();
+}
+
+} // namespace
+
+BENCHMARK(BareEngineFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(WorkerFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SynchronousFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(EditToFirstTrace)->Unit(benchmark::kMillisecond);

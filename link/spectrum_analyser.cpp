@@ -1,0 +1,571 @@
+#include "link/spectrum_analyser.h"
+
+#include "framework/recalc_services.h"
+#include "framework/workbook_doc.h"
+#include "link/link_design_context.h"
+#include "link/link_model_support.h"
+#include "platform/archive.h"
+#include "platform/messages.h"
+#include "pll/design_spec.h"
+
+#include <cmath>
+
+const RBW ELOSpectrumAnalyser::kRbwTable[kRbwRows] = {
+    {3, 100.0, "100Hz", 0},     {4, 300.0, "300Hz", 0},           {5, 1000.0, "1kHz", 0},
+    {6, 3000.0, "3kHz", 0},     {7, 10000.0, "10kHz", 0},         {8, 30000.0, "30kHz", 0},
+    {9, 100000.0, "100kHz", 0}, {10, 85000.0, "120kHz CISPR", 1}, {11, 300000.0, "300kHz", 0},
+};
+
+const double ELOSpectrumAnalyser::kSpanTable[kSpanValues] = {
+    1000, 3000, 10000, 20000, 50000, 100000, 200000, 500000, 1000000, 3000000, 10000000};
+
+namespace {
+
+constexpr const char* kNone = "none";
+
+// The band edges, in Hz, where a type-1 preset uses the stricter level
+// (the broadcast bands), bounds included.
+constexpr double kBroadcastBands[][2] = {{47e6, 74e6}, {87.5e6, 118e6}, {174e6, 230e6}, {470e6, 862e6}};
+
+} // namespace
+
+ELOSpectrumAnalyser::ELOSpectrumAnalyser(YAWorkbookDocObject* document, LinkDesignContext& context)
+    : ELOSpectrumAnalyser(document, context, Services{}) {}
+
+ELOSpectrumAnalyser::ELOSpectrumAnalyser(YAWorkbookDocObject* document, LinkDesignContext& context,
+                                         Services services)
+    : ELObject("SPEC_ANALYSER", document), worker(engine, services.worker), context(context),
+      services_(std::move(services)) {
+    Init(services_);
+}
+
+void ELOSpectrumAnalyser::Init(Services) {
+    using linkmodel::Declare;
+    Declare(*this, analyserOn, "Spect. Analyzer", kAnalyserOn);
+    Declare(*this, presetTest, "Preset Test", kPresetTest);
+    Declare(*this, configuration, "Configuration", kConfiguration);
+    Declare(*this, distance, "Distance", kDistance);
+    Declare(*this, signalMode, "Signal Mode", kSignalMode);
+    Declare(*this, pulling, "Pulling", kPulling);
+    Declare(*this, deltaF, "delta F", kDeltaF);
+    Declare(*this, deadTime, "dead time", kDeadTime);
+    Declare(*this, window, "Window", kWindow);
+    Declare(*this, rbwChoice, "RBW", kRbw);
+    Declare(*this, span, "Span", kSpan);
+    Declare(*this, detector, "Detector", kDetector);
+    Declare(*this, numTraces, "Num Traces", kNumTraces);
+    Declare(*this, videoFilter, "Video Filter", kVideoFilter);
+    Declare(*this, measurement, "Measurement", kMeasurement);
+    Declare(*this, relLevel, "Rel. Level", kRelLevel);
+    Declare(*this, signalLevel, "Signal Level", kSignalLevel);
+    Declare(*this, containing, "containing", kContaining);
+    Declare(*this, channelSpacing, "Channel Spc", kChannelSpacing);
+    Declare(*this, channelWidth, "Channel Width", kChannelWidth);
+    Declare(*this, upperChannel, "Upper Channel", kUpperChannel);
+    Declare(*this, lowerChannel, "Lower Channel", kLowerChannel);
+    Declare(*this, displayMask, "Display Mask", kDisplayMask);
+    // The first-version record's resolution bandwidth: no name, no row.
+    rbwVersion1.owner = static_cast<YADataSource*>(this);
+
+    if (auto* doc = dynamic_cast<CYAWorkbookDoc*>(ELObject::document))
+        registrationIndex = doc->RegisterObject(this);
+
+    measurementLibrary.Open("SpecAnMeas.ldr");
+    maskLibrary.Open("SpecAnMask.ldr");
+    preset.BindTemplate(nullptr);
+    mask.BindTemplate(nullptr);
+
+    // Placeholders in the order views find them; the text and the set-up
+    // diagram name are real results from the start.
+    struct Declared {
+        const char* name;
+        int kind;
+    };
+    const Declared placeholders[] = {
+        {"Spectrum", kSpectrum},   {"WindowRes", kWindowRes}, {"Data", kData},
+        {"DataEye", kDataEye},     {"TxDataEye", kTxDataEye}, {"BurstAmp", kBurstAmp},
+        {"BurstRamp", kBurstRamp}, {"BurstFreq", kBurstFreq}, {"PLLResponse", kPLLResponse},
+        {"PLLNoise", kPLLNoise}};
+    for (const Declared& d : placeholders) AddChild(new YAResult(this, d.name, d.kind, 0));
+    textResults = new YAFormattedTextResult(this, "TextResults", kTextResults);
+    AddChild(textResults);
+    configDiagResult = new YAStringResult(this, "ConfigDiag", kConfigDiag, 0xFFFFFFFFu);
+    configDiagResult->autoFill = 1;
+    AddChild(configDiagResult);
+
+    span.SetDiscreteArray(kSpanValues, kSpanTable);
+    SetNumTracesTable();
+    resolutionBandwidth = 1000.0;
+
+    worker.SetPoster([this] { return PostProgress(); });
+
+    DesignContext::ModelLinks links(this, [this] { ConnectSources(); });
+    links.serialize = [this](qw::Archive& ar) { Serialize(ar); };
+    context.Register(this, std::move(links));
+}
+
+ELOSpectrumAnalyser::~ELOSpectrumAnalyser() {
+    // The worker leaves after the frame in hand and is joined before the
+    // engine and the signal it reads go; a worker never started costs nothing.
+    worker.Stop();
+    if (auto* doc = dynamic_cast<CYAWorkbookDoc*>(ELObject::document)) doc->UnregisterObject(this);
+    context.Unregister(this);
+}
+
+void ELOSpectrumAnalyser::SetNumTracesTable() {
+    double traces[16];
+    for (int i = 0; i < 16; ++i) traces[i] = static_cast<double>(1 << i);
+    numTraces.SetDiscreteArray(16, traces);
+}
+
+void ELOSpectrumAnalyser::ConnectSources() {
+    YADataLink::Connect(this, &context, 0xFFFFFFFFu, 1);
+    auto connect = [this](DesignContext::Model kind) {
+        const DesignContext::ModelLinks& from = context.LinksOf(kind);
+        if (from.node) YADataLink::Connect(this, from.node, 0xFFFFFFFFu, 1);
+    };
+    connect(DesignContext::Model::FreqDomain);
+    connect(DesignContext::Model::WizData);
+    connect(DesignContext::Model::Transmitter);
+    connect(DesignContext::Model::Frequency);
+}
+
+bool ELOSpectrumAnalyser::PostProgress() {
+    const qw::PostedMessage message(qw::WM_APP_ANALYSER, registrationIndex, kProgressEvent);
+    if (services_.poster) return services_.poster->PostMessage(message);
+    if (registrationIndex < 0 || !ELObject::document) return false;
+    return ELObject::document->PostToView(message.message, message.wParam, message.lParam) != 0;
+}
+
+void ELOSpectrumAnalyser::Say(const std::string& text) {
+    queuedMessages.push_back(text);
+}
+
+void ELOSpectrumAnalyser::ShowQueuedMessages(YARecalcManager* run) {
+    std::vector<std::string> texts;
+    texts.swap(queuedMessages);
+    for (const std::string& text : texts) {
+        messageLog.push_back(text);
+        if (run && run->logView) {
+            linkmodel::LogLine(run, text);
+        } else if (!run && ELObject::document) {
+            if (qw::RecalcUi* ui = ELObject::document->GetRecalcUi()) ui->ShowMessage(text);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Parameter states
+
+void ELOSpectrumAnalyser::UpdateParameterStates() {
+    SetRBWChoices();
+    span.SetDiscreteArray(kSpanValues, kSpanTable);
+    SetNumTracesTable();
+
+    if (!preset.objectTemplate) preset.BindTemplate(nullptr);
+    if (!mask.objectTemplate) mask.BindTemplate(nullptr);
+    presetTest.flags |= ELModel::ListMode | ELModel::WithNone;
+    std::vector<std::string> names;
+    for (int i = 0; i < measurementLibrary.count; ++i) names.push_back(measurementLibrary.names[i]);
+    const std::string shown = presetTest.text;
+    presetTest.SetOptions(&names, 1);
+    if (!shown.empty()) presetTest.SelectText(shown, 1);
+    presetTest.SetEditable(true);
+
+    for (ELDouble* automatic : {&deltaF, &channelSpacing, &channelWidth}) {
+        automatic->flags |= ELDouble::Linkable;
+        automatic->RefreshState();
+    }
+    for (ELDouble* offset : {&upperChannel, &lowerChannel}) {
+        offset->incrementMethod = ELDouble::StepAdd;
+        offset->addStep = 60000.0f;
+    }
+    RefreshMaskChoices();
+}
+
+int ELOSpectrumAnalyser::UpdateFromView(int id) {
+    std::uint32_t aspect = 0;
+    switch (id) {
+    case kWindow:
+    case kSpan:
+    case kDetector:
+    case kNumTraces:
+    case kVideoFilter:
+    case kDistance:
+    case kAnalyserOn:
+    case kPulling:
+    case 20:
+    case kDeltaF:
+    case kDeadTime:
+    case kSignalMode:
+        aspect = kAspectSettings;
+        break;
+    case kRbw:
+        SelectRBWById();
+        aspect = kAspectSettings;
+        break;
+    case kConfiguration:
+        ApplyConfiguration();
+        aspect = kAspectSettings;
+        break;
+    case kMeasurement:
+    case kRelLevel:
+    case kSignalLevel:
+    case kContaining:
+    case kChannelSpacing:
+    case kChannelWidth:
+    case kUpperChannel:
+    case kLowerChannel:
+        aspect = kAspectMeasurement;
+        break;
+    case kPresetTest:
+        ApplyPreset();
+        aspect = kAspectSettings;
+        break;
+    case kDisplayMask:
+        LoadMask();
+        aspect = kAspectMask;
+        break;
+    default:
+        if (id > linkmodel::kTemplateIds) {
+            aspect = kAspectAll;
+            break;
+        }
+        return 0;
+    }
+    // Outside a recalculation and with no lock held: a queued text can be shown now.
+    ShowQueuedMessages(nullptr);
+    NotifyChanged(aspect);
+    return 1;
+}
+
+int ELOSpectrumAnalyser::ReportStandingWarnings() {
+    if (standingWarnings & kWarnChannelWidth) linkmodel::ReportWarning(*this, 231);
+    return standingWarnings != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Resolution bandwidth and span
+
+void ELOSpectrumAnalyser::SetRBWChoices() {
+    CStringWithID rows[kRbwRows];
+    for (int i = 0; i < kRbwRows; ++i) {
+        rows[i].id = kRbwTable[i].code;
+        rows[i].text = kRbwTable[i].label;
+    }
+    rbwChoice.SetIdTable(rows, kRbwRows, 5);
+    SelectNearestRBW(true, resolutionBandwidth);
+}
+
+bool ELOSpectrumAnalyser::SelectNearestRBW(bool allowCispr, double target) {
+    double best = 1e9;
+    const RBW* found = nullptr;
+    for (const RBW& row : kRbwTable) {
+        const double distance = std::fabs(target - row.hz);
+        if (distance < best && (!row.cispr || allowCispr)) {
+            best = distance;
+            found = &row;
+        }
+    }
+    // Nothing within reach: the stored bandwidth stays as it is.
+    if (!found) return false;
+    rbwChoice.SelectId(found->code);
+    resolutionBandwidth = found->hz;
+    return true;
+}
+
+void ELOSpectrumAnalyser::SelectRBWById() {
+    const int id = rbwChoice.GetSelectedId();
+    for (const RBW& row : kRbwTable) {
+        if (row.code == id) {
+            resolutionBandwidth = row.hz;
+            return;
+        }
+    }
+}
+
+double ELOSpectrumAnalyser::RBWAtOrAbove(double x) {
+    for (const RBW& row : kRbwTable)
+        if (x <= row.hz && row.cispr == 0) return row.hz;
+    return 0.0;
+}
+
+double ELOSpectrumAnalyser::SpanAtOrAbove(double x) {
+    for (double s : kSpanTable)
+        if (x <= s) return s;
+    return 0.0;
+}
+
+void ELOSpectrumAnalyser::AutoSpan(double factor, double minimum) {
+    const double target = context.SignalBandwidth() * factor + minimum;
+    const double s = SpanAtOrAbove(target);
+    span.SetUserValue(s > 0.0 ? s : kSpanTable[kSpanValues - 1]);
+}
+
+// ---------------------------------------------------------------------------
+// Configuration, masks and presets
+
+void ELOSpectrumAnalyser::ApplyConfiguration() {
+    const int config = configuration.GetSelectedId();
+    const double d = distance.value;
+    const double v = signalLevel.value;
+    if (config == 1 && signalLevel.units == "V/m") {
+        // Field strength E at distance d from a radiated power P: E = sqrt(30 P) / d.
+        signalLevel.flags &= ~static_cast<std::uint32_t>(0x30);
+        signalLevel.SetUnits("dBm", 0);
+        signalLevel.SetValue(10.0 * std::log10(d * v * v * d / 30.0 * 1000.0), 1);
+    } else if (config == 2 && signalLevel.units == "dBm") {
+        signalLevel.flags |= 0x30;
+        signalLevel.SetUnits("V/m", 0);
+        signalLevel.SetValue(std::sqrt(std::pow(10.0, v * 0.1 - 3.0) * 30.0) / d, 1);
+    } else {
+        return;
+    }
+    RefreshMaskChoices();
+}
+
+void ELOSpectrumAnalyser::RefreshMaskChoices() {
+    displayMask.flags |= ELModel::ListMode | ELModel::WithNone;
+    const int config = configuration.GetSelectedId();
+    const int bits = config == 1 ? 4 : config == 2 ? 8 : 0;
+    std::vector<std::string> names;
+    maskLibrary.ListMasks(bits, names);
+    displayMask.SetOptions(&names, 1);
+    displayMask.SelectText(kNone, 1);
+    displayMask.SetEditable(!names.empty());
+    maskNone = 1;
+}
+
+bool ELOSpectrumAnalyser::LoadMask() {
+    maskNone = displayMask.text == kNone || displayMask.text.empty() ? 1 : 0;
+    if (maskNone) return true;
+    if (maskLibrary.fileName.empty() || !maskLibrary.LoadModel(&mask, displayMask.text)) {
+        // The name must not stay selected as if the mask applied.
+        Say("Mask Syntax Error");
+        displayMask.SelectText(kNone, 1);
+        maskNone = 1;
+        return false;
+    }
+    return true;
+}
+
+bool ELOSpectrumAnalyser::ApplyPreset() {
+    auto lock = [](ELVariable& p) { p.SetEditable(false); };
+    auto number = [this](ELDouble& p, const char* field, bool locked) {
+        double v = 0.0;
+        if (!preset.GetDouble(field, v)) return false;
+        p.flags &= ~ELDouble::Linkable;
+        p.SetValue(v, 1);
+        p.RefreshState();
+        if (locked) p.SetEditable(false);
+        return true;
+    };
+    if (presetTest.text == kNone || presetTest.text.empty()) {
+        for (ELVariable* p : std::initializer_list<ELVariable*>{
+                 &configuration, &distance, &rbwChoice, &span, &detector, &numTraces, &measurement, &relLevel,
+                 &signalLevel, &containing, &channelSpacing, &channelWidth, &displayMask})
+            p->SetEditable(true);
+        for (ELDouble* p : {&distance, &span, &numTraces, &relLevel, &signalLevel, &containing})
+            p->flags &= ~ELDouble::Linkable;
+        for (ELDouble* p : {&channelSpacing, &channelWidth}) {
+            p->flags |= ELDouble::Linkable;
+            p->RefreshState();
+        }
+        presetFlags = 0;
+        presetType = 0;
+        presetNickname.clear();
+        return true;
+    }
+    if (measurementLibrary.fileName.empty() || !measurementLibrary.LoadModel(&preset, presetTest.text)) {
+        Say("The preset test \"" + presetTest.text + "\" could not be loaded");
+        presetTest.SelectText(kNone, 1);
+        presetFlags = 0;
+        presetType = 0;
+        return false;
+    }
+    std::string nickname;
+    if (preset.GetString("Nickname", nickname) && !nickname.empty()) presetNickname = nickname;
+    double v = 0.0;
+    if (preset.GetDouble("Configuration", v)) {
+        const int c = static_cast<int>(v);
+        if (c == 1 || c == 2) configuration.SelectId(c);
+        lock(configuration);
+        ApplyConfiguration();
+    }
+    if (preset.GetDouble("SignalMode", v)) signalMode.SelectId(static_cast<int>(v));
+    number(distance, "Distance", true);
+    if (preset.GetDouble("RBW", v)) {
+        SelectNearestRBW(true, v);
+        lock(rbwChoice);
+    }
+    if (preset.GetDouble("Span", v)) {
+        // Only a span the parameter's limits accept.
+        if (v >= span.minimum && v <= span.maximum) {
+            span.flags &= ~ELDouble::Linkable;
+            span.SetValue(v, 1);
+        }
+        lock(span);
+    }
+    if (preset.GetDouble("Detector", v)) {
+        const int d = static_cast<int>(v);
+        if (d == 1 || d == 2) detector.SelectId(d);
+        lock(detector);
+    }
+    if (preset.GetDouble("NumTraces", v)) {
+        numTraces.flags &= ~ELDouble::Linkable;
+        numTraces.SetNearestValue(v, 1);
+    }
+    if (preset.GetDouble("Measurement", v)) {
+        const int m = static_cast<int>(v);
+        if (m >= 0 && m <= 6) measurement.SelectId(m);
+        lock(measurement);
+    }
+    number(relLevel, "RelativeLevel", true);
+    number(signalLevel, "AbsoluteLevel", true);
+    number(containing, "PercentBW", true);
+    number(channelSpacing, "ChannelSpacing", true);
+    if (!number(channelWidth, "ChannelWidth", true)) {
+        channelWidth.flags &= ~ELDouble::Linkable;
+        channelWidth.SetValue(channelSpacing.value, 1);
+        channelWidth.RefreshState();
+        lock(channelWidth);
+    }
+    std::string maskName;
+    preset.GetString("Mask", maskName);
+    if (maskName.empty() || !displayMask.SelectText(maskName, 1)) displayMask.SelectText(kNone, 1);
+    if (!maskName.empty() && displayMask.text != maskName)
+        Say("The mask \"" + maskName + "\" of the preset is not in the mask library");
+    lock(displayMask);
+    LoadMask();
+    presetFlags = preset.GetDouble("Flags", v) ? static_cast<int>(v) : 0;
+    presetType = preset.GetDouble("Type", v) ? static_cast<int>(v) : 0;
+    if (presetType != 0) ApplyPresetType();
+    return true;
+}
+
+void ELOSpectrumAnalyser::ApplyPresetType() {
+    const double f = linkmodel::NumberOr(context, DesignContext::Model::Frequency, "Frequency", 0.0);
+    const double w = context.Spec().channelWidth;
+    const double B = context.SignalBandwidth();
+    auto bandwidthSetup = [this](double g) {
+        double R = RBWAtOrAbove(g * 0.01);
+        if (R == 0.0) R = kRbwTable[kRbwRows - 1].hz;
+        SelectNearestRBW(false, R);
+        AutoSpan(2.0, 4.0 * R);
+    };
+    auto fraction = [f] { return f > 900e6 ? f * 0.005 : f * 0.0025; };
+    switch (presetType) {
+    case 1: {
+        AutoSpan(2.0, 0.0);
+        bool broadcast = false;
+        for (const auto& band : kBroadcastBands)
+            if (f >= band[0] && f <= band[1]) broadcast = true;
+        signalLevel.SetValue(broadcast ? -54.0 : -36.0, 1);
+        break;
+    }
+    case 2:
+    case 7:
+        AutoSpan(2.0, 0.0);
+        break;
+    case 3: {
+        const double s = SpanAtOrAbove(3.0 * w);
+        span.SetValue(s > 0.0 ? s : kSpanTable[kSpanValues - 1], 1);
+        channelSpacing.SetValue(w, 1);
+        channelWidth.SetValue(w, 1);
+        break;
+    }
+    case 4:
+        bandwidthSetup(fraction());
+        break;
+    case 5:
+    case 6:
+    case 9:
+        bandwidthSetup(B);
+        break;
+    case 10:
+    case 11: {
+        const double s = SpanAtOrAbove(2.0 * fraction());
+        span.SetValue(s > 0.0 ? s : kSpanTable[kSpanValues - 1], 1);
+        break;
+    }
+    case 13:
+        upperChannel.SetValue(w + 60000.0, 1);
+        lowerChannel.SetValue(w + 60000.0, 1);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The design-file record
+
+void ELOSpectrumAnalyser::Serialize(qw::Archive& ar) {
+    ELModel* const firstModels[] = {&analyserOn, &presetTest, &configuration};
+    if (ar.IsStoring()) {
+        ar.WriteUInt16(kRecordVersion);
+        ar.WriteDouble(resolutionBandwidth);
+        rbwVersion1.SetRawValue(resolutionBandwidth);
+        for (ELModel* m : firstModels) m->Serialize(ar);
+        distance.Serialize(ar);
+        window.Serialize(ar);
+        rbwVersion1.Serialize(ar);
+        span.Serialize(ar);
+        detector.Serialize(ar);
+        numTraces.Serialize(ar);
+        videoFilter.Serialize(ar);
+        measurement.Serialize(ar);
+        relLevel.Serialize(ar);
+        signalLevel.Serialize(ar);
+        containing.Serialize(ar);
+        channelSpacing.Serialize(ar);
+        channelWidth.Serialize(ar);
+        displayMask.Serialize(ar);
+        signalMode.Serialize(ar);
+        deltaF.Serialize(ar);
+        deadTime.Serialize(ar);
+        pulling.Serialize(ar);
+        upperChannel.Serialize(ar);
+        lowerChannel.Serialize(ar);
+        // Saving stores the analyser as it is: nothing is re-applied here.
+        return;
+    }
+    const int version = ar.ReadUInt16();
+    if (version < 1 || version > kRecordVersion)
+        ar.Malformed("spectrum analyser record version " + std::to_string(version));
+    const double rbw = version >= 2 ? ar.ReadDouble() : 0.0;
+    for (ELModel* m : firstModels) m->Serialize(ar);
+    distance.Serialize(ar);
+    window.Serialize(ar);
+    rbwVersion1.Serialize(ar);
+    span.Serialize(ar);
+    detector.Serialize(ar);
+    numTraces.Serialize(ar);
+    videoFilter.Serialize(ar);
+    measurement.Serialize(ar);
+    relLevel.Serialize(ar);
+    signalLevel.Serialize(ar);
+    containing.Serialize(ar);
+    channelSpacing.Serialize(ar);
+    channelWidth.Serialize(ar);
+    displayMask.Serialize(ar);
+    if (version >= 2) {
+        signalMode.Serialize(ar);
+        deltaF.Serialize(ar);
+        deadTime.Serialize(ar);
+        pulling.Serialize(ar);
+        upperChannel.Serialize(ar);
+        lowerChannel.Serialize(ar);
+    }
+    resolutionBandwidth = version >= 2 ? rbw : rbwVersion1.value;
+
+    // After loading only: the stored choices are applied again, the mask
+    // name as it was saved.
+    const std::string maskName = displayMask.text;
+    SetRBWChoices();
+    ApplyConfiguration();
+    ApplyPreset();
+    if (!maskName.empty() && maskName != kNone && displayMask.text != maskName)
+        displayMask.SelectText(maskName, 1);
+    LoadMask();
+}

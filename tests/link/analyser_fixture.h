@@ -1,0 +1,99 @@
+#pragma once
+// A design with a spectrum analyser for tests: the link fixture's design,
+// the analyser's templates and the library kinds, the shipped preset and mask
+// libraries scrambled into a temporary resource folder, a transmitter and the
+// wizard data, and an analyser whose worker posts into a queue.
+
+#include "elements/app_folders.h"
+#include "elements/scrambled_file.h"
+#include "link/spectrum_analyser.h"
+#include "link/transmitter.h"
+#include "link/wizard_data.h"
+#include "link_model_fixture.h"
+#include "platform/messages.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace analysertest {
+
+inline std::string DataText(const std::string& relative) {
+    return qw::ReadFileText((qwtest::SourceDir() / "data" / relative).string());
+}
+
+// A resource folder of its own, removed at the end.
+struct ResFolder {
+    ResFolder() {
+        std::random_device rd;
+        path = std::filesystem::temp_directory_path() / ("qw_analyser_" + std::to_string(rd()));
+        std::filesystem::create_directories(path);
+        SetAppFolder(AppFolderRes, path.string());
+    }
+    ~ResFolder() {
+        SetAppFolder(AppFolderRes, "");
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    void WriteScrambled(const std::string& name, std::string text) {
+        ScrambleBytes(text);
+        std::ofstream out(path / name, std::ios::binary);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    std::filesystem::path path;
+};
+
+struct AnalyserLibraries {
+    AnalyserLibraries(linktest::LinkDesign& design, bool withLibraries) {
+        ReadTemplateSource(DataText("templates.txt"), design.templates);
+        ReadTemplateSource(DataText("templates/analyser.txt"), design.templates);
+        if (withLibraries) {
+            res.WriteScrambled("SpecAnMeas.ldr", DataText("libraries/SpecAnMeas.txt"));
+            res.WriteScrambled("SpecAnMask.ldr", DataText("libraries/SpecAnMask.txt"));
+        }
+    }
+    ResFolder res;
+};
+
+// A clock the test advances; every reading moves it on by `tick`.
+struct SteppingClock {
+    std::atomic<long long> ms{0};
+    long long tick = 0;
+    AnalyserWorker::Clock::time_point Now() {
+        return AnalyserWorker::Clock::time_point(std::chrono::milliseconds(ms.fetch_add(tick)));
+    }
+};
+
+struct AnalyserDesign : linktest::LinkDesign {
+    explicit AnalyserDesign(bool threaded = false, bool withLibraries = true, long long tickMs = 0)
+        : libraries(*this, withLibraries) {
+        clock.tick = tickMs;
+        Bind(wiz);
+        Bind(tx);
+        ELOSpectrumAnalyser::Services services;
+        services.poster = &queue;
+        services.threaded = threaded;
+        services.worker.now = [this] { return clock.Now(); };
+        services.worker.random = [this] { return static_cast<int>(draws++ * 7919u % 32768u); };
+        analyser = std::make_unique<ELOSpectrumAnalyser>(&doc.owner, context, services);
+        Bind(*analyser);
+        context.rules.frequencyText = "433.920MHz";
+        context.rules.signalBandwidth = 30e3;
+        context.spec.channelWidth = 25e3;
+        context.spec.desiredDeviation = 20e3;
+        tx.Recompute(Run(), 0);
+    }
+    ELOSpectrumAnalyser& A() { return *analyser; }
+    void Recalc() { analyser->Recompute(Run(), 0); }
+
+    AnalyserLibraries libraries;
+    ELOWizData wiz{&doc.owner, context};
+    ELOTransmitter tx{&doc.owner, context};
+    qw::MemoryMessageQueue queue;
+    SteppingClock clock;
+    std::atomic<unsigned> draws{1};
+    std::unique_ptr<ELOSpectrumAnalyser> analyser;
+};
+
+} // namespace analysertest

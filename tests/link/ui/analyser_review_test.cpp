@@ -1,0 +1,192 @@
+// The analyser worksheet of an FSK transceiver and of an OOK transmitter,
+// drawn from the analyser's results into PNG files for review
+// (build/review/analyser/): the averaged spectrum with its mask and
+// measurement markers, the measurement text, the data eye and the burst.
+
+#include "../analyser_fixture.h"
+
+#include "drawing/font_manager.h"
+#include "drawing/plot_document.h"
+#include "drawing/plot_frames.h"
+#include "drawing/worksheet.h"
+#include "drawing/worksheet_view_link.h"
+#include "framework/workbook_doc.h"
+#include "platform/ui/qt_dc.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kPpi = 110;
+
+void PrepareWorksheet(qw::DeviceContext& dc, int ppi) {
+    dc.SetMapMode(qw::MapMode::Anisotropic);
+    dc.SetWindowExt({254, -254});
+    dc.SetViewportExt({ppi, ppi});
+}
+
+struct ReviewView : WorksheetViewLink {
+    void InvalidateLogical(const qw::Rect&) override {}
+    std::unique_ptr<qw::DeviceContext> CreatePreparedContext() override {
+        auto dc = std::make_unique<qw::ImageContext>(8, 8, kPpi);
+        PrepareWorksheet(*dc, kPpi);
+        return dc;
+    }
+    void EndSelectionDrag() override {}
+    void SelectAnew(DrawObject*) override {}
+    void TrackContextMenu(const std::vector<qw::MenuItemDef>&, qw::Point) override {}
+    void AddClipboardText(const std::string&) override {}
+};
+
+struct Sheet {
+    explicit Sheet(CYAWorkbookDoc& doc) {
+        worksheet.workbook = &doc;
+        worksheet.viewLink = &view;
+        options.worksheet = &worksheet;
+    }
+    template <class T>
+    T* Add(std::unique_ptr<T> object, qw::Rect r) {
+        object->SetRect(r);
+        T* raw = object.get();
+        worksheet.Add(std::move(object));
+        return raw;
+    }
+    void Plot(const char* result, qw::Rect r) {
+        Add(std::make_unique<PlotDocContext>(options, result, "", 0), r);
+    }
+    void Text(const char* result, qw::Rect r) {
+        auto* t = Add(std::make_unique<PlotFormattedText>(options, result), r);
+        t->tabCount = 1;
+        t->tabStops[0] = 0;
+    }
+    void Link() {
+        for (DrawObject* o = worksheet.objects.head; o; o = o->next) o->SetLink(&worksheet);
+    }
+    bool SavePng(const std::filesystem::path& path) {
+        qw::ImageContext dc(2600 * kPpi / 254, 1900 * kPpi / 254, kPpi);
+        PrepareWorksheet(dc, kPpi);
+        dc.SelectPen({qw::PenSolid, 0, qw::kLightGrey});
+        dc.SelectBrush(qw::Brush::Hollow());
+        dc.Rectangle({0, 0, worksheet.pageWidth, -worksheet.pageHeight});
+        dc.SelectPen({});
+        worksheet.DrawAll(dc, false);
+        return dc.SavePng(path.string());
+    }
+    ReviewView view;
+    CYADoc worksheet;
+    YADrawOptions options;
+};
+
+// A design on a real workbook document, so that the analyser registers for
+// its progress messages; the worker runs synchronously.
+struct ReviewDesign {
+    explicit ReviewDesign(bool ook) {
+        YAFontManager::SetInstance(&fonts);
+        ReadTemplateSource(linktest::LinkTemplatesText(), templates);
+        ReadTemplateSource(analysertest::DataText("templates.txt"), templates);
+        ReadTemplateSource(analysertest::DataText("templates/analyser.txt"), templates);
+        res.WriteScrambled("SpecAnMeas.ldr", analysertest::DataText("libraries/SpecAnMeas.txt"));
+        res.WriteScrambled("SpecAnMask.ldr", analysertest::DataText("libraries/SpecAnMask.txt"));
+        SetTemplateManager(&templates);
+        ZelChipType::InitChipTable();
+        doc.setUpDue = 0;
+        const char* chip = ook ? "ZR402" : "ZR412";
+        context.spec.chipName = chip;
+        ZelChipType::LookupChipCode(chip, context.spec.chipCode);
+        context.spec.modulation = ook ? 1 : 3;
+        context.spec.dataRate = ook ? 4800 : 9600;
+        context.spec.desiredDeviation = 20e3;
+        context.spec.channelWidth = 25e3;
+        context.rules.frequencyText = ook ? "433.920MHz" : "868.300MHz";
+        context.rules.signalBandwidth = ook ? 10e3 : 50e3;
+        if (ook) context.spec.designFlags |= DesignSpecification::TransmitterOnly;
+        auto aux = std::make_unique<LibraryObject>("ChipData");
+        aux->BindTemplate(templates.Find("ChipData"));
+        std::string text = linktest::AuxModelText(chip), errors;
+        EXPECT_TRUE(aux->ParseModel(&text, errors)) << errors;
+        context.auxData = std::move(aux);
+        DesignContext::ModelLinks f;
+        f.node = &frequency;
+        context.Register(static_cast<ELOFrequency*>(nullptr), f, DesignContext::FrequencyHooks{});
+
+        ELOSpectrumAnalyser::Services services;
+        services.threaded = false;
+        services.poster = &queue;
+        analyser = std::make_unique<ELOSpectrumAnalyser>(&doc, context, services);
+        for (ELObject* o : std::initializer_list<ELObject*>{&wiz, &tx, analyser.get()}) {
+            o->BindTemplate(&templates);
+            doc.AddChildNotOwned(o);
+        }
+        tx.paLevel.SetValue(10.0, 0);
+        tx.Recompute(&*doc.manager, 1);
+        ELOSpectrumAnalyser& a = *analyser;
+        a.numTraces.SetValue(64, 0);
+        a.detector.SelectId(2);
+        if (ook) {
+            // A field-strength check at 3 m with the -20 dB bandwidth.
+            a.presetTest.SelectText("Periodic transmitter field strength", 1);
+            a.UpdateFromView(ELOSpectrumAnalyser::kPresetTest);
+        } else {
+            a.presetTest.SelectText("Short-range spectrum mask", 1);
+            a.UpdateFromView(ELOSpectrumAnalyser::kPresetTest);
+            a.measurement.SelectId(3);
+            a.presetFlags = 0;
+            a.SelectNearestRBW(true, 1000);
+            a.span.SetValue(200e3, 0);
+        }
+        a.changedAspects = ELOSpectrumAnalyser::kAspectSettings;
+        a.Recompute(&*doc.manager, 1);
+        a.worker.RunFrames(100);
+
+        sheet.Plot("SPEC_ANALYSER.Spectrum", {50, -50, 1650, -1150});
+        sheet.Text("SPEC_ANALYSER.TextResults", {1700, -80, 2550, -700});
+        sheet.Plot("SPEC_ANALYSER.DataEye", {50, -1200, 1250, -1850});
+        sheet.Plot(ook ? "SPEC_ANALYSER.Data" : "SPEC_ANALYSER.TxDataEye", {1300, -1200, 2550, -1850});
+        sheet.Link();
+        // The progress message refreshes the trace and the text in the frames.
+        a.OnWorkbookEvent(ELOSpectrumAnalyser::kProgressEvent);
+    }
+    ~ReviewDesign() {
+        analyser.reset();
+        SetTemplateManager(nullptr);
+        YAFontManager::SetInstance(nullptr);
+    }
+
+    YAFontManager fonts;
+    analysertest::ResFolder res;
+    ELObjTemplateManager templates;
+    CYAWorkbookDoc doc;
+    qwtest::FakeDesignContext context{&doc};
+    linktest::NumberHolder frequency{"FREQUENCY", "Frequency", 433.92e6, &doc};
+    ELOWizData wiz{&doc, context};
+    ELOTransmitter tx{&doc, context};
+    qw::MemoryMessageQueue queue;
+    std::unique_ptr<ELOSpectrumAnalyser> analyser;
+    Sheet sheet{doc};
+};
+
+TEST(AnalyserReview, FskTransceiverWorksheet) {
+    ReviewDesign d(false);
+    ELOSpectrumAnalyser& a = *d.analyser;
+    EXPECT_GE(a.registrationIndex, 0);
+    ASSERT_NE(a.spectrumResult, nullptr);
+    EXPECT_TRUE(a.spectrumResult->HasData());
+    EXPECT_EQ(a.maskCompanion->valid, 1);
+    EXPECT_EQ(a.measuredValid, 1) << a.measuredHint;
+    EXPECT_EQ(a.textResults->lines[0].text, "Short-range spectrum mask");
+    EXPECT_TRUE(d.sheet.SavePng(qwtest::ReviewDir("analyser") / "fsk_transceiver.png"));
+}
+
+TEST(AnalyserReview, OokTransmitterWorksheet) {
+    ReviewDesign d(true);
+    ELOSpectrumAnalyser& a = *d.analyser;
+    EXPECT_EQ(a.configuration.GetSelectedId(), 2);
+    EXPECT_EQ(a.spectrumResult->yUnits, "V/m");
+    EXPECT_EQ(a.maskCompanion->valid, 1);
+    EXPECT_TRUE(d.sheet.SavePng(qwtest::ReviewDir("analyser") / "ook_transmitter.png"));
+}
+
+} // namespace
