@@ -46,6 +46,7 @@ std::string WizardEng(double value, const char* unit) {
     // As many digits as the value has (up to nine), so that 433.92 MHz and
     // 26 MHz both read as typed.
     FormatEngineering(out, unit, EngPrefix, value, CountSignificantDigits(value, 9));
+    out.erase(0, out.find_first_not_of(' '));
     return out;
 }
 
