@@ -5,6 +5,9 @@
 
 #include "design/wizard_nav.h"
 #include "design/wizard_pages.h"
+#include "elements/object_templates.h"
+#include "platform/archive.h"
+#include "platform/files.h"
 #include "pll/chip_source.h"
 #include "pll/chip_table.h"
 #include "support/test_paths.h"
@@ -452,4 +455,126 @@ TEST(WizardVcoPage, KvFromTheBandAndTheTuningRange) {
     WizardVcoPage page(run, {}, nullptr, nullptr);
     EXPECT_FALSE(page.UpdateFromView(1, 0.0)); // Kv must stay above 0
     EXPECT_FALSE(page.UpdateFromView(2, 1.0));
+}
+
+namespace {
+
+// The templates and the design templates as the build ships them.
+class ShippedTemplates {
+public:
+    ShippedTemplates() {
+        qw::Archive in(qw::ReadFileBytes(qwtest::StageDir() / "res" / "templates.dat"));
+        templates.Serialize(in);
+        previous = GetTemplateManager();
+        SetTemplateManager(&templates);
+    }
+    ~ShippedTemplates() { SetTemplateManager(previous); }
+    std::string Library() const { return (qwtest::StageDir() / "res" / "wizdefaults.ldr").string(); }
+    ELObjTemplateManager templates;
+    ELObjTemplateManager* previous;
+};
+
+} // namespace
+
+TEST(WizardTemplatePage, TemplateDefaultsFlowForwardThroughThePages) {
+    ShippedTemplates shipped;
+    DesignSpecification spec;
+    spec.changeFlags = DesignSpecification::NewDesign;
+    WizardSheet sheet(true);
+    WizardRun run(spec, ShippedChips(), &sheet);
+    WizardTemplatePage templ(run, shipped.Library());
+    templ.RefreshPage();
+    EXPECT_EQ(templ.entries, (std::vector<std::string>{"default", "433.92 MHz OOK remote", "868 MHz FSK sensor link",
+                                                       "915 MHz GFSK transceiver"}));
+    EXPECT_EQ(templ.selected, 0);
+    EXPECT_EQ(templ.description, "");
+    templ.Select(1);
+    EXPECT_EQ(templ.description, "Key-fob remote control: a transmitter only, one channel at 433.92 MHz\r\n"
+                                 "  for 433.82MHz to 434.02MHz band in 200kHz channels\r\n"
+                                 "  Data Rate = 4.8kbps using OOK modulation");
+    ASSERT_TRUE(templ.ValidateAndStore());
+    EXPECT_EQ(spec.templateName, "433.92 MHz OOK remote");
+    EXPECT_TRUE(spec.HasChangeFlag(DesignSpecification::TemplateChosen));
+
+    WizardFrequencyPage freq(run);
+    freq.InitPage();
+    freq.RefreshPage();
+    EXPECT_EQ(freq.lower, 433.82e6);
+    EXPECT_EQ(freq.upper, 434.02e6);
+    EXPECT_EQ(freq.width, 200e3);
+    EXPECT_FALSE(freq.specifyCrystal);
+    ASSERT_TRUE(freq.ValidateAndStore());
+    EXPECT_TRUE(spec.HasDesignFlag(DesignSpecification::SingleChannel));
+    EXPECT_EQ(spec.firstChannel, 433.92e6);
+
+    WizardDataRatePage rate(run);
+    rate.InitPage();
+    rate.RefreshPage();
+    EXPECT_FALSE(rate.transceiver); // "ZR401" is a transmitter
+    EXPECT_EQ(rate.dataRate, 4800);
+    ASSERT_TRUE(rate.ValidateAndStore());
+
+    WizardChipPage chip(run);
+    chip.RefreshPage();
+    EXPECT_EQ(chip.chip, "ZR401");
+    EXPECT_EQ(chip.modulation, "OOK");
+    EXPECT_EQ(chip.depth, 100);
+    EXPECT_EQ(chip.field, WizardChipPage::Field::None);
+    ASSERT_TRUE(chip.ValidateAndStore());
+    EXPECT_EQ(spec.chipCode, 4010);
+    EXPECT_EQ(spec.GetModulationName(), "OOK");
+
+    WizardVcoPage vco(run, {}, nullptr, nullptr);
+    vco.InitPage();
+    vco.RefreshPage();
+    // 0.04 x 433.92 MHz x 2 / 3 V = 11.5712 MHz/V rounds up to 12 MHz/V; the
+    // template's 20 MHz/V is larger and wins.
+    EXPECT_EQ(vco.kv, 20e6);
+
+    // Back to the frequency page: the stored values, not the template's.
+    spec.bandLower = 433.9e6;
+    sheet.Back();
+    freq.RefreshPage();
+    EXPECT_EQ(freq.lower, 433.9e6);
+}
+
+TEST(WizardTemplatePage, TransceiverTemplatesAndAMissingLibrary) {
+    ShippedTemplates shipped;
+    DesignSpecification spec;
+    spec.changeFlags = DesignSpecification::NewDesign;
+    WizardRun run(spec, ShippedChips());
+    WizardTemplatePage templ(run, shipped.Library());
+    templ.RefreshPage();
+    templ.Select(2); // 868 MHz FSK sensor link: a 13 MHz crystal
+    ASSERT_TRUE(templ.ValidateAndStore());
+    WizardFrequencyPage freq(run);
+    freq.InitPage();
+    freq.RefreshPage();
+    EXPECT_TRUE(freq.specifyCrystal);
+    EXPECT_EQ(spec.crystalFrequency, 13e6);
+    ASSERT_TRUE(freq.ValidateAndStore());
+    WizardDataRatePage rate(run);
+    rate.InitPage();
+    rate.RefreshPage();
+    EXPECT_TRUE(rate.transceiver);
+    EXPECT_FALSE(rate.externalLna);
+    ASSERT_TRUE(rate.ValidateAndStore());
+    WizardChipPage chip(run);
+    chip.RefreshPage();
+    EXPECT_EQ(chip.chip, "ZR413");
+    EXPECT_EQ(chip.deviation, 20e3);
+    EXPECT_EQ(chip.indexText, "Modulation Index =  1.04"); // 2 x 20 kHz / 38.4 kbps
+
+    templ.Select(3);
+    WizardChipPage gfsk(run);
+    spec.dataRate = 100e3;
+    gfsk.RefreshPage();
+    EXPECT_EQ(gfsk.deviation, 50e3); // 100 kbps x modIndex 0.5
+
+    DesignSpecification bare;
+    bare.changeFlags = DesignSpecification::NewDesign;
+    WizardRun bareRun(bare, ShippedChips());
+    WizardTemplatePage missing(bareRun, (qwtest::StageDir() / "res" / "no-such.ldr").string());
+    missing.RefreshPage();
+    EXPECT_EQ(missing.entries, std::vector<std::string>{"default"});
 }
