@@ -1,5 +1,11 @@
 #include "design/ui/wizard.h"
 
+#include "drawing/draw_object.h"
+#include "drawing/schematic_library.h"
+#include "drawing/sub_schematic.h"
+#include "drawing/ui/view_window.h"
+#include "drawing/ui/viewer.h"
+#include "drawing/worksheet.h"
 #include "elements/app_folders.h"
 #include "elements/library_index.h"
 #include "framework/eng_numbers.h"
@@ -522,12 +528,17 @@ QWidget* NewDesignWizard::BuildChipPage() {
 QWidget* NewDesignWizard::BuildLoopFilterPage() {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
-    auto* preview = Named(new QLabel(page), 182);
-    preview->setAlignment(Qt::AlignCenter);
-    preview->setMinimumHeight(90);
-    preview->setFrameShape(QFrame::StyledPanel);
-    controls_[182] = preview;
-    grid->addWidget(preview, 0, 0, 1, 4);
+    // A 900 x 500 worksheet that shows the chosen filter's circuit.
+    preview_ = std::make_unique<CYADoc>();
+    preview_->pageWidth = 900;
+    preview_->pageHeight = 500;
+    viewer_ = Named(new YAViewer(page), 182);
+    viewer_->setMinimumHeight(140);
+    viewer_->setFrameShape(QFrame::StyledPanel);
+    viewer_->document = preview_.get();
+    viewer_->CreateView();
+    controls_[182] = viewer_;
+    grid->addWidget(viewer_, 0, 0, 1, 4);
     auto* prev = Named(new QPushButton("<< Prev", page), 176);
     auto* next = Named(new QPushButton("Next >>", page), 175);
     controls_[176] = prev;
@@ -653,6 +664,30 @@ QWidget* NewDesignWizard::BuildVcoPage() {
     return page;
 }
 
+void NewDesignWizard::DrawLoopFilterPreview() {
+    const YASchematicLib* circuits = YASchematicLib::Circuits();
+    if (!resources_.circuitLibrary.empty()) {
+        if (!ownCircuits_) ownCircuits_ = std::make_unique<YASchematicLib>(resources_.circuitLibrary.string());
+        circuits = ownCircuits_.get();
+    }
+    preview_->RemoveAll();
+    const YASubSchematic* cell = circuits ? circuits->Find(loopFilter_->TypeName()) : nullptr;
+    if (cell) {
+        std::unique_ptr<DrawObject> copy = cell->Clone(true);
+        // Centre the circuit on the page (y runs from 0 down to -500).
+        const qw::Rect r = copy->GetRect();
+        const int cx = (r.left + r.right) / 2;
+        const int cy = (r.top + r.bottom) / 2;
+        copy->Offset({450 - cx, -250 - cy});
+        copy->OnViewCommand(ViewCommand::ShowComponentLabels, 0, nullptr);
+        copy->OnViewCommand(ViewCommand::ShowTerminals, 0, nullptr);
+        preview_->Add(std::move(copy));
+        preview_->LinkObjects();
+    }
+    viewer_->CreateView();
+    if (viewer_->view) viewer_->view->Invalidate(nullptr);
+}
+
 namespace {
 
 void FillCombo(QComboBox* box, const std::vector<std::string>& items, const std::string& selected) {
@@ -745,7 +780,7 @@ void NewDesignWizard::LoadPage(int id) {
         break;
     }
     case kLoopFilterPage: {
-        SetText(182, loopFilter_->type == 2 ? "Active loop filter (Amplified_P2C)" : "Passive loop filter (CPP_3C)");
+        DrawLoopFilterPreview();
         Control(176)->setEnabled(loopFilter_->prevEnabled);
         Control(175)->setEnabled(loopFilter_->nextEnabled);
         for (int i = 0; i < 3; ++i) {

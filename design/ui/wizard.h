@@ -23,6 +23,9 @@ class QStackedWidget;
 class QTextEdit;
 class QWidget;
 class DesignSpecification;
+class CYADoc;
+class YASchematicLib;
+class YAViewer;
 
 // Runs the wizard modally over `parent` on `pending`. With NewDesign set the
 // run starts with the tutorial text and the design templates; with
@@ -38,6 +41,9 @@ struct WizardResources {
     std::vector<std::string> opAmpLibraries;     // titles
     std::filesystem::path opAmpFolder;
     std::filesystem::path vcoFolder;
+    // The circuit cells the loop-filter preview draws ("schdat.lib"); the
+    // application's library when empty.
+    std::filesystem::path circuitLibrary;
     static WizardResources FromApplication();
 };
 
@@ -91,6 +97,7 @@ private:
     void UpdateButtons();
     void SetText(int id, const std::string& text);
     void SetFieldValue(int id, double value);
+    void DrawLoopFilterPreview();
 
     DesignSpecification& spec_;
     WizardResources resources_;
@@ -110,6 +117,10 @@ private:
     std::map<QLineEdit*, std::function<bool(double)>> accepts_;
     std::map<QLineEdit*, std::string> units_;
     QTextEdit* tutorial_ = nullptr;
+    std::unique_ptr<YASchematicLib> ownCircuits_;
+    std::unique_ptr<CYADoc> preview_;
+    YAViewer* viewer_ = nullptr;
+    QLabel* caption_ = nullptr;
     QPushButton* back_ = nullptr;
     QPushButton* next_ = nullptr;
     QPushButton* finish_ = nullptr;

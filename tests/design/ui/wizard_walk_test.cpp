@@ -68,6 +68,7 @@ protected:
         r.chips = ShippedChips();
         r.resFolder = qwtest::StageDir() / "res";
         r.vcoFolder = qwtest::StageDir() / "libBackup" / "VCO";
+        r.circuitLibrary = qwtest::StageDir() / "res" / "schdat.lib";
         return r;
     }
     static void Type(QLineEdit* edit, const char* text) {
@@ -86,6 +87,7 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, {}, at);
     }
     void Picture(NewDesignWizard& wizard, const std::string& name) {
+        QCoreApplication::processEvents();
         if (!picturePrefix.empty())
             wizard.grab().save(QString::fromStdString((qwtest::ReviewDir("wizard") / (picturePrefix + name)).string()));
     }
