@@ -128,6 +128,14 @@ NewDesignWizard::NewDesignWizard(DesignSpecification& spec, WizardResources reso
     setWindowTitle("Quenwick - New Design Wizard");
     setObjectName("NewDesignWizard");
     auto* layout = new QVBoxLayout(this);
+    // The page's caption, also shown as the window title.
+    caption_ = new QLabel(this);
+    caption_->setObjectName("pageCaption");
+    QFont bold = caption_->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    caption_->setFont(bold);
+    layout->addWidget(caption_);
     stack_ = new QStackedWidget(this);
     layout->addWidget(stack_, 1);
     auto* buttons = new QHBoxLayout;
@@ -299,6 +307,7 @@ void NewDesignWizard::ShowCurrentPage() {
         {kLoopFilterPage, "Loop Filter Selection"},
         {kVcoPage, "VCO Selection"}};
     setWindowTitle(captions.at(id));
+    caption_->setText(captions.at(id));
     LoadPage(id);
     UpdateButtons();
 }
@@ -673,7 +682,9 @@ void NewDesignWizard::DrawLoopFilterPreview() {
     preview_->RemoveAll();
     const YASubSchematic* cell = circuits ? circuits->Find(loopFilter_->TypeName()) : nullptr;
     if (cell) {
-        std::unique_ptr<DrawObject> copy = cell->Clone(true);
+        // A full copy of the cell with its parts (a plain clone shares none).
+        auto copy = std::make_unique<YASubSchematic>();
+        copy->CopyFrom(*cell);
         // Centre the circuit on the page (y runs from 0 down to -500).
         const qw::Rect r = copy->GetRect();
         const int cx = (r.left + r.right) / 2;
