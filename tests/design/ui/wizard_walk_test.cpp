@@ -196,6 +196,7 @@ TEST_F(WizardWalk, TransceiverWithoutATemplate) {
     spec.changeFlags = DesignSpecification::NewDesign;
     NewDesignWizard wizard(spec, Resources());
     wizard.show();
+    picturePrefix = "trx-";
     Click(wizard.NextButton());
     ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kTemplatePage);
     Click(wizard.NextButton()); // "default"
@@ -229,12 +230,14 @@ TEST_F(WizardWalk, TransceiverWithoutATemplate) {
     Type(wizard.Field(1139), "19.2k");
     Click(wizard.Control(1142)); // Recalc
     EXPECT_EQ(qobject_cast<QLabel*>(wizard.Control(1141))->text(), "Modulation Index =  1.00"); // 2 x 19.2k / 38.4k
+    Picture(wizard, "5-chip.png");
     Click(wizard.NextButton());
 
     ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kLoopFilterPage);
     Click(wizard.Control(175)); // the active filter
     EXPECT_FALSE(wizard.Control(175)->isEnabled());
     EXPECT_TRUE(wizard.Control(185)->isVisible());
+    Picture(wizard, "6-loopfilter.png");
     Click(wizard.NextButton());
 
     ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kVcoPage);
@@ -259,6 +262,33 @@ TEST_F(WizardWalk, TransceiverWithoutATemplate) {
     EXPECT_EQ(spec.desiredDeviation, 19200);
     EXPECT_EQ(spec.loopFilterType, 2);
     EXPECT_EQ(spec.customKv, 14e6);
+}
+
+TEST_F(WizardWalk, DesignPropertiesShowsTheStoredValues) {
+    DesignSpecification spec;
+    spec.changeFlags = DesignSpecification::PropertiesEdited;
+    spec.bandLower = 902e6;
+    spec.bandUpper = 928e6;
+    spec.channelWidth = 500e3;
+    spec.firstChannel = 902.25e6;
+    spec.lastChannel = 927.75e6;
+    spec.dataRate = 50e3;
+    NewDesignWizard wizard(spec, Resources());
+    wizard.show();
+    ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kFrequencyPage);
+    EXPECT_FALSE(wizard.BackButton()->isEnabled());
+    EXPECT_EQ(wizard.Field(1168)->text(), "902MHz");
+    EXPECT_EQ(wizard.Field(1170)->text(), "500kHz");
+    Type(wizard.Field(1168), "903M");
+    Click(wizard.NextButton());
+    ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kDataRatePage);
+    EXPECT_EQ(wizard.Field(1115)->text(), "50kbps");
+    EXPECT_TRUE(qobject_cast<QRadioButton*>(wizard.Control(1117))->isChecked()); // TransmitterOnly clear
+    // Cancel leaves what the pages stored before it; the caller decides.
+    Click(wizard.findChild<QPushButton*>("cancelButton"));
+    EXPECT_EQ(wizard.result(), QDialog::Rejected);
+    EXPECT_EQ(spec.bandLower, 903e6);
+    EXPECT_EQ(spec.dataRate, 50e3);
 }
 
 TEST_F(WizardWalk, FrequencyWizardDialog) {
