@@ -252,6 +252,8 @@ bool NewDesignWizard::CommitFields() {
             edit->selectAll();
             return false;
         }
+        // Show the accepted value as the page shows every value.
+        edit->setText(QString::fromStdString(WizardEng(value, unit.c_str())));
     }
     return true;
 }
