@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const kModulationNames[] = {"ASK",  "OOK",  "GOOK", "FSK",   "GFSK",  "RCFSK", "3FSK",
+const char* const kModulationNames[] = {"ASK",   "OOK",    "GOOK", "FSK",   "GFSK",   "RCFSK", "3FSK",
                                         "3GFSK", "3RCFSK", "4FSK", "4GFSK", "4RCFSK", "DSSS1"};
 
 int ModulationIndex(const std::string& name) {
@@ -21,7 +21,8 @@ int ModulationIndex(const std::string& name) {
     return -1;
 }
 
-std::string Format(const char* pattern, const std::string& a, const std::string& b = {}, const std::string& c = {}) {
+std::string Format(const char* pattern, const std::string& a, const std::string& b = {},
+                   const std::string& c = {}) {
     // Patterns hold at most three "%s", all filled from program texts.
     std::string out;
     const std::string* args[] = {&a, &b, &c};
@@ -120,7 +121,8 @@ void WizardTemplatePage::Select(int index) {
         // A fresh object, so that values of the template chosen before do not
         // linger in one that leaves them out.
         run.spec.templateDefaults = library_->NewObject();
-        if (index > 0) library_->LoadModel(run.spec.templateDefaults.get(), entries[static_cast<std::size_t>(index)]);
+        if (index > 0)
+            library_->LoadModel(run.spec.templateDefaults.get(), entries[static_cast<std::size_t>(index)]);
     }
     description.clear();
     if (index == 0) return;
@@ -132,8 +134,8 @@ void WizardTemplatePage::Select(int index) {
     if (run.TemplateNumber("FLower", lower) && run.TemplateNumber("FUpper", upper) &&
         run.TemplateNumber("FChWidth", width) && run.TemplateNumber("dataRate", rate) &&
         run.TemplateText("modulation", modulation)) {
-        description += Format("  for %s to %s band in %s channels\r\n", WizardEng(lower, "Hz"), WizardEng(upper, "Hz"),
-                              WizardEng(width, "Hz"));
+        description += Format("  for %s to %s band in %s channels\r\n", WizardEng(lower, "Hz"),
+                              WizardEng(upper, "Hz"), WizardEng(width, "Hz"));
         description += Format("  Data Rate = %s using %s modulation", WizardEng(rate, "bps"), modulation);
     }
 }
@@ -184,8 +186,9 @@ void WizardFrequencyPage::RefreshPage() {
 }
 
 bool WizardFrequencyPage::UpdateFromView(int id, double value) {
-    static const char* const kMessages[] = {"Lower Band Edge Freq must be > 0", "Upper Band Edge Freq must be > 0",
-                                            "Channel Width must be > 0", "Crystal Freq must be > 0"};
+    static const char* const kMessages[] = {"Lower Band Edge Freq must be > 0",
+                                            "Upper Band Edge Freq must be > 0", "Channel Width must be > 0",
+                                            "Crystal Freq must be > 0"};
     if (id < 0 || id > 3) return false;
     if (!(value > 0.0)) {
         message = kMessages[id];
@@ -414,11 +417,13 @@ void WizardChipPage::FillChipList(const std::string& preselect) {
     if (chipNames.empty()) {
         whyEmpty = "There are no chips in the library that meet your requirements: no ";
         whyEmpty += wantReceiver ? "transceiver" : "transmit only";
-        whyEmpty += " chip covers " + WizardEng(spec.firstChannel, "Hz") + " to " + WizardEng(spec.lastChannel, "Hz");
+        whyEmpty +=
+            " chip covers " + WizardEng(spec.firstChannel, "Hz") + " to " + WizardEng(spec.lastChannel, "Hz");
         if (spec.HasDesignFlag(DesignSpecification::CrystalSpecified))
             whyEmpty += " from a " + WizardEng(spec.crystalFrequency, "Hz") + " crystal";
-        whyEmpty += " at " + WizardEng(spec.dataRate, "bps") + ". Go Back and change the band, crystal, design type "
-                                                                   "or data rate.";
+        whyEmpty += " at " + WizardEng(spec.dataRate, "bps") +
+                    ". Go Back and change the band, crystal, design type "
+                    "or data rate.";
     }
     const bool found = std::find(chipNames.begin(), chipNames.end(), preselect) != chipNames.end();
     SelectChip(found ? preselect : (chipNames.empty() ? std::string() : chipNames.front()));
@@ -463,7 +468,8 @@ void WizardChipPage::SelectChip(const std::string& name) {
     if (showConfigurations) {
         for (int i = 0; i < summary_.candidateCount; ++i) {
             const CandidateConfig& c = summary_.candidates[i];
-            std::string line = c.divider < 2 ? "VCO Divider bypassed" : "VCO Divider = " + std::to_string(c.divider);
+            std::string line =
+                c.divider < 2 ? "VCO Divider bypassed" : "VCO Divider = " + std::to_string(c.divider);
             line += "  :  ";
             if (c.lext > 0.0)
                 line += "VCO Lext = " + WizardEng(c.lext, "H");
@@ -551,15 +557,16 @@ bool WizardChipPage::ValidateAndStore() {
         return false;
     }
     spec.SetChipName(chip.c_str());
-    if (!spec.chipRecord || spec.chipRecord->chipName != chip) spec.chipRecord = std::make_unique<SynthChipContext>(*record);
+    if (!spec.chipRecord || spec.chipRecord->chipName != chip)
+        spec.chipRecord = std::make_unique<SynthChipContext>(*record);
     if (record->refMin.value == record->refMax.value) {
         const double needed = record->refMax.value;
         if (!spec.HasDesignFlag(DesignSpecification::CrystalSpecified)) {
             spec.crystalFrequency = needed;
         } else if (spec.crystalFrequency != needed) {
-            const std::string question =
-                Format("%s requires a reference frequency of %s. Click OK to accept, or CANCEL to change chip", chip,
-                       WizardEng(needed, "Hz"));
+            const std::string question = Format(
+                "%s requires a reference frequency of %s. Click OK to accept, or CANCEL to change chip", chip,
+                WizardEng(needed, "Hz"));
             if (run.confirm && !run.confirm(question)) return false;
             spec.crystalFrequency = needed;
         }
@@ -576,7 +583,8 @@ bool WizardChipPage::ValidateAndStore() {
         ParamValue& p = spec.chipRecord->prescaler;
         p.value = candidate.prescaler;
         p.selected = candidate.prescaler;
-        p.flags = (p.flags | ParamValue::kChosen | ParamValue::kTable) & ~(ParamValue::kDefault | ParamValue::kReserved);
+        p.flags = (p.flags | ParamValue::kChosen | ParamValue::kTable) &
+                  ~(ParamValue::kDefault | ParamValue::kReserved);
     }
     if (spec.chipCode == ChipCode::ZR412_V) {
         spec.vcoMultiplier = 2;
@@ -610,8 +618,9 @@ bool WizardChipPage::ValidateAndStore() {
 
 // --- Loop-filter page -------------------------------------------------------
 
-WizardLoopFilterPage::WizardLoopFilterPage(WizardRun& run, std::vector<std::string> opAmpLibraries,
-                                           std::function<std::vector<std::string>(const std::string&)> opAmpModels)
+WizardLoopFilterPage::WizardLoopFilterPage(
+    WizardRun& run, std::vector<std::string> opAmpLibraries,
+    std::function<std::vector<std::string>(const std::string&)> opAmpModels)
     : WizardPresenter(run), libraries(std::move(opAmpLibraries)), opAmpModels_(std::move(opAmpModels)) {
     // Shown by name, whatever order the folder lists them in.
     std::sort(libraries.begin(), libraries.end());
@@ -651,7 +660,8 @@ void WizardLoopFilterPage::RefreshPage() {
         model.clear();
         opAmpChoice = 0;
     } else {
-        const bool known = std::find(libraries.begin(), libraries.end(), run.spec.opAmpLibrary) != libraries.end();
+        const bool known =
+            std::find(libraries.begin(), libraries.end(), run.spec.opAmpLibrary) != libraries.end();
         SelectLibrary(known ? run.spec.opAmpLibrary : libraries.front());
     }
     UpdateControls();
@@ -719,9 +729,10 @@ bool WizardLoopFilterPage::ValidateAndStore() {
 
 // --- VCO page ---------------------------------------------------------------
 
-WizardVcoPage::WizardVcoPage(WizardRun& run, std::vector<std::string> vcoLibraries,
-                             std::function<std::vector<std::string>(const std::string&)> readModels,
-                             std::function<bool(const std::string&, const std::string&, VCOContext&)> readModel)
+WizardVcoPage::WizardVcoPage(
+    WizardRun& run, std::vector<std::string> vcoLibraries,
+    std::function<std::vector<std::string>(const std::string&)> readModels,
+    std::function<bool(const std::string&, const std::string&, VCOContext&)> readModel)
     : WizardPresenter(run), libraries(std::move(vcoLibraries)), readModels_(std::move(readModels)),
       readModel_(std::move(readModel)) {
     std::sort(libraries.begin(), libraries.end());
@@ -766,7 +777,8 @@ void WizardVcoPage::RefreshPage() {
         choice = 1;
         models.clear();
     } else {
-        const bool known = std::find(libraries.begin(), libraries.end(), spec.vcoLibraryName) != libraries.end();
+        const bool known =
+            std::find(libraries.begin(), libraries.end(), spec.vcoLibraryName) != libraries.end();
         SelectLibrary(known ? spec.vcoLibraryName : libraries.front());
     }
     SetChoice(choice);

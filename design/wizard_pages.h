@@ -46,7 +46,9 @@ struct WizardRun {
 
     bool EnteredForward() const { return !sheet || sheet->Forward(); }
     // Entered moving forward in a new design: take the template's defaults.
-    bool UseDefaults() const { return EnteredForward() && !spec.HasChangeFlag(DesignSpecification::PropertiesEdited); }
+    bool UseDefaults() const {
+        return EnteredForward() && !spec.HasChangeFlag(DesignSpecification::PropertiesEdited);
+    }
     bool TemplateNumber(const char* name, double& out) const;
     bool TemplateText(const char* name, std::string& out) const;
     // The requirements the chips are matched against: the channel range, one
@@ -162,7 +164,7 @@ public:
     Field field = Field::None;
     std::string fieldLabel;
     std::string note;
-    std::string indexText; // empty when hidden
+    std::string indexText;                   // empty when hidden
     std::vector<std::string> configurations; // shown when not exactly one candidate
     bool showConfigurations = false;
     int configuration = 0;

@@ -27,11 +27,13 @@ T* Named(T* widget, int id, std::map<int, QWidget*>& controls) {
 
 } // namespace
 
-FrequencyWizardDialog::FrequencyWizardDialog(FreqPlan& plan, QWidget* parent) : QDialog(parent), wizard_(plan) {
+FrequencyWizardDialog::FrequencyWizardDialog(FreqPlan& plan, QWidget* parent)
+    : QDialog(parent), wizard_(plan) {
     setWindowTitle("Quenwick Frequency Wizard");
     setObjectName("FrequencyWizardDialog");
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel("1. Decide whether you want to specify the Data Rate or Crystal Frequency", this));
+    layout->addWidget(
+        new QLabel("1. Decide whether you want to specify the Data Rate or Crystal Frequency", this));
     auto* modes = new QHBoxLayout;
     auto* rateMode = Named(new QRadioButton("Data Rate", this), 1145, controls_);
     auto* crystalMode = Named(new QRadioButton("Crystal Frequency", this), 1146, controls_);
@@ -44,7 +46,10 @@ FrequencyWizardDialog::FrequencyWizardDialog(FreqPlan& plan, QWidget* parent) : 
     const struct {
         int field, label;
         const char* text;
-    } rows[] = {{1147, 1148, ""}, {1139, 1149, "Actual Data Rate: "}, {1140, 1150, ""}, {1141, 1151, "Actual Crystal Frequency: "}};
+    } rows[] = {{1147, 1148, ""},
+                {1139, 1149, "Actual Data Rate: "},
+                {1140, 1150, ""},
+                {1141, 1151, "Actual Crystal Frequency: "}};
     int r = 0;
     for (const auto& row : rows) {
         grid->addWidget(Named(new QLabel(row.text, this), row.label, controls_), r, 0);
@@ -56,9 +61,11 @@ FrequencyWizardDialog::FrequencyWizardDialog(FreqPlan& plan, QWidget* parent) : 
     grid->addWidget(step2, r++, 0, 1, 3);
     auto* calculate = Named(new QPushButton("Calculate", this), 1144, controls_);
     grid->addWidget(calculate, r++, 1);
-    grid->addWidget(new QLabel("3. If you want other options with different PD frequencies,  press the up/down arrows below",
-                               this),
-                    r++, 0, 1, 3);
+    grid->addWidget(
+        new QLabel(
+            "3. If you want other options with different PD frequencies,  press the up/down arrows below",
+            this),
+        r++, 0, 1, 3);
     grid->addWidget(new QLabel("PD Frequency: ", this), r, 0);
     auto* pd = Named(new QLineEdit(this), 1142, controls_);
     pd->setReadOnly(true);
@@ -164,7 +171,8 @@ void FrequencyWizardDialog::Show() {
     auto* messages = static_cast<QPlainTextEdit*>(Control(1155));
     messages->setPlainText(QString::fromStdString(wizard_.messageText));
     QPalette palette = messages->palette();
-    palette.setColor(QPalette::Text, wizard_.messageIsError ? QColor(255, 0, 0) : QPalette().color(QPalette::Text));
+    palette.setColor(QPalette::Text,
+                     wizard_.messageIsError ? QColor(255, 0, 0) : QPalette().color(QPalette::Text));
     messages->setPalette(palette);
     ok_->setEnabled(wizard_.okEnabled);
     ok_->setDefault(wizard_.okIsDefault);

@@ -51,7 +51,8 @@ std::vector<std::string> LibraryTitles(const std::filesystem::path& folder) {
     std::error_code ec;
     if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return titles;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (entry.is_regular_file(ec) && entry.path().extension() == ".lib") titles.push_back(entry.path().stem().string());
+        if (entry.is_regular_file(ec) && entry.path().extension() == ".lib")
+            titles.push_back(entry.path().stem().string());
     std::sort(titles.begin(), titles.end());
     return titles;
 }
@@ -86,7 +87,8 @@ NewDesignWizard::NewDesignWizard(DesignSpecification& spec, WizardResources reso
         if (confirm) return confirm(question);
         return qw::MessageBox(question, qw::MsgButtons::OkCancel, qw::MsgIcon::Warning) == qw::MsgResult::Ok;
     };
-    template_ = std::make_unique<WizardTemplatePage>(run_, (resources_.resFolder / "wizdefaults.ldr").string());
+    template_ =
+        std::make_unique<WizardTemplatePage>(run_, (resources_.resFolder / "wizdefaults.ldr").string());
     frequency_ = std::make_unique<WizardFrequencyPage>(run_);
     dataRate_ = std::make_unique<WizardDataRatePage>(run_);
     chip_ = std::make_unique<WizardChipPage>(run_);
@@ -200,7 +202,8 @@ QWidget* NewDesignWizard::Control(int id) const {
     return it == controls_.end() ? nullptr : it->second;
 }
 
-QLineEdit* NewDesignWizard::AddField(QWidget* page, int id, std::function<bool(double)> accept, const char* unit) {
+QLineEdit* NewDesignWizard::AddField(QWidget* page, int id, std::function<bool(double)> accept,
+                                     const char* unit) {
     auto* edit = Named(new QLineEdit(page), id);
     fields_[id] = edit;
     controls_[id] = edit;
@@ -215,7 +218,8 @@ void NewDesignWizard::SetText(int id, const std::string& text) {
 }
 
 void NewDesignWizard::SetFieldValue(int id, double value) {
-    if (QLineEdit* edit = Field(id)) edit->setText(QString::fromStdString(WizardEng(value, units_[edit].c_str())));
+    if (QLineEdit* edit = Field(id))
+        edit->setText(QString::fromStdString(WizardEng(value, units_[edit].c_str())));
 }
 
 void NewDesignWizard::ShowRefusal(const std::string& text, const std::string& caption) {
@@ -237,8 +241,8 @@ bool NewDesignWizard::CommitFields() {
         if (!ok) {
             refusal = "Please enter a number";
         } else {
-            WizardPresenter* presenters[] = {frequency_.get(), dataRate_.get(), chip_.get(), loopFilter_.get(),
-                                             vco_.get()};
+            WizardPresenter* presenters[] = {frequency_.get(), dataRate_.get(), chip_.get(),
+                                             loopFilter_.get(), vco_.get()};
             for (WizardPresenter* p : presenters) p->message.clear();
             if (!accept(value)) {
                 for (WizardPresenter* p : presenters)
@@ -262,13 +266,26 @@ void NewDesignWizard::OnNext() {
     if (!CommitFields()) return;
     WizardPresenter* page = nullptr;
     switch (sheet_.CurrentPage()) {
-    case kTemplatePage: page = template_.get(); break;
-    case kFrequencyPage: page = frequency_.get(); break;
-    case kDataRatePage: page = dataRate_.get(); break;
-    case kChipPage: page = chip_.get(); break;
-    case kLoopFilterPage: page = loopFilter_.get(); break;
-    case kVcoPage: page = vco_.get(); break;
-    default: break;
+    case kTemplatePage:
+        page = template_.get();
+        break;
+    case kFrequencyPage:
+        page = frequency_.get();
+        break;
+    case kDataRatePage:
+        page = dataRate_.get();
+        break;
+    case kChipPage:
+        page = chip_.get();
+        break;
+    case kLoopFilterPage:
+        page = loopFilter_.get();
+        break;
+    case kVcoPage:
+        page = vco_.get();
+        break;
+    default:
+        break;
     }
     if (page) page->message.clear();
     if (!sheet_.Next()) {
@@ -285,9 +302,9 @@ void NewDesignWizard::OnBack() {
 
 void NewDesignWizard::OnFinish() {
     if (!CommitFields()) return;
-    WizardPresenter* page = sheet_.CurrentPage() == kChipPage ? static_cast<WizardPresenter*>(chip_.get())
+    WizardPresenter* page = sheet_.CurrentPage() == kChipPage  ? static_cast<WizardPresenter*>(chip_.get())
                             : sheet_.CurrentPage() == kVcoPage ? vco_.get()
-                                                                : nullptr;
+                                                               : nullptr;
     if (!sheet_.Finish()) {
         if (page && !page->message.empty()) ShowRefusal(page->message, page->caption);
         return;
@@ -300,14 +317,13 @@ void NewDesignWizard::ShowCurrentPage() {
     auto it = pages_.find(id);
     if (it == pages_.end()) return;
     stack_->setCurrentWidget(it->second);
-    static const std::map<int, const char*> captions = {
-        {WizardSheet::kTutorialPageId, "New Design Wizard"},
-        {kTemplatePage, "Quenwick - New Design Wizard"},
-        {kFrequencyPage, "Set Operating Frequency"},
-        {kDataRatePage, "Design Selection and Data Rate"},
-        {kChipPage, "Chip Selection"},
-        {kLoopFilterPage, "Loop Filter Selection"},
-        {kVcoPage, "VCO Selection"}};
+    static const std::map<int, const char*> captions = {{WizardSheet::kTutorialPageId, "New Design Wizard"},
+                                                        {kTemplatePage, "Quenwick - New Design Wizard"},
+                                                        {kFrequencyPage, "Set Operating Frequency"},
+                                                        {kDataRatePage, "Design Selection and Data Rate"},
+                                                        {kChipPage, "Chip Selection"},
+                                                        {kLoopFilterPage, "Loop Filter Selection"},
+                                                        {kVcoPage, "VCO Selection"}};
     setWindowTitle(captions.at(id));
     caption_->setText(captions.at(id));
     LoadPage(id);
@@ -366,8 +382,10 @@ QWidget* NewDesignWizard::BuildFrequencyPage() {
     for (const auto& row : rows) {
         grid->addWidget(new QLabel(row.label, page), r, 0);
         const int id = row.id - 1168;
-        grid->addWidget(AddField(page, row.id, [this, id](double v) { return frequency_->UpdateFromView(id, v); }, "Hz"),
-                        r++, 1);
+        grid->addWidget(
+            AddField(
+                page, row.id, [this, id](double v) { return frequency_->UpdateFromView(id, v); }, "Hz"),
+            r++, 1);
     }
     auto* single = Named(new QPushButton("Single Channel", page), 1167);
     controls_[1167] = single;
@@ -375,7 +393,9 @@ QWidget* NewDesignWizard::BuildFrequencyPage() {
     auto* specify = Named(new QCheckBox("Specify Crystal Frequency: ", page), 1211);
     controls_[1211] = specify;
     grid->addWidget(specify, r, 0);
-    grid->addWidget(AddField(page, 1210, [this](double v) { return frequency_->UpdateFromView(3, v); }, "Hz"), r++, 1);
+    grid->addWidget(AddField(
+                        page, 1210, [this](double v) { return frequency_->UpdateFromView(3, v); }, "Hz"),
+                    r++, 1);
     grid->setRowStretch(r, 1);
     connect(single, &QPushButton::clicked, this, [this] {
         if (!CommitFields()) return;
@@ -422,7 +442,8 @@ QWidget* NewDesignWizard::BuildDataRatePage() {
         auto* box = new QHBoxLayout;
         box->addWidget(label);
         const int param = f.param;
-        box->addWidget(AddField(page, f.id, [this, param](double v) { return dataRate_->UpdateFromView(param, v); }, f.unit));
+        box->addWidget(AddField(
+            page, f.id, [this, param](double v) { return dataRate_->UpdateFromView(param, v); }, f.unit));
         grid->addLayout(box, f.row, f.column);
     }
     auto* max = Named(new QLabel(page), 1118);
@@ -473,14 +494,15 @@ QWidget* NewDesignWizard::BuildChipPage() {
     auto* fieldLabel = Named(new QLabel(page), 1138);
     controls_[1138] = fieldLabel;
     grid->addWidget(fieldLabel, 3, 0);
-    grid->addWidget(AddField(page, 1139,
-                             [this](double v) {
-                                 const int id = chip_->field == WizardChipPage::Field::Depth ? 2 : 1;
-                                 const bool ok = chip_->UpdateFromView(id, v);
-                                 if (ok) SetText(1141, chip_->indexText);
-                                 return ok;
-                             },
-                             "Hz"),
+    grid->addWidget(AddField(
+                        page, 1139,
+                        [this](double v) {
+                            const int id = chip_->field == WizardChipPage::Field::Depth ? 2 : 1;
+                            const bool ok = chip_->UpdateFromView(id, v);
+                            if (ok) SetText(1141, chip_->indexText);
+                            return ok;
+                        },
+                        "Hz"),
                     3, 1);
     auto* recalc = Named(new QPushButton("Recalc", page), 1142);
     controls_[1142] = recalc;
@@ -571,10 +593,15 @@ QWidget* NewDesignWizard::BuildLoopFilterPage() {
     grid->addWidget(libraries, 4, 1);
     grid->addWidget(models, 4, 2);
     grid->addWidget(new QLabel("V+:", page), 2, 1);
-    grid->addWidget(AddField(page, 184, [this](double v) { return loopFilter_->UpdateFromView(2, v); }, "V"), 2, 2);
+    grid->addWidget(AddField(
+                        page, 184, [this](double v) { return loopFilter_->UpdateFromView(2, v); }, "V"),
+                    2, 2);
     grid->addWidget(new QLabel("V-:", page), 3, 1);
-    grid->addWidget(AddField(page, 183, [this](double v) { return loopFilter_->UpdateFromView(1, v); }, "V"), 3, 2);
-    auto* note = Named(new QLabel("Check op amp datasheet that Supply Rails are within device limits", page), 185);
+    grid->addWidget(AddField(
+                        page, 183, [this](double v) { return loopFilter_->UpdateFromView(1, v); }, "V"),
+                    3, 2);
+    auto* note =
+        Named(new QLabel("Check op amp datasheet that Supply Rails are within device limits", page), 185);
     note->setWordWrap(true);
     controls_[185] = note;
     grid->addWidget(note, 5, 0, 1, 4);
@@ -635,7 +662,9 @@ QWidget* NewDesignWizard::BuildVcoPage() {
     controls_[1229] = info;
     grid->addWidget(info, 3, 0, 1, 3);
     grid->addWidget(new QLabel("Kv:", page), 4, 1);
-    grid->addWidget(AddField(page, 1228, [this](double v) { return vco_->UpdateFromView(1, v); }, "Hz/V"), 4, 2);
+    grid->addWidget(AddField(
+                        page, 1228, [this](double v) { return vco_->UpdateFromView(1, v); }, "Hz/V"),
+                    4, 2);
     grid->setRowStretch(5, 1);
     connect(group, &QButtonGroup::idClicked, this, [this](int id) {
         vco_->SetChoice(id);
@@ -666,7 +695,8 @@ QWidget* NewDesignWizard::BuildVcoPage() {
         if (dialog.exec() != QDialog::Accepted || !guide.Chosen()) return;
         const VCOShortform& chosen = *guide.Chosen();
         vco_->SetChoice(0);
-        if (std::find(vco_->libraries.begin(), vco_->libraries.end(), chosen.libraryTitle) != vco_->libraries.end())
+        if (std::find(vco_->libraries.begin(), vco_->libraries.end(), chosen.libraryTitle) !=
+            vco_->libraries.end())
             vco_->SelectLibrary(chosen.libraryTitle);
         if (std::find(vco_->models.begin(), vco_->models.end(), chosen.vcoName) != vco_->models.end())
             vco_->SelectModel(chosen.vcoName);
@@ -678,7 +708,8 @@ QWidget* NewDesignWizard::BuildVcoPage() {
 void NewDesignWizard::DrawLoopFilterPreview() {
     const YASchematicLib* circuits = YASchematicLib::Circuits();
     if (!resources_.circuitLibrary.empty()) {
-        if (!ownCircuits_) ownCircuits_ = std::make_unique<YASchematicLib>(resources_.circuitLibrary.string());
+        if (!ownCircuits_)
+            ownCircuits_ = std::make_unique<YASchematicLib>(resources_.circuitLibrary.string());
         circuits = ownCircuits_.get();
     }
     preview_->RemoveAll();
@@ -726,7 +757,8 @@ void NewDesignWizard::LoadPage(int id) {
                 bytes.clear(); // a page that cannot be read shows empty; the wizard goes on
             }
             qw::RichDocument document;
-            qw::ReadRtf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), document);
+            qw::ReadRtf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                        document);
             qw::RenderRichDocument(document, {}, *tutorial_->document());
         }
         tutorial_->moveCursor(QTextCursor::Start);

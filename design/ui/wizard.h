@@ -37,8 +37,8 @@ bool RunNewDesignWizard(QWidget* parent, DesignSpecification& pending);
 // Where a run finds its data; the defaults are the application's folders.
 struct WizardResources {
     WizardChipCatalogue chips;
-    std::filesystem::path resFolder;             // "wizdefaults.ldr", "wp.rtf"
-    std::vector<std::string> opAmpLibraries;     // titles
+    std::filesystem::path resFolder;         // "wizdefaults.ldr", "wp.rtf"
+    std::vector<std::string> opAmpLibraries; // titles
     std::filesystem::path opAmpFolder;
     std::filesystem::path vcoFolder;
     // The circuit cells the loop-filter preview draws ("schdat.lib"); the

@@ -57,7 +57,7 @@ TEST(FrequencyWizard, TypedValuesAndCalculateDecideOk) {
     ASSERT_TRUE(wizard.okEnabled);
     EXPECT_TRUE(wizard.UpdateFromView(0, 9600)); // the same value again
     EXPECT_TRUE(wizard.okEnabled);
-    EXPECT_FALSE(wizard.UpdateFromView(4, 1e6)); // the PD field is not typed into
+    EXPECT_FALSE(wizard.UpdateFromView(4, 1e6));   // the PD field is not typed into
     EXPECT_TRUE(wizard.UpdateFromView(0, 200000)); // above the chip's 100 kbit/s
     EXPECT_FALSE(wizard.okEnabled);
     wizard.Calculate();

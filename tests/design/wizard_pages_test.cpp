@@ -138,8 +138,9 @@ TEST(WizardFrequencyPage, ChannelsOfTheBand) {
     } cases[] = {
         {433.05e6, 434.79e6, 25e3, 433.0625e6, 434.7875e6, false}, // n = floor(69.6 + 0.5) = 70
         {868.0e6, 868.6e6, 600e3, 868.3e6, 868.3e6, true},         // "Single Channel": width = band
-        {868.0e6, 868.6e6, 600e3 + 0.5, 868.30000025e6, 868.30000025e6, true}, // up to 1 Hz wider: one channel
-        {902e6, 928e6, 500e3, 902.25e6, 927.75e6, false},           // n = 52
+        {868.0e6, 868.6e6, 600e3 + 0.5, 868.30000025e6, 868.30000025e6,
+         true},                                           // up to 1 Hz wider: one channel
+        {902e6, 928e6, 500e3, 902.25e6, 927.75e6, false}, // n = 52
     };
     for (const auto& c : cases) {
         DesignSpecification spec;
@@ -236,17 +237,20 @@ TEST(WizardDataRatePage, HighestRatesAndRefusals) {
     EXPECT_EQ(page.maxTransceiverRate, trxMax);
     EXPECT_EQ(page.dataRate, txMax);
     EXPECT_EQ(page.MaxRateText(),
-              "Max data rate for transmit only chips covering the specified frequency range is " + WizardEng(txMax, "bps"));
+              "Max data rate for transmit only chips covering the specified frequency range is " +
+                  WizardEng(txMax, "bps"));
     page.SetTransceiver(true);
     EXPECT_EQ(page.MaxRateText(),
-              "Max data rate for transceiver chips covering the specified frequency range is " + WizardEng(trxMax, "bps"));
+              "Max data rate for transceiver chips covering the specified frequency range is " +
+                  WizardEng(trxMax, "bps"));
     EXPECT_FALSE(page.UpdateFromView(1, 0.0));
     EXPECT_EQ(page.message, "Data Rate must be > 0");
     EXPECT_FALSE(page.UpdateFromView(2, 31.0));
     EXPECT_TRUE(page.UpdateFromView(4, 20.0));
     page.dataRate = trxMax * 2;
     EXPECT_FALSE(page.ValidateAndStore());
-    EXPECT_EQ(page.message, "Data rate of " + WizardEng(trxMax * 2, "bps") + " is too high for any available chip");
+    EXPECT_EQ(page.message,
+              "Data rate of " + WizardEng(trxMax * 2, "bps") + " is too high for any available chip");
     page.dataRate = 9600;
     ASSERT_TRUE(page.ValidateAndStore());
     EXPECT_EQ(spec.dataRate, 9600);
@@ -273,7 +277,13 @@ TEST(WizardChipPage, ChipsOfferedForRequirements) {
         double crystal; // 0: not specified
         std::vector<std::string> expected;
     } cases[] = {
-        {"433 MHz 9.6 kbps transceiver", 433.05e6, 434.79e6, 25e3, false, 9600, 0,
+        {"433 MHz 9.6 kbps transceiver",
+         433.05e6,
+         434.79e6,
+         25e3,
+         false,
+         9600,
+         0,
          {"ZR411", "ZR411_1", "ZR412", "ZR412-N", "ZR412-V", "ZR413", "ZR414", "ZR415"}},
         {"315 MHz transmitter", 314.9e6, 315.1e6, 200e3, true, 4800, 0, {"ZR401", "ZR403"}},
         {"868 MHz transmitter 38.4 kbps", 868.0e6, 868.6e6, 100e3, true, 38400, 0, {"ZR402", "ZR404"}},
@@ -359,7 +369,8 @@ TEST(WizardChipPage, ModulationFieldAndStoredChip) {
         return false;
     };
     EXPECT_FALSE(page.ValidateAndStore());
-    EXPECT_EQ(asked, "ZR414 requires a reference frequency of 26MHz. Click OK to accept, or CANCEL to change chip");
+    EXPECT_EQ(asked,
+              "ZR414 requires a reference frequency of 26MHz. Click OK to accept, or CANCEL to change chip");
     run.confirm = [](const std::string&) { return true; };
     ASSERT_TRUE(page.ValidateAndStore());
     EXPECT_EQ(spec.crystalFrequency, 26e6);
@@ -484,8 +495,9 @@ TEST(WizardTemplatePage, TemplateDefaultsFlowForwardThroughThePages) {
     WizardRun run(spec, ShippedChips(), &sheet);
     WizardTemplatePage templ(run, shipped.Library());
     templ.RefreshPage();
-    EXPECT_EQ(templ.entries, (std::vector<std::string>{"default", "433.92 MHz OOK remote", "868 MHz FSK sensor link",
-                                                       "915 MHz GFSK transceiver"}));
+    EXPECT_EQ(templ.entries,
+              (std::vector<std::string>{"default", "433.92 MHz OOK remote", "868 MHz FSK sensor link",
+                                        "915 MHz GFSK transceiver"}));
     EXPECT_EQ(templ.selected, 0);
     EXPECT_EQ(templ.description, "");
     templ.Select(1);

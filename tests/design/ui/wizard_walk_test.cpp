@@ -89,7 +89,8 @@ protected:
     void Picture(NewDesignWizard& wizard, const std::string& name) {
         QCoreApplication::processEvents();
         if (!picturePrefix.empty())
-            wizard.grab().save(QString::fromStdString((qwtest::ReviewDir("wizard") / (picturePrefix + name)).string()));
+            wizard.grab().save(
+                QString::fromStdString((qwtest::ReviewDir("wizard") / (picturePrefix + name)).string()));
     }
     std::string LastMessage() const {
         const auto& messages = qw::GetHeadlessPresenter().messages;
@@ -115,7 +116,8 @@ TEST_F(WizardWalk, TransmitterFromTheRemoteControlTemplate) {
     EXPECT_FALSE(wizard.BackButton()->isEnabled());
     auto* tutorial = qobject_cast<QTextEdit*>(wizard.Control(1198));
     ASSERT_TRUE(tutorial);
-    EXPECT_TRUE(tutorial->toPlainText().contains("New Design Wizard")) << tutorial->toPlainText().toStdString();
+    EXPECT_TRUE(tutorial->toPlainText().contains("New Design Wizard"))
+        << tutorial->toPlainText().toStdString();
     Picture(wizard, "1-tutorial.png");
     Click(wizard.NextButton());
 
@@ -229,7 +231,8 @@ TEST_F(WizardWalk, TransceiverWithoutATemplate) {
     EXPECT_EQ(qobject_cast<QLabel*>(wizard.Control(1138))->text(), "Desired Deviation:");
     Type(wizard.Field(1139), "19.2k");
     Click(wizard.Control(1142)); // Recalc
-    EXPECT_EQ(qobject_cast<QLabel*>(wizard.Control(1141))->text(), "Modulation Index =  1.00"); // 2 x 19.2k / 38.4k
+    EXPECT_EQ(qobject_cast<QLabel*>(wizard.Control(1141))->text(),
+              "Modulation Index =  1.00"); // 2 x 19.2k / 38.4k
     Picture(wizard, "5-chip.png");
     Click(wizard.NextButton());
 
@@ -296,10 +299,11 @@ TEST_F(WizardWalk, FrequencyWizardDialog) {
     // from a desired 10 MHz gives the crystal 9.984 MHz (65 x 16 x 9600 Hz).
     SynthChipContext chip;
     std::string error;
-    ASSERT_TRUE(ReadChipSource("[chip]\nchipName = ZR403\nrefMax = 40e6\npdMax = 20e6\nrCounterBits = 5\nnMin = 23\n"
-                               "nMax = 4095\nmodulus = 4096\nhasReceiver = 0\ncapabilityFlags = 0x40000\n"
-                               "[modulation]\nname = GFSK\ncode = 4\nmaxRate = 100000\nminRate = 1000\n",
-                               chip, error))
+    ASSERT_TRUE(
+        ReadChipSource("[chip]\nchipName = ZR403\nrefMax = 40e6\npdMax = 20e6\nrCounterBits = 5\nnMin = 23\n"
+                       "nMax = 4095\nmodulus = 4096\nhasReceiver = 0\ncapabilityFlags = 0x40000\n"
+                       "[modulation]\nname = GFSK\ncode = 4\nmaxRate = 100000\nminRate = 1000\n",
+                       chip, error))
         << error;
     FreqPlan plan;
     plan.SetChip(&chip, 4030);
@@ -308,15 +312,20 @@ TEST_F(WizardWalk, FrequencyWizardDialog) {
     plan.crystal = 10e6;
     FrequencyWizardDialog dialog(plan);
     dialog.show();
-    auto line = [&dialog](int id) { return qobject_cast<QLineEdit*>(dialog.Control(id))->text().toStdString(); };
+    auto line = [&dialog](int id) {
+        return qobject_cast<QLineEdit*>(dialog.Control(id))->text().toStdString();
+    };
     EXPECT_EQ(line(1141), "9.984MHz");
     EXPECT_TRUE(dialog.OkButton()->isEnabled());
-    dialog.grab().save(QString::fromStdString((qwtest::ReviewDir("wizard") / "freqwizard-1-solved.png").string()));
+    dialog.grab().save(
+        QString::fromStdString((qwtest::ReviewDir("wizard") / "freqwizard-1-solved.png").string()));
     Type(qobject_cast<QLineEdit*>(dialog.Control(1147)), "200k"); // above the chip's range
     Click(dialog.Control(1144));
     EXPECT_FALSE(dialog.OkButton()->isEnabled());
-    EXPECT_EQ(qobject_cast<QPlainTextEdit*>(dialog.Control(1155))->toPlainText(), "Data Rate out of range for chip");
-    dialog.grab().save(QString::fromStdString((qwtest::ReviewDir("wizard") / "freqwizard-2-refused.png").string()));
+    EXPECT_EQ(qobject_cast<QPlainTextEdit*>(dialog.Control(1155))->toPlainText(),
+              "Data Rate out of range for chip");
+    dialog.grab().save(
+        QString::fromStdString((qwtest::ReviewDir("wizard") / "freqwizard-2-refused.png").string()));
     Type(qobject_cast<QLineEdit*>(dialog.Control(1147)), "9.6k");
     Click(dialog.Control(1144));
     EXPECT_TRUE(dialog.OkButton()->isEnabled());
