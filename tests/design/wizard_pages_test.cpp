@@ -141,6 +141,9 @@ TEST(WizardFrequencyPage, ChannelsOfTheBand) {
         {868.0e6, 868.6e6, 600e3 + 0.5, 868.30000025e6, 868.30000025e6,
          true},                                           // up to 1 Hz wider: one channel
         {902e6, 928e6, 500e3, 902.25e6, 927.75e6, false}, // n = 52
+        // A band narrower than half a channel would round to no channel at
+        // all (floor(0.5 / 1.4 + 0.5) = 0); it still holds the one channel.
+        {100e6, 100e6 + 0.5, 1.4, 100e6 + 0.7, 100e6 + 0.7, true},
     };
     for (const auto& c : cases) {
         DesignSpecification spec;
@@ -461,9 +464,19 @@ TEST(WizardVcoPage, KvFromTheBandAndTheTuningRange) {
         EXPECT_FALSE(spec.customVco->Kv.IsDefault());
         EXPECT_EQ(spec.customVco->F0.value, page.centreFrequency);
     }
+    // A chip whose charge-pump output tops out at 0 V gives no tuning range:
+    // the page keeps its Kv instead of dividing by zero.
     DesignSpecification spec;
-    WizardRun run{spec, ShippedChips()};
+    spec.changeFlags = DesignSpecification::NewDesign;
+    SetBand(spec, 433.05e6, 434.79e6, 25e3);
+    spec.designFlags |= DesignSpecification::ExternalVco;
+    spec.chipRecord = std::make_unique<SynthChipContext>();
+    spec.chipRecord->cpOutMax = ParamValue(0.0, ParamValue::kDefined);
+    WizardRun run(spec, ShippedChips());
     WizardVcoPage page(run, {}, nullptr, nullptr);
+    page.InitPage();
+    page.RefreshPage();
+    EXPECT_EQ(page.kv, 10e6);
     EXPECT_FALSE(page.UpdateFromView(1, 0.0)); // Kv must stay above 0
     EXPECT_FALSE(page.UpdateFromView(2, 1.0));
 }
