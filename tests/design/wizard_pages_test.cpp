@@ -5,9 +5,14 @@
 
 #include "design/wizard_nav.h"
 #include "design/wizard_pages.h"
+#include "elements/app_folders.h"
+#include "elements/chip_key.h"
+#include "elements/chip_library.h"
 #include "elements/object_templates.h"
+#include "elements/shortform_cache.h"
 #include "platform/archive.h"
 #include "platform/files.h"
+#include "pll/chip_library_codec.h"
 #include "pll/chip_source.h"
 #include "pll/chip_table.h"
 #include "support/test_paths.h"
@@ -16,6 +21,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -602,4 +608,32 @@ TEST(WizardTemplatePage, TransceiverTemplatesAndAMissingLibrary) {
     WizardTemplatePage missing(bareRun, (qwtest::StageDir() / "res" / "no-such.ldr").string());
     missing.RefreshPage();
     EXPECT_EQ(missing.entries, std::vector<std::string>{"default"});
+}
+
+TEST(WizardChipCatalogue, TheBuiltLibraryHoldsTheShippedChips) {
+    // The library the build makes from the chip sources, read as the program
+    // reads it: with the deciphering key of the stage tree's settings.
+    const fs::path stage = qwtest::StageDir();
+    ChipCipherKey key;
+    std::string error;
+    ASSERT_TRUE(LoadChipCipherKey(stage / "etc" / "quenwick.conf", key, error)) << error;
+    EncChipLibManager::InstallKey(key);
+    EncChipLibManager::InstallCodec(&SynthChipCodec());
+    const fs::path cache = fs::temp_directory_path() / ("qw-wizard-chips-" + std::to_string(::getpid()));
+    fs::create_directories(cache);
+    qw::SetShortformCacheFolder(cache);
+    SetAppFolder(AppFolderChips, (stage / "libBackup" / "Chip2.00").string());
+
+    const WizardChipCatalogue built = LoadWizardChipCatalogue();
+
+    SetAppFolder(AppFolderChips, "");
+    qw::SetShortformCacheFolder({});
+    EncChipLibManager::InstallCodec(nullptr);
+    fs::remove_all(cache);
+    ASSERT_EQ(built.chips.size(), ShippedChips().chips.size());
+    for (const SynthChipContext& chip : ShippedChips().chips) {
+        const SynthChipContext* read = built.Find(chip.chipName);
+        ASSERT_TRUE(read) << chip.chipName;
+        EXPECT_TRUE(read->SameStoredFields(chip)) << chip.chipName;
+    }
 }
