@@ -190,7 +190,12 @@ NewDesignWizard::NewDesignWizard(DesignSpecification& spec, WizardResources reso
     ShowCurrentPage();
 }
 
-NewDesignWizard::~NewDesignWizard() = default;
+NewDesignWizard::~NewDesignWizard() {
+    // The preview's view reads its worksheet until it is gone: delete it
+    // before the worksheet, which the members below own.
+    delete viewer_;
+    viewer_ = nullptr;
+}
 
 QLineEdit* NewDesignWizard::Field(int id) const {
     auto it = fields_.find(id);
