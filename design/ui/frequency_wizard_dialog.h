@@ -1,0 +1,44 @@
+#pragma once
+// The Frequency Wizard on screen: the user fixes the data rate or the crystal,
+// presses Calculate, and steps the PD frequency with the arrows. The rules are
+// in design/frequency_wizard.h; the dialog works directly on the plan.
+
+#include "design/frequency_wizard.h"
+
+#include <QDialog>
+
+#include <map>
+
+class DesignWindowUi;
+class FreqPlan;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+class FrequencyWizardDialog : public QDialog {
+    Q_OBJECT
+public:
+    FrequencyWizardDialog(FreqPlan& plan, QWidget* parent = nullptr);
+
+    FrequencyWizard& Rules() { return wizard_; }
+    // Controls by id ("control<id>"): 1147, 1139, 1140, 1141, 1142 the fields,
+    // 1145/1146 the mode buttons, 1144 Calculate, 1143 the arrows, 1152-1155
+    // the texts; 1 OK.
+    QWidget* Control(int id) const;
+    QPushButton* OkButton() const { return ok_; }
+    // Steps the PD frequency as the up-down control does (+1 up, -1 down).
+    void Step(int delta);
+
+private:
+    void Show();
+    bool CommitField(int id);
+    FrequencyWizard wizard_;
+    std::map<int, QWidget*> controls_;
+    QPushButton* ok_ = nullptr;
+};
+
+// Puts the Frequency Wizard dialog into the design window's hook.
+void InstallFrequencyWizard(DesignWindowUi& ui);

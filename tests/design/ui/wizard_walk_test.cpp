@@ -1,0 +1,342 @@
+// The new-design wizard driven as a user would, with Qt test events: a
+// transmitter from a design template and a transceiver from no template,
+// each with Back and a refused entry, ending with the specification the
+// design is built from. Every page of the walks is pictured for review.
+
+#include "design/ui/frequency_wizard_dialog.h"
+#include "design/ui/wizard.h"
+#include "elements/object_templates.h"
+#include "platform/archive.h"
+#include "platform/files.h"
+#include "platform/ui_services.h"
+#include "pll/chip_source.h"
+#include "pll/chip_table.h"
+#include "pll/design_spec.h"
+#include "pll/freq_plan.h"
+#include "pll/modulation_codes.h"
+#include "support/test_paths.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+WizardChipCatalogue ShippedChips() {
+    WizardChipCatalogue c;
+    ZelChipType::InitChipTable();
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(qwtest::SourceDir() / "data" / "chips"))
+        if (entry.path().extension() == ".chip") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+        SynthChipContext chip;
+        std::string error;
+        EXPECT_TRUE(LoadChipSource(file, chip, error)) << error;
+        c.chips.push_back(std::move(chip));
+    }
+    return c;
+}
+
+class WizardWalk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qw::Archive in(qw::ReadFileBytes(qwtest::StageDir() / "res" / "templates.dat"));
+        templates.Serialize(in);
+        previous = GetTemplateManager();
+        SetTemplateManager(&templates);
+        qw::GetHeadlessPresenter().messages.clear();
+    }
+    void TearDown() override { SetTemplateManager(previous); }
+
+    WizardResources Resources() const {
+        WizardResources r;
+        r.chips = ShippedChips();
+        r.resFolder = qwtest::StageDir() / "res";
+        r.vcoFolder = qwtest::StageDir() / "libBackup" / "VCO";
+        r.circuitLibrary = qwtest::StageDir() / "res" / "schdat.lib";
+        return r;
+    }
+    static void Type(QLineEdit* edit, const char* text) {
+        ASSERT_TRUE(edit);
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+    static void Click(QWidget* w) {
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+        QCoreApplication::processEvents(); // lay out the page just shown
+        // Radio buttons and check boxes answer on their indicator and text,
+        // at the left of a box that a layout may have widened.
+        const bool indicator = qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w);
+        const QPoint at = indicator ? QPoint(6, w->height() / 2) : w->rect().center();
+        QTest::mouseClick(w, Qt::LeftButton, {}, at);
+    }
+    void Picture(NewDesignWizard& wizard, const std::string& name) {
+        QCoreApplication::processEvents();
+        if (!picturePrefix.empty())
+            wizard.grab().save(
+                QString::fromStdString((qwtest::ReviewDir("wizard") / (picturePrefix + name)).string()));
+    }
+    std::string LastMessage() const {
+        const auto& messages = qw::GetHeadlessPresenter().messages;
+        return messages.empty() ? std::string() : messages.back().text;
+    }
+
+    ELObjTemplateManager templates;
+    ELObjTemplateManager* previous = nullptr;
+    std::string picturePrefix;
+};
+
+} // namespace
+
+TEST_F(WizardWalk, TransmitterFromTheRemoteControlTemplate) {
+    DesignSpecification spec;
+    spec.changeFlags = DesignSpecification::NewDesign;
+    NewDesignWizard wizard(spec, Resources());
+    wizard.show();
+    picturePrefix = "tx-";
+
+    // The tutorial text first, without Back.
+    EXPECT_EQ(wizard.CurrentPageId(), WizardSheet::kTutorialPageId);
+    EXPECT_FALSE(wizard.BackButton()->isEnabled());
+    auto* tutorial = qobject_cast<QTextEdit*>(wizard.Control(1198));
+    ASSERT_TRUE(tutorial);
+    EXPECT_TRUE(tutorial->toPlainText().contains("New Design Wizard"))
+        << tutorial->toPlainText().toStdString();
+    Picture(wizard, "1-tutorial.png");
+    Click(wizard.NextButton());
+
+    // The design templates.
+    ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kTemplatePage);
+    auto* list = qobject_cast<QListWidget*>(wizard.Control(1180));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->item(0)->text(), "default");
+    list->setCurrentRow(1);
+    auto* description = qobject_cast<QLabel*>(wizard.Control(1137));
+    EXPECT_TRUE(description->text().contains("433.82MHz to 434.02MHz band"));
+    Picture(wizard, "2-template.png");
+    Click(wizard.NextButton());
+
+    // The band from the template; a refused entry keeps the page.
+    ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kFrequencyPage);
+    EXPECT_EQ(wizard.Field(1168)->text(), "433.82MHz");
+    EXPECT_EQ(wizard.Field(1170)->text(), "200kHz");
+    Picture(wizard, "3-frequency.png");
+    Type(wizard.Field(1168), "0");
+    Click(wizard.NextButton());
+    EXPECT_EQ(wizard.CurrentPageId(), NewDesignWizard::kFrequencyPage);
+    EXPECT_EQ(LastMessage(), "Lower Band Edge Freq must be > 0");
+    Type(wizard.Field(1168), "433.82M");
+    Click(wizard.NextButton());
+
+    // Design type and data rate; Back returns to the band, Next comes back.
+    ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kDataRatePage);
+    EXPECT_TRUE(qobject_cast<QRadioButton*>(wizard.Control(1116))->isChecked());
+    EXPECT_EQ(wizard.Field(1115)->text(), "4.8kbps");
+    Picture(wizard, "4-datarate.png");
+    Click(wizard.BackButton());
+    ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kFrequencyPage);
+    EXPECT_EQ(wizard.Field(1168)->text(), "433.82MHz"); // what was stored
+    Click(wizard.NextButton());
+    ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kDataRatePage);
+    EXPECT_EQ(wizard.Field(1115)->text(), "4.8kbps");
+    Click(wizard.NextButton());
+
+    // The chip of the template, with its modulation.
+    ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kChipPage);
+    auto* chips = qobject_cast<QComboBox*>(wizard.Control(1000));
+    EXPECT_EQ(chips->currentText(), "ZR401");
+    EXPECT_EQ(qobject_cast<QComboBox*>(wizard.Control(1121))->currentText(), "OOK");
+    EXPECT_TRUE(wizard.Field(1139)->isHidden()); // OOK has no depth or deviation
+    Picture(wizard, "5-chip.png");
+    Click(wizard.NextButton());
+
+    ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kLoopFilterPage);
+    EXPECT_FALSE(wizard.Control(176)->isEnabled()); // the passive filter is the first
+    Picture(wizard, "6-loopfilter.png");
+    Click(wizard.NextButton());
+
+    ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kVcoPage);
+    EXPECT_TRUE(wizard.FinishButton()->isVisible());
+    EXPECT_FALSE(wizard.NextButton()->isVisible());
+    EXPECT_EQ(wizard.Field(1228)->text(), "20MHz/V"); // the template's Kv
+    Picture(wizard, "7-vco.png");
+    Click(wizard.FinishButton());
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+
+    EXPECT_EQ(spec.templateName, "433.92 MHz OOK remote");
+    EXPECT_EQ(spec.chipName, "ZR401");
+    EXPECT_EQ(spec.chipCode, 4010);
+    EXPECT_TRUE(spec.HasDesignFlag(DesignSpecification::TransmitterOnly));
+    EXPECT_TRUE(spec.HasDesignFlag(DesignSpecification::SingleChannel));
+    EXPECT_EQ(spec.firstChannel, 433.92e6);
+    EXPECT_EQ(spec.dataRate, 4800);
+    EXPECT_EQ(spec.modulation, ModulationCode::OOK);
+    EXPECT_EQ(spec.loopFilterType, 1);
+    EXPECT_EQ(spec.vcoSource, 1);
+    EXPECT_EQ(spec.customKv, 20e6);
+}
+
+TEST_F(WizardWalk, TransceiverWithoutATemplate) {
+    DesignSpecification spec;
+    spec.changeFlags = DesignSpecification::NewDesign;
+    NewDesignWizard wizard(spec, Resources());
+    wizard.show();
+    picturePrefix = "trx-";
+    Click(wizard.NextButton());
+    ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kTemplatePage);
+    Click(wizard.NextButton()); // "default"
+
+    ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kFrequencyPage);
+    Type(wizard.Field(1168), "868M");
+    Type(wizard.Field(1169), "868.6M");
+    Type(wizard.Field(1170), "100k");
+    Click(wizard.NextButton());
+
+    ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kDataRatePage);
+    Click(wizard.Control(1117));
+    ASSERT_TRUE(qobject_cast<QRadioButton*>(wizard.Control(1117))->isChecked());
+    EXPECT_TRUE(wizard.Control(1218)->isVisible()); // External LNA for a transceiver
+    auto* maxText = qobject_cast<QLabel*>(wizard.Control(1118));
+    EXPECT_TRUE(maxText->text().startsWith("Max data rate for transceiver chips"));
+    Type(wizard.Field(1115), "10M"); // faster than any chip
+    Click(wizard.NextButton());
+    EXPECT_EQ(wizard.CurrentPageId(), NewDesignWizard::kDataRatePage);
+    EXPECT_EQ(LastMessage(), "Data rate of 10Mbps is too high for any available chip");
+    Type(wizard.Field(1115), "38.4k");
+    Click(wizard.NextButton());
+
+    ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kChipPage);
+    auto* chips = qobject_cast<QComboBox*>(wizard.Control(1000));
+    ASSERT_GE(chips->findText("ZR413"), 0);
+    chips->setCurrentText("ZR413");
+    auto* modulations = qobject_cast<QComboBox*>(wizard.Control(1121));
+    modulations->setCurrentText("FSK");
+    EXPECT_EQ(qobject_cast<QLabel*>(wizard.Control(1138))->text(), "Desired Deviation:");
+    Type(wizard.Field(1139), "19.2k");
+    Click(wizard.Control(1142)); // Recalc
+    EXPECT_EQ(qobject_cast<QLabel*>(wizard.Control(1141))->text(),
+              "Modulation Index =  1.00"); // 2 x 19.2k / 38.4k
+    Picture(wizard, "5-chip.png");
+    Click(wizard.NextButton());
+
+    ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kLoopFilterPage);
+    Click(wizard.Control(175)); // the active filter
+    EXPECT_FALSE(wizard.Control(175)->isEnabled());
+    EXPECT_TRUE(wizard.Control(185)->isVisible());
+    Picture(wizard, "6-loopfilter.png");
+    Click(wizard.NextButton());
+
+    ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kVcoPage);
+    // f1 = 868.05 MHz: RoundUpTwoSignificant(0.04 x 868.05 MHz x 2 / 5 V) =
+    // RoundUpTwoSignificant(13.889 MHz/V) = 14 MHz/V.
+    EXPECT_EQ(wizard.Field(1228)->text(), "14MHz/V");
+    Click(wizard.BackButton());
+    EXPECT_EQ(wizard.CurrentPageId(), NewDesignWizard::kLoopFilterPage);
+    Click(wizard.NextButton());
+    Click(wizard.FinishButton());
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+
+    EXPECT_EQ(spec.templateName, "");
+    EXPECT_EQ(spec.chipName, "ZR413");
+    EXPECT_FALSE(spec.HasDesignFlag(DesignSpecification::TransmitterOnly));
+    EXPECT_EQ(spec.bandLower, 868e6);
+    EXPECT_EQ(spec.bandUpper, 868.6e6);
+    EXPECT_DOUBLE_EQ(spec.firstChannel, 868.05e6);
+    EXPECT_DOUBLE_EQ(spec.lastChannel, 868.55e6);
+    EXPECT_EQ(spec.dataRate, 38400);
+    EXPECT_EQ(spec.modulation, ModulationCode::FSK);
+    EXPECT_EQ(spec.desiredDeviation, 19200);
+    EXPECT_EQ(spec.loopFilterType, 2);
+    EXPECT_EQ(spec.customKv, 14e6);
+}
+
+TEST_F(WizardWalk, DesignPropertiesShowsTheStoredValues) {
+    DesignSpecification spec;
+    spec.changeFlags = DesignSpecification::PropertiesEdited;
+    spec.bandLower = 902e6;
+    spec.bandUpper = 928e6;
+    spec.channelWidth = 500e3;
+    spec.firstChannel = 902.25e6;
+    spec.lastChannel = 927.75e6;
+    spec.dataRate = 50e3;
+    NewDesignWizard wizard(spec, Resources());
+    wizard.show();
+    ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kFrequencyPage);
+    EXPECT_FALSE(wizard.BackButton()->isEnabled());
+    EXPECT_EQ(wizard.Field(1168)->text(), "902MHz");
+    EXPECT_EQ(wizard.Field(1170)->text(), "500kHz");
+    Type(wizard.Field(1168), "903M");
+    Click(wizard.NextButton());
+    ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kDataRatePage);
+    EXPECT_EQ(wizard.Field(1115)->text(), "50kbps");
+    EXPECT_TRUE(qobject_cast<QRadioButton*>(wizard.Control(1117))->isChecked()); // TransmitterOnly clear
+    // Cancel leaves what the pages stored before it; the caller decides.
+    Click(wizard.findChild<QPushButton*>("cancelButton"));
+    EXPECT_EQ(wizard.result(), QDialog::Rejected);
+    EXPECT_EQ(spec.bandLower, 903e6);
+    EXPECT_EQ(spec.dataRate, 50e3);
+}
+
+TEST_F(WizardWalk, FrequencyWizardDialog) {
+    // The transmitter plan of the frequency-plan tests: GFSK at 9600 bit/s
+    // from a desired 10 MHz gives the crystal 9.984 MHz (65 x 16 x 9600 Hz).
+    SynthChipContext chip;
+    std::string error;
+    ASSERT_TRUE(
+        ReadChipSource("[chip]\nchipName = ZR403\nrefMax = 40e6\npdMax = 20e6\nrCounterBits = 5\nnMin = 23\n"
+                       "nMax = 4095\nmodulus = 4096\nhasReceiver = 0\ncapabilityFlags = 0x40000\n"
+                       "[modulation]\nname = GFSK\ncode = 4\nmaxRate = 100000\nminRate = 1000\n",
+                       chip, error))
+        << error;
+    FreqPlan plan;
+    plan.SetChip(&chip, 4030);
+    plan.SetFromSpecification(433.0625e6, 434.7775e6, 1, ModulationCode::GFSK);
+    plan.planDataRate = 9600;
+    plan.crystal = 10e6;
+    FrequencyWizardDialog dialog(plan);
+    dialog.show();
+    auto line = [&dialog](int id) {
+        return qobject_cast<QLineEdit*>(dialog.Control(id))->text().toStdString();
+    };
+    EXPECT_EQ(line(1141), "9.984MHz");
+    EXPECT_TRUE(dialog.OkButton()->isEnabled());
+    dialog.grab().save(
+        QString::fromStdString((qwtest::ReviewDir("wizard") / "freqwizard-1-solved.png").string()));
+    Type(qobject_cast<QLineEdit*>(dialog.Control(1147)), "200k"); // above the chip's range
+    Click(dialog.Control(1144));
+    EXPECT_FALSE(dialog.OkButton()->isEnabled());
+    EXPECT_EQ(qobject_cast<QPlainTextEdit*>(dialog.Control(1155))->toPlainText(),
+              "Data Rate out of range for chip");
+    dialog.grab().save(
+        QString::fromStdString((qwtest::ReviewDir("wizard") / "freqwizard-2-refused.png").string()));
+    Type(qobject_cast<QLineEdit*>(dialog.Control(1147)), "9.6k");
+    Click(dialog.Control(1144));
+    EXPECT_TRUE(dialog.OkButton()->isEnabled());
+    Click(dialog.Control(1146)); // crystal mode: texts only
+    EXPECT_TRUE(dialog.Control(1139)->isVisible());
+    EXPECT_FALSE(dialog.Control(1141)->isVisible());
+    // The down arrow: GFSK keeps the data-clock product D x R = 65, so the
+    // next smaller PD frequency is at R 5 (65 = 5 x 13): 9.984 MHz / 5.
+    Click(dialog.findChild<QToolButton*>("pdDown"));
+    EXPECT_EQ(line(1142), "1.9968MHz");
+    Click(dialog.OkButton());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(plan.rDivider, 5);
+}
