@@ -223,6 +223,8 @@ TEST(DesignDocument, ReviewPicturesOfATransmitterAndATransceiver) {
     for (const char* chip : {"ZR402", "ZR412"}) {
         NewDesign d(chip);
         ASSERT_TRUE(d.ok);
+        // The design schematic placed the chip and its parts.
+        EXPECT_NE(d.doc.designSchematic->placedCells & QorSchematic::kChipCell, 0);
         for (const std::string& name : StandardWorksheetNames()) {
             std::string file = std::string(chip) + "_" + name + ".png";
             std::replace(file.begin(), file.end(), ' ', '_');
