@@ -36,12 +36,12 @@
 
 namespace {
 
-const char* const kNoDesignFile = "This version of Quenwick cannot read or write design files yet.";
+const char* const kNoDesignFile = "Reading and writing design files is not part of this build yet.";
 
 // The fixed addresses of the maker's pages.
-const char* const kProductPageAddress = "www.pellworth.example/products/short-range-radio";
-const char* const kWebSiteAddress = "www.pellworth.example";
-const char* const kForumsAddress = "www.pellworth.example/support/forums";
+const char* const kProductPageAddress = "www.marrowind.example/zr4xx";
+const char* const kWebSiteAddress = "www.marrowind.example";
+const char* const kForumsAddress = "www.marrowind.example/forums";
 
 const char* const kNormalViewState = "_a";
 
@@ -95,12 +95,12 @@ DesignDocumentServices& QuenwickDoc::Services() {
 }
 
 QuenwickDoc::QuenwickDoc(std::string resFolder)
-    : resFolder_(resFolder.empty() ? GetAppFolder(3) : std::move(resFolder)),
+    : resFolder_(resFolder.empty() ? GetAppFolder(3) : resFolder), libraryFolder_(resFolder),
       ownTabs_(std::make_unique<HeadlessTabs>()) {
     // A missing task library is not reported: task mode then finds no tasks.
     taskLibrary = std::make_unique<ELTemplateLibrary>("TASK");
-    if (std::filesystem::exists(ResPath("Task.ldr"))) taskLibrary->Open(ResPath("Task.ldr"));
-    designContext = std::make_unique<QorDesignContext>(this, ResPath("auxData.ldr"));
+    if (std::filesystem::exists(ResPath("Task.ldr"))) taskLibrary->Open(LibraryPath("Task.ldr"));
+    designContext = std::make_unique<QorDesignContext>(this, LibraryPath("auxData.ldr"));
     designContext->SetUi(Services().designUi);
     models = CreateDesignModels(this, *designContext, this);
     WireDesignModels(*models, *designContext, {});
@@ -121,6 +121,12 @@ QuenwickDoc::~QuenwickDoc() {
     if (models && models->loopFilters) models->loopFilters->SetSchematic(nullptr);
     models.reset();
     designContext.reset();
+}
+
+// The scrambled libraries are named relative to the application's res
+// folder; a document given its own folder names them in full.
+std::string QuenwickDoc::LibraryPath(const std::string& name) const {
+    return libraryFolder_.empty() ? name : (std::filesystem::path(libraryFolder_) / name).string();
 }
 
 std::string QuenwickDoc::ResPath(const std::string& name) const {
@@ -218,8 +224,11 @@ EdListModel* QuenwickDoc::ListModel() {
 }
 
 DesignTabBar& QuenwickDoc::Tabs() {
-    if (workbookView && Services().tabBarOf)
-        if (DesignTabBar* bar = Services().tabBarOf(workbookView)) return *bar;
+    if (workbookView && Services().tabBarOf && viewTabsOf_ != workbookView) {
+        viewTabs_ = Services().tabBarOf(workbookView);
+        viewTabsOf_ = workbookView;
+    }
+    if (workbookView && viewTabs_) return *viewTabs_;
     return *ownTabs_;
 }
 

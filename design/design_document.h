@@ -40,7 +40,7 @@ public:
 // Services of the window layer and of the application.
 struct DesignDocumentServices {
     // The tab bar of the document's workbook view, or null.
-    std::function<DesignTabBar*(YAWorkbookViewLink*)> tabBarOf;
+    std::function<std::unique_ptr<DesignTabBar>(YAWorkbookViewLink*)> tabBarOf;
     // The rows of the parameter list view, or null.
     std::function<EdListModel*(YAParameterListLink*)> listModelOf;
     std::function<void(const std::string& keyword)> showHelpKeyword;
@@ -163,11 +163,15 @@ private:
     void PlaceVcoRows(EdListModel& list, bool initial);
     void UpdateSchematic();
     std::string ResPath(const std::string& name) const;
+    std::string LibraryPath(const std::string& name) const;
     TaskState& TaskStateFor(const std::string& task);
 
     std::string resFolder_;
+    std::string libraryFolder_;
     std::unique_ptr<DesignModels> models;
     std::unique_ptr<HeadlessTabs> ownTabs_;
+    std::unique_ptr<DesignTabBar> viewTabs_;
+    YAWorkbookViewLink* viewTabsOf_ = nullptr;
 };
 
 class SynthChipContext;

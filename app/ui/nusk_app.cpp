@@ -1,5 +1,7 @@
 #include "app/ui/nusk_app.h"
 
+#include "app/ui/design_document_glue.h"
+
 #include "app/app_strings.h"
 #include "app/library_folder.h"
 #include "app/ui/app_commands.h"
@@ -185,6 +187,7 @@ bool CNuskApp::InitInstance(const AppEnvironment& env) {
         }
     });
 
+    InstallDesignDocument(*this);
     mainFrame = new CMainFrame(*this);
     if (!mainFrame->Create()) {
         delete mainFrame;
