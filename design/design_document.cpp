@@ -27,6 +27,7 @@
 #include "pll/modulation_codes.h"
 #include "pll/output_matching.h"
 #include "pll/pll_object.h"
+#include "pll/time_domain.h"
 #include "pll/vco_object.h"
 #include "pll/vco_record.h"
 
@@ -198,6 +199,12 @@ void QuenwickDoc::BuildWorksheets() {
     tasksSheet->flags |= YARichEditDoc::kMarkLinks;
     taskNotesSheet = AddRichEditTab("Task Notes", true, 1);
     taskNotesSheet->flags |= YARichEditDoc::kMarkLinks;
+    // The transient analysis makes its results on request; the PLL sheet's
+    // plots find them by name, so they are made before the sheet.
+    if (ELOTimeDomain* td = models->timeDomain.get()) {
+        td->CreateResult(ELOTimeDomain::kTransientResponse, nullptr);
+        td->CreateResult(ELOTimeDomain::kFrequencyError, nullptr);
+    }
     BuildStandardWorksheets(*this);
     if (models->radioLink) models->radioLink->SetSchematicPlot(linkSchematic);
     if (models->packetFormat) models->packetFormat->SetSchematicPlot(packetSchematic);
@@ -254,7 +261,7 @@ void QuenwickDoc::BuildParameterGroups() {
                                                         m.receiver.get()})
         if (o) o->AttachListView(groupRowIds[0], list);
     group(1, "Single Frequency Simulations", {m.frequency.get(), m.freqDomain.get()});
-    group(2, "Transient Simulation", {});
+    group(2, "Transient Simulation", {m.timeDomain.get()});
     group(3, "Worksheets", {m.packetFormat.get(), m.sync.get(), m.powerCons.get(), m.radioLink.get()});
 }
 

@@ -18,6 +18,7 @@
 #include "pll/output_matching.h"
 #include "pll/pll_object.h"
 #include "pll/pll_report.h"
+#include "pll/time_domain.h"
 #include "pll/vco_object.h"
 
 DesignModels::DesignModels() = default;
@@ -28,6 +29,7 @@ DesignModels::DesignModels() = default;
 DesignModels::~DesignModels() {
     report.reset();
     frequency.reset();
+    timeDomain.reset();
     freqDomain.reset();
     powerCons.reset();
     sync.reset();
@@ -48,7 +50,7 @@ std::vector<ELObject*> DesignModels::InOrder() const {
     std::vector<ELObject*> all = {wizData.get(),      radioLink.get(),      crystal.get(),   pll.get(),
                                   loopFilters.get(),  lockDetect.get(),     vco.get(),       outputMatching.get(),
                                   transmitter.get(),  receiver.get(),       packetFormat.get(), sync.get(),
-                                  powerCons.get(),    freqDomain.get(),     frequency.get()};
+                                  powerCons.get(),    freqDomain.get(),     timeDomain.get(),    frequency.get()};
     std::erase(all, nullptr);
     return all;
 }
@@ -73,8 +75,8 @@ std::unique_ptr<DesignModels> CreateDesignModels(YAWorkbookDocObject* document, 
     m->sync = std::make_unique<ELOSync>(document, context);
     m->powerCons = std::make_unique<ELOPowerCons>(document, context);
     m->freqDomain = std::make_unique<ELOFreqDomain>(document, context);
-    // The transient simulation and the spectrum analyser take their places
-    // here when they are part of the program.
+    m->timeDomain = std::make_unique<ELOTimeDomain>(document, context);
+    // The spectrum analyser takes its place here when it is part of the program.
     m->frequency = std::make_unique<ELOFrequency>(document, context);
     m->report = std::make_unique<PLLReport>(document, context);
     if (tree) {

@@ -43,6 +43,7 @@ struct DesignModels {
     std::unique_ptr<ELOSync> sync;
     std::unique_ptr<ELOPowerCons> powerCons;
     std::unique_ptr<ELOFreqDomain> freqDomain;
+    std::unique_ptr<ELOTimeDomain> timeDomain;
     std::unique_ptr<ELOFrequency> frequency;
     // Made and registered, but neither a child of the tree nor bound.
     std::unique_ptr<PLLReport> report;

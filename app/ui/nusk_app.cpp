@@ -1,6 +1,7 @@
 #include "app/ui/nusk_app.h"
 
 #include "app/ui/design_document_glue.h"
+#include "pll/ui/transient_progress.h"
 
 #include "app/app_strings.h"
 #include "app/library_folder.h"
@@ -194,6 +195,8 @@ bool CNuskApp::InitInstance(const AppEnvironment& env) {
         mainFrame = nullptr;
         return false;
     }
+    // Long transient simulations show their progress over the main window.
+    InstallTransientProgressBox(mainFrame);
 
     // The sub-schematic libraries; a library that cannot be read is empty.
     const std::string res = GetFolder(kFolderRes);

@@ -29,6 +29,7 @@
 #include "pll/chip_record.h"
 #include "pll/chip_source.h"
 #include "pll/freq_domain.h"
+#include "pll/time_domain.h"
 #include "pll/vco_object.h"
 #include "support/test_paths.h"
 
@@ -145,7 +146,7 @@ bool DrawSheet(CYADoc& sheet, const fs::path& png) {
 
 // The results whose objects are not part of the program yet.
 bool ObjectNotBuiltYet(const std::string& result) {
-    return result.rfind("TIME_DOMAIN.", 0) == 0 || result.rfind("SPEC_ANALYSER.", 0) == 0;
+    return result.rfind("SPEC_ANALYSER.", 0) == 0;
 }
 
 // Lines of the log that say the run stopped at an error; warnings (a low
