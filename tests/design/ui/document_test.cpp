@@ -7,6 +7,7 @@
 
 #include "design/design_document.h"
 #include "design/design_models.h"
+#include "design/design_ui.h"
 #include "design/worksheet_layouts.h"
 #include "drawing/design_schematic.h"
 #include "drawing/font_manager.h"
@@ -23,6 +24,7 @@
 #include "link/sync_word.h"
 #include "platform/archive.h"
 #include "platform/files.h"
+#include "platform/rich_text.h"
 #include "pll/chip_table.h"
 #include "platform/ui/qt_dc.h"
 #include "platform/ui_services.h"
@@ -233,6 +235,250 @@ TEST(DesignDocument, ReviewPicturesOfATransmitterAndATransceiver) {
         }
     }
     TakeMessages();
+}
+
+} // namespace
+
+namespace {
+
+// The design context's dialogs, answered by the test.
+struct CountingUi : DesignUi {
+    bool RunFrequencyWizard(QorDesignContext&) override {
+        ++wizardRuns;
+        return false;
+    }
+    bool EditOptions(std::int32_t& bits) override {
+        ++optionRuns;
+        bits ^= 0x1;
+        return true;
+    }
+    int wizardRuns = 0;
+    int optionRuns = 0;
+};
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+TEST(DesignDocument, TaskModeShowsTheSheetsOfTheTaskAndRemembersTheLastOne) {
+    ProgramData program;
+    NewDesign d("ZR412");
+    ASSERT_TRUE(d.ok);
+    QuenwickDoc& doc = d.doc;
+    DesignTabBar& tabs = doc.Tabs();
+    // A new design starts in task mode with the task list alone.
+    EXPECT_EQ(doc.taskMode, 1);
+    EXPECT_EQ(doc.VisibleTabs(), std::vector<std::string>{"Tasks"});
+    EXPECT_EQ(tabs.CurrentTabName(), "Tasks");
+    EXPECT_FALSE(doc.tasksSheet->text.Text().empty());
+
+    // A task with notes and a chosen view shows its sheets, the chosen one first.
+    doc.OnDocMessage(32769, 0, "Design the loop filter");
+    EXPECT_EQ(doc.currentTask, "Design the loop filter");
+    EXPECT_EQ(Sorted(doc.VisibleTabs()), Sorted({"Tasks", "Task Notes", "PLL", "Schematic"}));
+    EXPECT_EQ(tabs.CurrentTabName(), "PLL");
+    EXPECT_FALSE(doc.taskNotesSheet->text.Text().empty());
+
+    // The user looks at the schematic; leaving task mode shows every sheet
+    // but the task pages, and coming back returns to the schematic.
+    ASSERT_TRUE(tabs.SelectTabByName("Schematic"));
+    doc.OnTaskMode();
+    EXPECT_EQ(doc.taskMode, 0);
+    EXPECT_EQ(doc.VisibleTabs(), (std::vector<std::string>{"Report", "Schematic", "Link", "PLL", "Tx Spec",
+                                                           "Packet", "Sync", "Pwr Cons"}));
+    ASSERT_TRUE(tabs.SelectTabByName("Sync"));
+    doc.OnTaskMode();
+    EXPECT_EQ(tabs.CurrentTabName(), "Schematic");
+    // Outside task mode again, the sheet shown last there comes back.
+    doc.OnTaskMode();
+    EXPECT_EQ(tabs.CurrentTabName(), "Sync");
+    doc.OnTaskMode();
+
+    // A task entered for the first time without a chosen view opens on its notes.
+    doc.OnDocMessage(32769, 0, "Check the lock time");
+    EXPECT_EQ(tabs.CurrentTabName(), "Task Notes");
+    // A task without notes and without a chosen view shows its view and the
+    // task list, which comes first.
+    doc.OnDocMessage(32769, 0, "Review the schematic");
+    EXPECT_EQ(Sorted(doc.VisibleTabs()), Sorted({"Tasks", "Schematic"}));
+    EXPECT_EQ(tabs.CurrentTabName(), "Tasks");
+    // Each task visited has its state, newest first, and the normal view its own.
+    ASSERT_NE(doc.FindTaskState("Design the loop filter"), nullptr);
+    EXPECT_EQ(doc.FindTaskState("Design the loop filter")->lastSheet, "Schematic");
+    EXPECT_NE(doc.FindTaskState("_a"), nullptr);
+    EXPECT_EQ(doc.taskStates.front().task, "Review the schematic");
+}
+
+TEST(DesignDocument, ATransmitterDesignNeverShowsTheReceiverSheets) {
+    ProgramData program;
+    NewDesign d("ZR402");
+    ASSERT_TRUE(d.ok);
+    QuenwickDoc& doc = d.doc;
+    ASSERT_TRUE(doc.Context().Spec().HasDesignFlag(DesignSpecification::TransmitterOnly));
+    for (const char* sheet : {"Link", "Packet", "Sync"}) {
+        ASSERT_NE(doc.FindSheetInfo(sheet), nullptr);
+        EXPECT_EQ(doc.FindSheetInfo(sheet)->receiverOnly, 1) << sheet;
+    }
+    for (const char* sheet : {"Schematic", "PLL", "Tx Spec", "Pwr Cons"}) EXPECT_EQ(doc.FindSheetInfo(sheet)->receiverOnly, 0);
+    doc.OnTaskMode();
+    EXPECT_EQ(doc.VisibleTabs(), (std::vector<std::string>{"Report", "Schematic", "PLL", "Tx Spec", "Pwr Cons"}));
+    doc.OnTaskMode();
+    // A receiver task reached anyway shows no receiver sheet.
+    doc.OnDocMessage(32769, 0, "Choose the packet and sync word");
+    EXPECT_EQ(Sorted(doc.VisibleTabs()), Sorted({"Tasks", "Task Notes"}));
+    // The transmitter's task page is the one loaded.
+    std::string text = qw::Utf32ToUtf8(doc.tasksSheet->text.Text());
+    EXPECT_NE(text.find("transmitter design"), std::string::npos) << text;
+}
+
+TEST(DesignDocument, TaskLinksOpenTheFrequencyWorksheetAndHelpAndNothingElse) {
+    ProgramData program;
+    CountingUi ui;
+    QuenwickDoc::Services().designUi = &ui;
+    std::vector<std::string> help;
+    QuenwickDoc::Services().showHelpKeyword = [&help](const std::string& k) { help.push_back(k); };
+    NewDesign d("ZR412");
+    ASSERT_TRUE(d.ok);
+    const std::vector<std::string> before = d.doc.VisibleTabs();
+    const struct {
+        const char* link;
+        int wizardRuns;
+        std::vector<std::string> help;
+    } cases[] = {
+        {"FREQWORKSHEET", 1, {}},
+        {"HELP_TASK_MODE", 1, {"TASK_MODE"}},
+        {"HELP_", 1, {"TASK_MODE", ""}},
+        {"freqworksheet", 1, {"TASK_MODE", ""}}, // names are exact
+        {"No such task", 1, {"TASK_MODE", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        d.doc.OnDocMessage(32769, 0, c.link);
+        EXPECT_EQ(ui.wizardRuns, c.wizardRuns);
+        EXPECT_EQ(help, c.help);
+        EXPECT_EQ(d.doc.VisibleTabs(), before);
+        EXPECT_TRUE(d.doc.currentTask.empty());
+    }
+    // Other messages are not task links.
+    d.doc.OnDocMessage(32770, 0, "Design the loop filter");
+    EXPECT_TRUE(d.doc.currentTask.empty());
+}
+
+TEST(DesignDocument, TheDesignCommands) {
+    ProgramData program;
+    CountingUi ui;
+    QuenwickDoc::Services().designUi = &ui;
+    std::vector<std::string> opened;
+    QuenwickDoc::Services().openWebAddress = [&opened](const std::string& a) {
+        opened.push_back(a);
+        return true;
+    };
+    NewDesign d("ZR412");
+    ASSERT_TRUE(d.ok);
+    QuenwickDoc& doc = d.doc;
+
+    // Task Mode toggles and shows its check mark.
+    qw::CmdUI taskItem(QuenwickDoc::kTaskMode);
+    ASSERT_TRUE(doc.OnUpdateCommand(taskItem));
+    EXPECT_TRUE(taskItem.checked);
+    EXPECT_TRUE(doc.OnCommand(QuenwickDoc::kTaskMode));
+    doc.OnUpdateCommand(taskItem);
+    EXPECT_FALSE(taskItem.checked);
+
+    // Program: enabled exactly when a programming program was found, never
+    // for chip code 4040.
+    const struct {
+        int chipCode;
+        bool found;
+        bool enabled;
+    } program_cases[] = {{4120, false, false}, {4120, true, true}, {4040, true, false}};
+    const int code = doc.Context().Current().chipCode;
+    for (const auto& c : program_cases) {
+        doc.Context().Current().chipCode = c.chipCode;
+        doc.programFound = c.found;
+        qw::CmdUI item(QuenwickDoc::kProgram);
+        doc.OnUpdateCommand(item);
+        EXPECT_EQ(item.enabled, c.enabled) << c.chipCode << " " << c.found;
+    }
+    doc.Context().Current().chipCode = code;
+
+    // The web links: the chip's own page from its record, then the fixed pages.
+    for (qw::CommandId id : {QuenwickDoc::kChipWebPage, QuenwickDoc::kMakerProductPage, QuenwickDoc::kMakerWebSite,
+                             QuenwickDoc::kSupportForums})
+        EXPECT_TRUE(doc.OnCommand(id));
+    ASSERT_EQ(opened.size(), 4u);
+    EXPECT_EQ(opened[0], "www.marrowind.example/zr412");
+    // A chip record without a page opens nothing.
+    doc.Context().Current().chipRecord->productLink.clear();
+    doc.OnCommand(QuenwickDoc::kChipWebPage);
+    EXPECT_EQ(opened.size(), 4u);
+
+    // Frequency Worksheet and Options reach the design context's dialogs.
+    doc.OnCommand(QuenwickDoc::kFrequencyWorksheet);
+    EXPECT_EQ(ui.wizardRuns, 1);
+    const std::int32_t bits = doc.Context().Options().optionBits;
+    doc.OnCommand(QuenwickDoc::kOptions);
+    EXPECT_EQ(ui.optionRuns, 1);
+    EXPECT_EQ(doc.Context().Options().optionBits, bits ^ 0x1);
+}
+
+TEST(DesignDocument, DesignPropertiesTakesOverOnFinishAndKeepsTheDesignOnCancel) {
+    ProgramData program;
+    NewDesign d("ZR412");
+    ASSERT_TRUE(d.ok);
+    QuenwickDoc& doc = d.doc;
+    const std::uint32_t clear =
+        DesignSpecification::NewDesign | DesignSpecification::PropertiesEdited | DesignSpecification::RecalcAll;
+
+    // Cancel: the specification stays, the three change bits are clear.
+    QuenwickDoc::Services().runDesignWizard = [](DesignSpecification& pending) {
+        EXPECT_NE(pending.changeFlags & DesignSpecification::PropertiesEdited, 0u);
+        pending.dataRate = 4800;
+        return false;
+    };
+    doc.Context().Current().changeFlags |= DesignSpecification::NewDesign;
+    EXPECT_FALSE(doc.EditDesignProperties());
+    EXPECT_EQ(doc.Context().Spec().dataRate, 9600);
+    EXPECT_EQ(doc.Context().Spec().changeFlags & clear, 0u);
+    EXPECT_EQ(doc.Context().Pending(), nullptr);
+
+    // Finish: the edited specification becomes current and is recalculated.
+    QuenwickDoc::Services().runDesignWizard = [](DesignSpecification& pending) {
+        pending.dataRate = 4800;
+        return true;
+    };
+    d.log.lines.clear();
+    EXPECT_TRUE(doc.EditDesignProperties());
+    EXPECT_EQ(doc.Context().Spec().dataRate, 4800);
+    EXPECT_EQ(doc.Context().Spec().changeFlags & clear, 0u);
+    EXPECT_EQ(ErrorLines(d.log.lines), std::vector<std::string>());
+    TakeMessages();
+}
+
+TEST(DesignDocument, TheParameterListHasItsFourGroupsAndPlacesTheVco) {
+    ProgramData program;
+    for (const char* chip : {"ZR412", "ZR411"}) {
+        SCOPED_TRACE(chip);
+        NewDesign d(chip);
+        ASSERT_TRUE(d.ok);
+        const char* captions[] = {"Design Settings", "Single Frequency Simulations", "Transient Simulation",
+                                  "Worksheets"};
+        for (int i = 0; i < 4; ++i) {
+            EdListRow* row = d.list.FindRow(d.doc.groupRowIds[i]);
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(row->caption, captions[i]);
+            EXPECT_NE(row->style & QuenwickDoc::kGroupRowFlag, 0u);
+            EXPECT_EQ(row->parent, nullptr);
+        }
+        // A chip without a VCO of its own drives an external one, whose rows
+        // form a block of their own; an on-chip VCO's rows sit in the PLL's.
+        const bool external = d.doc.Models().vco->IsExternal();
+        EXPECT_EQ(external, std::string(chip) == "ZR411");
+        EXPECT_EQ(d.doc.vcoRowsOwnBlock, external);
+        EXPECT_EQ((d.doc.Models().vco->flags & 0x80) != 0, external);
+        TakeMessages();
+    }
 }
 
 } // namespace
