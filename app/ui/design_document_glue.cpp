@@ -48,7 +48,7 @@ std::vector<std::string> ChipNames() {
 // Until the design wizard is part of the program, a new design is the
 // typical design of a chip the user picks.
 std::unique_ptr<DesignSpecification> AskNewSpecification(CNuskApp& app) {
-    QInputDialog dialog(app.mainFrame);
+    QInputDialog dialog(app.mainFrame.get());
     dialog.setWindowTitle("New Design");
     dialog.setLabelText("Chip of the new design:");
     QStringList items;

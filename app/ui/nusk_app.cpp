@@ -189,14 +189,13 @@ bool CNuskApp::InitInstance(const AppEnvironment& env) {
     });
 
     InstallDesignDocument(*this);
-    mainFrame = new CMainFrame(*this);
+    mainFrame = std::make_unique<CMainFrame>(*this);
     if (!mainFrame->Create()) {
-        delete mainFrame;
-        mainFrame = nullptr;
+        mainFrame.reset();
         return false;
     }
     // Long transient simulations show their progress over the main window.
-    InstallTransientProgressBox(mainFrame);
+    InstallTransientProgressBox(mainFrame.get());
 
     // The sub-schematic libraries; a library that cannot be read is empty.
     const std::string res = GetFolder(kFolderRes);
@@ -250,8 +249,7 @@ int CNuskApp::ExitInstance() {
     }
     if (mainFrame) {
         mainFrame->SavePlacement();
-        delete mainFrame;
-        mainFrame = nullptr;
+        mainFrame.reset();
     }
     CYAWorkbookDoc::SetLastFileRecorder(nullptr);
     qw::SetPrintSettingListener(nullptr);
@@ -391,7 +389,7 @@ bool CNuskApp::PrintDocumentDirect(CChildFrame* frame, const std::string& printe
 }
 
 void CNuskApp::OnFilePrintSetup() {
-    qw::PrintSetupDialog dialog(qw::SharedPrintSetting(), mainFrame);
+    qw::PrintSetupDialog dialog(qw::SharedPrintSetting(), mainFrame.get());
     if (RunDialog(dialog) == QDialog::Accepted) qw::ChangeSharedPrintSetting(dialog.Setting());
 }
 
@@ -500,20 +498,21 @@ void CNuskApp::OnFileOpen() {
         QString start = profile && !profile->lastFile.empty()
                             ? Q(fs::path(profile->lastFile).parent_path().string())
                             : QDir::homePath();
-        path = QFileDialog::getOpenFileName(mainFrame, "Open", start, "Quenwick Files (*.qor);;All Files (*)")
+        path = QFileDialog::getOpenFileName(mainFrame.get(), "Open", start,
+                                            "Quenwick Files (*.qor);;All Files (*)")
                    .toStdString();
     }
     if (!path.empty()) OpenDocumentFile(path);
 }
 
 void CNuskApp::OnAppAbout() {
-    CAboutDlg about(Q(BuildDate()), mainFrame);
+    CAboutDlg about(Q(BuildDate()), mainFrame.get());
     RunDialog(about);
 }
 
 void CNuskApp::OnViewWelcomePages() {
     if (!profile) return;
-    AdDlg welcome(AdDlg::kWelcome, GetFolder(kFolderRes), profile->settings.get(), mainFrame);
+    AdDlg welcome(AdDlg::kWelcome, GetFolder(kFolderRes), profile->settings.get(), mainFrame.get());
     welcome.productPage = productPage;
     welcome.openWebAddress = [this](const std::string& a) { OpenWebAddress(a); };
     RunDialog(welcome);
@@ -531,7 +530,7 @@ void CNuskApp::OnStartupCommand() {
     const int wm = store.GetInt(section, "wm", 0);
     store.SetInt(section, "wm", 1);
     if (wm != 0) {
-        AdDlg tips(AdDlg::kTips, GetFolder(kFolderRes), profile->settings.get(), mainFrame);
+        AdDlg tips(AdDlg::kTips, GetFolder(kFolderRes), profile->settings.get(), mainFrame.get());
         tips.productPage = productPage;
         tips.openWebAddress = [this](const std::string& a) { OpenWebAddress(a); };
         RunDialog(tips);
@@ -543,7 +542,7 @@ void CNuskApp::OnStartupCommand() {
     libraries.commonFolder = environment.commonLibraryFolder;
     libraries.CheckLibraryFolder();
 
-    StartingDialog start(Q(profile->lastFile), mainFrame);
+    StartingDialog start(Q(profile->lastFile), mainFrame.get());
     if (RunDialog(start) != QDialog::Accepted) return;
     switch (start.choice) {
     case StartingDialog::kNewDesign:

@@ -146,7 +146,7 @@ public:
     DesignDocTemplate docTemplate;
     // The Design menu of the document's commands; empty without designs.
     std::vector<qw::MenuItemDef> designMenu;
-    CMainFrame* mainFrame = nullptr;
+    std::unique_ptr<CMainFrame> mainFrame;
     CommandLineInfo commandLine;
     // The command line asked for nothing: the splash starts the start-up command.
     bool startupFlag = false;

@@ -13,8 +13,8 @@ namespace qwtest {
 
 // A linear VCO f = f0 + Kv V and a charge-pump filter: either the series R-C
 // (second order loop) or R-C1 with C2 across the pump output (third order).
-// The filter is integrated with fourth-order Runge-Kutta in sub-steps well
-// below R C2; the VCO phase with the trapezoid rule (V moves linearly within a
+// The third-order filter is stepped by backward Euler like the program's
+// filters; the VCO phase with the trapezoid rule (V moves linearly within a
 // second-order step).
 class LoopParts : public TransientParticipants {
 public:
@@ -46,18 +46,13 @@ public:
             v1 += i * ctx.dt / c1;
             v2 = v1 + i * r;
         } else {
-            const int n = std::max(1, static_cast<int>(std::ceil(ctx.dt / (r * c2 / 20))));
-            const double h = ctx.dt / n;
-            auto d1 = [&](double a, double b) { return (b - a) / (r * c1); };
-            auto d2 = [&](double a, double b) { return (i - (b - a) / r) / c2; };
-            for (int k = 0; k < n; ++k) {
-                const double k1a = d1(v1, v2), k1b = d2(v1, v2);
-                const double k2a = d1(v1 + h / 2 * k1a, v2 + h / 2 * k1b), k2b = d2(v1 + h / 2 * k1a, v2 + h / 2 * k1b);
-                const double k3a = d1(v1 + h / 2 * k2a, v2 + h / 2 * k2b), k3b = d2(v1 + h / 2 * k2a, v2 + h / 2 * k2b);
-                const double k4a = d1(v1 + h * k3a, v2 + h * k3b), k4b = d2(v1 + h * k3a, v2 + h * k3b);
-                v1 += h / 6 * (k1a + 2 * k2a + 2 * k3a + k4a);
-                v2 += h / 6 * (k1b + 2 * k2b + 2 * k3b + k4b);
-            }
+            // Backward Euler on the pump node v2 and the R-C1 node v1, as the
+            // program's passive filter steps them.
+            const double h = ctx.dt;
+            const double a = h / (r * c1), b = h / (r * c2);
+            const double l = 1 / (a + 1);
+            v2 = (in[filterBase + 2] + i * h / c2 + b * l * v1) / (1 + b - b * a * l);
+            v1 = (v1 + a * v2) * l;
         }
         if (!ctx.CheckRange(v2)) return false;
         out[filterBase] = v1;
