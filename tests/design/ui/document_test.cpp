@@ -169,10 +169,8 @@ TEST_P(EveryChip, ANewDesignComputesAndDrawsEveryWorksheet) {
     const std::string chip = GetParam();
     NewDesign d(chip);
     ASSERT_TRUE(d.ok);
-    std::vector<std::string> messages = TakeMessages();
-    if (!d.doc.Context().ChipAuxData() && messages == std::vector<std::string>{"Missing Aux Data for " + chip})
-        GTEST_SKIP() << "the built chip data library refuses the model of " << chip;
-    EXPECT_EQ(messages, std::vector<std::string>());
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>());
+    EXPECT_NE(d.doc.Context().ChipAuxData(), nullptr);
     EXPECT_EQ(ErrorLines(d.log.lines), std::vector<std::string>());
     EXPECT_EQ(d.doc.Context().Spec().chipName, chip);
     // Recalc All cleared the design's change bits.
