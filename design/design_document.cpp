@@ -3,6 +3,7 @@
 #include "design/design_models.h"
 #include "design/worksheet_layouts.h"
 #include "drawing/design_schematic.h"
+#include "drawing/sub_schematic.h"
 #include "drawing/worksheet.h"
 #include "elements/app_folders.h"
 #include "elements/el_object.h"
@@ -110,6 +111,26 @@ QuenwickDoc::QuenwickDoc(std::string resFolder)
     ownsSchematic = true;
     designContext->updateSchematic = [this](const DesignSpecification&) { UpdateSchematic(); };
     if (models->loopFilters) models->loopFilters->SetSchematic(designSchematic);
+    // The lock detector's and the matching network's values show as the value
+    // labels of their cells in the design schematic.
+    auto binder = [](YASubSchematic* cell, const std::vector<std::pair<std::string, YAStringSource*>>& parts) {
+        if (!cell) return;
+        for (const auto& [designator, source] : parts)
+            if (ELStringView* label = source ? cell->ShowComponent(designator, 1) : nullptr) source->AttachView(label);
+    };
+    QorSchematic* sheet = designSchematic;
+    if (models->lockDetect)
+        models->lockDetect->bindSchematicLabels = [sheet, binder](const auto& parts) {
+            binder(sheet->lockDetect.get(), parts);
+        };
+    if (models->outputMatching) {
+        models->outputMatching->bindSchematicLabels = [sheet, binder](const auto& parts) {
+            binder(sheet->antenna.get(), parts);
+        };
+        models->outputMatching->showComponent = [sheet](const std::string& designator, int mode) {
+            if (sheet->antenna) sheet->antenna->ShowComponent(designator, mode);
+        };
+    }
 }
 
 QuenwickDoc::~QuenwickDoc() {
@@ -120,6 +141,11 @@ QuenwickDoc::~QuenwickDoc() {
         delete s;
     }
     if (models && models->loopFilters) models->loopFilters->SetSchematic(nullptr);
+    if (models && models->lockDetect) models->lockDetect->bindSchematicLabels = nullptr;
+    if (models && models->outputMatching) {
+        models->outputMatching->bindSchematicLabels = nullptr;
+        models->outputMatching->showComponent = nullptr;
+    }
     models.reset();
     designContext.reset();
 }
