@@ -324,7 +324,7 @@ void QuenwickDoc::UpdateSchematic() {
     s.chipName = spec.chipName;
     s.chipCode = spec.chipCode;
     if (spec.HasDesignFlag(DesignSpecification::TransmitterOnly)) s.designFlags |= SchematicSpecification::kTransmitterOnly;
-    if (models->vco && models->vco->IsExternal()) s.designFlags |= SchematicSpecification::kSeparateVco;
+    if (spec.HasDesignFlag(DesignSpecification::ExternalVco)) s.designFlags |= SchematicSpecification::kSeparateVco;
     s.lockDetectType = spec.lockDetectType;
     s.loopFilterTypeName = spec.GetLoopFilterTypeName();
     if (spec.chipRecord) {
