@@ -31,8 +31,15 @@ qw::CommandRoute CChildFrame::Route() {
     qw::CommandRoute route;
     if (workbookView) route.Add(workbookView);
     const qw::CommandRoute usual = RouteFor(GetActiveView());
-    for (qw::CommandTarget* t : usual.Targets())
-        if (t != workbookView) route.Add(t);
+    bool hasDocument = false;
+    CYAWorkbookDoc* document = GetActiveDocument();
+    for (qw::CommandTarget* t : usual.Targets()) {
+        if (t == workbookView) continue;
+        route.Add(t);
+        hasDocument |= document && t == static_cast<qw::CommandTarget*>(document);
+    }
+    // The design's commands reach its document also while no pane has the focus.
+    if (document && !hasDocument) route.Add(document);
     return route;
 }
 

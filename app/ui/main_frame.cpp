@@ -179,6 +179,7 @@ void CMainFrame::RebuildMenus() {
                                      MenuItemDef::Item("&Status Bar", appcmd::kViewStatusBar),
                                      MenuItemDef::Separator(),
                                      MenuItemDef::Item("&Welcome Pages", appcmd::kViewWelcomePages)}),
+        MenuItemDef::Popup("&Design", app_.designMenu),
         MenuItemDef::Popup("&Tools",
                            {MenuItemDef::Item("&Explore Libraries Directory", appcmd::kExploreLibraries)}),
         MenuItemDef::Popup("&Window", {MenuItemDef::Item("&Cascade", appcmd::kWindowCascade),
@@ -187,6 +188,8 @@ void CMainFrame::RebuildMenus() {
                                      MenuItemDef::Separator(),
                                      MenuItemDef::Item("&About Quenwick...", appcmd::kAppAbout)}),
     };
+    // No Design menu while the program makes no designs.
+    if (app_.designMenu.empty()) std::erase_if(popups, [](const MenuItemDef& m) { return m.text == "&Design"; });
     menuBar()->clear();
     qw::BuildMenuBar(menuBar(), popups, [this] { return Route(); });
 }

@@ -1,5 +1,8 @@
 #include "app/ui/nusk_app.h"
 
+#include "app/ui/design_document_glue.h"
+#include "pll/ui/transient_progress.h"
+
 #include "app/app_strings.h"
 #include "app/library_folder.h"
 #include "app/ui/app_commands.h"
@@ -185,11 +188,14 @@ bool CNuskApp::InitInstance(const AppEnvironment& env) {
         }
     });
 
+    InstallDesignDocument(*this);
     mainFrame = std::make_unique<CMainFrame>(*this);
     if (!mainFrame->Create()) {
         mainFrame.reset();
         return false;
     }
+    // Long transient simulations show their progress over the main window.
+    InstallTransientProgressBox(mainFrame.get());
 
     // The sub-schematic libraries; a library that cannot be read is empty.
     const std::string res = GetFolder(kFolderRes);

@@ -144,6 +144,8 @@ public:
     std::unique_ptr<YASchematicLib> circuitLibrary;
     std::unique_ptr<YASchematicLib> chipCellLibrary;
     DesignDocTemplate docTemplate;
+    // The Design menu of the document's commands; empty without designs.
+    std::vector<qw::MenuItemDef> designMenu;
     std::unique_ptr<CMainFrame> mainFrame;
     CommandLineInfo commandLine;
     // The command line asked for nothing: the splash starts the start-up command.

@@ -117,7 +117,7 @@ TEST_F(AppRun, TheMainFrameHasItsToolbarStatusBarAndMenus) {
     EXPECT_TRUE(app->mainFrame->statusBar()->isVisibleTo(app->mainFrame.get()));
     QStringList menus;
     for (QAction* a : app->mainFrame->menuBar()->actions()) menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "&Tools", "&Window", "&Help"}));
+    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "&Design", "&Tools", "&Window", "&Help"}));
     // Without a design only the application's own commands are on.
     std::map<std::string, bool> enabled;
     for (QAction* a : app->mainFrame->toolBar->actions()) enabled[a->text().toStdString()] = a->isEnabled();

@@ -195,21 +195,20 @@ TEST_F(AppRun, ADesignOnTheCommandLineOpensWithoutTheStartUpCommand) {
     Exit();
 }
 
-TEST_F(AppRun, UntilTheDesignDocumentExistsNewAndOpenSaySo) {
+TEST_F(AppRun, NewMakesADesignOfTheChosenChipAndOpenReadsDesignFiles) {
+    // New asks for the chip of the design; cancelling makes nothing.
     ASSERT_TRUE(Start({"--no-splash"}));
     app->OnCommand(appcmd::kFileNew);
-    app->OnCommand(appcmd::kFileOpen);
-    EXPECT_EQ(Messages(),
-              (std::vector<std::string>{
-                  "Quenwick cannot create designs yet: the design document is not part of this build.",
-                  "Quenwick cannot open designs yet: the design document is not part of this build."}));
+    EXPECT_EQ(dialogs.seen.size(), 1u);
     EXPECT_TRUE(app->mainFrame->ChildFrames().empty());
-    Exit();
-
-    WriteText(dir.path / "b.qor", "design");
-    ASSERT_FALSE(Start({(dir.path / "b.qor").string()}));
-    EXPECT_EQ(Messages().back(),
-              "Quenwick cannot open designs yet: the design document is not part of this build.");
+    EXPECT_EQ(Messages(), std::vector<std::string>());
+    // Open reaches the design document, which says why it cannot read the file.
+    WriteText(dir.path / "a.qor", "design");
+    app->askOpenPath = [this] { return (dir.path / "a.qor").string(); };
+    app->OnCommand(appcmd::kFileOpen);
+    EXPECT_TRUE(app->mainFrame->ChildFrames().empty());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages().back().find("Quenwick cannot"), std::string::npos) << Messages().back();
     Exit();
 }
 

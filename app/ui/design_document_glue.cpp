@@ -1,0 +1,112 @@
+#include "app/ui/design_document_glue.h"
+
+#include "app/ui/main_frame.h"
+#include "app/ui/nusk_app.h"
+#include "design/design_document.h"
+#include "design/ui/design_window_ui.h"
+#include "elements/chip_library.h"
+#include "framework/command_ids.h"
+#include "framework/ui/param_list_view.h"
+#include "framework/ui/workbook_view.h"
+#include "platform/ui_services.h"
+#include "pll/chip_record.h"
+#include "pll/chip_table.h"
+
+#include <QInputDialog>
+
+namespace {
+
+// The workbook view's tab strip as the document sees it.
+class WorkbookTabBar : public DesignTabBar {
+public:
+    explicit WorkbookTabBar(CYAWorkbookView* view) : view_(view) {}
+    void ShowTabs(const std::vector<std::string>& names, int show) override {
+        if (view_ && view_->tabStrip) view_->tabStrip->ShowTabs(names, show);
+    }
+    bool SelectTabByName(const std::string& name) override {
+        return view_ && view_->tabStrip && view_->tabStrip->SelectTabByName(name) != 0;
+    }
+    std::string CurrentTabName() const override {
+        return view_ && view_->tabStrip ? view_->tabStrip->GetCurrentTabName() : std::string();
+    }
+    std::string PreviousTabName() const override {
+        return view_ && view_->tabStrip ? view_->tabStrip->GetPreviousTabName() : std::string();
+    }
+
+private:
+    CYAWorkbookView* view_;
+};
+
+// The chips of the chip library, in the order of the chip table.
+std::vector<std::string> ChipNames() {
+    std::vector<std::string> names;
+    ZelChipType::InitChipTable();
+    for (int i = 0; i < ZelChipType::table.Size(); ++i) names.push_back(ZelChipType::table[i].name);
+    return names;
+}
+
+// Until the design wizard is part of the program, a new design is the
+// typical design of a chip the user picks.
+std::unique_ptr<DesignSpecification> AskNewSpecification(CNuskApp& app) {
+    QInputDialog dialog(app.mainFrame.get());
+    dialog.setWindowTitle("New Design");
+    dialog.setLabelText("Chip of the new design:");
+    QStringList items;
+    for (const std::string& n : ChipNames()) items << QString::fromStdString(n);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    const int result = app.execDialog ? app.execDialog(dialog) : dialog.exec();
+    if (result != QDialog::Accepted) return nullptr;
+    const std::string chip = dialog.textValue().toStdString();
+    EncChipLibManager library;
+    library.baseName = "Marrowind";
+    library.chipFolder = app.GetFolder(kFolderChips);
+    library.loaded = library.LoadDirectory();
+    auto record = std::make_unique<SynthChipContext>();
+    if (!library.loaded || !library.LoadChipRecord(chip, *record)) {
+        qw::MessageBox("The chip library holds no data for " + chip + ".", qw::MsgButtons::Ok,
+                       qw::MsgIcon::Error);
+        return nullptr;
+    }
+    return TypicalSpecification(chip, std::move(record));
+}
+
+} // namespace
+
+void InstallDesignDocument(CNuskApp& app) {
+    DesignDocumentServices& s = QuenwickDoc::Services();
+    s.tabBarOf = [](YAWorkbookViewLink* link) -> std::unique_ptr<DesignTabBar> {
+        auto* view = dynamic_cast<CYAWorkbookView*>(link);
+        return view ? std::make_unique<WorkbookTabBar>(view) : nullptr;
+    };
+    s.listModelOf = [](YAParameterListLink* link) -> EdListModel* {
+        auto* view = dynamic_cast<CEdListView*>(link);
+        return view ? &view->Model() : nullptr;
+    };
+    s.showHelpKeyword = [&app](const std::string& keyword) { app.ShowHelpKeyword(keyword); };
+    s.openWebAddress = [&app](const std::string& address) { return app.OpenWebAddress(address); };
+    s.newSpecification = [&app] { return AskNewSpecification(app); };
+    static DesignWindowUi designUi;
+    s.designUi = &designUi;
+    // A run that brought its own documents (tests) keeps them.
+    if (!app.docTemplate.factory) app.docTemplate.factory = [] { return std::make_unique<QuenwickDoc>(); };
+    app.designMenu = {
+        qw::MenuItemDef::Item("&Design Properties", QuenwickDoc::kDesignProperties),
+        qw::MenuItemDef::Item("Frequency Worksheet", QuenwickDoc::kFrequencyWorksheet),
+        qw::MenuItemDef::Item("Task Mode", QuenwickDoc::kTaskMode),
+        qw::MenuItemDef::Item("Options", QuenwickDoc::kOptions),
+        qw::MenuItemDef::Item("Build", QuenwickDoc::kBuild),
+        qw::MenuItemDef::Separator(),
+        qw::MenuItemDef::Item("Program", QuenwickDoc::kProgram),
+        qw::MenuItemDef::Item("Configure Programming", QuenwickDoc::kConfigureProgramming),
+        qw::MenuItemDef::Separator(),
+        qw::MenuItemDef::Item("&Auto Recalc", cmd::kAutoRecalc),
+        qw::MenuItemDef::Item("&Manual Recalc\tF9", cmd::kManualRecalc),
+        qw::MenuItemDef::Item("&Recalc All\tCtrl+F9", cmd::kRecalcAll),
+        qw::MenuItemDef::Separator(),
+        qw::MenuItemDef::Item("visit &Chip Webpage", QuenwickDoc::kChipWebPage),
+        qw::MenuItemDef::Item("visit www.marrowind.example/zr4xx", QuenwickDoc::kMakerProductPage),
+        qw::MenuItemDef::Item("visit www.marrowind.example", QuenwickDoc::kMakerWebSite),
+        qw::MenuItemDef::Item("visit &Support Forums", QuenwickDoc::kSupportForums),
+    };
+}

@@ -1,0 +1,613 @@
+#include "design/design_document.h"
+
+#include "design/design_models.h"
+#include "design/worksheet_layouts.h"
+#include "drawing/design_schematic.h"
+#include "drawing/sub_schematic.h"
+#include "drawing/worksheet.h"
+#include "elements/app_folders.h"
+#include "elements/el_object.h"
+#include "elements/template_library.h"
+#include "framework/param_list.h"
+#include "framework/rich_edit_doc.h"
+#include "link/packet_format.h"
+#include "link/power_consumption.h"
+#include "link/radio_link.h"
+#include "link/receiver.h"
+#include "link/sync_word.h"
+#include "link/transmitter.h"
+#include "link/wizard_data.h"
+#include "platform/ui_services.h"
+#include "pll/chip_record.h"
+#include "pll/crystal_object.h"
+#include "pll/freq_domain.h"
+#include "pll/frequency_object.h"
+#include "pll/lock_detect.h"
+#include "pll/loop_filter.h"
+#include "pll/loop_filter_manager.h"
+#include "pll/modulation_codes.h"
+#include "pll/output_matching.h"
+#include "pll/pll_object.h"
+#include "pll/time_domain.h"
+#include "pll/vco_object.h"
+#include "pll/vco_record.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+const char* const kNoDesignFile = "Reading and writing design files is not part of this build yet.";
+
+// The fixed addresses of the maker's pages.
+const char* const kProductPageAddress = "www.marrowind.example/zr4xx";
+const char* const kWebSiteAddress = "www.marrowind.example";
+const char* const kForumsAddress = "www.marrowind.example/forums";
+
+const char* const kNormalViewState = "_a";
+
+// The VCO's flag bit that records where its rows are placed.
+constexpr std::uint32_t kVcoOwnBlockFlag = 0x80;
+
+} // namespace
+
+// The document's own record of its tabs, used while no workbook view shows
+// them: the same rules as the view's tab bar.
+struct QuenwickDoc::HeadlessTabs : DesignTabBar {
+    void ShowTabs(const std::vector<std::string>& names, int show) override {
+        auto listed = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+        visible.clear();
+        for (const std::string& t : tabs)
+            if (listed(t) == (show != 0)) visible.push_back(t);
+        std::string first;
+        if (show) {
+            for (const std::string& n : names)
+                if (std::find(visible.begin(), visible.end(), n) != visible.end()) {
+                    first = n;
+                    break;
+                }
+        } else if (!visible.empty()) {
+            first = visible.front();
+        }
+        Select(first);
+    }
+    bool SelectTabByName(const std::string& name) override {
+        if (std::find(visible.begin(), visible.end(), name) == visible.end()) return false;
+        Select(name);
+        return true;
+    }
+    std::string CurrentTabName() const override { return current; }
+    std::string PreviousTabName() const override { return previous; }
+    void Select(const std::string& name) {
+        if (name == current) return;
+        previous = current;
+        current = name;
+    }
+
+    std::vector<std::string> tabs;
+    std::vector<std::string> visible;
+    std::string current;
+    std::string previous;
+};
+
+DesignDocumentServices& QuenwickDoc::Services() {
+    static DesignDocumentServices services;
+    return services;
+}
+
+QuenwickDoc::QuenwickDoc(std::string resFolder)
+    : resFolder_(resFolder.empty() ? GetAppFolder(3) : resFolder), libraryFolder_(resFolder),
+      ownTabs_(std::make_unique<HeadlessTabs>()) {
+    // A missing task library is not reported: task mode then finds no tasks.
+    taskLibrary = std::make_unique<ELTemplateLibrary>("TASK");
+    if (std::filesystem::exists(ResPath("Task.ldr"))) taskLibrary->Open(LibraryPath("Task.ldr"));
+    designContext = std::make_unique<QorDesignContext>(this, LibraryPath("auxData.ldr"));
+    designContext->SetUi(Services().designUi);
+    models = CreateDesignModels(this, *designContext, this);
+    WireDesignModels(*models, *designContext, {});
+    schematic = std::make_unique<QorSchematic>(this);
+    designSchematic = schematic.get();
+    ownsSchematic = true;
+    designContext->updateSchematic = [this](const DesignSpecification&) { UpdateSchematic(); };
+    if (models->loopFilters) models->loopFilters->SetSchematic(designSchematic);
+    // The lock detector's and the matching network's values show as the value
+    // labels of their cells in the design schematic.
+    auto binder = [](YASubSchematic* cell, const std::vector<std::pair<std::string, YAStringSource*>>& parts) {
+        if (!cell) return;
+        for (const auto& [designator, source] : parts)
+            if (ELStringView* label = source ? cell->ShowComponent(designator, 1) : nullptr) source->AttachView(label);
+    };
+    QorSchematic* sheet = designSchematic;
+    if (models->lockDetect)
+        models->lockDetect->bindSchematicLabels = [sheet, binder](const auto& parts) {
+            binder(sheet->lockDetect.get(), parts);
+        };
+    if (models->outputMatching) {
+        models->outputMatching->bindSchematicLabels = [sheet, binder](const auto& parts) {
+            binder(sheet->antenna.get(), parts);
+        };
+        models->outputMatching->showComponent = [sheet](const std::string& designator, int mode) {
+            if (sheet->antenna) sheet->antenna->ShowComponent(designator, mode);
+        };
+    }
+}
+
+QuenwickDoc::~QuenwickDoc() {
+    // The worksheets' frames read the model objects: they go first.
+    while (sheets.head) {
+        YAWorkbookSheet* s = sheets.head;
+        sheets.Remove(s);
+        delete s;
+    }
+    if (models && models->loopFilters) models->loopFilters->SetSchematic(nullptr);
+    if (models && models->lockDetect) models->lockDetect->bindSchematicLabels = nullptr;
+    if (models && models->outputMatching) {
+        models->outputMatching->bindSchematicLabels = nullptr;
+        models->outputMatching->showComponent = nullptr;
+    }
+    models.reset();
+    designContext.reset();
+}
+
+// The scrambled libraries are named relative to the application's res
+// folder; a document given its own folder names them in full.
+std::string QuenwickDoc::LibraryPath(const std::string& name) const {
+    return libraryFolder_.empty() ? name : (std::filesystem::path(libraryFolder_) / name).string();
+}
+
+std::string QuenwickDoc::ResPath(const std::string& name) const {
+    return (std::filesystem::path(resFolder_) / name).string();
+}
+
+YAWorkbookSheet* QuenwickDoc::CreateSheet() {
+    return new CYADoc;
+}
+
+// --- Set-up.
+
+bool QuenwickDoc::OnNewDocument() {
+    if (!CYAWorkbookDoc::OnNewDocument()) return false;
+    std::unique_ptr<DesignSpecification> spec =
+        Services().newSpecification ? Services().newSpecification() : nullptr;
+    if (!spec) return false;
+    spec->changeFlags |= DesignSpecification::NewDesign;
+    designContext->SetPending(std::move(spec));
+    designContext->Current().changeFlags |= DesignSpecification::NewDesign;
+    return true;
+}
+
+bool QuenwickDoc::OnOpenDocument(const std::filesystem::path& path) {
+    if (!Services().loadDesignFile) {
+        qw::MessageBox(kNoDesignFile, qw::MsgButtons::Ok, qw::MsgIcon::Information);
+        return false;
+    }
+    std::string error;
+    if (!Services().loadDesignFile(path.string(), *designContext, error)) {
+        qw::MessageBox(error, qw::MsgButtons::Ok, qw::MsgIcon::Error);
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool QuenwickDoc::OnSaveDocument(const std::filesystem::path& path) {
+    if (!Services().saveDesignFile) {
+        qw::MessageBox(kNoDesignFile, qw::MsgButtons::Ok, qw::MsgIcon::Information);
+        return false;
+    }
+    std::string error;
+    if (!Services().saveDesignFile(path.string(), *designContext, error)) {
+        qw::MessageBox(error, qw::MsgButtons::Ok, qw::MsgIcon::Error);
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+void QuenwickDoc::OnNewSheet(const std::string& name) {
+    worksheets.push_back({name, 0});
+    currentSheetInfo = &worksheets.back();
+    ownTabs_->tabs.push_back(name);
+    ownTabs_->visible.push_back(name);
+}
+
+void QuenwickDoc::BuildWorksheets() {
+    // The report page came before the design's own pages.
+    if (reportDoc && std::find(ownTabs_->tabs.begin(), ownTabs_->tabs.end(), reportDoc->GetTitle()) ==
+                         ownTabs_->tabs.end()) {
+        ownTabs_->tabs.insert(ownTabs_->tabs.begin(), reportDoc->GetTitle());
+        ownTabs_->visible.insert(ownTabs_->visible.begin(), reportDoc->GetTitle());
+    }
+    if (designContext->Current().changeFlags & DesignSpecification::NewDesign) designContext->ApplySpecification(1);
+    BuildParameterGroups();
+    tasksSheet = AddRichEditTab("Tasks", true, 1);
+    tasksSheet->flags |= YARichEditDoc::kMarkLinks;
+    taskNotesSheet = AddRichEditTab("Task Notes", true, 1);
+    taskNotesSheet->flags |= YARichEditDoc::kMarkLinks;
+    // The transient analysis makes its results on request; the PLL sheet's
+    // plots find them by name, so they are made before the sheet.
+    if (ELOTimeDomain* td = models->timeDomain.get()) {
+        td->CreateResult(ELOTimeDomain::kTransientResponse, nullptr);
+        td->CreateResult(ELOTimeDomain::kFrequencyError, nullptr);
+    }
+    BuildStandardWorksheets(*this);
+    if (models->radioLink) models->radioLink->SetSchematicPlot(linkSchematic);
+    if (models->packetFormat) models->packetFormat->SetSchematicPlot(packetSchematic);
+    if (models->powerCons) models->powerCons->SetSchematicPlot(powerSchematic);
+    designContext->LinkModelObjects();
+    RefreshTaskSheets();
+    BuildTaskView();
+    UpdateSchematic();
+}
+
+void QuenwickDoc::RecalcAllCommand() {
+    DesignSpecification& spec = designContext->Current();
+    spec.changeFlags |= DesignSpecification::RecalcAll;
+    manager->RecalcAll(1);
+    spec.changeFlags &=
+        ~(DesignSpecification::NewDesign | DesignSpecification::PropertiesEdited | DesignSpecification::RecalcAll);
+    RefreshTaskSheets();
+}
+
+EdListModel* QuenwickDoc::ListModel() {
+    if (listModel) return listModel;
+    if (listView && Services().listModelOf) return Services().listModelOf(listView);
+    return nullptr;
+}
+
+DesignTabBar& QuenwickDoc::Tabs() {
+    if (workbookView && Services().tabBarOf && viewTabsOf_ != workbookView) {
+        viewTabs_ = Services().tabBarOf(workbookView);
+        viewTabsOf_ = workbookView;
+    }
+    if (workbookView && viewTabs_) return *viewTabs_;
+    return *ownTabs_;
+}
+
+std::vector<std::string> QuenwickDoc::VisibleTabs() const {
+    return ownTabs_->visible;
+}
+
+void QuenwickDoc::BuildParameterGroups() {
+    EdListModel* list = ListModel();
+    if (!list) return;
+    DesignModels& m = *models;
+    auto group = [&](int index, const char* caption, std::initializer_list<ELObject*> objects) {
+        EdListRow* row = list->AddRow(0, caption);
+        row->style |= kGroupRowFlag;
+        groupRowIds[index] = row->id;
+        for (ELObject* o : objects)
+            if (o) o->AttachListView(row->id, list);
+    };
+    group(0, "Design Settings", {m.wizData.get(), m.crystal.get(), m.pll.get()});
+    PlaceVcoRows(*list, true);
+    for (ELObject* o : std::initializer_list<ELObject*>{m.loopFilters.get(), m.lockDetect.get(),
+                                                        m.outputMatching.get(), m.transmitter.get(),
+                                                        m.receiver.get()})
+        if (o) o->AttachListView(groupRowIds[0], list);
+    group(1, "Single Frequency Simulations", {m.frequency.get(), m.freqDomain.get()});
+    group(2, "Transient Simulation", {m.timeDomain.get()});
+    group(3, "Worksheets", {m.packetFormat.get(), m.sync.get(), m.powerCons.get(), m.radioLink.get()});
+}
+
+// An external VCO's rows form a block of their own after the PLL's; an
+// integrated VCO's rows sit inside the PLL's block, beneath its first row.
+void QuenwickDoc::PlaceVcoRows(EdListModel& list, bool initial) {
+    ELO_VCO* vco = models->vco.get();
+    ELO_PLL* pll = models->pll.get();
+    if (!vco || !pll) return;
+    const bool external = vco->IsExternal();
+    const int pllFirstRow = pll->blockLink ? pll->blockLink->FirstRowIndex() : 0;
+    if (initial) {
+        vco->AttachListView(external || !pllFirstRow ? groupRowIds[0] : pllFirstRow, &list);
+    } else if (external != vcoRowsOwnBlock) {
+        const int first = vco->blockLink ? vco->blockLink->FirstRowIndex() : 0;
+        if (EdListRow* row = first ? list.FindRow(first) : nullptr) {
+            if (external)
+                list.MoveRow(row, groupRowIds[0], pllFirstRow);
+            else if (pllFirstRow)
+                list.MoveRow(row, pllFirstRow, -2);
+        }
+    }
+    vcoRowsOwnBlock = external;
+    if (external)
+        vco->flags |= kVcoOwnBlockFlag;
+    else
+        vco->flags &= ~kVcoOwnBlockFlag;
+}
+
+void QuenwickDoc::UpdateSchematic() {
+    if (!designSchematic) return;
+    const DesignSpecification& spec = designContext->Current();
+    SchematicSpecification s;
+    s.chipName = spec.chipName;
+    s.chipCode = spec.chipCode;
+    if (spec.HasDesignFlag(DesignSpecification::TransmitterOnly)) s.designFlags |= SchematicSpecification::kTransmitterOnly;
+    if (spec.HasDesignFlag(DesignSpecification::ExternalVco)) s.designFlags |= SchematicSpecification::kSeparateVco;
+    s.lockDetectType = spec.lockDetectType;
+    s.loopFilterTypeName = spec.GetLoopFilterTypeName();
+    if (spec.chipRecord) {
+        s.chipRecordName = spec.chipRecord->schematicName;
+        s.chipFeatureFlags = static_cast<std::uint32_t>(spec.chipRecord->featureFlags);
+    }
+    designSchematic->UpdateFromSpecification(s);
+}
+
+// --- Task mode.
+
+const QuenwickDoc::WorkSheetInfo* QuenwickDoc::FindSheetInfo(const std::string& name) const {
+    for (const WorkSheetInfo& w : worksheets)
+        if (w.name == name) return &w;
+    return nullptr;
+}
+
+const QuenwickDoc::TaskState* QuenwickDoc::FindTaskState(const std::string& task) const {
+    for (const TaskState& t : taskStates)
+        if (t.task == task) return &t;
+    return nullptr;
+}
+
+QuenwickDoc::TaskState& QuenwickDoc::TaskStateFor(const std::string& task) {
+    for (std::size_t i = 0; i < taskStates.size(); ++i)
+        if (taskStates[i].task == task) {
+            currentTaskState = static_cast<int>(i);
+            return taskStates[i];
+        }
+    taskStates.insert(taskStates.begin(), TaskState{task, {}});
+    currentTaskState = 0;
+    return taskStates.front();
+}
+
+void QuenwickDoc::FilterReceiverSheets(std::vector<std::string>& names, int mode) const {
+    if (!designContext->Spec().HasDesignFlag(DesignSpecification::TransmitterOnly)) return;
+    for (const WorkSheetInfo& w : worksheets) {
+        if (!w.receiverOnly) continue;
+        auto at = std::find(names.begin(), names.end(), w.name);
+        if (mode == 0 && at == names.end()) names.push_back(w.name);
+        if (mode == 1) std::erase(names, w.name);
+    }
+}
+
+void QuenwickDoc::SaveTaskSheet() {
+    if (currentTaskState >= 0 && currentTaskState < static_cast<int>(taskStates.size())) {
+        DesignTabBar& tabs = Tabs();
+        std::string shown = tabs.CurrentTabName();
+        if (shown == "Tasks") shown = tabs.PreviousTabName();
+        taskStates[currentTaskState].lastSheet = shown;
+    }
+    currentTaskState = -1;
+}
+
+void QuenwickDoc::BuildTaskView() {
+    SaveTaskSheet();
+    DesignTabBar& tabs = Tabs();
+    if (!taskMode) {
+        TaskState& state = TaskStateFor(kNormalViewState);
+        std::vector<std::string> hide = {"Task Notes", "Tasks"};
+        FilterReceiverSheets(hide, 0);
+        tabs.ShowTabs(hide, 0);
+        if (!state.lastSheet.empty()) tabs.SelectTabByName(state.lastSheet);
+        VisitTree(kNotifyNormalView, 0);
+    } else {
+        std::vector<std::string> show;
+        std::string chosen;
+        bool hasNotes = false;
+        int showValue = 0;
+        if (!currentTask.empty() && taskLibrary && taskLibrary->FindModel(currentTask) >= 0) {
+            std::unique_ptr<LibraryObject> task = taskLibrary->NewObject();
+            if (taskLibrary->LoadModel(task.get(), currentTask)) {
+                std::string notes;
+                // A notes page is a bare name in the res folder: nothing from
+                // the library can point outside it.
+                if (task->GetString("notes", notes) && !notes.empty() &&
+                    notes.find_first_of("/\\:") == std::string::npos && notes.find("..") == std::string::npos) {
+                    hasNotes = true;
+                    if (taskNotesSheet) taskNotesSheet->LoadFile(ResPath(notes + ".rtf"));
+                }
+                task->GetViewList(show, &chosen);
+                double value = 0;
+                if (task->GetDouble("show", value) && std::isfinite(value)) showValue = static_cast<int>(value);
+            }
+        }
+        show.insert(show.begin(), "Tasks");
+        if (hasNotes) show.insert(show.begin(), "Task Notes");
+        auto toFront = [&show](const std::string& name) {
+            auto at = std::find(show.begin(), show.end(), name);
+            if (at == show.end()) return;
+            show.erase(at);
+            show.insert(show.begin(), name);
+        };
+        if (!chosen.empty()) toFront(chosen);
+        if (!currentTask.empty()) {
+            TaskState& state = TaskStateFor(currentTask);
+            if (!state.lastSheet.empty()) toFront(state.lastSheet);
+        }
+        FilterReceiverSheets(show, 1);
+        tabs.ShowTabs(show, 1);
+        VisitTree(kNotifyTaskShow, showValue);
+        VisitTree(kNotifyTaskShowAgain, showValue);
+    }
+    if (EdListModel* list = ListModel()) list->UpdateRows();
+}
+
+void QuenwickDoc::RefreshTaskSheets() {
+    if (tasksSheet) {
+        const bool txOnly = designContext->Spec().HasDesignFlag(DesignSpecification::TransmitterOnly);
+        tasksSheet->LoadFile(ResPath(txOnly ? "tasksTx.rtf" : "tasks.rtf"));
+    }
+    if (EdListModel* list = ListModel()) {
+        PlaceVcoRows(*list, false);
+        list->UpdateRows();
+    }
+}
+
+void QuenwickDoc::OnDocMessage(std::uint32_t message, std::intptr_t, const std::string& text) {
+    if (message != 32769) return;
+    if (taskLibrary && taskLibrary->FindModel(text) >= 0) {
+        currentTask = text;
+        BuildTaskView();
+    } else if (text == "FREQWORKSHEET") {
+        designContext->RunFrequencyWizard();
+    } else if (text.rfind("HELP_", 0) == 0) {
+        if (Services().showHelpKeyword) Services().showHelpKeyword(text.substr(5));
+    }
+}
+
+// --- Commands.
+
+void QuenwickDoc::OnTaskMode() {
+    taskMode = taskMode ? 0 : 1;
+    BuildTaskView();
+}
+
+bool QuenwickDoc::EditDesignProperties() {
+    DesignSpecification& current = designContext->Current();
+    std::unique_ptr<DesignSpecification> pending = current.Clone();
+    pending->changeFlags |= DesignSpecification::PropertiesEdited;
+    const std::uint32_t clear =
+        DesignSpecification::NewDesign | DesignSpecification::PropertiesEdited | DesignSpecification::RecalcAll;
+    const bool finished = Services().runDesignWizard && Services().runDesignWizard(*pending);
+    if (!finished) {
+        designContext->Current().changeFlags &= ~clear;
+        RefreshTaskSheets();
+        return false;
+    }
+    designContext->SetPending(std::move(pending));
+    designContext->ApplySpecification(1);
+    manager->RecalcAll(1);
+    designContext->Current().changeFlags &= ~clear;
+    RefreshTaskSheets();
+    return true;
+}
+
+bool QuenwickDoc::HasCommand(qw::CommandId id) const {
+    switch (id) {
+    case kDesignProperties:
+    case kFrequencyWorksheet:
+    case kTaskMode:
+    case kOptions:
+    case kBuild:
+    case kProgram:
+    case kConfigureProgramming:
+    case kMakerProductPage:
+    case kMakerWebSite:
+    case kSupportForums:
+    case kChipWebPage:
+        return true;
+    default:
+        return CYAWorkbookDoc::HasCommand(id);
+    }
+}
+
+bool QuenwickDoc::OnCommand(qw::CommandId id) {
+    auto web = [](const std::string& address) {
+        if (Services().openWebAddress) Services().openWebAddress(address);
+    };
+    switch (id) {
+    case kDesignProperties:
+        EditDesignProperties();
+        return true;
+    case kFrequencyWorksheet:
+        designContext->RunFrequencyWizard();
+        return true;
+    case kTaskMode:
+        OnTaskMode();
+        return true;
+    case kOptions:
+        designContext->EditOptions();
+        return true;
+    case kBuild:
+        if (ELO_LoopFilter* filter = CurrentLoopFilter(models->loopFilters.get())) filter->OnBuild();
+        return true;
+    case kProgram:
+    case kConfigureProgramming:
+        // The programming hand-off is not part of this document yet.
+        return true;
+    case kChipWebPage: {
+        const DesignSpecification& spec = designContext->Spec();
+        if (spec.chipRecord && !spec.chipRecord->productLink.empty()) web(spec.chipRecord->productLink);
+        return true;
+    }
+    case kMakerProductPage:
+        web(kProductPageAddress);
+        return true;
+    case kMakerWebSite:
+        web(kWebSiteAddress);
+        return true;
+    case kSupportForums:
+        web(kForumsAddress);
+        return true;
+    default:
+        return CYAWorkbookDoc::OnCommand(id);
+    }
+}
+
+bool QuenwickDoc::OnUpdateCommand(qw::CmdUI& ui) {
+    switch (ui.id) {
+    case kTaskMode:
+        ui.SetCheck(taskMode == 1);
+        return true;
+    case kProgram:
+        ui.Enable(programFound && designContext->Spec().chipCode != 4040);
+        return true;
+    case kConfigureProgramming:
+        ui.Enable(false);
+        return true;
+    default:
+        return CYAWorkbookDoc::OnUpdateCommand(ui);
+    }
+}
+
+std::unique_ptr<DesignSpecification> TypicalSpecification(const std::string& chipName,
+                                                          std::unique_ptr<SynthChipContext> record) {
+    if (!record) return nullptr;
+    struct Band {
+        double lower, upper;
+    };
+    // The 433 MHz band inside the chip's range, else the 868 MHz band; the
+    // 900 MHz chips take the 915 MHz band.
+    Band band{433.05e6, 434.79e6};
+    if (chipName == "ZR404" || chipName == "ZR412-V")
+        band = {902.0e6, 928.0e6};
+    else if (chipName == "ZR402" || chipName == "ZR411_1" || chipName == "ZR412-N" || chipName == "ZR414" ||
+             chipName == "ZR421")
+        band = {868.0e6, 868.6e6};
+    const double crystal = chipName == "ZR414" ? 26e6 : 10e6;
+
+    auto spec = std::make_unique<DesignSpecification>();
+    spec->SetChipName(chipName.c_str());
+    spec->chipRecord = std::move(record);
+    const double width = 25e3;
+    const int n = static_cast<int>(std::floor((band.upper - band.lower) / width + 0.5));
+    spec->bandLower = band.lower;
+    spec->bandUpper = band.upper;
+    spec->channelWidth = spec->channelSpacing = width;
+    spec->firstChannel = band.lower + width / 2;
+    spec->lastChannel = (n - 1) * width + spec->firstChannel;
+    spec->modulation = ModulationCode::FSK;
+    spec->modulationFamily = 1;
+    spec->dataRate = 9600;
+    spec->designFlags |= DesignSpecification::CrystalSpecified;
+    if (spec->IsTransmitterChip()) spec->designFlags |= DesignSpecification::TransmitterOnly;
+    spec->crystalFrequency = crystal;
+    spec->optionPdFrequency = crystal;
+    spec->vcoMultiplier = spec->chipCode == ChipCode::ZR412_V ? 2 : 1;
+    spec->fracModulus = std::max(1, static_cast<int>(spec->chipRecord->modulus.value));
+    // A chip without a VCO of its own drives an external one: a VCO with a
+    // linear law of 20 MHz/V, at 1.5 V in the middle of the band.
+    if (!spec->chipRecord->integratedVCO) {
+        spec->designFlags |= DesignSpecification::ExternalVco;
+        spec->vcoSource = 1;
+        if (!spec->customVco) spec->customVco = std::make_unique<VCOContext>();
+        const double centre = (band.lower + band.upper) / 2 * spec->vcoMultiplier;
+        spec->customVco->tuningLaw = VCOContext::KvLaw;
+        spec->customVco->F0.SetValue(centre);
+        spec->customVco->V0.SetValue(1.5);
+        spec->customVco->Kv.SetValue(20e6);
+        spec->customVco->Fmin.SetValue(centre * 0.9);
+        spec->customVco->Fmax.SetValue(centre * 1.1);
+    }
+    spec->changeFlags = DesignSpecification::NewDesign;
+    return spec;
+}

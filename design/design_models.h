@@ -1,0 +1,67 @@
+#pragma once
+// The model objects of one design, made in the order in which the
+// recalculation meets them, each registered with the design context, made a
+// child of the document's object tree and bound to its object template; and
+// the readings between them that the objects leave to the design to fill.
+//
+// Every object is one line of CreateDesignModels: an object whose class is
+// not part of the program yet simply has no line.
+
+#include "design/design_context.h"
+
+#include <memory>
+#include <vector>
+
+class ELObjTemplateManager;
+class ELObject;
+class ELOWizData;
+class ELORadioLink;
+class ELOTransmitter;
+class ELOReceiver;
+class ELOPacketFormat;
+class ELOSync;
+class ELOPowerCons;
+class YASymbol;
+
+struct DesignModels {
+    DesignModels();
+    ~DesignModels();
+    DesignModels(const DesignModels&) = delete;
+    DesignModels& operator=(const DesignModels&) = delete;
+
+    std::unique_ptr<ELOWizData> wizData;
+    std::unique_ptr<ELORadioLink> radioLink;
+    std::unique_ptr<ELOCrystalOsc> crystal;
+    std::unique_ptr<ELO_PLL> pll;
+    std::unique_ptr<ELO_LoopFilterManager> loopFilters;
+    std::unique_ptr<ELO_LockDetect> lockDetect;
+    std::unique_ptr<ELO_VCO> vco;
+    std::unique_ptr<ELO_OutputMatching> outputMatching;
+    std::unique_ptr<ELOTransmitter> transmitter;
+    std::unique_ptr<ELOReceiver> receiver;
+    std::unique_ptr<ELOPacketFormat> packetFormat;
+    std::unique_ptr<ELOSync> sync;
+    std::unique_ptr<ELOPowerCons> powerCons;
+    std::unique_ptr<ELOFreqDomain> freqDomain;
+    std::unique_ptr<ELOTimeDomain> timeDomain;
+    std::unique_ptr<ELOFrequency> frequency;
+    // Made and registered, but neither a child of the tree nor bound.
+    std::unique_ptr<PLLReport> report;
+
+    // The objects of the tree in creation order (not the report).
+    std::vector<ELObject*> InOrder() const;
+};
+
+// Makes the model objects of a design for `context` (whose document part is
+// `document`), in creation order. With `tree`, each becomes a child of it and
+// is bound to its template from `templates` (null: the application's).
+std::unique_ptr<DesignModels> CreateDesignModels(YAWorkbookDocObject* document, QorDesignContext& context,
+                                                 YASymbol* tree, ELObjTemplateManager* templates = nullptr);
+
+// Fills the readings that the analyses and the report take from the other
+// objects: the frequency-domain analysis reads the current loop filter, the
+// channel frequency and FRAC word, the PLL's leakage and noise figure of
+// merit, the VCO's and the crystal's noise; the report the channel frequency
+// and `exportSettings` (the parameter list's text; may be empty).
+void WireDesignModels(DesignModels& models, QorDesignContext& context,
+                      std::function<void(std::vector<std::string>&)> exportSettings);

@@ -1,0 +1,69 @@
+// A real design in the application's frames: File > New makes the design
+// document, whose views set it up: the parameter list holds the design's
+// groups, the tab strip shows the task list alone (task mode), and a task
+// link shows that task's sheets in the workbook view.
+
+#include "app_fixture.h"
+
+#include "design/design_document.h"
+#include "framework/param_list.h"
+#include "framework/ui/param_list_view.h"
+#include "framework/ui/workbook_view.h"
+#include "pll/chip_record.h"
+#include "pll/chip_source.h"
+
+namespace {
+
+using apptest::AppRun;
+
+std::vector<std::string> ShownTabs(CYAWorkbookView* view) {
+    std::vector<std::string> names;
+    for (ViewTab* t = view->tabStrip->head; t; t = t->next)
+        if (t->visible) names.push_back(t->name);
+    return names;
+}
+
+TEST_F(AppRun, NewMakesARealDesignWhoseViewsShowItsTasksAndSheets) {
+    ASSERT_TRUE(Start({"--no-splash"}));
+    // The chip the user picks, with its record as the chip library gives it.
+    QuenwickDoc::Services().newSpecification = [] {
+        auto record = std::make_unique<SynthChipContext>();
+        std::string error;
+        EXPECT_TRUE(LoadChipSource(qwtest::SourceDir() / "data" / "chips" / "ZR412.chip", *record, error)) << error;
+        return TypicalSpecification("ZR412", std::move(record));
+    };
+    app->mainFrame->showNormal();
+    app->mainFrame->resize(1400, 1040);
+    QApplication::processEvents();
+    CChildFrame* frame = app->OpenNewDocument();
+    ASSERT_NE(frame, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(Messages(), std::vector<std::string>());
+
+    auto* doc = dynamic_cast<QuenwickDoc*>(frame->GetActiveDocument());
+    ASSERT_NE(doc, nullptr);
+    // The parameter list of the frame holds the design's four groups.
+    EdListModel& list = frame->listPane->Model();
+    for (int id : doc->groupRowIds) {
+        EdListRow* row = list.FindRow(id);
+        ASSERT_NE(row, nullptr);
+        EXPECT_NE(row->style & QuenwickDoc::kGroupRowFlag, 0u);
+    }
+    EXPECT_EQ(list.FindRow(doc->groupRowIds[0])->caption, "Design Settings");
+    // Task mode: the task list alone; a task shows its sheets, chosen one first.
+    EXPECT_EQ(ShownTabs(frame->workbookView), std::vector<std::string>{"Tasks"});
+    doc->OnDocMessage(32769, 0, "Design the loop filter");
+    QApplication::processEvents();
+    std::vector<std::string> shown = ShownTabs(frame->workbookView);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"PLL", "Schematic", "Task Notes", "Tasks"}));
+    EXPECT_EQ(frame->workbookView->tabStrip->GetCurrentTabName(), "PLL");
+    // The Design menu's Task Mode shows every sheet.
+    EXPECT_TRUE(frame->Route().Execute(QuenwickDoc::kTaskMode));
+    QApplication::processEvents();
+    EXPECT_EQ(ShownTabs(frame->workbookView).size(), 8u);
+    QuenwickDoc::Services().newSpecification = nullptr;
+    Exit();
+}
+
+} // namespace

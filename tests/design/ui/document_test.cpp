@@ -1,0 +1,482 @@
+// The design document end to end: a new design of every chip from its
+// typical specification builds its parameter list, task pages and seven
+// worksheets, runs Recalc All with nothing in the log, and draws every
+// worksheet; the worksheets' frames are bound to the model objects' live
+// results. Task mode, the task links and the document's commands are driven
+// as the workbook view would drive them.
+
+#include "design/design_document.h"
+#include "design/design_models.h"
+#include "design/design_ui.h"
+#include "design/worksheet_layouts.h"
+#include "drawing/design_schematic.h"
+#include "drawing/font_manager.h"
+#include "drawing/plot_document.h"
+#include "drawing/plot_frames.h"
+#include "drawing/schematic_frame.h"
+#include "drawing/schematic_library.h"
+#include "drawing/worksheet.h"
+#include "elements/object_templates.h"
+#include "framework/param_list.h"
+#include "framework/recalc_services.h"
+#include "framework/rich_edit_doc.h"
+#include "link/power_consumption.h"
+#include "link/sync_word.h"
+#include "platform/archive.h"
+#include "platform/files.h"
+#include "platform/rich_text.h"
+#include "pll/chip_table.h"
+#include "platform/ui/qt_dc.h"
+#include "platform/ui_services.h"
+#include "pll/chip_record.h"
+#include "pll/chip_source.h"
+#include "pll/freq_domain.h"
+#include "pll/time_domain.h"
+#include "pll/vco_object.h"
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kChips[] = {"ZR401",   "ZR402",   "ZR403", "ZR404", "ZR411", "ZR411_1", "ZR412",
+                              "ZR412-N", "ZR412-V", "ZR413", "ZR414", "ZR415", "ZR421"};
+
+std::unique_ptr<SynthChipContext> ChipRecord(const std::string& chip) {
+    auto record = std::make_unique<SynthChipContext>();
+    std::string error;
+    EXPECT_TRUE(LoadChipSource(qwtest::SourceDir() / "data" / "chips" / (chip + ".chip"), *record, error)) << error;
+    return record;
+}
+
+struct RecordingLog : qw::LogSink {
+    void ClearLog() override { lines.clear(); }
+    void LogMessage(int id, const std::string& detail) override {
+        lines.push_back("message " + std::to_string(id) + ": " + detail);
+    }
+    void WriteLine(const std::string& line) override { lines.push_back(line); }
+    void ShowLog() override {}
+    std::vector<std::string> lines;
+};
+
+std::vector<std::string> TakeMessages() {
+    std::vector<std::string> texts;
+    for (const auto& m : qw::GetHeadlessPresenter().messages) texts.push_back(m.text);
+    qw::GetHeadlessPresenter().messages.clear();
+    return texts;
+}
+
+// What the program sets up once at start: the built templates, the
+// schematic libraries and the fonts.
+struct ProgramData {
+    ProgramData() {
+        const fs::path res = qwtest::StageDir() / "res";
+        qw::Archive in(qw::ReadFileBytes(res / "templates.dat"));
+        templates.Serialize(in);
+        previousTemplates = GetTemplateManager();
+        SetTemplateManager(&templates);
+        YAFontManager::SetInstance(&fonts);
+        circuits = std::make_unique<YASchematicLib>((res / "schdat.lib").string());
+        chips = std::make_unique<YASchematicLib>((res / "schChipDat.lib").string());
+        YASchematicLib::SetApplicationLibraries(circuits.get(), chips.get());
+        ZelChipType::InitChipTable();
+    }
+    ~ProgramData() {
+        QuenwickDoc::Services() = {};
+        YASchematicLib::SetApplicationLibraries(nullptr, nullptr);
+        YAFontManager::SetInstance(nullptr);
+        SetTemplateManager(previousTemplates);
+    }
+    ELObjTemplateManager templates;
+    ELObjTemplateManager* previousTemplates = nullptr;
+    YAFontManager fonts;
+    std::unique_ptr<YASchematicLib> circuits;
+    std::unique_ptr<YASchematicLib> chips;
+};
+
+// A new design of `chip` as File > New makes it, set up as its views would
+// set it up (without the views).
+struct NewDesign {
+    explicit NewDesign(const std::string& chip) : doc((qwtest::StageDir() / "res").string()) {
+        QuenwickDoc::Services().newSpecification = [chip] { return TypicalSpecification(chip, ChipRecord(chip)); };
+        ok = doc.OnNewDocument();
+        doc.listModel = &list;
+        doc.RegisterLogView(&log);
+        if (ok) doc.RebuildAfterLoad();
+    }
+    CYADoc* Sheet(const std::string& name) {
+        for (YAWorkbookSheet* s = doc.sheets.head; s; s = s->next)
+            if (s->GetTitle() == name) return dynamic_cast<CYADoc*>(s);
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> Frames(const std::string& sheet) {
+        std::vector<T*> out;
+        if (CYADoc* s = Sheet(sheet))
+            for (DrawObject* o = s->objects.head; o; o = o->next)
+                if (auto* t = dynamic_cast<T*>(o)) out.push_back(t);
+        return out;
+    }
+
+    EdListModel list;
+    RecordingLog log;
+    QuenwickDoc doc;
+    bool ok = false;
+};
+
+constexpr int kPpi = 100;
+
+bool DrawSheet(CYADoc& sheet, const fs::path& png) {
+    qw::ImageContext dc(2600 * kPpi / 254, 1900 * kPpi / 254, kPpi);
+    dc.SetMapMode(qw::MapMode::Anisotropic);
+    dc.SetWindowExt({254, -254});
+    dc.SetViewportExt({kPpi, kPpi});
+    dc.SelectPen({qw::PenSolid, 0, qw::kLightGrey});
+    dc.SelectBrush(qw::Brush::Hollow());
+    dc.Rectangle({0, 0, sheet.pageWidth, -sheet.pageHeight});
+    dc.SelectPen({});
+    sheet.DrawAll(dc, false);
+    return png.empty() || dc.SavePng(png.string());
+}
+
+// The results whose objects are not part of the program yet.
+bool ObjectNotBuiltYet(const std::string& result) {
+    return result.rfind("SPEC_ANALYSER.", 0) == 0;
+}
+
+// Lines of the log that say the run stopped at an error; warnings (a low
+// modulation index for the receiver's sensitivity, say) are the design's.
+std::vector<std::string> ErrorLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> errors;
+    bool terminated = false;
+    for (const std::string& l : lines) terminated |= l.find("Processing Terminated") != std::string::npos;
+    if (terminated) return lines;
+    return errors;
+}
+
+class EveryChip : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EveryChip, ANewDesignComputesAndDrawsEveryWorksheet) {
+    ProgramData program;
+    TakeMessages();
+    const std::string chip = GetParam();
+    NewDesign d(chip);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>());
+    EXPECT_NE(d.doc.Context().ChipAuxData(), nullptr);
+    EXPECT_EQ(ErrorLines(d.log.lines), std::vector<std::string>());
+    EXPECT_EQ(d.doc.Context().Spec().chipName, chip);
+    // Recalc All cleared the design's change bits.
+    EXPECT_EQ(d.doc.Context().Spec().changeFlags & (DesignSpecification::NewDesign | DesignSpecification::RecalcAll),
+              0);
+
+    // The tabs in the order the workbook added them.
+    std::vector<std::string> sheets;
+    for (const QuenwickDoc::WorkSheetInfo& w : d.doc.worksheets) sheets.push_back(w.name);
+    EXPECT_EQ(sheets, (std::vector<std::string>{"Report", "Tasks", "Task Notes", "Schematic", "Link", "PLL",
+                                                 "Tx Spec", "Packet", "Sync", "Pwr Cons"}));
+
+    // Every plot is bound to its result; the loop gain and phase noise carry
+    // data once Recalc All has run.
+    for (PlotDocContext* p : d.Frames<PlotDocContext>("PLL")) {
+        SCOPED_TRACE(p->resultName);
+        ASSERT_NE(p->plot, nullptr);
+        if (ObjectNotBuiltYet(p->resultName)) continue;
+        EXPECT_FALSE(p->plot->HasPendingNames());
+        EXPECT_NE(p->plot->traces.head, nullptr);
+    }
+    for (const char* sheet : {"Link", "Packet", "Sync", "Pwr Cons"}) {
+        for (PlotFormattedText* t : d.Frames<PlotFormattedText>(sheet)) {
+            SCOPED_TRACE(t->resultName);
+            EXPECT_NE(t->result, nullptr);
+        }
+        for (PlotSchematic* s : d.Frames<PlotSchematic>(sheet)) {
+            SCOPED_TRACE(s->resultName);
+            EXPECT_NE(s->BoundResult(), nullptr);
+            EXPECT_FALSE(s->cellName.empty());
+        }
+    }
+    for (const std::string& name : StandardWorksheetNames()) {
+        CYADoc* sheet = d.Sheet(name);
+        ASSERT_NE(sheet, nullptr) << name;
+        EXPECT_TRUE(DrawSheet(*sheet, {})) << name;
+    }
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(DesignDocument, EveryChip, ::testing::ValuesIn(kChips),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+TEST(DesignDocument, ReviewPicturesOfATransmitterAndATransceiver) {
+    ProgramData program;
+    const fs::path dir = qwtest::ReviewDir("document");
+    for (const char* chip : {"ZR402", "ZR412"}) {
+        NewDesign d(chip);
+        ASSERT_TRUE(d.ok);
+        // The design schematic placed the chip and its parts.
+        EXPECT_NE(d.doc.designSchematic->placedCells & QorSchematic::kChipCell, 0);
+        for (const std::string& name : StandardWorksheetNames()) {
+            std::string file = std::string(chip) + "_" + name + ".png";
+            std::replace(file.begin(), file.end(), ' ', '_');
+            EXPECT_TRUE(DrawSheet(*d.Sheet(name), dir / file)) << file;
+        }
+    }
+    TakeMessages();
+}
+
+} // namespace
+
+namespace {
+
+// The design context's dialogs, answered by the test.
+struct CountingUi : DesignUi {
+    bool RunFrequencyWizard(QorDesignContext&) override {
+        ++wizardRuns;
+        return false;
+    }
+    bool EditOptions(std::int32_t& bits) override {
+        ++optionRuns;
+        bits ^= 0x1;
+        return true;
+    }
+    int wizardRuns = 0;
+    int optionRuns = 0;
+};
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+TEST(DesignDocument, TaskModeShowsTheSheetsOfTheTaskAndRemembersTheLastOne) {
+    ProgramData program;
+    NewDesign d("ZR412");
+    ASSERT_TRUE(d.ok);
+    QuenwickDoc& doc = d.doc;
+    DesignTabBar& tabs = doc.Tabs();
+    // A new design starts in task mode with the task list alone.
+    EXPECT_EQ(doc.taskMode, 1);
+    EXPECT_EQ(doc.VisibleTabs(), std::vector<std::string>{"Tasks"});
+    EXPECT_EQ(tabs.CurrentTabName(), "Tasks");
+    EXPECT_FALSE(doc.tasksSheet->text.Text().empty());
+
+    // A task with notes and a chosen view shows its sheets, the chosen one first.
+    doc.OnDocMessage(32769, 0, "Design the loop filter");
+    EXPECT_EQ(doc.currentTask, "Design the loop filter");
+    EXPECT_EQ(Sorted(doc.VisibleTabs()), Sorted({"Tasks", "Task Notes", "PLL", "Schematic"}));
+    EXPECT_EQ(tabs.CurrentTabName(), "PLL");
+    EXPECT_FALSE(doc.taskNotesSheet->text.Text().empty());
+
+    // The user looks at the schematic; leaving task mode shows every sheet
+    // but the task pages, and coming back returns to the schematic.
+    ASSERT_TRUE(tabs.SelectTabByName("Schematic"));
+    doc.OnTaskMode();
+    EXPECT_EQ(doc.taskMode, 0);
+    EXPECT_EQ(doc.VisibleTabs(), (std::vector<std::string>{"Report", "Schematic", "Link", "PLL", "Tx Spec",
+                                                           "Packet", "Sync", "Pwr Cons"}));
+    ASSERT_TRUE(tabs.SelectTabByName("Sync"));
+    doc.OnTaskMode();
+    EXPECT_EQ(tabs.CurrentTabName(), "Schematic");
+    // Outside task mode again, the sheet shown last there comes back.
+    doc.OnTaskMode();
+    EXPECT_EQ(tabs.CurrentTabName(), "Sync");
+    doc.OnTaskMode();
+
+    // A task entered for the first time without a chosen view opens on its notes.
+    doc.OnDocMessage(32769, 0, "Check the lock time");
+    EXPECT_EQ(tabs.CurrentTabName(), "Task Notes");
+    // A task without notes and without a chosen view shows its view and the
+    // task list, which comes first.
+    doc.OnDocMessage(32769, 0, "Review the schematic");
+    EXPECT_EQ(Sorted(doc.VisibleTabs()), Sorted({"Tasks", "Schematic"}));
+    EXPECT_EQ(tabs.CurrentTabName(), "Tasks");
+    // Each task visited has its state, newest first, and the normal view its own.
+    ASSERT_NE(doc.FindTaskState("Design the loop filter"), nullptr);
+    EXPECT_EQ(doc.FindTaskState("Design the loop filter")->lastSheet, "Schematic");
+    EXPECT_NE(doc.FindTaskState("_a"), nullptr);
+    EXPECT_EQ(doc.taskStates.front().task, "Review the schematic");
+}
+
+TEST(DesignDocument, ATransmitterDesignNeverShowsTheReceiverSheets) {
+    ProgramData program;
+    NewDesign d("ZR402");
+    ASSERT_TRUE(d.ok);
+    QuenwickDoc& doc = d.doc;
+    ASSERT_TRUE(doc.Context().Spec().HasDesignFlag(DesignSpecification::TransmitterOnly));
+    for (const char* sheet : {"Link", "Packet", "Sync"}) {
+        ASSERT_NE(doc.FindSheetInfo(sheet), nullptr);
+        EXPECT_EQ(doc.FindSheetInfo(sheet)->receiverOnly, 1) << sheet;
+    }
+    for (const char* sheet : {"Schematic", "PLL", "Tx Spec", "Pwr Cons"}) EXPECT_EQ(doc.FindSheetInfo(sheet)->receiverOnly, 0);
+    doc.OnTaskMode();
+    EXPECT_EQ(doc.VisibleTabs(), (std::vector<std::string>{"Report", "Schematic", "PLL", "Tx Spec", "Pwr Cons"}));
+    doc.OnTaskMode();
+    // A receiver task reached anyway shows no receiver sheet.
+    doc.OnDocMessage(32769, 0, "Choose the packet and sync word");
+    EXPECT_EQ(Sorted(doc.VisibleTabs()), Sorted({"Tasks", "Task Notes"}));
+    // The transmitter's task page is the one loaded.
+    std::string text = qw::Utf32ToUtf8(doc.tasksSheet->text.Text());
+    EXPECT_NE(text.find("transmitter design"), std::string::npos) << text;
+}
+
+TEST(DesignDocument, TaskLinksOpenTheFrequencyWorksheetAndHelpAndNothingElse) {
+    ProgramData program;
+    CountingUi ui;
+    QuenwickDoc::Services().designUi = &ui;
+    std::vector<std::string> help;
+    QuenwickDoc::Services().showHelpKeyword = [&help](const std::string& k) { help.push_back(k); };
+    NewDesign d("ZR412");
+    ASSERT_TRUE(d.ok);
+    const std::vector<std::string> before = d.doc.VisibleTabs();
+    const struct {
+        const char* link;
+        int wizardRuns;
+        std::vector<std::string> help;
+    } cases[] = {
+        {"FREQWORKSHEET", 1, {}},
+        {"HELP_TASK_MODE", 1, {"TASK_MODE"}},
+        {"HELP_", 1, {"TASK_MODE", ""}},
+        {"freqworksheet", 1, {"TASK_MODE", ""}}, // names are exact
+        {"No such task", 1, {"TASK_MODE", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        d.doc.OnDocMessage(32769, 0, c.link);
+        EXPECT_EQ(ui.wizardRuns, c.wizardRuns);
+        EXPECT_EQ(help, c.help);
+        EXPECT_EQ(d.doc.VisibleTabs(), before);
+        EXPECT_TRUE(d.doc.currentTask.empty());
+    }
+    // Other messages are not task links.
+    d.doc.OnDocMessage(32770, 0, "Design the loop filter");
+    EXPECT_TRUE(d.doc.currentTask.empty());
+}
+
+TEST(DesignDocument, TheDesignCommands) {
+    ProgramData program;
+    CountingUi ui;
+    QuenwickDoc::Services().designUi = &ui;
+    std::vector<std::string> opened;
+    QuenwickDoc::Services().openWebAddress = [&opened](const std::string& a) {
+        opened.push_back(a);
+        return true;
+    };
+    NewDesign d("ZR412");
+    ASSERT_TRUE(d.ok);
+    QuenwickDoc& doc = d.doc;
+
+    // Task Mode toggles and shows its check mark.
+    qw::CmdUI taskItem(QuenwickDoc::kTaskMode);
+    ASSERT_TRUE(doc.OnUpdateCommand(taskItem));
+    EXPECT_TRUE(taskItem.checked);
+    EXPECT_TRUE(doc.OnCommand(QuenwickDoc::kTaskMode));
+    doc.OnUpdateCommand(taskItem);
+    EXPECT_FALSE(taskItem.checked);
+
+    // Program: enabled exactly when a programming program was found, never
+    // for chip code 4040.
+    const struct {
+        int chipCode;
+        bool found;
+        bool enabled;
+    } program_cases[] = {{4120, false, false}, {4120, true, true}, {4040, true, false}};
+    const int code = doc.Context().Current().chipCode;
+    for (const auto& c : program_cases) {
+        doc.Context().Current().chipCode = c.chipCode;
+        doc.programFound = c.found;
+        qw::CmdUI item(QuenwickDoc::kProgram);
+        doc.OnUpdateCommand(item);
+        EXPECT_EQ(item.enabled, c.enabled) << c.chipCode << " " << c.found;
+    }
+    doc.Context().Current().chipCode = code;
+
+    // The web links: the chip's own page from its record, then the fixed pages.
+    for (qw::CommandId id : {QuenwickDoc::kChipWebPage, QuenwickDoc::kMakerProductPage, QuenwickDoc::kMakerWebSite,
+                             QuenwickDoc::kSupportForums})
+        EXPECT_TRUE(doc.OnCommand(id));
+    ASSERT_EQ(opened.size(), 4u);
+    EXPECT_EQ(opened[0], "www.marrowind.example/zr412");
+    // A chip record without a page opens nothing.
+    doc.Context().Current().chipRecord->productLink.clear();
+    doc.OnCommand(QuenwickDoc::kChipWebPage);
+    EXPECT_EQ(opened.size(), 4u);
+
+    // Frequency Worksheet and Options reach the design context's dialogs.
+    doc.OnCommand(QuenwickDoc::kFrequencyWorksheet);
+    EXPECT_EQ(ui.wizardRuns, 1);
+    const std::int32_t bits = doc.Context().Options().optionBits;
+    doc.OnCommand(QuenwickDoc::kOptions);
+    EXPECT_EQ(ui.optionRuns, 1);
+    EXPECT_EQ(doc.Context().Options().optionBits, bits ^ 0x1);
+}
+
+TEST(DesignDocument, DesignPropertiesTakesOverOnFinishAndKeepsTheDesignOnCancel) {
+    ProgramData program;
+    NewDesign d("ZR412");
+    ASSERT_TRUE(d.ok);
+    QuenwickDoc& doc = d.doc;
+    const std::uint32_t clear =
+        DesignSpecification::NewDesign | DesignSpecification::PropertiesEdited | DesignSpecification::RecalcAll;
+
+    // Cancel: the specification stays, the three change bits are clear.
+    QuenwickDoc::Services().runDesignWizard = [](DesignSpecification& pending) {
+        EXPECT_NE(pending.changeFlags & DesignSpecification::PropertiesEdited, 0u);
+        pending.dataRate = 4800;
+        return false;
+    };
+    doc.Context().Current().changeFlags |= DesignSpecification::NewDesign;
+    EXPECT_FALSE(doc.EditDesignProperties());
+    EXPECT_EQ(doc.Context().Spec().dataRate, 9600);
+    EXPECT_EQ(doc.Context().Spec().changeFlags & clear, 0u);
+    EXPECT_EQ(doc.Context().Pending(), nullptr);
+
+    // Finish: the edited specification becomes current and is recalculated.
+    QuenwickDoc::Services().runDesignWizard = [](DesignSpecification& pending) {
+        pending.dataRate = 4800;
+        return true;
+    };
+    d.log.lines.clear();
+    EXPECT_TRUE(doc.EditDesignProperties());
+    EXPECT_EQ(doc.Context().Spec().dataRate, 4800);
+    EXPECT_EQ(doc.Context().Spec().changeFlags & clear, 0u);
+    EXPECT_EQ(ErrorLines(d.log.lines), std::vector<std::string>());
+    TakeMessages();
+}
+
+TEST(DesignDocument, TheParameterListHasItsFourGroupsAndPlacesTheVco) {
+    ProgramData program;
+    for (const char* chip : {"ZR412", "ZR411"}) {
+        SCOPED_TRACE(chip);
+        NewDesign d(chip);
+        ASSERT_TRUE(d.ok);
+        const char* captions[] = {"Design Settings", "Single Frequency Simulations", "Transient Simulation",
+                                  "Worksheets"};
+        for (int i = 0; i < 4; ++i) {
+            EdListRow* row = d.list.FindRow(d.doc.groupRowIds[i]);
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(row->caption, captions[i]);
+            EXPECT_NE(row->style & QuenwickDoc::kGroupRowFlag, 0u);
+            EXPECT_EQ(row->parent, nullptr);
+        }
+        // A chip without a VCO of its own drives an external one, whose rows
+        // form a block of their own; an on-chip VCO's rows sit in the PLL's.
+        const bool external = d.doc.Models().vco->IsExternal();
+        EXPECT_EQ(external, std::string(chip) == "ZR411");
+        EXPECT_EQ(d.doc.vcoRowsOwnBlock, external);
+        EXPECT_EQ((d.doc.Models().vco->flags & 0x80) != 0, external);
+        TakeMessages();
+    }
+}
+
+} // namespace
