@@ -4,6 +4,8 @@
 #include "app/ui/nusk_app.h"
 #include "design/design_document.h"
 #include "design/ui/design_window_ui.h"
+#include "design/ui/frequency_wizard_dialog.h"
+#include "design/ui/wizard.h"
 #include "elements/chip_library.h"
 #include "framework/command_ids.h"
 #include "framework/ui/param_list_view.h"
@@ -12,7 +14,6 @@
 #include "pll/chip_record.h"
 #include "pll/chip_table.h"
 
-#include <QInputDialog>
 
 namespace {
 
@@ -37,40 +38,6 @@ private:
     CYAWorkbookView* view_;
 };
 
-// The chips of the chip library, in the order of the chip table.
-std::vector<std::string> ChipNames() {
-    std::vector<std::string> names;
-    ZelChipType::InitChipTable();
-    for (int i = 0; i < ZelChipType::table.Size(); ++i) names.push_back(ZelChipType::table[i].name);
-    return names;
-}
-
-// Until the design wizard is part of the program, a new design is the
-// typical design of a chip the user picks.
-std::unique_ptr<DesignSpecification> AskNewSpecification(CNuskApp& app) {
-    QInputDialog dialog(app.mainFrame.get());
-    dialog.setWindowTitle("New Design");
-    dialog.setLabelText("Chip of the new design:");
-    QStringList items;
-    for (const std::string& n : ChipNames()) items << QString::fromStdString(n);
-    dialog.setComboBoxItems(items);
-    dialog.setComboBoxEditable(false);
-    const int result = app.execDialog ? app.execDialog(dialog) : dialog.exec();
-    if (result != QDialog::Accepted) return nullptr;
-    const std::string chip = dialog.textValue().toStdString();
-    EncChipLibManager library;
-    library.baseName = "Marrowind";
-    library.chipFolder = app.GetFolder(kFolderChips);
-    library.loaded = library.LoadDirectory();
-    auto record = std::make_unique<SynthChipContext>();
-    if (!library.loaded || !library.LoadChipRecord(chip, *record)) {
-        qw::MessageBox("The chip library holds no data for " + chip + ".", qw::MsgButtons::Ok,
-                       qw::MsgIcon::Error);
-        return nullptr;
-    }
-    return TypicalSpecification(chip, std::move(record));
-}
-
 } // namespace
 
 void InstallDesignDocument(CNuskApp& app) {
@@ -85,8 +52,21 @@ void InstallDesignDocument(CNuskApp& app) {
     };
     s.showHelpKeyword = [&app](const std::string& keyword) { app.ShowHelpKeyword(keyword); };
     s.openWebAddress = [&app](const std::string& address) { return app.OpenWebAddress(address); };
-    s.newSpecification = [&app] { return AskNewSpecification(app); };
+    // File > New and Design Properties run the new-design wizard.
+    // The wizard runs through the application's dialog runner, which tests answer.
+    s.runDesignWizard = [&app](DesignSpecification& pending) {
+        NewDesignWizard wizard(pending, WizardResources::FromApplication(), app.mainFrame.get());
+        const int result = app.execDialog ? app.execDialog(wizard) : wizard.exec();
+        return result == QDialog::Accepted;
+    };
+    s.newSpecification = [&app]() -> std::unique_ptr<DesignSpecification> {
+        auto pending = std::make_unique<DesignSpecification>();
+        pending->changeFlags |= DesignSpecification::NewDesign;
+        if (!QuenwickDoc::Services().runDesignWizard(*pending)) return nullptr;
+        return pending;
+    };
     static DesignWindowUi designUi;
+    InstallFrequencyWizard(designUi);
     s.designUi = &designUi;
     // A run that brought its own documents (tests) keeps them.
     if (!app.docTemplate.factory) app.docTemplate.factory = [] { return std::make_unique<QuenwickDoc>(); };
