@@ -106,6 +106,18 @@ inline std::unique_ptr<DesignSpecification> MakeSpec(const ChipBand& c, const st
     spec->vcoMultiplier = spec->chipCode == ChipCode::ZR412_V ? 2 : 1;
     spec->fracModulus = std::max(1, static_cast<int>(spec->chipRecord->modulus.value));
     spec->loopFilterType = spec->chipCode == ChipCode::ZR414 ? 3 : 1;
+    if (!spec->chipRecord->integratedVCO) {
+        // A chip without a VCO of its own: a custom external VCO covering
+        // the band with margin, 10 MHz/V.
+        spec->designFlags |= DesignSpecification::ExternalVco;
+        spec->vcoSource = 1;
+        VCOContext& vco = *spec->customVco;
+        vco.tuningLaw = VCOContext::KvLaw;
+        vco.Fmin.SetValue(c.lower * 0.95);
+        vco.Fmax.SetValue(c.upper * 1.05);
+        vco.Kv.SetValue(10e6);
+        spec->customKv = 10e6;
+    }
     return spec;
 }
 
