@@ -68,7 +68,7 @@ void BM_FreqDomainRecompute(benchmark::State& state) {
     PLLReportStatistics stats;
     ReportDesignInputs design;
     design.carrierFrequency = 868.3e6;
-    std::vector<ReportWarning> warnings;
+    std::vector<StatisticsWarning> warnings;
     for (auto _ : state) {
         ComputeLoopSweep(sweep, values, parts, 1e3, 1e7, static_cast<int>(state.range(0)));
         warnings.clear();

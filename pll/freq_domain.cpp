@@ -256,15 +256,15 @@ void ELOFreqDomain::Recompute(YARecalcManager* context, int forced) {
     prescalerShown = 0;
 
     if (PLLReportStatistics* stats = design.GetReportStatistics()) {
-        std::vector<ReportWarning> warnings;
+        std::vector<StatisticsWarning> warnings;
         UpdateReportStatistics(*stats, sweep, parts, design.GetReportInputs(), warnings);
         LogWarnings(context, warnings);
     }
 }
 
-void ELOFreqDomain::LogWarnings(YARecalcManager* context, const std::vector<ReportWarning>& warnings) {
+void ELOFreqDomain::LogWarnings(YARecalcManager* context, const std::vector<StatisticsWarning>& warnings) {
     if (!context) return;
-    for (const ReportWarning& w : warnings) {
+    for (const StatisticsWarning& w : warnings) {
         ++context->warningCount;
         if (context->logView) {
             context->logView->LogMessage(w.id, w.detail);

@@ -66,7 +66,7 @@ double JitterUnitFactor(int units, double carrierFrequency) {
 }
 
 void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep, const LoopParts& parts,
-                            const ReportDesignInputs& design, std::vector<ReportWarning>& warnings) {
+                            const ReportDesignInputs& design, std::vector<StatisticsWarning>& warnings) {
     auto warn = [&](int id, std::string detail) { warnings.push_back({id, std::move(detail)}); };
     st.carrierFrequency = design.carrierFrequency;
 

@@ -120,10 +120,10 @@ struct PLLReportStatistics {
 };
 
 // One warning of the statistics update: a message id and its detail text.
-struct ReportWarning {
+struct StatisticsWarning {
     int id = 0;
     std::string detail;
-    bool operator==(const ReportWarning&) const = default;
+    bool operator==(const StatisticsWarning&) const = default;
 };
 
 // What the statistics need of the design besides the analysis.
@@ -144,7 +144,7 @@ double JitterUnitFactor(int units, double carrierFrequency);
 // Refreshes every statistic from a finished sweep; problems become warnings
 // in `warnings` (in the order they arise), nothing throws.
 void UpdateReportStatistics(PLLReportStatistics& stats, const LoopSweepState& sweep, const LoopParts& parts,
-                            const ReportDesignInputs& design, std::vector<ReportWarning>& warnings);
+                            const ReportDesignInputs& design, std::vector<StatisticsWarning>& warnings);
 
 // The texts of the report page besides the statistics.
 struct PLLReportText {

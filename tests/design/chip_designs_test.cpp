@@ -4,6 +4,7 @@
 // centre has N within the chip's counters, and a band far below what the
 // chip's N counter can reach is refused with the messages and no plan.
 
+#include "tests/support/shipped_templates.h"
 #include "design/design_context.h"
 #include "platform/ui_services.h"
 #include "pll/chip_source.h"
@@ -78,6 +79,7 @@ std::vector<std::string> TakeMessages() {
 }
 
 TEST(ChipDesigns, EveryChipPlansItsBand) {
+    qwtest::ShippedTemplates templates;
     TakeMessages();
     for (const ChipBand& c : kChips) {
         SCOPED_TRACE(c.chip);
@@ -109,6 +111,7 @@ TEST(ChipDesigns, EveryChipPlansItsBand) {
 }
 
 TEST(ChipDesigns, ABandBelowTheNCounterIsRefused) {
+    qwtest::ShippedTemplates templates;
     // At 2 MHz, N 23 needs a PD frequency of at most 87 kHz, but 10 MHz divided
     // by the largest R counter of these chips stays far above it; there is no
     // Frequency Wizard here, so the design keeps the plan it had (none).

@@ -2,6 +2,7 @@
 // links it makes between the model objects, and making a specification
 // current for a transmitter chip, a transceiver and the divider-record chip.
 
+#include "tests/support/shipped_templates.h"
 #include "design/design_context.h"
 #include "design/design_ui.h"
 #include "elements/library_object.h"
@@ -77,6 +78,7 @@ protected:
         return spec;
     }
 
+    qwtest::ShippedTemplates shipped; // the aux-data models bind to them
     qwtest::FakeDesignDocument doc;
     QorDesignContext context{&doc.owner, AuxDataPath()};
 };
@@ -398,7 +400,7 @@ TEST_F(DesignContextTest, ApplyingATransmitterDesign) {
     spec->templateDefaults->BindTemplate(nullptr);
     std::string text = ".model T\nloopBW = 50000\npaLevel = 5\n.endmodel\n", errors;
     EXPECT_TRUE(spec->templateDefaults->ParseModel(&text, errors)) << errors;
-    SetTemplateManager(nullptr);
+    SetTemplateManager(&shipped.manager);
 
     std::vector<double> storedBandwidths, paLevels;
     std::vector<std::pair<int, int>> filterTypes;

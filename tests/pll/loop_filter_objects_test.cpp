@@ -548,65 +548,15 @@ TEST(OpAmpObject, RailChecksDecideWhenAStepIsShortened) {
 
 namespace {
 
-// The chip-data fields the integrated filter reads, for parsing the authored
-// mode table of the chip with the on-chip filter.
-const char kChipDataTemplate[] = R"(
-template ChipData
-    entry string Mode
-        library Mode
-    end
-    entry double ModeFlags
-        library ModeFlags
-    end
-    entry double DRmin
-        library DRmin
-    end
-    entry double DRmax
-        library DRmax
-    end
-    entry double Icp
-        library Icp
-    end
-    entry double IcpLPF
-        library IcpLPF
-    end
-    entry double R1p
-        library R1p
-    end
-    entry double C1p
-        library C1p
-    end
-    entry double Cz
-        library Cz
-    end
-    entry double R2pi
-        library R2pi
-    end
-    entry double C2pi
-        library C2pi
-    end
-    entry double R2pl
-        library R2pl
-    end
-    entry double C2pl
-        library C2pl
-    end
-    entry double KvTable
-        library KvTable
-    end
-    entry double KvLPF
-        library KvLPF
-    end
-end
-)";
-
+// The authored mode table of the chip with the on-chip filter, parsed with the
+// chip-data fields that the loop-filter templates declare.
 std::unique_ptr<LibraryObject> AuthoredModeTable(ELObjTemplateManager& templates) {
     const std::string text =
         qw::ReadFileText(qwtest::SourceDir() / "data/libraries/auxData/loop_filters.txt");
     const std::size_t begin = text.find(".model \"ZR414\"");
     const std::size_t end = text.find(".endmodel", begin);
     std::string model = text.substr(begin, end + 9 - begin) + "\n";
-    ReadTemplateSource(kChipDataTemplate, templates);
+    ReadTemplateSource(qw::ReadFileText(qwtest::SourceDir() / "data/templates/loop_filters.txt"), templates);
     auto object = std::make_unique<LibraryObject>("ChipData");
     object->BindTemplate(templates.Find("ChipData"));
     std::string errors;
@@ -617,42 +567,52 @@ std::unique_ptr<LibraryObject> AuthoredModeTable(ELObjTemplateManager& templates
 } // namespace
 
 TEST(IntegratedLoopFilter, ModeRowsFromTheChipTable) {
+    ELObjTemplateManager chipData;
     Design d;
-    d.context.auxData = AuthoredModeTable(d.templates);
+    d.context.auxData = AuthoredModeTable(chipData);
     d.context.spec.chipCode = 4140;
     d.context.spec.vcoDivider = 1;
     d.context.spec.changeFlags = DesignSpecification::NewDesign;
-    // The loop gain of the chip at 915 MHz: N = 915 / 26 = 35.19, Kv 10 MHz/V.
+    // The loop gain of the chip at 915 MHz: N = 915 / 26 = 35.19 and the main
+    // Kv of its VCO's table, 82.5 MHz/V.
     auto icp = [&] { return d.pll.parameter.value; };
     d.context.rules.loopGainTerm = [&](double f) {
-        return icp() / lf::kTwoPi * 10e6 / (cd(0.0, 1.0) * f * 35.1923);
+        return icp() / lf::kTwoPi * 82.5e6 / (cd(0.0, 1.0) * f * (915.0 / 26.0));
     };
     ELO_LoopFilterManager manager(&d.doc.owner, d.context);
     manager.SetFilterType(3, 0);
     auto& f = *static_cast<ELO_LoopFilterIntegrated*>(manager.Filter());
+    f.LoadTables();
+    EXPECT_EQ(f.table.RowCount(), 3);
+    // The main sensitivity is the VCO's item of the same chip data (read by
+    // the VCO's area); here it is given as the chip's data gives it.
+    const double vcoKv[] = {860e6, 110e6, 900e6, 90e6, 930e6, 75e6, 960e6, 60e6};
+    f.table.kvTable.dimension(8);
+    for (int i = 0; i < 8; ++i) f.table.kvTable[i] = vcoKv[i];
 
     // Expected crossings from an independent nodal model of the two paths
-    // (kept beside the table's comment): about 31 kHz / 55 deg, 77 kHz /
-    // 54 deg and 200 kHz / 54 deg at 915 MHz.
+    // (a throwaway calculation of the circuits the table's comment names):
+    // 31.30 kHz / 58.33 deg, 76.55 kHz / 59.03 deg, 200.2 kHz / 59.35 deg.
     struct Case {
         double dataRate;
         const char* mode;
         double icp, lbw, pm;
-    } cases[] = {{9600, "Narrow", 0.5e-3, 31.3e3, 54.8},
-                 {10000, "Narrow", 0.5e-3, 31.3e3, 54.8},
-                 {38400, "Medium", 1e-3, 76.7e3, 54.3},
-                 {250000, "Wide", 2e-3, 202e3, 53.6},
-                 {1e6, "Wide", 2e-3, 202e3, 53.6}}; // above every DRmax: the last mode
+    } cases[] = {{9600, "Narrow", 0.5e-3, 31.30e3, 58.33},
+                 {10000, "Narrow", 0.5e-3, 31.30e3, 58.33},
+                 {38400, "Medium", 1e-3, 76.55e3, 59.03},
+                 {250000, "Wide", 2e-3, 200.2e3, 59.35},
+                 {1e6, "Wide", 2e-3, 200.2e3, 59.35}}; // above every DRmax: the last mode
     for (const Case& c : cases) {
         d.context.spec.dataRate = c.dataRate;
         f.Recompute(&d.doc.manager, 1);
         EXPECT_EQ(f.data.text, c.mode) << c.dataRate;
         EXPECT_EQ(d.pll.parameter.value, c.icp) << c.dataRate;
-        EXPECT_NEAR(f.loopBandwidth.value / c.lbw, 1.0, 0.02) << c.dataRate;
-        EXPECT_NEAR(f.phaseMargin.value, c.pm, 1.0) << c.dataRate;
+        EXPECT_NEAR(f.loopBandwidth.value / c.lbw, 1.0, 0.01) << c.dataRate;
+        EXPECT_NEAR(f.phaseMargin.value, c.pm, 0.5) << c.dataRate;
         const double fc = f.loopBandwidth.value;
         EXPECT_NEAR(std::abs(f.ForwardGain(fc) * f.GetImpedance(fc)), 1.0, 0.01);
     }
+    // KvLPF / KvTable at 915 MHz: 16.5 / 82.5.
     EXPECT_NEAR(f.coefficients.kvRatio, 0.2, 1e-12);
 
     // The same chip keeps the loaded table; another chip reloads it.

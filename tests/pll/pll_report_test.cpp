@@ -29,8 +29,8 @@ struct ReportFixture {
         ComputeLoopSweep(sweep, loop.values, loop.parts, fmin, 1e7, 10);
         design.carrierFrequency = 868.3e6;
     }
-    std::vector<ReportWarning> Update() {
-        std::vector<ReportWarning> w;
+    std::vector<StatisticsWarning> Update() {
+        std::vector<StatisticsWarning> w;
         UpdateReportStatistics(stats, sweep, loop.parts, design, w);
         return w;
     }
@@ -75,7 +75,7 @@ TEST(PLLReportStatistics, WarningsForBandsOutsideTheSweepAndBadSettings) {
         const char* what;
         double fmin;
         void (*setup)(PLLReportStatistics&);
-        std::vector<ReportWarning> expected;
+        std::vector<StatisticsWarning> expected;
     };
     const std::string outside = " channel not within limits of frequency domain analysis";
     const Case cases[] = {

@@ -189,10 +189,10 @@ TEST(LoopFilterReview, OpenLoopGainAndPhaseOfEachFilterType) {
         }
     }
     // The integrated filter of the chip with the on-chip filter, with its
-    // first mode's values typed in (Icp 0.5 mA, Kv 10 MHz/V, N 35.19).
+    // first mode's values typed in (Icp 0.5 mA, Kv 82.5 MHz/V, N 915/26).
     context.spec.chipCode = 4140;
     context.rules.loopGainTerm = [&](double f) {
-        return pll.parameter.value / (2 * M_PI) * 10e6 / (cd(0, 1) * f * 35.1923);
+        return pll.parameter.value / (2 * M_PI) * 82.5e6 / (cd(0, 1) * f * (915.0 / 26.0));
     };
     {
         ELO_LoopFilterManager manager(&doc.owner, context);
@@ -200,8 +200,8 @@ TEST(LoopFilterReview, OpenLoopGainAndPhaseOfEachFilterType) {
         auto& f = static_cast<ELO_LoopFilterIntegrated&>(*manager.Filter());
         pll.parameter.SetValue(0.5e-3, 0);
         const std::pair<ELDouble*, double> values[] = {
-            {&f.icpLpf, 0.5e-3}, {&f.r1p, 6.8e3},    {&f.c1p, 130e-12}, {&f.cz, 15e-9},
-            {&f.r2pi, 1.5e3},    {&f.c2pi, 820e-12}, {&f.r2pl, 10e3},   {&f.c2pl, 68e-12}};
+            {&f.icpLpf, 0.5e-3}, {&f.r1p, 820.0},   {&f.c1p, 1.1e-9}, {&f.cz, 120e-9},
+            {&f.r2pi, 180.0},    {&f.c2pi, 6.8e-9}, {&f.r2pl, 10e3},  {&f.c2pl, 68e-12}};
         for (const auto& [p, v] : values) p->SetValue(v, 0);
         f.table.kvTable = Vector<double>();
         f.coefficients.kvRatio = 0.2;
