@@ -129,30 +129,63 @@ void QorDesignContext::Serialize(qw::Archive& ar) {
     }
 }
 
-bool SaveDesignFile(const std::string& path, QorDesignContext& context, std::string& error) {
+namespace {
+
+void WriteDesign(qw::Archive& ar, QorDesignContext& context) {
+    ar.WriteString(kTitle);
+    ar.WriteUInt16(kFileVersion);
+    ar.WriteUInt16(0);
+    ar.WriteUInt16(0);
+    ar.WriteString(context.programName);
+    context.Serialize(ar);
+}
+
+} // namespace
+
+bool SaveDesignBytes(QorDesignContext& context, std::vector<std::uint8_t>& bytes, std::string& error) {
     try {
         qw::Archive ar;
-        ar.WriteString(kTitle);
-        ar.WriteUInt16(kFileVersion);
-        ar.WriteUInt16(0);
-        ar.WriteUInt16(0);
-        ar.WriteString(context.programName);
-        context.Serialize(ar);
-        const auto& bytes = ar.Bytes();
+        WriteDesign(ar, context);
+        bytes = ar.TakeBytes();
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    return false;
+}
+
+bool SaveDesignFile(const std::string& path, QorDesignContext& context, std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!SaveDesignBytes(context, bytes, why)) {
+        error = "The design could not be saved to \"" + path + "\": " + why;
+        return false;
+    }
+    try {
         qw::WriteFileAtomically(std::filesystem::path(path), bytes.data(), bytes.size());
         return true;
-    } catch (const qw::FileError& e) {
+    } catch (const std::exception& e) {
         error = "The design could not be saved to \"" + path + "\": " + e.what() +
                 " The file that was there is unchanged.";
-    } catch (const std::exception& e) {
-        error = "The design could not be saved to \"" + path + "\": " + e.what();
     }
     return false;
 }
 
 bool LoadDesignFile(const std::string& path, QorDesignContext& context, std::string& error) {
+    std::vector<std::uint8_t> bytes;
     try {
-        qw::Archive ar(qw::ReadFileBytes(std::filesystem::path(path)), path);
+        bytes = qw::ReadFileBytes(std::filesystem::path(path));
+    } catch (const std::exception& e) {
+        error = "The design file \"" + path + "\" could not be read: " + e.what();
+        return false;
+    }
+    return LoadDesignBytes(std::move(bytes), path, context, error);
+}
+
+bool LoadDesignBytes(std::vector<std::uint8_t> bytes, const std::string& path, QorDesignContext& context,
+                     std::string& error) {
+    try {
+        qw::Archive ar(std::move(bytes), path);
         if (ar.ReadString() != kTitle) {
             error = "The file \"" + path + "\" is not a Quenwick design.";
             return false;
@@ -177,8 +210,6 @@ bool LoadDesignFile(const std::string& path, QorDesignContext& context, std::str
         return true;
     } catch (const qw::ArchiveError& e) {
         error = DescribeArchiveError(path, e);
-    } catch (const qw::FileError& e) {
-        error = "The design file \"" + path + "\" could not be read: " + e.what();
     } catch (const std::exception& e) {
         error = "The design file \"" + path + "\" could not be opened: " + e.what();
     }

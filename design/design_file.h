@@ -10,7 +10,9 @@
 // refused with a message that names the file and what is wrong, and nothing
 // of it is kept.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class QorDesignContext;
 
@@ -22,3 +24,11 @@ bool SaveDesignFile(const std::string& path, QorDesignContext& context, std::str
 // puts a message naming the file and the fault in `error`; the context must
 // then be discarded.
 bool LoadDesignFile(const std::string& path, QorDesignContext& context, std::string& error);
+
+// The same as LoadDesignFile for a design already in memory; `name` stands
+// for the file in messages.
+bool LoadDesignBytes(std::vector<std::uint8_t> bytes, const std::string& name, QorDesignContext& context,
+                     std::string& error);
+// The bytes SaveDesignFile writes; false with the reason when a record
+// cannot be written.
+bool SaveDesignBytes(QorDesignContext& context, std::vector<std::uint8_t>& bytes, std::string& error);
