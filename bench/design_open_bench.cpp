@@ -40,7 +40,8 @@ std::string SavedDesign(const designfile::ChipBand& chip, std::string& error) {
     designfile::InstallTemplates(StageDir());
     const fs::path path = fs::temp_directory_path() / ("qw_bench_" + std::string(chip.chip) + ".qor");
     designfile::DesignRig rig(StageDir());
-    if (!rig.NewDesign(chip, SourceDir(), error) || !SaveDesignFile(path.string(), rig.context, error)) return {};
+    if (!rig.NewDesign(chip, SourceDir(), error) || !SaveDesignFile(path.string(), rig.context, error))
+        return {};
     return saved[chip.chip] = path.string();
 }
 

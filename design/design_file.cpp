@@ -19,14 +19,22 @@ constexpr std::uint16_t kDividerRecordVersion = 1;
 // The model records in the order the design keeps its objects; the report is
 // rebuilt on opening and never stored.
 constexpr DesignContext::Model kStoredModels[] = {
-    DesignContext::Model::WizData,          DesignContext::Model::RadioLink,
-    DesignContext::Model::CrystalOsc,       DesignContext::Model::PLL,
-    DesignContext::Model::LoopFilterManager, DesignContext::Model::LockDetect,
-    DesignContext::Model::VCO,              DesignContext::Model::OutputMatching,
-    DesignContext::Model::Transmitter,      DesignContext::Model::Receiver,
-    DesignContext::Model::PacketFormat,     DesignContext::Model::Sync,
-    DesignContext::Model::PowerCons,        DesignContext::Model::Frequency,
-    DesignContext::Model::SpectrumAnalyser, DesignContext::Model::FreqDomain,
+    DesignContext::Model::WizData,
+    DesignContext::Model::RadioLink,
+    DesignContext::Model::CrystalOsc,
+    DesignContext::Model::PLL,
+    DesignContext::Model::LoopFilterManager,
+    DesignContext::Model::LockDetect,
+    DesignContext::Model::VCO,
+    DesignContext::Model::OutputMatching,
+    DesignContext::Model::Transmitter,
+    DesignContext::Model::Receiver,
+    DesignContext::Model::PacketFormat,
+    DesignContext::Model::Sync,
+    DesignContext::Model::PowerCons,
+    DesignContext::Model::Frequency,
+    DesignContext::Model::SpectrumAnalyser,
+    DesignContext::Model::FreqDomain,
     DesignContext::Model::TimeDomain,
 };
 
@@ -36,9 +44,9 @@ void SerializePlan(qw::Archive& ar, FreqPlan& plan) {
         ar.WriteDouble(plan.crystal);
         ar.WriteDouble(plan.planDataRate);
         ar.WriteDouble(plan.pdFrequency);
-        for (std::int32_t v : {plan.rDivider, plan.refDoubler, plan.dividerFactor, plan.indexCounter,
-                               plan.bbosClockDivide, plan.demodClockDivide, plan.cdrClockDivide,
-                               plan.sequencerClockDivide, plan.planValid})
+        for (std::int32_t v :
+             {plan.rDivider, plan.refDoubler, plan.dividerFactor, plan.indexCounter, plan.bbosClockDivide,
+              plan.demodClockDivide, plan.cdrClockDivide, plan.sequencerClockDivide, plan.planValid})
             ar.WriteInt32(v);
         ar.WriteString(plan.errorText);
         ar.WriteString(plan.reportText);
@@ -50,9 +58,9 @@ void SerializePlan(qw::Archive& ar, FreqPlan& plan) {
     plan.crystal = ar.ReadDouble();
     plan.planDataRate = ar.ReadDouble();
     plan.pdFrequency = ar.ReadDouble();
-    for (std::int32_t* v : {&plan.rDivider, &plan.refDoubler, &plan.dividerFactor, &plan.indexCounter,
-                            &plan.bbosClockDivide, &plan.demodClockDivide, &plan.cdrClockDivide,
-                            &plan.sequencerClockDivide, &plan.planValid})
+    for (std::int32_t* v :
+         {&plan.rDivider, &plan.refDoubler, &plan.dividerFactor, &plan.indexCounter, &plan.bbosClockDivide,
+          &plan.demodClockDivide, &plan.cdrClockDivide, &plan.sequencerClockDivide, &plan.planValid})
         *v = ar.ReadInt32();
     plan.errorText = ar.ReadString();
     plan.reportText = ar.ReadString();
@@ -79,7 +87,8 @@ void SerializeDivider(qw::Archive& ar, DividerRecord& d) {
 std::string DescribeArchiveError(const std::string& path, const qw::ArchiveError& e) {
     const std::string at = " (at byte " + std::to_string(e.offset) + ", reading " + e.field + ")";
     if (e.kind == qw::ArchiveError::EndOfFile)
-        return "The design file \"" + path + "\" is truncated: it ends before the design is complete" + at + ".";
+        return "The design file \"" + path + "\" is truncated: it ends before the design is complete" + at +
+               ".";
     return "The design file \"" + path + "\" is damaged: " + e.field + " is not valid" + " (at byte " +
            std::to_string(e.offset) + ").";
 }
@@ -193,8 +202,9 @@ bool LoadDesignBytes(std::vector<std::uint8_t> bytes, const std::string& path, Q
         const auto version = static_cast<std::int16_t>(ar.ReadUInt16());
         const auto second = static_cast<std::int16_t>(ar.ReadUInt16());
         if (version > static_cast<std::int16_t>(kFileVersion) || second > 0) {
-            error = "The design file \"" + path + "\" was written by a newer version of Quenwick (file version " +
-                    std::to_string(version) + "." + std::to_string(second) + ") and cannot be opened.";
+            error = "The design file \"" + path +
+                    "\" was written by a newer version of Quenwick (file version " + std::to_string(version) +
+                    "." + std::to_string(second) + ") and cannot be opened.";
             return false;
         }
         ar.ReadUInt16(); // reserved

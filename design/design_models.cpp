@@ -20,7 +20,8 @@
 namespace {
 
 template <class T>
-void Add(std::vector<std::unique_ptr<ELObject>>& models, YAWorkbookDocObject* document, QorDesignContext& context) {
+void Add(std::vector<std::unique_ptr<ELObject>>& models, YAWorkbookDocObject* document,
+         QorDesignContext& context) {
     auto object = std::make_unique<T>(document, context);
     object->BindTemplate();
     models.push_back(std::move(object));
@@ -28,7 +29,8 @@ void Add(std::vector<std::unique_ptr<ELObject>>& models, YAWorkbookDocObject* do
 
 } // namespace
 
-std::vector<std::unique_ptr<ELObject>> CreateDesignModels(YAWorkbookDocObject* document, QorDesignContext& context) {
+std::vector<std::unique_ptr<ELObject>> CreateDesignModels(YAWorkbookDocObject* document,
+                                                          QorDesignContext& context) {
     std::vector<std::unique_ptr<ELObject>> models;
     Add<ELOWizData>(models, document, context);
     Add<ELORadioLink>(models, document, context);

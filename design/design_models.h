@@ -14,7 +14,8 @@ class YAWorkbookDocObject;
 // registered on `context`. The objects must be destroyed before the context;
 // destroy them in reverse order (the vector's own order of destruction is
 // front to back, so call clear() through DestroyDesignModels).
-std::vector<std::unique_ptr<ELObject>> CreateDesignModels(YAWorkbookDocObject* document, QorDesignContext& context);
+std::vector<std::unique_ptr<ELObject>> CreateDesignModels(YAWorkbookDocObject* document,
+                                                          QorDesignContext& context);
 
 // Destroys the objects last-created first, so that no object outlives one it
 // was created after.

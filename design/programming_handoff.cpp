@@ -37,16 +37,22 @@ bool EndsWithExe(const std::string& name) {
 double LoOffset(int chipCode) {
     switch (chipCode) {
     case 4110:
-    case 4111: return 0.2e6;
+    case 4111:
+        return 0.2e6;
     case 4120:
     case 4121:
-    case 4122: return 0.1e6;
-    case 4150: return 0.0;
-    default: return -1.0;
+    case 4122:
+        return 0.1e6;
+    case 4150:
+        return 0.0;
+    default:
+        return -1.0;
     }
 }
 
-bool IsFamilyB(int chipCode) { return chipCode >= 4120 && chipCode <= 4122; }
+bool IsFamilyB(int chipCode) {
+    return chipCode >= 4120 && chipCode <= 4122;
+}
 
 } // namespace
 
@@ -223,7 +229,10 @@ void QorDesignContext::WriteProgrammingIni(SimpleIniFile& ini) {
         if (handoff::IsFamilyB(spec.chipCode)) {
             fskKeys();
         } else {
-            const int code = plan.indexCounter == 32 ? 1 : plan.indexCounter == 64 ? 2 : plan.indexCounter == 128 ? 3 : 0;
+            const int code = plan.indexCounter == 32    ? 1
+                             : plan.indexCounter == 64  ? 2
+                             : plan.indexCounter == 128 ? 3
+                                                        : 0;
             ini.SetInt("INDEX_COUNTER", code);
             ini.SetInt("DIVIDER_FACTOR", plan.dividerFactor);
             ini.SetInt("GFSK_MOD_CONTROL", plan.gfskModControl);
@@ -231,14 +240,17 @@ void QorDesignContext::WriteProgrammingIni(SimpleIniFile& ini) {
         break;
     case ModulationCode::FSK:
     case ModulationCode::FSK3:
-    case ModulationCode::FSK4: fskKeys(); break;
+    case ModulationCode::FSK4:
+        fskKeys();
+        break;
     case ModulationCode::RCFSK:
     case ModulationCode::RCFSK3:
     case ModulationCode::RCFSK4:
         ini.SetDouble("Alpha", wiz ? wiz->alpha.value : 0.0);
         fskKeys();
         break;
-    default: break;
+    default:
+        break;
     }
     ini.ClearCurrentSection();
 
@@ -247,7 +259,8 @@ void QorDesignContext::WriteProgrammingIni(SimpleIniFile& ini) {
         if (entry.writeProgrammingIni) entry.writeProgrammingIni(ini);
         ini.ClearCurrentSection();
     };
-    for (Model kind : {Model::WizData, Model::CrystalOsc, Model::PLL, Model::VCO, Model::Transmitter}) writer(kind);
+    for (Model kind : {Model::WizData, Model::CrystalOsc, Model::PLL, Model::VCO, Model::Transmitter})
+        writer(kind);
     if (spec.HasDesignFlag(DesignSpecification::TransmitterOnly)) return;
     writer(Model::Receiver);
     ini.SetSection("Rx");

@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
         designfile::DesignRig rig(stage);
         std::string error;
         std::vector<std::uint8_t> bytes;
-        if (!rig.NewDesign(*designfile::FindChip(chip), source, error) || !SaveDesignBytes(rig.context, bytes, error)) {
+        if (!rig.NewDesign(*designfile::FindChip(chip), source, error) ||
+            !SaveDesignBytes(rig.context, bytes, error)) {
             std::fprintf(stderr, "%s: %s\n", chip, error.c_str());
             continue;
         }

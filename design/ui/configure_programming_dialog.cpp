@@ -16,7 +16,9 @@
 
 namespace {
 
-QString ToQt(const std::string& s) { return QString::fromStdString(s); }
+QString ToQt(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 } // namespace
 
@@ -91,8 +93,8 @@ void ConfigureProgrammingDialog::Browse() {
     if (chooseFolder)
         chosen = chooseFolder(start);
     else
-        chosen = QFileDialog::getExistingDirectory(this, "Choose directory where Programming Software is installed",
-                                                   start);
+        chosen = QFileDialog::getExistingDirectory(
+            this, "Choose directory where Programming Software is installed", start);
     if (chosen.isEmpty()) return;
     folderEdit_->setText(chosen);
     UpdateList();
@@ -121,7 +123,8 @@ bool RunConfigureProgramming(QorDesignContext& context, QWidget* parent,
                                       context.programFound ? context.programName : std::string(), parent);
     const bool ok = configure ? configure(dialog) : dialog.exec() == QDialog::Accepted;
     if (!ok) return false;
-    if (dialog.Folder() != folder) SetAppFolder(handoff::kProgrammingFolder, handoff::NormaliseFolder(dialog.Folder()));
+    if (dialog.Folder() != folder)
+        SetAppFolder(handoff::kProgrammingFolder, handoff::NormaliseFolder(dialog.Folder()));
     context.programName = dialog.ChosenProgram();
     handoff::FindProgrammingProgram(GetAppFolder(handoff::kProgrammingFolder), context.Spec().chipName,
                                     context.programName, context.programFound);

@@ -80,12 +80,13 @@ inline bool InstallTemplates(const std::filesystem::path& stageDir) {
 
 // A specification for the chip, as the new-design wizard leaves it: chip and
 // its record, band and channels, crystal, data rate and modulation.
-inline std::unique_ptr<DesignSpecification> MakeSpec(const ChipBand& c, const std::filesystem::path& sourceDir,
-                                                     std::string& error) {
+inline std::unique_ptr<DesignSpecification>
+MakeSpec(const ChipBand& c, const std::filesystem::path& sourceDir, std::string& error) {
     auto spec = std::make_unique<DesignSpecification>();
     spec->SetChipName(c.chip);
     spec->chipRecord = std::make_unique<SynthChipContext>();
-    if (!LoadChipSource(sourceDir / "data" / "chips" / (std::string(c.chip) + ".chip"), *spec->chipRecord, error))
+    if (!LoadChipSource(sourceDir / "data" / "chips" / (std::string(c.chip) + ".chip"), *spec->chipRecord,
+                        error))
         return nullptr;
     const double width = 25e3;
     const int n = static_cast<int>(std::floor((c.upper - c.lower) / width + 0.5));

@@ -177,12 +177,13 @@ TEST_F(DesignFileTest, TheDocumentsOwnRecordsHaveTheirFixedLayout) {
 
     ByteBuilder expected;
     expected.str("Quenwick").u16(2).u16(0).u16(0).str("ZR411Prog");
-    expected.u16(2);                                          // context record version
-    expected.u16(1).i32(0x1000001).i32(3).i32(2).i32(2);      // options: bits, E24, E12, spare E12
+    expected.u16(2);                                           // context record version
+    expected.u16(1).i32(0x1000001).i32(3).i32(2).i32(2);       // options: bits, E24, E12, spare E12
     expected.u16(2).i32(0x20).str("T").str("ZR411").i32(4110); // specification
     expected.f64(433.05e6).f64(434.79e6).f64(25e3).f64(433.0625e6).f64(434.7775e6).f64(25e3);
     expected.i32(2).i32(0).i32(16383).f64(10e6).f64(19200).i32(3).f64(50).f64(20e3).i32(1).i32(2);
-    expected.i32(0x2002).f64(9.8304e6).i32(1).i32(0).f64(12e6).str("V").str("L").i32(2).i32(2).str("M").str("O");
+    expected.i32(0x2002).f64(9.8304e6).i32(1).i32(0).f64(12e6).str("V").str("L").i32(2).i32(2).str("M").str(
+        "O");
     expected.f64(5).f64(0).f64(20).f64(15).f64(2);
     expected.i32(0); // no chip record, and nothing in its place
     expected.raw(customVco.Bytes()).raw(libraryVco.Bytes());
@@ -195,7 +196,8 @@ TEST_F(DesignFileTest, TheDocumentsOwnRecordsHaveTheirFixedLayout) {
     ASSERT_TRUE(SaveDesignFile(path.string(), c, error)) << error;
     const Bytes file = Read(path);
     ASSERT_GE(file.size(), expected.bytes.size());
-    EXPECT_TRUE(Bytes(file.begin(), file.begin() + static_cast<long>(expected.bytes.size())) == expected.bytes);
+    EXPECT_TRUE(Bytes(file.begin(), file.begin() + static_cast<long>(expected.bytes.size())) ==
+                expected.bytes);
     // The model records follow; the report is not among them, so the file
     // ends with the last stored object's record.
     EXPECT_GT(file.size(), expected.bytes.size());
@@ -233,7 +235,8 @@ TEST_F(DesignFileTest, VersionOneDesignsOpenWithTheDefaultsOfTheFieldsTheyLack) 
     ar.WriteString(s.templateName);
     ar.WriteString(s.chipName);
     ar.WriteInt32(s.chipCode);
-    for (double v : {s.bandLower, s.bandUpper, s.channelWidth, s.firstChannel, s.lastChannel, s.channelSpacing})
+    for (double v :
+         {s.bandLower, s.bandUpper, s.channelWidth, s.firstChannel, s.lastChannel, s.channelSpacing})
         ar.WriteDouble(v);
     ar.WriteInt32(s.vcoDivider);
     ar.WriteInt32(s.counterSeesVco);
@@ -250,8 +253,8 @@ TEST_F(DesignFileTest, VersionOneDesignsOpenWithTheDefaultsOfTheFieldsTheyLack) 
     const FreqPlan& p = source.context.Plan();
     ar.WriteUInt16(1);
     for (double v : {p.crystal, p.planDataRate, p.pdFrequency}) ar.WriteDouble(v);
-    for (int v : {p.rDivider, p.refDoubler, p.dividerFactor, p.indexCounter, p.bbosClockDivide, p.demodClockDivide,
-                  p.cdrClockDivide, p.sequencerClockDivide, p.planValid})
+    for (int v : {p.rDivider, p.refDoubler, p.dividerFactor, p.indexCounter, p.bbosClockDivide,
+                  p.demodClockDivide, p.cdrClockDivide, p.sequencerClockDivide, p.planValid})
         ar.WriteInt32(v);
     ar.WriteString(p.errorText);
     ar.WriteString(p.reportText);

@@ -7,15 +7,15 @@
 #include "design_file_fixture.h"
 #include "framework/ini_text.h"
 #include "link/wizard_data.h"
-#include "pll/frequency_object.h"
 #include "platform/files.h"
+#include "pll/frequency_object.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
 #include <clocale>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -130,7 +130,8 @@ using Keys_ = std::vector<std::string>;
 
 // The receiver-writer keys and the clock dividers that follow them.
 const Keys_ kReceiverKeys = {"LNA_MODE", "LNA_GAIN", "MIXER_LINEARITY", "IF_BW", "DEMOD"};
-const Keys_ kClockKeys = {"BBOS_CLK_DIVIDE", "DEMOD_CLK_DIVIDE", "CDR_CLOCK_DIVIDE", "SEQUENCER_CLOCK_DIVIDE"};
+const Keys_ kClockKeys = {"BBOS_CLK_DIVIDE", "DEMOD_CLK_DIVIDE", "CDR_CLOCK_DIVIDE",
+                          "SEQUENCER_CLOCK_DIVIDE"};
 
 Keys_ Join(std::initializer_list<Keys_> parts) {
     Keys_ all;
@@ -147,7 +148,8 @@ TEST_F(HandoffTextTest, TransceiverWithLoKeys) {
     EXPECT_EQ(Keys(s, "File"), (Keys_{"path", "Version"}));
     EXPECT_EQ(Value(s, "File", "path"), "\"/designs/a b/link.qor\"");
     EXPECT_EQ(Value(s, "File", "Version"), "1");
-    EXPECT_EQ(Keys(s, "Phy"), (Keys_{"Chip", "Modulation", "TX_FREQUENCY_DEVIATION", "Deviation_kHz", "BaudRate"}));
+    EXPECT_EQ(Keys(s, "Phy"),
+              (Keys_{"Chip", "Modulation", "TX_FREQUENCY_DEVIATION", "Deviation_kHz", "BaudRate"}));
     EXPECT_EQ(Value(s, "Phy", "Chip"), "ZR411");
     EXPECT_EQ(Value(s, "Phy", "Modulation"), "FSK");
     EXPECT_EQ(Value(s, "Phy", "TX_FREQUENCY_DEVIATION"), "37");
@@ -156,7 +158,7 @@ TEST_F(HandoffTextTest, TransceiverWithLoKeys) {
     ASSERT_GE(tx.size(), 4u);
     EXPECT_EQ(Keys_(tx.begin(), tx.begin() + 4), (Keys_{"Frequency", "INT", "FRAC", "PALevel"}));
     EXPECT_EQ(Value(s, "Tx", "Frequency"), "433.920000");
-    EXPECT_EQ(Value(s, "Tx", "INT"), "43");    // 43.7 truncated
+    EXPECT_EQ(Value(s, "Tx", "INT"), "43");     // 43.7 truncated
     EXPECT_EQ(Value(s, "Tx", "FRAC"), "12345"); // 12345.9 truncated
     EXPECT_EQ(Keys(s, "Rx"), Join({{"LO_Frequency", "LO_INT", "LO_FRAC"}, kReceiverKeys, kClockKeys}));
     EXPECT_EQ(Value(s, "Rx", "LO_Frequency"), "433.720000"); // 433.92 MHz less 0.2 MHz
@@ -172,7 +174,8 @@ TEST_F(HandoffTextTest, TransceiverWithLoKeys) {
     EXPECT_NEAR(lo, 433.72e6, unit / m);
     const Keys_ pll = Keys(s, "PLL");
     ASSERT_GE(pll.size(), 4u);
-    EXPECT_EQ(Keys_(pll.begin(), pll.begin() + 4), (Keys_{"CrystalFreq", "RefDivider", "RefDoubler", "IcpIndex"}));
+    EXPECT_EQ(Keys_(pll.begin(), pll.begin() + 4),
+              (Keys_{"CrystalFreq", "RefDivider", "RefDoubler", "IcpIndex"}));
     EXPECT_EQ(Keys(s, "Sync").front(), "SyncDetect");
 }
 
@@ -208,10 +211,16 @@ TEST_F(HandoffTextTest, ModulationKeys) {
     } cases[] = {
         {"ZR411", ModulationCode::GOOK, {"INDEX_COUNTER", "DIVIDER_FACTOR"}, {"64", "5"}},
         // 64 is the third of 16, 32, 64, 128.
-        {"ZR411", ModulationCode::GFSK, {"INDEX_COUNTER", "DIVIDER_FACTOR", "GFSK_MOD_CONTROL"}, {"2", "5", "3"}},
+        {"ZR411",
+         ModulationCode::GFSK,
+         {"INDEX_COUNTER", "DIVIDER_FACTOR", "GFSK_MOD_CONTROL"},
+         {"2", "5", "3"}},
         {"ZR412", ModulationCode::GFSK, {"TX_FREQUENCY_DEVIATION", "Deviation_kHz"}, {"37", "12.345000"}},
         {"ZR411", ModulationCode::FSK4, {"TX_FREQUENCY_DEVIATION", "Deviation_kHz"}, {"37", "12.345000"}},
-        {"ZR411", ModulationCode::RCFSK, {"Alpha", "TX_FREQUENCY_DEVIATION", "Deviation_kHz"}, {"0.500000", "37", "12.345000"}},
+        {"ZR411",
+         ModulationCode::RCFSK,
+         {"Alpha", "TX_FREQUENCY_DEVIATION", "Deviation_kHz"},
+         {"0.500000", "37", "12.345000"}},
         {"ZR411", ModulationCode::ASK, {}, {}},
         {"ZR411", ModulationCode::DSSS1, {}, {}},
     };
@@ -240,7 +249,8 @@ TEST_F(HandoffTextTest, ValuesAreWrittenInTheCLocale) {
     HandoffDesign d("ZR411");
     const Sections s = d.Build();
     std::setlocale(LC_NUMERIC, saved.c_str());
-    EXPECT_EQ(Value(s, "Tx", "Frequency"), "433.920000") << (comma ? "decimal-comma locale" : "C locale only");
+    EXPECT_EQ(Value(s, "Tx", "Frequency"), "433.920000")
+        << (comma ? "decimal-comma locale" : "C locale only");
 }
 
 TEST_F(HandoffTextTest, ControlCharactersAreRefused) {
@@ -309,7 +319,8 @@ TEST_F(HandoffTextTest, ProgramStartsWithTheFileAsItsOnlyArgument) {
         return false;
     };
     EXPECT_FALSE(handoff::RunHandoff(design.string(), c, folder.string(), refuse, error));
-    EXPECT_EQ(error.rfind("CreateProcess failed: \"" + (folder / "ZR411 Eval \"v2\".exe").string() + "\"", 0), 0u)
+    EXPECT_EQ(error.rfind("CreateProcess failed: \"" + (folder / "ZR411 Eval \"v2\".exe").string() + "\"", 0),
+              0u)
         << error;
 }
 
@@ -349,9 +360,11 @@ TEST_F(HandoffTest, ProgramNamesMatchTheChipNameUpToItsDash) {
     };
     for (const auto& c : cases) EXPECT_EQ(handoff::NameStartsWithChip(c.text, c.chip), c.match) << c.text;
 
-    for (const char* bad : {"", ".", "..", "../ZR411", "a/ZR411", "a\\ZR411", "ZR411..x", "C:ZR411", "ZR\n411"})
+    for (const char* bad :
+         {"", ".", "..", "../ZR411", "a/ZR411", "a\\ZR411", "ZR411..x", "C:ZR411", "ZR\n411"})
         EXPECT_FALSE(handoff::IsBareProgramName(bad)) << bad;
-    for (const char* good : {"ZR411", "ZR411 Eval 2.1", "ZR411-x"}) EXPECT_TRUE(handoff::IsBareProgramName(good));
+    for (const char* good : {"ZR411", "ZR411 Eval 2.1", "ZR411-x"})
+        EXPECT_TRUE(handoff::IsBareProgramName(good));
 }
 
 TEST_F(HandoffTest, TheProgrammingProgramIsOneTheFolderLists) {
@@ -362,7 +375,7 @@ TEST_F(HandoffTest, TheProgrammingProgramIsOneTheFolderLists) {
     Touch(folder / "ZR412Lab.exe");
     Touch(folder / "ZR413Eval.txt");
     Touch(folder / "ZR413Eval.EXE"); // not a "*.exe" name here
-    Touch(dir / "ZR415Outside.exe");  // beside the folder, not in it
+    Touch(dir / "ZR415Outside.exe"); // beside the folder, not in it
     const std::string f = folder.string() + "/";
 
     struct Case {
@@ -395,4 +408,3 @@ TEST_F(HandoffTest, TheProgrammingProgramIsOneTheFolderLists) {
     EXPECT_EQ(handoff::NormaliseFolder("C:\\Programs\\\\"), "C:\\Programs/");
     EXPECT_EQ(handoff::NormaliseFolder(""), "");
 }
-

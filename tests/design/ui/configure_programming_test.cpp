@@ -91,15 +91,17 @@ TEST_F(ConfigureProgramming, TheCommandStoresTheChoiceAndFindsItAgain) {
     SetAppFolder(handoff::kProgrammingFolder, (dir / "b").string());
 
     // Two programs and no choice: none is found.
-    handoff::FindProgrammingProgram((dir / "a/").string(), "ZR412", context.programName, context.programFound);
+    handoff::FindProgrammingProgram((dir / "a/").string(), "ZR412", context.programName,
+                                    context.programFound);
     EXPECT_FALSE(context.programFound);
 
     // The user types folder a and picks the second program.
     const bool ok = RunConfigureProgramming(context, nullptr, [&](ConfigureProgrammingDialog& d) {
         EXPECT_EQ(Items(d), (QStringList{"ZR412Only"}));
         d.FolderEdit()->setText(QString::fromStdString((dir / "a").string()));
-        QTest::mouseClick(d.findChild<QPushButton*>(QString("control%1").arg(ConfigureProgrammingDialog::kUpdate)),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            d.findChild<QPushButton*>(QString("control%1").arg(ConfigureProgrammingDialog::kUpdate)),
+            Qt::LeftButton);
         d.ProgramList()->setCurrentRow(1);
         d.accept();
         return true;
