@@ -8,6 +8,7 @@
 #include "platform/clipboard_text.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/qt_services.h"
+#include "pll/ui/transient_progress.h"
 
 #include <clocale>
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     // The window layer's dialogs and views for the model's requests.
     InstallParameterDialogs();
     InstallPlotDialogs();
+    InstallTransientProgressBox(nullptr);
     RegisterWorksheetViewFactory();
     qw::SetClipboardTextWriter([](const std::string& text) { qw::SetClipboardText(text); });
 

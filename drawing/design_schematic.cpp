@@ -4,6 +4,7 @@
 #include "drawing/schematic_library.h"
 #include "drawing/view_services.h"
 #include "drawing/worksheet.h"
+#include "platform/record_version.h"
 
 #include <algorithm>
 
@@ -349,7 +350,8 @@ void QorSchematic::Serialize(qw::Archive& ar) {
         ar.WriteString(antennaCellName);
         return;
     }
-    int version = ar.ReadUInt16();
+    // Older versions read as before; a newer one is refused.
+    const int version = qw::ReadRecordVersion(ar, kRecordVersion, "design schematic record", 0);
     lockDetectType = ar.ReadInt32();
     flags = version >= 4 ? ar.ReadInt32() : 0;
     chipCellName = ar.ReadString();

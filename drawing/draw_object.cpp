@@ -6,6 +6,7 @@
 #include "drawing/plot_frames.h"
 #include "drawing/schematic_component.h"
 #include "drawing/sub_schematic.h"
+#include "framework/context_menu.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 
@@ -42,7 +43,7 @@ void DrawObject::SetView(CYAView*) {}
 bool DrawObject::OnContextMenu(qw::Point, CYAView*) {
     return false;
 }
-YAContextMenuHandler* DrawObject::GetContextMenuHandler(CYAView*) {
+std::unique_ptr<YAContextMenuHandler> DrawObject::GetContextMenuHandler(CYAView*) {
     return nullptr;
 }
 int DrawObject::OnViewCommand(int, int, const YADrawOptions*) {

@@ -130,7 +130,7 @@ public:
     // While the object is selected, an object that receives the view's
     // commands first: a new handler that the selection entry owns, or none.
     // (A raw pointer because the handler's class lives in the view layer.)
-    virtual YAContextMenuHandler* GetContextMenuHandler(CYAView* view);
+    virtual std::unique_ptr<YAContextMenuHandler> GetContextMenuHandler(CYAView* view);
     // A numbered command (ViewCommand); `options` carries the colours of
     // ApplyColours. Containers pass every command on to their children.
     virtual int OnViewCommand(int command, int value, const YADrawOptions* options);

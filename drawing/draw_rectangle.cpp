@@ -91,16 +91,18 @@ int YADrawRectangle::CreateHandles(SelectionManager* selection, bool) {
         CursorShape cursor;
     };
     static constexpr Made kOrder[] = {
-        {6, CursorShape::SizeNWSE}, {3, CursorShape::SizeNWSE}, {2, CursorShape::SizeNS},
-        {1, CursorShape::SizeNESW}, {4, CursorShape::SizeWE},   {7, CursorShape::SizeNS},
-        {8, CursorShape::SizeNESW}, {5, CursorShape::SizeWE},
+        {kHandleLeftTop, CursorShape::SizeNWSE},  {kHandleRightBottom, CursorShape::SizeNWSE},
+        {kHandleBottom, CursorShape::SizeNS},     {kHandleLeftBottom, CursorShape::SizeNESW},
+        {kHandleLeft, CursorShape::SizeWE},       {kHandleTop, CursorShape::SizeNS},
+        {kHandleRightTop, CursorShape::SizeNESW}, {kHandleRight, CursorShape::SizeWE},
     };
     constexpr int kFree = HandleFlag::Vertical | HandleFlag::Horizontal;
     for (const Made& m : kOrder)
         selection->AppendHandle(
             std::make_unique<RectangularHandle>(kFree, static_cast<int>(m.cursor), this, selection, m.type));
-    selection->AppendHandle(std::make_unique<RectangularHandle>(
-        HandleFlag::WholeObject | kFree, static_cast<int>(CursorShape::SizeAll), this, selection, 9));
+    selection->AppendHandle(std::make_unique<RectangularHandle>(HandleFlag::WholeObject | kFree,
+                                                                static_cast<int>(CursorShape::SizeAll), this,
+                                                                selection, kHandleWholeFrame));
     return 1;
 }
 
@@ -144,35 +146,35 @@ bool YADrawRectangle::HitTest(qw::Point p, int d) const {
 
 void YADrawRectangle::DragHandle(int handleType, qw::Point p) {
     switch (handleType) {
-    case 1:
+    case kHandleLeftBottom:
         frame.left = p.x;
         frame.bottom = p.y;
         break;
-    case 2:
+    case kHandleBottom:
         frame.bottom = p.y;
         break;
-    case 3:
+    case kHandleRightBottom:
         frame.right = p.x;
         frame.bottom = p.y;
         break;
-    case 4:
+    case kHandleLeft:
         frame.left = p.x;
         break;
-    case 5:
+    case kHandleRight:
         frame.right = p.x;
         break;
-    case 6:
+    case kHandleLeftTop:
         frame.left = p.x;
         frame.top = p.y;
         break;
-    case 7:
+    case kHandleTop:
         frame.top = p.y;
         break;
-    case 8:
+    case kHandleRightTop:
         frame.right = p.x;
         frame.top = p.y;
         break;
-    case 9:
+    case kHandleWholeFrame:
         frame = qw::OffsetRect(frame, p.x - frame.left, p.y - frame.top);
         break;
     default:
@@ -191,10 +193,10 @@ void YADrawRectangle::Offset(qw::Size delta) {
 }
 
 void YADrawRectangle::SetHandlePoint(int handleType, qw::Point p) {
-    if (handleType == 6) {
+    if (handleType == kHandleLeftTop) {
         frame.left = p.x;
         frame.top = p.y;
-    } else if (handleType == 3) {
+    } else if (handleType == kHandleRightBottom) {
         frame.right = p.x + 1;
         frame.bottom = p.y - 1;
     }
@@ -206,31 +208,31 @@ void YADrawRectangle::GetHandlePoints(int handleType, qw::Point* out, int count)
     int midX = static_cast<int>((0LL + f.left + f.right) / 2),
         midY = static_cast<int>((0LL + f.top + f.bottom) / 2);
     switch (handleType) {
-    case 1:
+    case kHandleLeftBottom:
         out[0] = {f.left, f.bottom};
         break;
-    case 2:
+    case kHandleBottom:
         out[0] = {midX, f.bottom};
         break;
-    case 3:
+    case kHandleRightBottom:
         out[0] = {f.right, f.bottom};
         break;
-    case 4:
+    case kHandleLeft:
         out[0] = {f.left, midY};
         break;
-    case 5:
+    case kHandleRight:
         out[0] = {f.right, midY};
         break;
-    case 6:
+    case kHandleLeftTop:
         out[0] = {f.left, f.top};
         break;
-    case 7:
+    case kHandleTop:
         out[0] = {midX, f.top};
         break;
-    case 8:
+    case kHandleRightTop:
         out[0] = {f.right, f.top};
         break;
-    case 9:
+    case kHandleWholeFrame:
         out[0] = {f.left, f.top};
         if (count > 1) out[1] = {f.right, f.bottom};
         break;

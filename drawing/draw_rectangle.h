@@ -24,6 +24,22 @@ struct YADrawOptions {
 
 class YADrawRectangle : public DrawObject {
 public:
+    // Handle types: the corners and edge middles of the frame, and the whole
+    // frame (moves it, keeping its size). Classes built on the rectangle
+    // number their own handles from kFirstOwnHandle on.
+    enum Handle : int {
+        kHandleLeftBottom = 1,
+        kHandleBottom = 2,
+        kHandleRightBottom = 3,
+        kHandleLeft = 4,
+        kHandleRight = 5,
+        kHandleLeftTop = 6,
+        kHandleTop = 7,
+        kHandleRightTop = 8,
+        kHandleWholeFrame = 9,
+        kFirstOwnHandle = 20,
+    };
+
     // An empty rectangle for reading: width 1, black, solid.
     YADrawRectangle();
     explicit YADrawRectangle(const YADrawOptions& options);
@@ -43,12 +59,11 @@ public:
     // True within `tolerance` of the outline, false well inside or outside.
     bool HitTest(qw::Point p, int tolerance) const override;
     void MoveHandle(int handleType, qw::Point p) override;
-    // Handle types: 1 (left, bottom), 2 bottom middle, 3 (right, bottom),
-    // 4 left middle, 5 right middle, 6 (left, top), 7 top middle,
-    // 8 (right, top), 9 the whole frame (moves it, keeping its size).
+    // Moves the corner, edge or whole frame that the handle type names.
     void DragHandle(int handleType, qw::Point p) override;
     void Offset(qw::Size delta) override;
-    // While drawing: type 6 sets (left, top), type 3 sets (right + 1, bottom - 1).
+    // While drawing: the left-top handle sets (left, top), the right-bottom
+    // one sets (right + 1, bottom - 1).
     void SetHandlePoint(int handleType, qw::Point p) override;
     void GetHandlePoints(int handleType, qw::Point* out, int count) const override;
     int OnViewCommand(int command, int value, const YADrawOptions* options) override;

@@ -186,7 +186,7 @@ public:
     YAPlotTrace* FirstTraceOfKind(int kind) const;
     int LegendShown() const { return (legendMode & kLegendShown) != 0; }
 
-    PlotDocContext* owner = nullptr;
+    PlotDocContext* owner = nullptr; // the frame that made the plot; null once it is gone
     CYADoc* worksheet = nullptr;
     int titleShown = 0;
     int helpId = 0;

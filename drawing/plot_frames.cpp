@@ -101,8 +101,7 @@ qw::Rect FrameBounds(const qw::Rect& frame) {
 PlotDocContext::PlotDocContext(const YADrawOptions& options, const std::string& name,
                                const std::string& plotTitle, int helpId)
     : YADrawRectangle(options), worksheet(options.worksheet), resultName(name), title(plotTitle) {
-    plot = new PlotDocument(plotTitle);
-    ownsPlot = 1;
+    plot = std::make_shared<PlotDocument>(plotTitle);
     plot->owner = this;
     plot->helpId = helpId;
     plot->AddTracesByName(resultName, WorkbookOf(worksheet, &options));
@@ -111,12 +110,15 @@ PlotDocContext::PlotDocContext(const YADrawOptions& options, const std::string& 
 PlotDocContext::PlotDocContext() = default;
 
 PlotDocContext::PlotDocContext(const PlotDocContext& other)
-    : YADrawRectangle(other), worksheet(other.worksheet), plot(other.plot), ownsPlot(0),
-      savedFrame(other.savedFrame), centreX(other.centreX), centreY(other.centreY),
-      resultName(other.resultName), title(other.title) {}
+    : YADrawRectangle(other), worksheet(other.worksheet), plot(other.plot), savedFrame(other.savedFrame),
+      centreX(other.centreX), centreY(other.centreY), resultName(other.resultName), title(other.title) {}
 
 PlotDocContext::~PlotDocContext() {
-    if (ownsPlot) delete plot;
+    if (OwnsPlot()) plot->owner = nullptr;
+}
+
+bool PlotDocContext::OwnsPlot() const {
+    return plot && plot->owner == this;
 }
 
 void PlotDocContext::InvalidateBounds(const qw::Rect& rect) const {
@@ -165,8 +167,7 @@ void PlotDocContext::Serialize(qw::Archive& ar) {
     lineColour = ar.ReadUInt32();
     const std::uint32_t plotFollows = ar.ReadUInt32();
     if (!plot) {
-        plot = new PlotDocument(title);
-        ownsPlot = 1;
+        plot = std::make_shared<PlotDocument>(title);
         plot->owner = this;
         bindOnLink_ = true;
     }
@@ -232,7 +233,7 @@ void PlotDocContext::SaveOrigin(int, qw::Point) {
 }
 
 void PlotDocContext::MoveHandle(int handleType, qw::Point p) {
-    if (handleType >= 20) {
+    if (handleType >= kFirstOwnHandle) {
         DragHandle(handleType, p);
         return;
     }
@@ -245,7 +246,7 @@ void PlotDocContext::MoveHandle(int handleType, qw::Point p) {
 }
 
 void PlotDocContext::DragHandle(int handleType, qw::Point p) {
-    if (handleType < 20) {
+    if (handleType < kFirstOwnHandle) {
         YADrawRectangle::DragHandle(handleType, p);
     } else if (handleType == kMarkerHandle && plot) {
         plot->marker.DragTo(p);
@@ -253,16 +254,16 @@ void PlotDocContext::DragHandle(int handleType, qw::Point p) {
 }
 
 void PlotDocContext::GetHandlePoints(int handleType, qw::Point* out, int count) const {
-    if (handleType < 20) {
+    if (handleType < kFirstOwnHandle) {
         YADrawRectangle::GetHandlePoints(handleType, out, count);
     } else if (handleType == kMarkerHandle && plot && out && count > 0) {
         out[0] = {plot->marker.handleX, plot->marker.handleY};
     }
 }
 
-YAContextMenuHandler* PlotDocContext::GetContextMenuHandler(CYAView* view) {
+std::unique_ptr<YAContextMenuHandler> PlotDocContext::GetContextMenuHandler(CYAView* view) {
     if (!view || !plot) return nullptr;
-    return new YADocContextMenuHandler(view, plot);
+    return std::make_unique<YADocContextMenuHandler>(view, plot.get());
 }
 
 bool PlotDocContext::OnContextMenu(qw::Point screenPoint, CYAView*) {
@@ -463,7 +464,7 @@ void PlotFormattedText::SaveOrigin(int, qw::Point) {
 }
 
 void PlotFormattedText::MoveHandle(int handleType, qw::Point p) {
-    if (handleType >= 20) {
+    if (handleType >= kFirstOwnHandle) {
         DragHandle(handleType, p);
         return;
     }
@@ -476,11 +477,12 @@ void PlotFormattedText::MoveHandle(int handleType, qw::Point p) {
 }
 
 void PlotFormattedText::DragHandle(int handleType, qw::Point p) {
-    if (handleType < 20) YADrawRectangle::DragHandle(handleType, p);
+    if (handleType < kFirstOwnHandle) YADrawRectangle::DragHandle(handleType, p);
 }
 
 void PlotFormattedText::GetHandlePoints(int handleType, qw::Point* out, int count) const {
-    if (handleType >= 1 && handleType <= 9) YADrawRectangle::GetHandlePoints(handleType, out, count);
+    if (handleType >= kHandleLeftBottom && handleType <= kHandleWholeFrame)
+        YADrawRectangle::GetHandlePoints(handleType, out, count);
 }
 
 std::vector<qw::MenuItemDef> PlotFormattedText::ContextMenu() {

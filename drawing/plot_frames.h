@@ -41,7 +41,7 @@ class YAFormattedTextResult;
 class PlotDocContext : public YADrawRectangle {
 public:
     // Handle type of the marker's drag handle.
-    static constexpr int kMarkerHandle = 21;
+    static constexpr int kMarkerHandle = kFirstOwnHandle + 1;
     // Colour of the dotted outline drawn as drag feedback.
     static constexpr qw::Colour kOutlineColour = 0x4B86AD;
 
@@ -53,6 +53,9 @@ public:
     // Empty, without worksheet and plot, for reading.
     PlotDocContext();
     ~PlotDocContext() override;
+
+    // Whether this frame made its plot (a copy did not).
+    bool OwnsPlot() const;
 
     // Repaints the frame in the worksheet's view; nothing without one.
     void InvalidatePlot();
@@ -68,7 +71,7 @@ public:
     // Remembers the frame's centre and, with the marker on, adds the marker's
     // drag handle (which readies the marker); the rectangle's handles follow.
     int CreateHandles(SelectionManager* selection, bool placing) override;
-    // A copy that shares the plot without owning it.
+    // A copy that shares the plot (see `plot`).
     std::unique_ptr<DrawObject> Clone(bool deep) const override;
     bool AssignFrom(const DrawObject& copy, CYADoc* worksheet) override;
     void OnBoundsChanged(const DrawObject& copy, CYADoc* worksheet) override;
@@ -80,15 +83,18 @@ public:
     void GetHandlePoints(int handleType, qw::Point* out, int count) const override;
     bool OnContextMenu(qw::Point screenPoint, CYAView* view) override;
     // With a view: a handler that routes the view's commands to the plot first.
-    YAContextMenuHandler* GetContextMenuHandler(CYAView* view) override;
+    std::unique_ptr<YAContextMenuHandler> GetContextMenuHandler(CYAView* view) override;
     int OnViewCommand(int, int, const YADrawOptions*) override { return 0; }
     // Bounds as the rectangle's, at least 2 wide and high; then the plot is
     // laid out in a context prepared by the worksheet's view.
     void RecalcBounds() override;
 
     CYADoc* worksheet = nullptr;
-    PlotDocument* plot = nullptr;
-    std::uint8_t ownsPlot = 0;
+    // Shared by the frame and its copies (a selection's drag copy), so that a
+    // copy never points at a plot that went with the original frame. The
+    // plot's `owner` is the frame that made it; a copy that outlives that
+    // frame keeps the plot, without an owner.
+    std::shared_ptr<PlotDocument> plot;
     qw::Rect savedFrame{};
     std::int32_t centreX = 0;
     std::int32_t centreY = 0;

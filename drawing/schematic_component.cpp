@@ -8,6 +8,7 @@
 #include "framework/text_forms.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
+#include "platform/record_version.h"
 
 #include <cctype>
 #include <istream>
@@ -28,8 +29,6 @@ constexpr int kRoleRefDes = 5;
 constexpr int kRoleValue = 6;
 constexpr int kRolePinLabel = 7;
 constexpr int kRolePinNumber = 8;
-
-constexpr int kTypePin = 7;
 
 void SkipBlanks(std::istream& s) {
     while (std::isspace(s.peek())) s.get();
@@ -57,29 +56,29 @@ double ReadDouble(std::istream& s, const char* word) {
 
 std::unique_ptr<YACptGraphic> MakeSymbol(int type) {
     switch (type) {
-    case 1:
+    case ComponentType::Resistor:
         return std::make_unique<YAResistorGraphic>();
-    case 2:
+    case ComponentType::Capacitor:
         return std::make_unique<YACapacitorGraphic>();
-    case 3:
+    case ComponentType::Ground:
         return std::make_unique<YAGndGraphic>();
-    case 5:
+    case ComponentType::VCO:
         return std::make_unique<YAVCOGraphic>();
-    case 6: {
+    case ComponentType::VCOWithoutLead: {
         auto vco = std::make_unique<YAVCOGraphic>();
         vco->variant = 1;
         vco->RecalcRect();
         return vco;
     }
-    case kTypePin:
+    case ComponentType::ChipPin:
         return std::make_unique<YASchPinGraphic>();
-    case 8: {
+    case ComponentType::GroundBar: {
         auto gnd = std::make_unique<YAGndGraphic>();
         gnd->variant = 1;
         gnd->RecalcRect();
         return gnd;
     }
-    case 9:
+    case ComponentType::Inductor:
         return std::make_unique<YAInductorGraphic>();
     default:
         return nullptr; // labels only (type 0, and types no symbol serves)
@@ -229,6 +228,14 @@ void ComponentText::Serialize(qw::Archive& ar) {
     }
 }
 
+void ComponentText::TakeStoredFields(const ComponentText& read) {
+    text = read.text;
+    position = read.position;
+    visible = read.visible;
+    alignment = read.alignment;
+    boxValid = false;
+}
+
 void ComponentText::WriteText(std::ostream& s) const {
     s << '{';
     WriteStringText(text, s);
@@ -255,7 +262,7 @@ SchematicComponent::SchematicComponent(int type) : componentType(type) {
     CreateSymbol();
     RecalcBounds();
     SetLabelFonts();
-    if (componentType == kTypePin) PlacePinLabels();
+    if (componentType == ComponentType::ChipPin) PlacePinLabels();
 }
 
 SchematicComponent::SchematicComponent() = default;
@@ -271,7 +278,8 @@ SchematicComponent::SchematicComponent(const SchematicComponent& other)
 
 void SchematicComponent::CreateSymbol() {
     symbol = MakeSymbol(componentType);
-    if (!symbol || componentType == 0 || componentType == kTypePin) return;
+    if (!symbol || componentType == ComponentType::LabelsOnly || componentType == ComponentType::ChipPin)
+        return;
     auto moveTo = [](ComponentText& label, qw::Point p) {
         label.Move({p.x - label.position.x, p.y - label.position.y});
     };
@@ -286,7 +294,7 @@ void SchematicComponent::SetLabelFonts() {
         if (f) return *f;
         return std::nullopt;
     };
-    bool pin = componentType == kTypePin;
+    bool pin = componentType == ComponentType::ChipPin;
     designator.font = fontOf(pin ? kRolePinLabel : kRoleRefDes);
     value.font = fontOf(pin ? kRolePinNumber : kRoleValue);
 }
@@ -320,7 +328,7 @@ void SchematicComponent::AfterRead() {
     designator.owner = this;
     value.owner = this;
     SetLabelFonts();
-    if (componentType == kTypePin) PlacePinLabels();
+    if (componentType == ComponentType::ChipPin) PlacePinLabels();
     RecalcBounds();
     boundsValid = false;
 }
@@ -364,36 +372,55 @@ void SchematicComponent::Serialize(qw::Archive& ar) {
         value.Serialize(ar);
         return;
     }
+    // A first word above 0xFFFFFF carries the version; a smaller one is the
+    // type of a version-1 record.
     std::int32_t first = ar.ReadInt32();
     int version = 1;
+    int type = first;
     if (first > 0xFFFFFF) {
-        version = first - kVersionBase;
-        componentType = ar.ReadInt32();
-    } else {
-        componentType = first;
+        version =
+            qw::CheckRecordVersion(ar, first - kVersionBase, kRecordVersion, "schematic component record");
+        type = ar.ReadInt32();
     }
-    CreateSymbol();
-    if (symbol) {
-        qw::Point origin;
+    // Everything is read into locals and taken only once the whole record has
+    // been read: a damaged record leaves the component as it was.
+    const bool withSymbol = MakeSymbol(type) != nullptr;
+    qw::Point origin{};
+    int orientation = 0;
+    if (withSymbol) {
         origin.x = ReadDrawCoordinate(ar, "component origin");
         origin.y = ReadDrawCoordinate(ar, "component origin");
-        symbol->SetOrigin(origin);
-        symbol->SetOrientation(ar.ReadInt32());
+        orientation = ar.ReadInt32();
     }
-    flags = 0;
-    linkingLabel.clear();
-    colour = qw::kBlack;
-    scale = 1.0;
+    std::uint32_t storedFlags = 0;
+    std::string storedLabel;
+    qw::Colour storedColour = qw::kBlack;
+    double storedScale = 1.0;
     if (version >= 2) {
-        flags = ar.ReadUInt32();
-        linkingLabel = ar.ReadString();
+        storedFlags = ar.ReadUInt32();
+        storedLabel = ar.ReadString();
     }
     if (version >= 3) {
-        colour = ar.ReadUInt32();
-        scale = ar.ReadDouble();
+        storedColour = ar.ReadUInt32();
+        storedScale = ar.ReadDouble();
     }
-    designator.Serialize(ar);
-    value.Serialize(ar);
+    ComponentText storedDesignator(designator);
+    ComponentText storedValue(value);
+    storedDesignator.Serialize(ar);
+    storedValue.Serialize(ar);
+
+    componentType = type;
+    CreateSymbol();
+    if (symbol) {
+        symbol->SetOrigin(origin);
+        symbol->SetOrientation(orientation);
+    }
+    flags = storedFlags;
+    linkingLabel = std::move(storedLabel);
+    colour = storedColour;
+    scale = storedScale;
+    designator.TakeStoredFields(storedDesignator);
+    value.TakeStoredFields(storedValue);
     AfterRead();
 }
 
@@ -443,7 +470,7 @@ void SchematicComponent::ReadText(std::istream& s) {
 void SchematicComponent::ToggleHighlight() {
     if (!symbol) return;
     symbol->Rotate();
-    if (componentType == kTypePin) PlacePinLabels();
+    if (componentType == ComponentType::ChipPin) PlacePinLabels();
     RecalcBounds();
 }
 

@@ -32,6 +32,20 @@
 
 class SchematicComponent;
 
+// Component types, as stored in the record; a type not named here has no
+// symbol and shows its labels only.
+namespace ComponentType {
+constexpr int LabelsOnly = 0;
+constexpr int Resistor = 1;
+constexpr int Capacitor = 2;
+constexpr int Ground = 3;
+constexpr int VCO = 5;
+constexpr int VCOWithoutLead = 6; // the VCO without its left lead
+constexpr int ChipPin = 7;
+constexpr int GroundBar = 8;
+constexpr int Inductor = 9;
+} // namespace ComponentType
+
 // Label alignment: the platform's text-alignment flags.
 constexpr int kLabelLeft = 0;
 constexpr int kLabelRight = 2;
@@ -76,6 +90,9 @@ public:
     bool IsBottomAligned() const { return (alignment & kLabelBottom) != 0; }
 
     void Serialize(qw::Archive& ar);
+    // Takes the stored fields (text, position, visibility, alignment) of a
+    // label read into a copy.
+    void TakeStoredFields(const ComponentText& read);
     void WriteText(std::ostream& stream) const;
     void ReadText(std::istream& stream);
 
@@ -160,7 +177,7 @@ public:
     bool IsHidden() const { return (flags & kHidden) != 0; }
     void SetHidden(bool hidden);
 
-    int componentType = 1;
+    int componentType = ComponentType::Resistor;
     std::uint32_t flags = 0;
     qw::Colour colour = qw::kBlack;
     double scale = 1.0;

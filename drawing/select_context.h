@@ -12,12 +12,11 @@ struct DrawSelectContext {
     DrawSelectContext() = default;
     DrawSelectContext(const DrawSelectContext&) = delete;
     DrawSelectContext& operator=(const DrawSelectContext&) = delete;
-    // A handler whose command is still running goes when the command returns.
-    ~DrawSelectContext() { YAContextMenuHandler::Dispose(contextHandler); }
 
-    DrawObject* object = nullptr;                   // owned by its worksheet
-    DrawObject* copy = nullptr;                     // owned by the selection's list of drag copies
-    int feedback = 0;                               // the copy's CreateHandles result; 1 = draw its outline
-    YAContextMenuHandler* contextHandler = nullptr; // owned
+    DrawObject* object = nullptr; // owned by its worksheet
+    DrawObject* copy = nullptr;   // owned by the selection's list of drag copies
+    int feedback = 0;             // the copy's CreateHandles result; 1 = draw its outline
+    // A handler whose command is still running goes when the command returns.
+    OwnedContextHandler contextHandler;
     DrawSelectContext* next = nullptr;
 };

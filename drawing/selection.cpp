@@ -356,7 +356,7 @@ SelectionManager::~SelectionManager() {
 
 void SelectionManager::Attach(CYAView* attachedView) {
     view = attachedView;
-    mode = 0;
+    mode = kNothing;
     handles.DeleteAll();
     activeHandle = nullptr;
     cursors.dimension(8);
@@ -373,12 +373,12 @@ void SelectionManager::SetHandleSizes() {
 // transfer, once a selection has started or ended.
 void SelectionManager::BeginDrag() {
     if (!entries.head) {
-        mode = 0;
+        mode = kNothing;
         return;
     }
     CYAView::ViewDC dc(*view);
     if (entries.Count() == 1) {
-        mode = 1;
+        mode = kOneObject;
         DrawSelectContext* e = entries.head;
         DrawObject* o = e->object;
         if (!(o->GetKind() & kKindNotErasedWhenSelected)) o->Draw(*dc, true);
@@ -392,11 +392,11 @@ void SelectionManager::BeginDrag() {
         if (e->feedback & 1) c->DrawOutline(*dc);
         for (SelectHandle* h = handles.head; h; h = h->next) h->ShowExtra(*dc, true);
         DrawHandles(*dc);
-        e->contextHandler = c->GetContextMenuHandler(view);
+        e->contextHandler = OwnedContextHandler(c->GetContextMenuHandler(view).release());
         view->Host().Invalidate(nullptr);
         return;
     }
-    mode = 2;
+    mode = kSeveralObjects;
     groupRect = {};
     for (DrawSelectContext* e = entries.head; e; e = e->next) {
         DrawObject* o = e->object;
@@ -423,17 +423,16 @@ void SelectionManager::EndDrag(int how) {
     dc->SetROP2(qw::Rop2::NotXorPen);
     for (SelectHandle* h = handles.head; h; h = h->next) h->Draw(*dc);
     for (SelectHandle* h = handles.head; h; h = h->next) h->ShowExtra(*dc, false);
-    if (mode == 0) return;
+    if (mode == kNothing) return;
     CYADoc* worksheet = view ? view->GetDocument() : nullptr;
     for (DrawSelectContext* e = entries.head; e; e = e->next) {
         DrawObject* o = e->object;
         DrawObject* c = e->copy;
         if (c && (e->feedback & 1)) c->DrawOutline(*dc);
-        YAContextMenuHandler::Dispose(e->contextHandler);
-        e->contextHandler = nullptr;
+        e->contextHandler.reset();
         // A single object that keeps showing while selected was never painted
         // out; several objects always were.
-        bool paintedOut = mode == 2 || !(o->GetKind() & kKindNotErasedWhenSelected);
+        bool paintedOut = mode == kSeveralObjects || !(o->GetKind() & kKindNotErasedWhenSelected);
         if (how == 0) {
             if (!paintedOut) {
                 // Painted out in copy mode: in the inverting mode the window
@@ -452,12 +451,12 @@ void SelectionManager::EndDrag(int how) {
     dc->SetROP2(qw::Rop2::CopyPen);
     for (DrawSelectContext* e = entries.head; e; e = e->next) {
         DrawObject* o = e->object;
-        bool paintedOut = mode == 2 || !(o->GetKind() & kKindNotErasedWhenSelected);
+        bool paintedOut = mode == kSeveralObjects || !(o->GetKind() & kKindNotErasedWhenSelected);
         if (how == 1 && !paintedOut) continue;
         o->Draw(*dc, false);
     }
     Clear();
-    mode = 0;
+    mode = kNothing;
     view->Host().Invalidate(nullptr);
 }
 
@@ -512,7 +511,7 @@ void SelectionManager::ToggleHighlight() {
 }
 
 qw::Rect SelectionManager::GetSelectionBounds() const {
-    if (mode != 1 && mode != 2) return {};
+    if (mode != kOneObject && mode != kSeveralObjects) return {};
     qw::Rect r{};
     for (DrawSelectContext* e = entries.head; e; e = e->next)
         if (e->copy) r = qw::UnionRect(r, e->copy->GetRect());

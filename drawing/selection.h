@@ -94,7 +94,9 @@ public:
     qw::Point dragPoint{}; // where the object's handle point is being moved
     qw::Point lastMouse{}; // the last mouse point of the current drag
     qw::Size grabOffset{}; // added to `point` when a drag starts
-    int kind = 2;          // only handles of kind 2 can be dragged
+    // Only draggable handles follow the mouse.
+    static constexpr int kDraggable = 2;
+    int kind = kDraggable;
     SelectHandle* next = nullptr;
 
 protected:
@@ -236,7 +238,9 @@ public:
     // The handle sizes a new selection uses.
     void SetHandleSizes();
 
-    int mode = 0; // 0 none, 1 one object, 2 several
+    // What is selected.
+    enum Mode : int { kNothing = 0, kOneObject = 1, kSeveralObjects = 2 };
+    Mode mode = kNothing;
     CYAView* view = nullptr;
     Vector<CursorShape> cursors;
     Slist<DrawObject> dragCopies;

@@ -72,7 +72,7 @@ CYAView::~CYAView() {
     for (DrawSelectContext* e = selection.entries.head; e; e = e->next)
         if (e->object) e->object->state = 0;
     selection.Clear();
-    selection.mode = 0;
+    selection.mode = SelectionManager::kNothing;
     if (worksheet_) {
         if (worksheet_->viewLink == this) worksheet_->viewLink = nullptr;
         worksheet_->ViewGone(this);
@@ -257,7 +257,7 @@ void CYAView::OnLButtonDown(qw::Point device) {
         OnLButtonDown(device);
         return;
     }
-    if (dragHandle->kind != 2) return;
+    if (dragHandle->kind != SelectHandle::kDraggable) return;
     StartHandleDrag(dragHandle, device);
     dragDC->SetROP2(qw::Rop2::NotXorPen);
     selection.RedrawHandles(*dragDC);
@@ -389,7 +389,7 @@ void CYAView::OnChar(int ch) {
         }
         break;
     case ViewKey::kSpace:
-        if ((state == Selected || state == HandleDrag) && selection.mode == 1) {
+        if ((state == Selected || state == HandleDrag) && selection.mode == SelectionManager::kOneObject) {
             ViewDC dc(*this);
             selection.ToggleFeedback(*dc);
             selection.ToggleHighlight();
@@ -402,7 +402,7 @@ void CYAView::OnChar(int ch) {
 }
 
 bool CYAView::OnSetCursor(qw::Point device) {
-    if (selection.mode == 0 || !host_.HasFocus()) return false;
+    if (selection.mode == SelectionManager::kNothing || !host_.HasFocus()) return false;
     qw::Point p = ToLogical(device);
     for (SelectHandle* h = selection.handles.head; h; h = h->next)
         if (h->SetCursorIfHit(p)) return true;
@@ -422,7 +422,7 @@ bool CYAView::SelectAt(DrawObject* after, qw::Point p) {
 }
 
 DrawObject* CYAView::SingleCopy() const {
-    if (selection.mode != 1 || !selection.entries.head) return nullptr;
+    if (selection.mode != SelectionManager::kOneObject || !selection.entries.head) return nullptr;
     return selection.entries.head->copy;
 }
 

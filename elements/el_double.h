@@ -13,7 +13,7 @@
 // 5) and force-linked (the user's value kept aside because the program found
 // it unsuitable, red, icon 6).
 
-#include "elements/el_variable.h"
+#include "elements/el_list_parameter.h"
 #include "framework/containers.h"
 #include "framework/context_menu.h"
 #include "framework/data_flow.h"
@@ -28,7 +28,7 @@ namespace qw {
 class Archive;
 }
 
-class ELDouble : public ELVariable, public YAStringSource, public YAContextMenuHandler {
+class ELDouble : public ELListParameter {
 public:
     // Bits of the state word `flags` (model objects test them directly).
     enum : std::uint32_t {
@@ -124,24 +124,24 @@ public:
     void InitFromTemplate() override;
 
     // --- Values.
-    void SetNearestValue(double x, int refresh);
+    void SetNearestValue(double x, bool refresh);
     // 1..10 significant digits (the form bits are cleared); other counts
     // leave the format alone. Redisplays.
-    void SetFormat(int digits, int refresh);
-    void SetUnits(const std::string& newUnits, int refresh);
+    void SetFormat(int digits, bool refresh);
+    void SetUnits(const std::string& newUnits, bool refresh);
     // Sets the value without checks, state changes or owner questions; while
     // inactive the value goes aside (parkedValue).
-    void SetValue(double x, int refresh);
+    void SetValue(double x, bool refresh);
     void SetRawValue(double x) { value = x; }
     // The user's entry of a value: 1 when taken, 0 when the owner refused
     // (then nothing of the parameter has changed).
-    int EnterValue(double x, int refresh, int notify);
+    int EnterValue(double x, bool refresh, bool notify);
     // Asks the owner about the current value; 0 when it refused.
     int NotifyOwner();
     // Switches between active and inactive (unusedValue stands in while
     // inactive), asking the owner; a refusal changes nothing.
-    void SetUnused(int inUse, int refresh);
-    void SetFromParamTable(const ParamValue& record, int refresh);
+    void SetUnused(bool inUse, bool refresh);
+    void SetFromParamTable(const ParamValue& record, bool refresh);
     void SetFromParamValue(const ParamValue& record);
     void Setup(const std::string& newName, const std::string& newUnits, YAUpdateSource* newOwner, int id,
                std::uint32_t stateWord, double defaultValue);
@@ -149,9 +149,9 @@ public:
     // --- Link states.
     void SetCalculatedValue(double x);
     void RestoreUserValue();
-    void RevertToLinked(int notify);
-    void SetNotUsed(int notUsed, int notify, int refresh);
-    void OverrideLibrary(int on);
+    void RevertToLinked(bool notify);
+    void SetNotUsed(bool notUsed, bool notify, bool refresh);
+    void OverrideLibrary(bool on);
 
     // --- Value lists.
     void SetDiscreteList(const Vector<double>& list);
@@ -168,7 +168,7 @@ public:
     // --- Display.
     void SetLabel(const std::string& text);
     std::string GetLabel() const;
-    void SetEngMultipliers(int on);
+    void SetEngMultipliers(bool on);
     std::string FormatNumber(double x) const;
     int GetIconIndex() const;
     std::uint32_t GetTextColour() const;
@@ -188,11 +188,6 @@ public:
     // --- YAStringSource: typed text, keys and icon clicks.
     int UpdateFromView(int viewKey) override;
     int HandleViewEvent(int viewKey, int kind, int code) override;
-    int Notify(int, int) override { return 0; }
-    int HasInfoText(int which) override;
-    std::string GetInfoText(int which) override;
-    YAContextMenuHandler* GetOwner() override { return this; }
-    void AttachView(ELStringView* view) override;
     int GetEditKind() override;
     int HasUnits() override;
     std::string GetUnitText() override;
@@ -227,12 +222,12 @@ public:
     double unusedValue = 0.0;
     double parkedValue = 0.0;
     Vector<double> valueList;
-    ELIconSubItem* iconCell = nullptr; // owned by the row
     double minimum = 0.0;
     double maximum = 0.0;
 
 protected:
-    void ForgetRowCells() override;
+    std::string IconStateTip() const override;
+    bool ViewsEditable() const override { return (flags & Editable) && !(flags & NotUsed); }
 
 private:
     // The display form bits for FormatEngineering; `forChoices` leaves out
@@ -241,10 +236,8 @@ private:
     std::string BuildText() const;
     // Rebuilds the display text from the current value (never touching the
     // value kept aside while inactive) and with `refresh` shows it.
-    void Redisplay(int refresh);
-    void PushText();
+    void Redisplay(bool refresh);
     void ApplyColour();
-    void SetViewsEditable(bool on);
     void ShowEditError(const std::string& message);
     void ToggleActive();
 };

@@ -8,7 +8,7 @@
 // chose), asks its owner before a user's choice takes effect, shows an icon
 // and stores itself in the design file.
 
-#include "elements/el_variable.h"
+#include "elements/el_list_parameter.h"
 #include "elements/object_templates.h"
 #include "framework/containers.h"
 #include "framework/context_menu.h"
@@ -23,7 +23,7 @@ namespace qw {
 class Archive;
 }
 
-class ELModel : public ELVariable, public YAStringSource, public YAContextMenuHandler {
+class ELModel : public ELListParameter {
 public:
     // Bits of the state word `flags`.
     enum : std::uint32_t {
@@ -78,16 +78,16 @@ public:
 
     // --- Selection.
     // The owner-checked selection of a text for the user: 1 when taken.
-    int SetTextValue(const std::string& value, int refresh);
+    int SetTextValue(const std::string& value, bool refresh);
     int SelectId(int id);
-    void SetOptions(const std::vector<std::string>* list, int refresh);
-    int SelectText(const std::string& value, int refresh);
-    int SelectIndex(int index, int refresh);
-    void SelectIdeal(int refresh) { SelectText("ideal", refresh); }
-    void SelectCustom(int refresh) { SelectText("custom", refresh); }
-    void SelectNone(int refresh) { SelectText("none", refresh); }
-    void SetCheckState1(int on, int refresh);
-    void SetCheckState2(int on, int refresh);
+    void SetOptions(const std::vector<std::string>* list, bool refresh);
+    int SelectText(const std::string& value, bool refresh);
+    int SelectIndex(int index, bool refresh);
+    void SelectIdeal(bool refresh) { SelectText("ideal", refresh); }
+    void SelectCustom(bool refresh) { SelectText("custom", refresh); }
+    void SelectNone(bool refresh) { SelectText("none", refresh); }
+    void SetCheckState1(bool on, bool refresh);
+    void SetCheckState2(bool on, bool refresh);
     int FindAndSelectText(const std::string& value);
     int FindText(const std::string& value) const;
 
@@ -113,11 +113,6 @@ public:
     // --- YAStringSource.
     int UpdateFromView(int viewKey) override;
     int HandleViewEvent(int viewKey, int kind, int code) override;
-    int Notify(int, int) override { return 0; }
-    int HasInfoText(int which) override;
-    std::string GetInfoText(int which) override;
-    YAContextMenuHandler* GetOwner() override { return this; }
-    void AttachView(ELStringView* view) override;
     int GetEditKind() override;
     int HasUnits() override { return 0; }
     std::string GetUnitText() override { return {}; }
@@ -145,13 +140,12 @@ public:
     std::int32_t selectedIndex = 0;
     std::string userText;
     std::int32_t userId = -1;
-    ELIconSubItem* iconCell = nullptr; // owned by the row
 
 protected:
-    void ForgetRowCells() override { iconCell = nullptr; }
+    std::string IconStateTip() const override;
+    bool ViewsEditable() const override { return (flags & Editable) != 0; }
 
 private:
-    void PushText();
     void ApplyColour();
     void SelectLast(bool byText, int id);
     void NotifyOwnerOfSelection();

@@ -69,12 +69,12 @@ int SetELVariableValue(double x, YASymbol* symbol) {
     return variable ? variable->SetUserValue(x) : 0;
 }
 
-ELVariable* ELTemplate::CreateVariable(YAUpdateSource* newOwner) {
-    ELVariable* variable = nullptr;
+std::unique_ptr<ELVariable> ELTemplate::CreateVariable(YAUpdateSource* newOwner) {
+    std::unique_ptr<ELVariable> variable;
     if (type == Double) {
-        variable = new ELDouble;
+        variable = std::make_unique<ELDouble>();
     } else if (type == String || type == Options || type == Selector) {
-        variable = new ELModel;
+        variable = std::make_unique<ELModel>();
     } else {
         return nullptr;
     }

@@ -15,7 +15,9 @@ void ELTemplateLink::BindParameter(ELTemplate* templateEntry, ELObject* object) 
     ELVariable* parameter = nullptr;
     if (YASymbol* child = object->FindChild(templateEntry->name)) {
         parameter = templateEntry->BindExistingVariable(child, parameterOwner);
-    } else if ((parameter = templateEntry->CreateVariable(parameterOwner)) != nullptr) {
+    } else if (std::unique_ptr<ELVariable> created = templateEntry->CreateVariable(parameterOwner)) {
+        // The object's tree owns its parameters.
+        parameter = created.release();
         object->AddChild(parameter);
         parameter->parameterId = ++object->nextParameterId;
     }

@@ -101,8 +101,8 @@ public:
     // The parameter of a model object that the entry describes: a numeric
     // parameter for double entries, a choice parameter for string, options and
     // selector entries, null for the others. It takes this entry and `owner`
-    // and initialises itself from the entry; the caller owns it.
-    ELVariable* CreateVariable(YAUpdateSource* owner);
+    // and initialises itself from the entry.
+    std::unique_ptr<ELVariable> CreateVariable(YAUpdateSource* owner);
     // Binds an existing parameter of the right kind in the same way and
     // returns it; null (nothing bound) for any other symbol.
     ELVariable* BindExistingVariable(YASymbol* symbol, YAUpdateSource* owner);

@@ -3,6 +3,7 @@
 #include "elements/el_double.h"
 #include "elements/symbol_parser.h"
 #include "platform/archive.h"
+#include "platform/record_version.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,13 +88,18 @@ void ParamValue::Serialize(qw::Archive& ar) {
         if (HasTable()) table.Serialize(ar);
         return;
     }
-    std::uint16_t version = ar.ReadUInt16();
-    if (version > kVersion) ar.Malformed("value record of version " + std::to_string(version));
-    value = ar.ReadDouble();
-    flags = static_cast<std::uint32_t>(ar.ReadInt32());
+    // Every version up to the newest reads, 0 included (as always).
+    const std::uint16_t version = qw::ReadRecordVersion(ar, kVersion, "value record", 0);
+    const double storedValue = ar.ReadDouble();
+    const auto storedFlags = static_cast<std::uint32_t>(ar.ReadInt32());
     // A version-1 record never carried its table: the table flag then keeps
     // whatever table the value already held.
-    if (HasTable() && version >= 2) table.Serialize(ar);
+    Vector<double> storedTable;
+    const bool withTable = (storedFlags & kTable) && version >= 2;
+    if (withTable) storedTable.Serialize(ar);
+    value = storedValue;
+    flags = storedFlags;
+    if (withTable) table = std::move(storedTable);
 }
 
 bool ParamValue::operator==(const ParamValue& other) const {

@@ -12,6 +12,7 @@
 
 #include "platform/commands.h"
 
+#include <memory>
 #include <vector>
 
 class YAContextMenuHandler;
@@ -102,3 +103,9 @@ private:
     int running_ = 0;
     bool disposed_ = false;
 };
+
+// Owns a handler and gives it up through Dispose.
+struct ContextHandlerDisposer {
+    void operator()(YAContextMenuHandler* handler) const { YAContextMenuHandler::Dispose(handler); }
+};
+using OwnedContextHandler = std::unique_ptr<YAContextMenuHandler, ContextHandlerDisposer>;

@@ -141,13 +141,14 @@ EdListRow* EdListRow::FindDescendant(int rowId) {
     return nullptr;
 }
 
-bool EdListRow::AddSubItem(EdListSubItem* cell) {
+bool EdListRow::TakeSubItem(std::unique_ptr<EdListSubItem> cell) {
     if (!cell) return false;
     if (cell->column < 1 || cell->column >= EdListModel::kColumnCount) return false;
     if (GetSubItem(cell->column)) return false;
-    cell->row = this;
-    cells.Append(cell);
-    if (view) cell->SetRect(ColumnSpan(view->columnEdges, cell->column, rect));
+    EdListSubItem* taken = cell.release();
+    taken->row = this;
+    cells.Append(taken);
+    if (view) taken->SetRect(ColumnSpan(view->columnEdges, taken->column, rect));
     return true;
 }
 

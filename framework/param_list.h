@@ -21,6 +21,7 @@
 #include "platform/gdi.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -200,8 +201,14 @@ public:
     void InsertChild(int position, EdListRow* child);
     // This row when its id matches, else the first match in the subtree.
     EdListRow* FindDescendant(int rowId);
-    // Takes a cell of column 1 or 2 that the row does not have yet.
-    bool AddSubItem(EdListSubItem* cell);
+    // Takes a cell of column 1 or 2 that the row does not have yet and
+    // returns it, now the row's; a refused cell is deleted and null returns,
+    // so that nothing goes on using it as a view.
+    template <class Cell>
+    Cell* AddSubItem(std::unique_ptr<Cell> cell) {
+        Cell* shown = cell.get();
+        return TakeSubItem(std::move(cell)) ? shown : nullptr;
+    }
     EdListSubItem* GetSubItem(int column) const;
     // Deletes every cell.
     void RemoveSubItems();
@@ -242,6 +249,9 @@ public:
     int lineStartX = 0;
     int childIndent = 0;
     int lineEndY = 0;
+
+private:
+    bool TakeSubItem(std::unique_ptr<EdListSubItem> cell);
 };
 
 class EdListModel {
@@ -365,10 +375,22 @@ private:
 constexpr std::uint32_t kListWindowText = 0x000000;
 std::uint32_t ListWindowColour();
 
-// Paints link icon `index` (0..8) with its top-left corner at `at`: 0 and 1 a
-// switch off and on, 2 and 3 a checked and an empty box, 4 linked, 5
-// unlinked, 6 force-linked, 7 an owner action, 8 help. Other indexes paint
-// nothing.
+// The link icons of a parameter row, by index (the order of the icon strip).
+enum LinkIcon : int {
+    kIconNone = -1,
+    kIconSwitchOff = 0,
+    kIconSwitchOn = 1,
+    kIconChecked = 2,
+    kIconUnchecked = 3,
+    kIconLinked = 4,
+    kIconUnlinked = 5,
+    kIconForceLinked = 6,
+    kIconOwnerAction = 7,
+    kIconHelp = 8,
+};
+
+// Paints link icon `index` with its top-left corner at `at`; indexes outside
+// the strip paint nothing.
 void DrawLinkIcon(qw::DeviceContext& dc, int index, qw::Point at);
 // Single-line text inside a rectangle, clipped to it, aligned by kAlign bits.
 void DrawTextInRect(qw::DeviceContext& dc, const qw::Rect& r, const std::string& text, int align);

@@ -332,21 +332,21 @@ void ModSim::PulseToFrequency() {
 bool SimulateModulation(ModSim& sim, const ModulationInputs& in, ModulationWaveforms& out) {
     if (sim.Length() == 0) return false;
     const int m = in.modulation;
-    const bool amplitude = m >= 0 && m <= 2;
+    const bool amplitude = ModulationCode::IsAmplitude(m);
     switch (m) {
-    case 0:
+    case ModulationCode::ASK:
         sim.MakeAskSymbols(in.options, in.askDepthPercent / 100.0, 1.0);
         sim.SetRectangularPulseSpectrum();
         break;
-    case 1:
+    case ModulationCode::OOK:
         sim.MakeAskSymbols(in.options, 1.0, 1.0);
         sim.SetRectangularPulseSpectrum();
         break;
-    case 2:
+    case ModulationCode::GOOK:
         sim.MakeAskSymbols(in.options, 1.0, 1.0);
         sim.ApplyGaussian(in.bt);
         break;
-    case 3:
+    case ModulationCode::FSK:
         sim.MakeFskSymbols(in.options, 1.0);
         if (in.fskFromSpectrum) {
             sim.SetRectangularPulseSpectrum();
@@ -354,20 +354,20 @@ bool SimulateModulation(ModSim& sim, const ModulationInputs& in, ModulationWavef
             sim.SetRectangularPulse();
         }
         break;
-    case 4:
+    case ModulationCode::GFSK:
         sim.MakeFskSymbols(in.options, 1.0);
         sim.ApplyGaussian(in.bt);
         break;
-    case 5:
+    case ModulationCode::RCFSK:
         sim.MakeFskSymbols(in.options, 1.0);
         sim.SetRaisedCosine(in.alpha);
         break;
-    case 9:
+    case ModulationCode::FSK4:
         // Four levels always use the PRBS.
         sim.MakeFskSymbols(0, 3.0);
         sim.SetRectangularPulseSpectrum();
         break;
-    case 11:
+    case ModulationCode::RCFSK4:
         sim.MakeFskSymbols(0, 3.0);
         sim.SetRaisedCosine(in.alpha);
         break;

@@ -13,6 +13,7 @@
 #include "framework/containers.h"
 #include "link/burst_simulation.h"
 #include "platform/dft.h"
+#include "pll/modulation_codes.h"
 
 #include <memory>
 
@@ -165,9 +166,9 @@ private:
 
 // What the modulation chains read from the other model objects.
 struct ModulationInputs {
-    // Modulation code: 0 ASK, 1 OOK, 2 GOOK, 3 FSK, 4 GFSK, 5 RCFSK, 9 4FSK,
-    // 11 4RCFSK (the others have no chain).
-    int modulation = 3;
+    // A ModulationCode; ASK, OOK, GOOK, FSK, GFSK, RCFSK, FSK4 and RCFSK4 have
+    // a chain, the others none.
+    int modulation = ModulationCode::FSK;
     int options = 0;              // bit 0 frequency pulling in ASK, bit 1 alternating data
     double askDepthPercent = 100; // the transmitter's achieved ASK depth
     double askPulling = 0.0;      // Hz between the ASK low and high PA levels

@@ -6,8 +6,10 @@
 #include "pll/chip_record.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
+#include "pll/integration_context.h"
 
 #include <cmath>
+#include <cstdio>
 
 ELO_LoopFilterA_CP::ELO_LoopFilterA_CP(YAWorkbookDocObject* document, DesignContext& context)
     : ELO_LoopFilter("LF_AMP_P2C", document, context), opAmp(document, context) {
@@ -172,4 +174,91 @@ int ELO_LoopFilterA_CP::OnTreeNotify(int event, int value) {
         for (ELDouble* p : {&c1, &c2, &c3}) p->SetValue(SnapToSeries(p->value, false), 1);
     }
     return ELO_LoopFilter::OnTreeNotify(event, value);
+}
+
+// ---- Transient simulation
+
+bool ELO_LoopFilterA_CP::SupportsTransient() const {
+    return true;
+}
+
+void ELO_LoopFilterA_CP::AllocateStates(int& nextIndex) {
+    s0 = nextIndex++;
+    s1 = nextIndex++;
+    s2 = nextIndex++;
+}
+
+double ELO_LoopFilterA_CP::InitStates(IntegrationContext&, Vector<double>& states, double tuningVoltage) {
+    if (!opAmp.StartTransient(tuningVoltage)) {
+        char detail[80];
+        std::snprintf(detail, sizeof detail, "starting %12.6f Volts is out of OpAmp Range", tuningVoltage);
+        throw XRecalc(kMsgTransientFailure, std::string(detail));
+    }
+    const double g = coefficients.gain;
+    states[s0] = states[s1] = tuningVoltage / g;
+    states[s2] = tuningVoltage;
+    r1Step = r1.value;
+    return tuningVoltage / g;
+}
+
+void ELO_LoopFilterA_CP::GetStateRecord(IntegrationContext& context, const Vector<double>& states) {
+    context.tuningVoltage = states[s2];
+}
+
+double ELO_LoopFilterA_CP::GetOutputVoltage(const Vector<double>& states) const {
+    return states[s2];
+}
+
+// Backward Euler on the pump network (C1', R1 + C2) and on the output RC
+// section (R2, C3') driven by the op-amp, whose output is G V0 while linear
+// and its rail while saturated; a clamped pump holds V0 at the clamp voltage.
+int ELO_LoopFilterA_CP::Step(IntegrationContext& context, Vector<double>& next, const Vector<double>& old) {
+    const double h = context.dt;
+    const double current = context.pumpCurrent;
+    const double g = coefficients.gain;
+    const double c1e = coefficients.c1Eff, c2v = c2.value, c3e = coefficients.c3Eff, r2v = r2.value;
+    if (context.rangeState != IntegrationContext::kInRange)
+        context.CheckLeaveClamp(current - (context.clampValue - old[s1]) / r1Step);
+    const bool pumpLinear = context.rangeState == IntegrationContext::kInRange;
+    const double vc = context.clampValue;
+    const double v = h / (r1Step * c1e), a = h / (r1Step * c2v), j = h / (c3e * r2v);
+    opAmp.lastOutput = g * (pumpLinear ? old[s0] : vc);
+
+    // The op-amp's verdict on the output; a rejection hands the shorter step
+    // to the context.
+    ELO_OpAmp::StepControl control{h, context.retries, 0, 0.0};
+    auto verdict = [&](int accepted) {
+        if (!accepted && control.reject) {
+            context.reject = 1;
+            context.retryStep = control.retryStep;
+        }
+        return accepted;
+    };
+    const bool opAmpLinear = opAmp.outputState == ELO_OpAmp::kLinear;
+    if (pumpLinear) {
+        next[s0] = (v * old[s1] / (a + 1.0) + old[s0] + r1Step * current * v) / (v + 1.0 - v * a / (a + 1.0));
+        if (!context.CheckRange(next[s0])) return 0;
+        next[s1] = (a * next[s0] + old[s1]) / (a + 1.0);
+        if (opAmpLinear) {
+            next[s2] = (g * next[s0] * j + old[s2]) / (j + 1.0);
+            if (!verdict(opAmp.CheckLinear(g * next[s0], &control))) return 0;
+        } else {
+            const double rail = opAmp.railVoltage;
+            if (!verdict(opAmp.CheckLeaveSaturation(g * next[s0], &control))) return 0;
+            next[s2] = (j * rail + old[s2]) / (j + 1.0);
+        }
+    } else {
+        next[s0] = vc;
+        next[s1] = (a * vc + old[s1]) / (a + 1.0);
+        if (opAmpLinear) {
+            // The op-amp follows the clamped node: its output is G Vc.
+            next[s2] = (g * vc * j + old[s2]) / (j + 1.0);
+            if (!verdict(opAmp.CheckLinear(g * vc, &control))) return 0;
+        } else {
+            next[s2] = (j * opAmp.railVoltage + old[s2]) / (j + 1.0);
+            if (!verdict(opAmp.CheckLeaveSaturation(g * vc, &control))) return 0;
+        }
+    }
+    context.tuningVoltage = next[s2];
+    return 1;
 }

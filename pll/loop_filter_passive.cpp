@@ -2,6 +2,7 @@
 
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
+#include "pll/integration_context.h"
 
 #include <cmath>
 
@@ -132,4 +133,65 @@ int ELO_LoopFilterP3C::OnTreeNotify(int event, int value) {
         for (ELDouble* p : {&c1, &c2, &c3}) p->SetValue(SnapToSeries(p->value, false), 1);
     }
     return ELO_LoopFilter::OnTreeNotify(event, value);
+}
+
+// ---- Transient simulation
+
+bool ELO_LoopFilterP3C::SupportsTransient() const {
+    return true;
+}
+
+void ELO_LoopFilterP3C::AllocateStates(int& nextIndex) {
+    s0 = nextIndex++;
+    s1 = nextIndex++;
+    s2 = nextIndex++;
+}
+
+double ELO_LoopFilterP3C::InitStates(IntegrationContext&, Vector<double>& states, double tuningVoltage) {
+    // In the steady state no current flows through R1 or R2: every node sits
+    // at the tuning voltage.
+    states[s0] = states[s1] = states[s2] = tuningVoltage;
+    r1Step = r1.value;
+    return tuningVoltage;
+}
+
+void ELO_LoopFilterP3C::GetStateRecord(IntegrationContext& context, const Vector<double>& states) {
+    context.tuningVoltage = states[s2];
+}
+
+double ELO_LoopFilterP3C::GetOutputVoltage(const Vector<double>& states) const {
+    return states[s2];
+}
+
+// Backward Euler on C1' dV0/dt = I - (V0 - V1)/R1 - (V0 - V2)/R2,
+// C2 dV1/dt = (V0 - V1)/R1, C3' dV2/dt = (V0 - V2)/R2; while the pump output
+// is clamped, V0 is held at the clamp voltage.
+int ELO_LoopFilterP3C::Step(IntegrationContext& context, Vector<double>& next, const Vector<double>& old) {
+    const double h = context.dt;
+    const double current = context.pumpCurrent;
+    const double c1e = coefficients.c1Eff, c2v = c2.value, c3e = coefficients.c3Eff, r2v = r2.value;
+    const bool clamped = context.rangeState != IntegrationContext::kInRange;
+    if (clamped) {
+        const double vc = context.clampValue;
+        context.CheckLeaveClamp(current - (vc - old[s1]) / r1Step - (vc - old[s2]) / r2v);
+    }
+    if (context.rangeState == IntegrationContext::kInRange) {
+        const double hA = h / (c2v * r1Step), m = h / (r1Step * c1e), o = h / (c1e * r2v),
+                     r = h / (r2v * c3e);
+        const double l = 1.0 / (hA + 1.0), t = 1.0 / (r + 1.0);
+        const double det = o + m + 1.0 - hA * m * l - r * o * t;
+        if (det == 0.0) throw XRecalc(kMsgInternalError, std::string("P3C BE Timestep"));
+        next[s0] = (o * t * old[s2] + m * l * old[s1] + old[s0] + h * current / c1e) / det;
+        next[s1] = (hA * next[s0] + old[s1]) * l;
+        next[s2] = t * (r * next[s0] + old[s2]);
+        context.tuningVoltage = next[s2];
+        return context.CheckRange(next[s0]);
+    }
+    const double vc = context.clampValue;
+    const double m = h / (r1Step * c2v), b = h / (c3e * r2v);
+    next[s0] = vc;
+    next[s1] = (m * vc + old[s1]) / (m + 1.0);
+    next[s2] = (b * vc + old[s2]) / (b + 1.0);
+    context.tuningVoltage = next[s2];
+    return 1;
 }

@@ -19,6 +19,15 @@ public:
     int GetHelpId() const override { return 20101; }
     std::complex<double> GetImpedance(double f) const override;
     double GetNoiseDensity(double f) const override;
+    // Transient simulation: the three node voltages (pump node, the node
+    // between R1 and C2, tuning node) stepped by backward Euler.
+    bool SupportsTransient() const override;
+    void AllocateStates(int& nextIndex) override;
+    double InitStates(IntegrationContext& context, Vector<double>& states, double tuningVoltage) override;
+    void GetStateRecord(IntegrationContext& context, const Vector<double>& states) override;
+    int Step(IntegrationContext& context, Vector<double>& newStates,
+             const Vector<double>& oldStates) override;
+    double GetOutputVoltage(const Vector<double>& states) const override;
     void UpdateComponentStates() override;
     void AttachSchematicLabels(YASubSchematic* cell, int attach) override;
     void ComputeComponents(YARecalcManager* manager) override;

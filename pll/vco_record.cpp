@@ -1,6 +1,7 @@
 #include "pll/vco_record.h"
 
 #include "platform/archive.h"
+#include "platform/record_version.h"
 #include "pll/vco_shortform.h"
 
 #include <algorithm>
@@ -48,14 +49,6 @@ double FirstVoltage(const Vector<double>& t) {
 }
 double LastVoltage(const Vector<double>& t) {
     return t.Size() >= 2 ? t[t.Size() - 2] : 0.0;
-}
-
-// A 16-bit record version that must lie in 1..newest.
-std::uint16_t ReadVersion(qw::Archive& ar, std::uint16_t newest, const char* what) {
-    std::uint16_t version = ar.ReadUInt16();
-    if (version < 1 || version > newest)
-        ar.Malformed(std::string(what) + " of version " + std::to_string(version));
-    return version;
 }
 
 } // namespace
@@ -135,7 +128,7 @@ void VCONoiseModel::Serialize(qw::Archive& ar) {
         PNMeasFreq.Serialize(ar);
         return;
     }
-    std::uint16_t version = ReadVersion(ar, kVersion, "noise model");
+    std::uint16_t version = qw::ReadRecordVersion(ar, kVersion, "noise model");
     law = ar.ReadInt32();
     levelOffset = version >= 2 ? ar.ReadDouble() : 0.0;
     for (ParamValue* v : values) v->Serialize(ar);
@@ -556,7 +549,15 @@ void VCOContext::Serialize(qw::Archive& ar) {
         return;
     }
 
-    int schema = ReadVersion(ar, kSchema, "VCO record");
+    // The record is read into a copy and taken only once all of it has been
+    // read: a damaged record leaves this VCO as it was.
+    VCOContext loaded(*this);
+    loaded.LoadRecord(ar);
+    *this = std::move(loaded);
+}
+
+void VCOContext::LoadRecord(qw::Archive& ar) {
+    const int schema = qw::ReadRecordVersion(ar, VCOContext::kSchema, "VCO record");
     name = ar.ReadString();
     auxText = ar.ReadString();
     userDefined = ar.ReadInt32();

@@ -145,6 +145,10 @@ public:
     std::int32_t modelChecksum = 0;
     double matchedDivider = 1.0; // scratch, not stored
     VCONoiseModel noiseModel;
+
+private:
+    // Reads a stored record over this object's fields.
+    void LoadRecord(qw::Archive& ar);
 };
 
 using VCOTuningBand = VCOContext::VCOTuningBand;

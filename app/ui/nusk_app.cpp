@@ -185,10 +185,9 @@ bool CNuskApp::InitInstance(const AppEnvironment& env) {
         }
     });
 
-    mainFrame = new CMainFrame(*this);
+    mainFrame = std::make_unique<CMainFrame>(*this);
     if (!mainFrame->Create()) {
-        delete mainFrame;
-        mainFrame = nullptr;
+        mainFrame.reset();
         return false;
     }
 
@@ -244,8 +243,7 @@ int CNuskApp::ExitInstance() {
     }
     if (mainFrame) {
         mainFrame->SavePlacement();
-        delete mainFrame;
-        mainFrame = nullptr;
+        mainFrame.reset();
     }
     CYAWorkbookDoc::SetLastFileRecorder(nullptr);
     qw::SetPrintSettingListener(nullptr);
@@ -385,7 +383,7 @@ bool CNuskApp::PrintDocumentDirect(CChildFrame* frame, const std::string& printe
 }
 
 void CNuskApp::OnFilePrintSetup() {
-    qw::PrintSetupDialog dialog(qw::SharedPrintSetting(), mainFrame);
+    qw::PrintSetupDialog dialog(qw::SharedPrintSetting(), mainFrame.get());
     if (RunDialog(dialog) == QDialog::Accepted) qw::ChangeSharedPrintSetting(dialog.Setting());
 }
 
@@ -494,20 +492,21 @@ void CNuskApp::OnFileOpen() {
         QString start = profile && !profile->lastFile.empty()
                             ? Q(fs::path(profile->lastFile).parent_path().string())
                             : QDir::homePath();
-        path = QFileDialog::getOpenFileName(mainFrame, "Open", start, "Quenwick Files (*.qor);;All Files (*)")
+        path = QFileDialog::getOpenFileName(mainFrame.get(), "Open", start,
+                                            "Quenwick Files (*.qor);;All Files (*)")
                    .toStdString();
     }
     if (!path.empty()) OpenDocumentFile(path);
 }
 
 void CNuskApp::OnAppAbout() {
-    CAboutDlg about(Q(BuildDate()), mainFrame);
+    CAboutDlg about(Q(BuildDate()), mainFrame.get());
     RunDialog(about);
 }
 
 void CNuskApp::OnViewWelcomePages() {
     if (!profile) return;
-    AdDlg welcome(AdDlg::kWelcome, GetFolder(kFolderRes), profile->settings.get(), mainFrame);
+    AdDlg welcome(AdDlg::kWelcome, GetFolder(kFolderRes), profile->settings.get(), mainFrame.get());
     welcome.productPage = productPage;
     welcome.openWebAddress = [this](const std::string& a) { OpenWebAddress(a); };
     RunDialog(welcome);
@@ -525,7 +524,7 @@ void CNuskApp::OnStartupCommand() {
     const int wm = store.GetInt(section, "wm", 0);
     store.SetInt(section, "wm", 1);
     if (wm != 0) {
-        AdDlg tips(AdDlg::kTips, GetFolder(kFolderRes), profile->settings.get(), mainFrame);
+        AdDlg tips(AdDlg::kTips, GetFolder(kFolderRes), profile->settings.get(), mainFrame.get());
         tips.productPage = productPage;
         tips.openWebAddress = [this](const std::string& a) { OpenWebAddress(a); };
         RunDialog(tips);
@@ -537,7 +536,7 @@ void CNuskApp::OnStartupCommand() {
     libraries.commonFolder = environment.commonLibraryFolder;
     libraries.CheckLibraryFolder();
 
-    StartingDialog start(Q(profile->lastFile), mainFrame);
+    StartingDialog start(Q(profile->lastFile), mainFrame.get());
     if (RunDialog(start) != QDialog::Accepted) return;
     switch (start.choice) {
     case StartingDialog::kNewDesign:

@@ -144,7 +144,7 @@ public:
     std::unique_ptr<YASchematicLib> circuitLibrary;
     std::unique_ptr<YASchematicLib> chipCellLibrary;
     DesignDocTemplate docTemplate;
-    CMainFrame* mainFrame = nullptr;
+    std::unique_ptr<CMainFrame> mainFrame;
     CommandLineInfo commandLine;
     // The command line asked for nothing: the splash starts the start-up command.
     bool startupFlag = false;

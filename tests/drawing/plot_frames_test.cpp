@@ -274,17 +274,18 @@ TEST_F(PlotFrames, NamesGivenBeforeTheSetUpBindWhenTheFramesAreLinked) {
 TEST_F(PlotFrames, ClonesShareThePlotWithoutOwningIt) {
     PlotDocContext frame(sheet.options, "PLL.None", "Title", 0);
     frame.SetRect({0, 0, 1000, -600});
-    PlotDocument* plot = frame.plot;
+    PlotDocument* plot = frame.plot.get();
+    EXPECT_TRUE(frame.OwnsPlot());
     {
         std::unique_ptr<DrawObject> clone = frame.Clone(true);
         auto* c = static_cast<PlotDocContext*>(clone.get());
-        EXPECT_EQ(c->plot, plot);
-        EXPECT_EQ(c->ownsPlot, 0);
+        EXPECT_EQ(c->plot.get(), plot);
+        EXPECT_FALSE(c->OwnsPlot());
         c->DragHandle(5, {1200, -300});
         EXPECT_TRUE(frame.AssignFrom(*c, &sheet.worksheet));
         EXPECT_FALSE(frame.AssignFrom(*c, &sheet.worksheet));
     }
-    EXPECT_EQ(frame.plot, plot);
+    EXPECT_EQ(frame.plot.get(), plot);
     EXPECT_EQ(plot->GetTitle(), "Title");
     EXPECT_EQ(frame.frame.right, 1200);
     EXPECT_TRUE(sheet.worksheet.IsModified());
@@ -423,3 +424,20 @@ TEST_F(PlotFrames, AFrameOutlivingItsResultForgetsIt) {
 }
 
 } // namespace
+
+TEST_F(PlotFrames, ADragCopyThatOutlivesItsFrameKeepsAPlotWithoutOwner) {
+    auto frame = std::make_unique<PlotDocContext>(sheet.options, "PLL.None", "Title", 0);
+    frame->SetRect({0, 0, 1000, -600});
+    std::unique_ptr<DrawObject> clone = frame->Clone(true);
+    auto* copy = static_cast<PlotDocContext*>(clone.get());
+    frame.reset(); // the original goes first, as when a worksheet deletes a selected plot
+    ASSERT_NE(copy->plot, nullptr);
+    EXPECT_EQ(copy->plot->owner, nullptr);
+    EXPECT_EQ(copy->plot->GetTitle(), "Title");
+    EXPECT_FALSE(copy->OwnsPlot());
+    // The copy goes on working, and the plot no longer calls back into the
+    // deleted frame (the sanitizer build reports any use of freed memory).
+    copy->DragHandle(5, {1200, -300});
+    EXPECT_EQ(copy->frame.right, 1200);
+    copy->plot->Refresh();
+}

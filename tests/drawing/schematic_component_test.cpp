@@ -401,3 +401,41 @@ TEST(SchematicComponent, DumpNamesTheKeyAndEveryPart) {
 }
 
 } // namespace
+
+TEST(SchematicComponent, ADamagedOrNewerRecordLeavesTheComponentAsItWas) {
+    FontManagerScope fonts;
+    SchematicComponent stored(2);
+    stored.symbol->SetOrigin({100, -200});
+    stored.designator.SetText("C3");
+    stored.value.SetText("330pF");
+    stored.SetLinkingLabel("Cload");
+    stored.colour = 0x0000FF;
+    stored.scale = 0.5;
+    std::vector<std::uint8_t> bytes = drawtest::Stored(stored);
+    bytes.erase(bytes.begin(), bytes.begin() + 2); // the type code belongs to the container
+
+    SchematicComponent target(1);
+    target.symbol->SetOrigin({7, 9});
+    target.designator.SetText("R1");
+    target.value.SetText("10k");
+    const std::string before = target.Dump(false);
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+        std::vector<std::uint8_t> part(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+        qw::Archive in(part);
+        EXPECT_THROW(target.Serialize(in), qw::ArchiveError) << cut;
+        ASSERT_EQ(target.Dump(false), before) << cut;
+    }
+
+    // Version 4 is newer than this program writes: refused, not read as version 3.
+    auto newer = bytes;
+    newer[0] = 0x04;
+    qw::Archive later(newer);
+    EXPECT_THROW(target.Serialize(later), qw::ArchiveError);
+    EXPECT_EQ(target.Dump(false), before);
+
+    qw::Archive whole(bytes);
+    target.Serialize(whole);
+    EXPECT_EQ(target.componentType, 2);
+    EXPECT_EQ(target.designator.text, "C3");
+    EXPECT_EQ(target.GetLinkKey(), "Cload");
+}

@@ -135,7 +135,7 @@ bool PinEnd(const YASubSchematic& chip, const std::string& pin, Point& end) {
     for (DrawObject* c = chip.children.head; c; c = c->next) {
         if (c->GetTypeCode() != DrawTypeCode::SchematicComponent) continue;
         auto* cpt = static_cast<SchematicComponent*>(c);
-        if (cpt->componentType != 7 || cpt->designator.text != pin) continue;
+        if (cpt->componentType != ComponentType::ChipPin || cpt->designator.text != pin) continue;
         const Point o = cpt->symbol->origin;
         const Point step[] = {{50, 0}, {0, 50}, {-50, 0}, {0, -50}};
         end = {o.x + step[cpt->symbol->orientation % 4].x, o.y + step[cpt->symbol->orientation % 4].y};

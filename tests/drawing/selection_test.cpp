@@ -127,7 +127,7 @@ TEST(Selection, CancelLeavesTheWorksheetUnchangedAndPaintsTheLineAgain) {
     EXPECT_EQ(line->end, (Point{300, -100}));
     EXPECT_EQ(line->state, 0);
     EXPECT_FALSE(f.sheet.IsModified());
-    EXPECT_EQ(f.view.selection.mode, 0);
+    EXPECT_EQ(f.view.selection.mode, SelectionManager::kNothing);
     EXPECT_EQ(f.view.selection.handles.Count(), 0);
     EXPECT_EQ(f.view.selection.dragCopies.Count(), 0);
     // The last line drawn is the object itself, in copy mode and its colour.
@@ -163,7 +163,7 @@ TEST(Selection, GroupHandleMovesEveryObject) {
     s.SetHandleSizes();
     ASSERT_TRUE(f.sheet.CollectInRect({0, -400, 400, 0}, s.entries));
     s.BeginDrag();
-    EXPECT_EQ(s.mode, 2);
+    EXPECT_EQ(s.mode, SelectionManager::kSeveralObjects);
     ASSERT_EQ(s.handles.Count(), 1);
     auto* group = dynamic_cast<GroupSelectionHandle*>(s.handles.head);
     ASSERT_NE(group, nullptr);

@@ -69,7 +69,7 @@ TEST_F(PlotInView, TheMarkerHandleFollowsTheMarkerAndThePlotsMenuCommandsReachTh
     // The selected frame's handler sees the view's commands first.
     DrawSelectContext* entry = f.view.selection.entries.head;
     ASSERT_NE(entry->contextHandler, nullptr);
-    EXPECT_EQ(f.host.contextHandler, entry->contextHandler);
+    EXPECT_EQ(f.host.contextHandler, entry->contextHandler.get());
     EXPECT_TRUE(f.host.HandlerTarget()->HasCommand(PlotDocument::kCmdMarkerEnable));
 
     // "Enable" from the plot's own menu: the command runs in the handler that
@@ -84,7 +84,7 @@ TEST_F(PlotInView, TheMarkerHandleFollowsTheMarkerAndThePlotsMenuCommandsReachTh
     ASSERT_EQ(f.Selected(), (std::vector<DrawObject*>{frame}));
     EXPECT_TRUE(HasMarkerHandle());
     ASSERT_NE(f.view.selection.entries.head->contextHandler, nullptr);
-    EXPECT_EQ(f.host.contextHandler, f.view.selection.entries.head->contextHandler);
+    EXPECT_EQ(f.host.contextHandler, f.view.selection.entries.head->contextHandler.get());
 
     f.host.choose = PlotDocument::kCmdMarkerDisable;
     f.view.OnRButtonDown(ViewFixture::Dev({300, -300}));

@@ -62,8 +62,8 @@ public:
     int GetHelpId() const override { return 77; }
     bool CanCopyText() const override { return true; }
     void CopyText() override { qw::PutTextOnClipboard("line one\tvalue"); }
-    YAContextMenuHandler* GetContextMenuHandler(CYAView* view) override {
-        return new WatchedHandler(view, document_, handlerGone_);
+    std::unique_ptr<YAContextMenuHandler> GetContextMenuHandler(CYAView* view) override {
+        return std::make_unique<WatchedHandler>(view, document_, handlerGone_);
     }
     std::unique_ptr<DrawObject> Clone(bool) const override {
         return std::unique_ptr<DrawObject>(new TextFrame(*this));
@@ -151,7 +151,7 @@ TEST(DrawingView, ClickSelectsTheObjectAddedLastAndABandSelectsByRectangle) {
     f.Drag({50, -50}, {350, -150});
     EXPECT_EQ(f.view.state, CYAView::Selected);
     EXPECT_EQ(f.view.clickSelected, 0);
-    EXPECT_EQ(f.view.selection.mode, 2);
+    EXPECT_EQ(f.view.selection.mode, SelectionManager::kSeveralObjects);
     auto selected = f.Selected();
     EXPECT_EQ(selected.size(), 2u);
     EXPECT_NE(std::find(selected.begin(), selected.end(), a), selected.end());
@@ -160,7 +160,7 @@ TEST(DrawingView, ClickSelectsTheObjectAddedLastAndABandSelectsByRectangle) {
     // A band around nothing, and a click on nothing, leave the view idle.
     f.Drag({500, -50}, {700, -150});
     EXPECT_EQ(f.view.state, CYAView::Idle);
-    EXPECT_EQ(f.view.selection.mode, 0);
+    EXPECT_EQ(f.view.selection.mode, SelectionManager::kNothing);
     f.Click({600, -300});
     EXPECT_EQ(f.view.state, CYAView::Idle);
     EXPECT_TRUE(f.Selected().empty());
@@ -225,7 +225,7 @@ TEST(DrawingView, EscapeRestoresEverySelectedObject) {
     DrawLine* line = f.Add(Line({100, -100}, {300, -100}));
     DrawDot* dot = f.Add(std::make_unique<DrawDot>(Point{200, -300}, 20));
     f.Drag({50, -50}, {350, -350});
-    ASSERT_EQ(f.view.selection.mode, 2);
+    ASSERT_EQ(f.view.selection.mode, SelectionManager::kSeveralObjects);
     // Move the group by its handle, then cancel.
     f.Drag({200, -200}, {300, -250});
     EXPECT_EQ(f.view.state, CYAView::Selected);
@@ -410,7 +410,7 @@ TEST(DrawingViewCopy, UncommittedMoveCopiesWhatTheUserSees) {
     f.Add(Line({250, -250}, {500, -250}));
     f.Add(Line({250, -300}, {500, -300}));
     f.Drag({200, -200}, {550, -350});
-    ASSERT_EQ(f.view.selection.mode, 2);
+    ASSERT_EQ(f.view.selection.mode, SelectionManager::kSeveralObjects);
     f.Drag({400, -250}, {500, -250}); // moved by (100, 0), not committed
     ASSERT_EQ(f.view.state, CYAView::Selected);
     f.view.OnCommand(ViewCmd::kCopy);

@@ -509,8 +509,8 @@ TEST(NumericParameter, TemplateEntryGivesStateLimitsStepsAndDefault) {
     e.helpId = 12;
     e.defaultValue = 9600;
     Owner owner;
-    ELVariable* v = e.CreateVariable(&owner);
-    auto* p = dynamic_cast<ELDouble*>(v);
+    std::unique_ptr<ELVariable> v = e.CreateVariable(&owner);
+    auto* p = dynamic_cast<ELDouble*>(v.get());
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->name, "Rate");
     EXPECT_EQ(p->flags, ELDouble::Integer | ELDouble::MinInclusive | ELDouble::MaxExclusive |
@@ -523,7 +523,6 @@ TEST(NumericParameter, TemplateEntryGivesStateLimitsStepsAndDefault) {
     EXPECT_EQ(p->referenceValue, 9600.0);
     EXPECT_EQ(p->GetLabel(), "Data rate");
     EXPECT_EQ(p->GetIconIndex(), 8);
-    delete v;
 
     ELTemplate optional;
     optional.type = ELTemplate::Double;
@@ -531,7 +530,7 @@ TEST(NumericParameter, TemplateEntryGivesStateLimitsStepsAndDefault) {
     optional.flags = ELTemplate::kOptional;
     optional.defaultValue = 3;
     v = optional.CreateVariable(&owner);
-    p = dynamic_cast<ELDouble*>(v);
+    p = dynamic_cast<ELDouble*>(v.get());
     EXPECT_TRUE(p->Has(ELDouble::NotUsed));
     EXPECT_EQ(p->text, "Not Used");
     EXPECT_EQ(p->value, 3.0);
@@ -540,7 +539,6 @@ TEST(NumericParameter, TemplateEntryGivesStateLimitsStepsAndDefault) {
     p->templateEntry = nullptr;
     EXPECT_FALSE(p->CheckDefined(messages));
     EXPECT_EQ(messages, "Variable \"Opt\" must be defined\n");
-    delete v;
 
     ELTemplate choice;
     choice.type = ELTemplate::Options;
@@ -699,3 +697,48 @@ TEST(NumericParameterRecord, AnInactiveParameterKeepsItsParkedValueAfterLoading)
 }
 
 } // namespace
+
+// What a record sets, for comparing a parameter before and after a failed read.
+std::string RecordFields(const ELDouble& p) {
+    std::string s = p.name + "|" + p.units + "|" + p.text;
+    for (double x : {p.value, p.referenceValue, p.parkedValue, p.unusedValue, p.minimum, p.maximum,
+                     static_cast<double>(p.factor), static_cast<double>(p.addStep)})
+        s += "|" + std::to_string(x);
+    s += "|" + std::to_string(p.format) + "|" + std::to_string(p.flags) + "|" + std::to_string(p.helpId) +
+         "|" + std::to_string(p.incrementMethod);
+    for (double x : p.valueList) s += "," + std::to_string(x);
+    return s;
+}
+
+TEST(NumericParameterRecord, ADamagedRecordLeavesTheParameterAsItWas) {
+    ELDouble stored("Cap");
+    stored.flags |= ELDouble::MinInclusive | ELDouble::MaxInclusive;
+    stored.minimum = 1e-12;
+    stored.maximum = 1e-6;
+    const double entries[] = {1e-9, 2.2e-9};
+    stored.SetDiscreteArray(2, entries);
+    stored.SetValue(2.2e-9, 1);
+    stored.units = "F";
+    stored.helpId = 11;
+    const auto bytes = Store(stored);
+
+    ELDouble target("Cap");
+    target.units = "pF";
+    target.minimum = 3.0;
+    target.maximum = 4.0;
+    target.SetValue(47.0, 1);
+    const std::string before = RecordFields(target);
+    // Every cut of the record, from nothing to one byte short.
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+        std::vector<std::uint8_t> part(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+        qw::Archive in(part);
+        EXPECT_THROW(target.Serialize(in), qw::ArchiveError) << cut;
+        EXPECT_EQ(RecordFields(target), before) << cut;
+    }
+    // A version newer than this program writes is refused, not read as a known one.
+    auto newer = bytes;
+    newer[0] = 0x03;
+    qw::Archive in(newer);
+    EXPECT_THROW(target.Serialize(in), qw::ArchiveError);
+    EXPECT_EQ(RecordFields(target), before);
+}

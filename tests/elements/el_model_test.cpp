@@ -193,15 +193,14 @@ TEST(ChoiceParameter, TemplateEntriesFillTheTable) {
         o->text = text;
         options.options.Append(o);
     }
-    ELVariable* v = options.CreateVariable(&owner);
-    auto* m = dynamic_cast<ELModel*>(v);
+    std::unique_ptr<ELVariable> v = options.CreateVariable(&owner);
+    auto* m = dynamic_cast<ELModel*>(v.get());
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->idTable.size, 2); // bit 0 under every filter, and bit 2
     EXPECT_EQ(m->text, "two");     // default index 1
     EXPECT_TRUE(m->Has(ELModel::IdMode | ELModel::Editable));
     m->SetOptionFilter(4);
     EXPECT_EQ(m->text, "any"); // "two" is filtered out
-    delete v;
 
     ELTemplate selector;
     selector.type = ELTemplate::Selector;
@@ -214,23 +213,21 @@ TEST(ChoiceParameter, TemplateEntriesFillTheTable) {
         selector.selections.Append(s);
     }
     v = selector.CreateVariable(&owner);
-    m = dynamic_cast<ELModel*>(v);
+    m = dynamic_cast<ELModel*>(v.get());
     EXPECT_EQ(m->text, "m20");
     EXPECT_EQ(m->GetSelectedId(), 20);
-    delete v;
 
     ELTemplate str;
     str.type = ELTemplate::String;
     str.name = "Note";
     v = str.CreateVariable(&owner);
-    m = dynamic_cast<ELModel*>(v);
+    m = dynamic_cast<ELModel*>(v.get());
     std::string messages;
     EXPECT_FALSE(m->CheckDefined(messages));
     EXPECT_EQ(messages, "Variable \"Note\" must be defined\n");
     m->text = "written";
     EXPECT_TRUE(m->CheckDefined(messages));
     EXPECT_EQ(m->GetEditKind(), 1); // free text
-    delete v;
 }
 
 TEST(ChoiceParameter, InfoTextsForLinksAndHelp) {
@@ -328,3 +325,24 @@ TEST(ChoiceParameterRecord, RefusesRenamesAndBringsAStaleIndexBackInRange) {
 }
 
 } // namespace
+
+TEST(ChoiceParameterRecord, ANewerVersionIsRefusedAndLeavesTheChoiceAlone) {
+    ELModel m("Mode");
+    m.flags = ELModel::ListMode;
+    const std::vector<std::string> list = {"a", "b"};
+    m.SetOptions(&list, 0);
+    m.SelectText("b", 0);
+    qw::Archive out;
+    m.Serialize(out);
+    auto newer = out.Bytes();
+    newer[0] = 0x03; // one past the newest version
+
+    ELModel target("Mode");
+    target.flags = ELModel::ListMode;
+    const std::vector<std::string> own = {"x"};
+    target.SetOptions(&own, 0);
+    qw::Archive in(newer);
+    EXPECT_THROW(target.Serialize(in), qw::ArchiveError);
+    EXPECT_EQ(target.options, own);
+    EXPECT_EQ(target.text, "x");
+}

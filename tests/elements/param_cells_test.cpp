@@ -52,8 +52,7 @@ struct Row {
     Row() {
         CreateList(list, &host);
         row = list.AddRow(0, "Row");
-        cell = new ELStringSubItem;
-        row->AddSubItem(cell);
+        cell = row->AddSubItem(std::make_unique<ELStringSubItem>());
         source.AttachView(cell);
     }
     FakeHost host;
@@ -167,8 +166,7 @@ TEST(ValueCell, WideTextsShowTheAlternateAndTipTheFullText) {
 
 TEST(IconCell, OnlyClickableIconsPassTheClick) {
     Row r;
-    auto* icon = new ELIconSubItem(&r.source, r.row);
-    r.row->AddSubItem(icon);
+    ELIconSubItem* icon = r.row->AddSubItem(std::make_unique<ELIconSubItem>(&r.source, r.row));
     EXPECT_FALSE(icon->Activate(r.list));
     EXPECT_TRUE(r.source.events.empty());
     icon->iconFlags |= ELIconSubItem::kClickable;

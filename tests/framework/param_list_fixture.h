@@ -94,7 +94,11 @@ struct ProbeCell : EdListSubItem {
     bool IsSelectable() override { return selectable; }
     void OnKey(int key) override { keys.push_back(key); }
     YAContextMenuHandler* GetContextMenuHandler() override { return handler; }
+    ~ProbeCell() override {
+        if (gone) *gone = true;
+    }
 
+    bool* gone = nullptr; // set when the cell is deleted
     bool selectable;
     bool clickActs;
     bool activateResult = true;

@@ -105,15 +105,25 @@ TEST(ParamListRows, InsertMoveFindAndRefuse) {
     EdListRow loose;
     EXPECT_FALSE(list.MoveRow(&loose, a->id, -2)); // in neither list
 
-    // Only columns 1 and 2, each once.
-    ProbeCell column0(0);
-    ProbeCell column3(3);
-    EXPECT_FALSE(a->AddSubItem(&column0)); // a refused cell stays the caller's
-    EXPECT_FALSE(a->AddSubItem(&column3));
-    ProbeCell* value = new ProbeCell(1);
-    ASSERT_TRUE(a->AddSubItem(value));
-    ProbeCell again(1);
-    EXPECT_FALSE(a->AddSubItem(&again));
+    // Only columns 1 and 2, each once. A refused cell is deleted at once and
+    // never reaches the row (the sanitizer build would report it leaked).
+    for (int column : {0, 3}) {
+        bool gone = false;
+        auto refused = std::make_unique<ProbeCell>(column);
+        refused->gone = &gone;
+        EXPECT_EQ(a->AddSubItem(std::move(refused)), nullptr) << column;
+        EXPECT_TRUE(gone) << column;
+        EXPECT_EQ(a->GetSubItem(column), nullptr) << column;
+    }
+    ProbeCell* value = a->AddSubItem(std::make_unique<ProbeCell>(1));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->row, a);
+    bool againGone = false;
+    auto again = std::make_unique<ProbeCell>(1);
+    again->gone = &againGone;
+    EXPECT_EQ(a->AddSubItem(std::move(again)), nullptr);
+    EXPECT_TRUE(againGone);
+    EXPECT_EQ(a->GetSubItem(1), value);
     EXPECT_EQ(value->rect, (qw::Rect{127, a->rect.top, 228, a->rect.bottom}));
 }
 
@@ -193,7 +203,7 @@ TEST(ParamListCursor, CollapsingTheGroupThatHoldsTheCursorMovesItToTheGroup) {
     EdListRow* group = list.AddRow(0, "Group");
     list.AddRow(group->id, "a");
     EdListRow* b = list.AddRow(group->id, "b");
-    b->AddSubItem(new ProbeCell(1));
+    b->AddSubItem(std::make_unique<ProbeCell>(1));
     list.AddRow(0, "After");
     group->SetExpanded(true);
     list.MoveCursor(1, 2); // on b
@@ -212,8 +222,7 @@ TEST(ParamListInput, DigitsOpenOnlyCellsThatAskForThem) {
     EdListModel list;
     CreateList(list);
     EdListRow* row = list.AddRow(0, "R");
-    auto* plain = new ProbeCell(1);
-    row->AddSubItem(plain);
+    ProbeCell* plain = row->AddSubItem(std::make_unique<ProbeCell>(1));
     list.MoveCursor(1, 0);
 
     EXPECT_FALSE(list.OnKeyDown(qw::vk::Digit0 + 5, false)); // default processing
@@ -252,12 +261,9 @@ TEST(ParamListInput, ClicksSelectActivateOrActAsTheCellAsks) {
     CreateList(list, &host);
     EdListRow* r0 = list.AddRow(0, "R0");
     EdListRow* r1 = list.AddRow(0, "R1");
-    auto* value0 = new ProbeCell(1);
-    auto* value1 = new ProbeCell(1);
-    auto* icon1 = new ProbeCell(2, false, true);
-    r0->AddSubItem(value0);
-    r1->AddSubItem(value1);
-    r1->AddSubItem(icon1);
+    ProbeCell* value0 = r0->AddSubItem(std::make_unique<ProbeCell>(1));
+    r1->AddSubItem(std::make_unique<ProbeCell>(1));
+    ProbeCell* icon1 = r1->AddSubItem(std::make_unique<ProbeCell>(2, false, true));
     auto mid = [](const EdListSubItem* c) {
         return qw::Point{(c->rect.left + c->rect.right) / 2, c->rect.top + 5};
     };

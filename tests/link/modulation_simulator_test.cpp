@@ -244,7 +244,7 @@ TEST(ModSim, IntegratedFskHoldsTheDeviationLevelsLessTheMeanFrequency) {
     const double deviation = 2500.0;
     ASSERT_TRUE(sim.Setup(1, 10000.0, L, false, false));
     ModulationInputs in;
-    in.modulation = 3;
+    in.modulation = ModulationCode::FSK;
     in.deviation = deviation;
     const Vector<qw::ComplexF> H = FlatResponse(sim);
     in.response = &H;
@@ -276,7 +276,7 @@ TEST(ModSim, FourLevelChainsShowTheirLevelsInUnitsOfTheDeviation) {
     const int L = 64;
     ASSERT_TRUE(sim.Setup(2, 5000.0, L, false, false));
     ModulationInputs in;
-    in.modulation = 9;
+    in.modulation = ModulationCode::FSK4;
     in.options = ModSim::AlternatingOption; // ignored by four levels
     in.deviation = 1000.0;
     const Vector<qw::ComplexF> H = FlatResponse(sim);
@@ -345,7 +345,7 @@ TEST(ModSim, AlternatingFskWithIndexOneHasItsFourierLines) {
     const double Rs = 4000.0;
     ASSERT_TRUE(sim.Setup(1, Rs, 64, false, false));
     ModulationInputs in;
-    in.modulation = 3;
+    in.modulation = ModulationCode::FSK;
     in.options = ModSim::AlternatingOption;
     in.deviation = Rs / 2;
     const Vector<qw::ComplexF> H = FlatResponse(sim);
@@ -373,7 +373,7 @@ TEST(ModSim, OokCarrierLineIsTheMeanAmplitudeSquared) {
     const double Rs = 100000.0;
     ASSERT_TRUE(sim.Setup(1, Rs, 8, false, false));
     ModulationInputs in;
-    in.modulation = 1;
+    in.modulation = ModulationCode::OOK;
     ModulationWaveforms out;
     ASSERT_TRUE(SimulateModulation(sim, in, out));
     Analysed a(sim, 20.0, 4000.0);

@@ -323,3 +323,29 @@ TEST(VCOContext, OlderSchemas) {
     VCOContext other;
     EXPECT_THROW(other.Serialize(later), qw::ArchiveError);
 }
+
+TEST(VCOContext, ADamagedRecordLeavesTheVCOAsItWas) {
+    VCOContext stored;
+    stored.name = "Stored";
+    stored.tuningLaw = VCOContext::MultibandLaw;
+    SetBands(stored, {Band("Low", {0.5, 1.0e9, 2.5, 1.2e9}), Band("High", {0.5, 1.3e9, 2.5, 1.6e9})});
+    stored.Multiband = Vec({1, 2, 3, 4, 5, 6});
+    const std::vector<std::uint8_t> bytes = Store(stored);
+
+    VCOContext target;
+    target.name = "Mine";
+    target.Kv = ParamValue(25e6, DEF);
+    SetBands(target, {Band("Only", {0.5, 2.0e9, 2.5, 2.2e9})});
+    const VCOContext before = target;
+    // Every cut of the record, from nothing to one byte short: the cuts fall
+    // in the header, the values, the tables and the bands alike.
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+        std::vector<std::uint8_t> part(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+        qw::Archive in(part);
+        EXPECT_THROW(target.Serialize(in), qw::ArchiveError) << cut;
+        ASSERT_TRUE(target == before) << cut;
+    }
+    qw::Archive whole(bytes);
+    target.Serialize(whole);
+    EXPECT_TRUE(target == stored);
+}

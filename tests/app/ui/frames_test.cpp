@@ -82,7 +82,8 @@ TEST_F(AppRun, TheChildFrameHoldsTheListTheWorkbookAndTheLogInItsSplitters) {
     qw::CommandRoute route = app->mainFrame->Route();
     ASSERT_GE(route.Targets().size(), 4u);
     EXPECT_EQ(route.Targets().front(), static_cast<qw::CommandTarget*>(frame->workbookView));
-    EXPECT_EQ(route.Targets()[route.Targets().size() - 2], static_cast<qw::CommandTarget*>(app->mainFrame));
+    EXPECT_EQ(route.Targets()[route.Targets().size() - 2],
+              static_cast<qw::CommandTarget*>(app->mainFrame.get()));
     EXPECT_EQ(route.Targets().back(), static_cast<qw::CommandTarget*>(app.get()));
     EXPECT_TRUE(route.Query(appcmd::kFileSave).enabled);
     EXPECT_FALSE(route.Query(appcmd::kDesignWizard).enabled) << "no target handles it yet";
@@ -113,7 +114,7 @@ TEST_F(AppRun, TheMainFrameHasItsToolbarStatusBarAndMenus) {
     EXPECT_EQ(ToolbarTexts(app->mainFrame->toolBar),
               (std::vector<std::string>{"New", "Open", "Save", "|", "Cut", "Copy", "Paste", "|", "Print",
                                         "About", "|", "Help", "|", "Wizard", "|", "Tasks"}));
-    EXPECT_TRUE(app->mainFrame->statusBar()->isVisibleTo(app->mainFrame));
+    EXPECT_TRUE(app->mainFrame->statusBar()->isVisibleTo(app->mainFrame.get()));
     QStringList menus;
     for (QAction* a : app->mainFrame->menuBar()->actions()) menus << a->text();
     EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "&Tools", "&Window", "&Help"}));
@@ -127,7 +128,7 @@ TEST_F(AppRun, TheMainFrameHasItsToolbarStatusBarAndMenus) {
     EXPECT_FALSE(enabled["Print"]);
 
     app->mainFrame->Route().Execute(appcmd::kViewStatusBar);
-    EXPECT_FALSE(app->mainFrame->statusBar()->isVisibleTo(app->mainFrame));
+    EXPECT_FALSE(app->mainFrame->statusBar()->isVisibleTo(app->mainFrame.get()));
     app->mainFrame->Route().Execute(appcmd::kHelpFinder);
     EXPECT_EQ(qw::GetHeadlessPresenter().helpRequests, std::vector<int>{0}) << "the default topic";
     Exit();
@@ -142,11 +143,11 @@ TEST_F(AppRun, DroppedFilesOpenAndJoinTheRecentFiles) {
                   QUrl::fromLocalFile(QString::fromStdString((dir.path / "d2.qor").string()))});
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     // The event as the window receives it once a drag ends over it.
-    static_cast<QObject*>(app->mainFrame)->event(&drop);
+    static_cast<QObject*>(app->mainFrame.get())->event(&drop);
     EXPECT_EQ(app->mainFrame->ChildFrames().size(), 2u);
     // Opening a design that is open already shows its frame again.
     // The event as the window receives it once a drag ends over it.
-    static_cast<QObject*>(app->mainFrame)->event(&drop);
+    static_cast<QObject*>(app->mainFrame.get())->event(&drop);
     EXPECT_EQ(app->mainFrame->ChildFrames().size(), 2u);
 
     for (const char* name : {"d3.qor", "d4.qor", "d5.qor"}) app->OpenDocumentFile((dir.path / name).string());

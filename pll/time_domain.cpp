@@ -1,0 +1,478 @@
+#include "pll/time_domain.h"
+
+#include "framework/recalc_manager.h"
+#include "framework/results.h"
+#include "framework/ranges.h"
+#include "platform/archive.h"
+#include "pll/design_context.h"
+#include "pll/crystal_object.h"
+#include "pll/design_spec.h"
+#include "pll/freq_plan.h"
+#include "pll/lock_detect.h"
+#include "pll/loop_filter.h"
+#include "pll/loop_filter_manager.h"
+#include "pll/pll_object.h"
+#include "pll/pll_report.h"
+#include "pll/pll_setup.h"
+#include "pll/vco_object.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <numbers>
+#include <utility>
+
+namespace {
+
+constexpr std::uint32_t kFrequencyFormat = 0x2000073;
+const double kTwoPi = 2.0 * std::numbers::pi;
+
+ELOTimeDomain::ProgressFactory& ProgressFactoryStore() {
+    static ELOTimeDomain::ProgressFactory factory;
+    return factory;
+}
+
+// Processor time in ms: the box appears only for runs that take long.
+std::function<double()>& ClockStore() {
+    static std::function<double()> clock = [] { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; };
+    return clock;
+}
+
+bool UserSet(const ELDouble& p) {
+    return (p.flags & ELDouble::UserValue) != 0;
+}
+
+// The design's loop filter, VCO and lock detector as the transient engine
+// steps them. The VCO integrates its phase from the tuning voltage the filter
+// leaves in the context: f = f(V), phase += 2 pi dt f.
+class DesignLoopParts : public TransientParticipants {
+public:
+    DesignLoopParts(ELO_LoopFilter& filter, ELO_VCO& vco, ELO_LockDetect* lockDetect)
+        : filter(filter), vco(vco), lockDetect(lockDetect) {}
+
+    int AllocateFilterStates(int next) override {
+        filter.AllocateStates(next);
+        return next;
+    }
+    void AddOpAmpOffset(IntegrationContext& ctx) override { ctx.leakage = filter.AddOpAmpOffset(ctx.leakage); }
+    double InitFilterStates(IntegrationContext& ctx, Vector<double>& s, double v) override {
+        return filter.InitStates(ctx, s, v);
+    }
+    void FilterStateRecord(IntegrationContext& ctx, const Vector<double>& s) override { filter.GetStateRecord(ctx, s); }
+    bool FilterStep(IntegrationContext& ctx, Vector<double>& out, const Vector<double>& in) override {
+        filter.SaveTransientState();
+        if (filter.Step(ctx, out, in)) return true;
+        filter.RestoreTransientState();
+        return false;
+    }
+    void RestoreTrialState() override { filter.RestoreTransientState(); }
+
+    double InitVco(Vector<double>& s, int index, double fStart) override {
+        return vco.InitTransient(&s[index], fStart);
+    }
+    bool VcoStep(IntegrationContext& ctx, Vector<double>& out, const Vector<double>& in, int index) override {
+        const double v = ctx.tuningVoltage;
+        const double f = vco.FrequencyAtVoltage(v);
+        out[index] = in[index] + kTwoPi * ctx.dt * f;
+        out[index + 1] = v;
+        out[index + 2] = f;
+        return true;
+    }
+    void VcoUpdateFrequency(IntegrationContext& ctx, Vector<double>& s, int index) override {
+        if (ctx.tuningVoltage == s[index + 1]) return;
+        s[index + 1] = ctx.tuningVoltage;
+        s[index + 2] = vco.FrequencyAtVoltage(ctx.tuningVoltage);
+    }
+
+    void InitLockDetect(Vector<double>& s, int index) override {
+        if (lockDetect) lockDetect->ldStateIndex = index;
+        s[index] = lockDetect ? lockDetect->InitialNodeVoltage(IntegrationContext().lockedLevel) : 0.0;
+    }
+    void LockDetectStep(IntegrationContext& ctx, Vector<double>& out, const Vector<double>& in, int index) override {
+        if (!lockDetect) {
+            out[index] = in[index];
+            return;
+        }
+        lockDetect->StepNode(ctx.dt, ctx.lockDetectLevel, ctx.state, out, in);
+    }
+
+private:
+    ELO_LoopFilter& filter;
+    ELO_VCO& vco;
+    ELO_LockDetect* lockDetect;
+};
+
+struct ResultInfo {
+    const char* name;
+    const char* yTitle;
+    const char* yUnits;
+    std::uint32_t options;
+};
+const ResultInfo kResults[7] = {
+    {"", "", "", 0},
+    {"TransientResponse", "Frequency", "Hz", 7},
+    {"FrequencyError", "Abs Frequency Error", "Hz", 0x4d},
+    {"PhaseDetectorOutput", "PD Out", "A", 5},
+    {"NodeOutput", "Node Voltage", "V", 5},
+    {"OutputPhaseError", "Phase Error", "deg", 0xd},
+    {"LockDetectOutput", "LD Output", "V", 5},
+};
+
+} // namespace
+
+void ELOTimeDomain::SetProgressFactory(ProgressFactory factory) {
+    ProgressFactoryStore() = std::move(factory);
+}
+
+void ELOTimeDomain::SetProcessorClock(std::function<double()> clock) {
+    ClockStore() = std::move(clock);
+}
+
+ELOTimeDomain::ELOTimeDomain(YAWorkbookDocObject* document, DesignContext& context)
+    : ELObject("TIME_DOMAIN", document), context_(context) {
+    Declare(lockTime, "Lock Time", kLockTime);
+    Declare(frequency, "Frequency", kFrequency);
+    Declare(oldFreq, "Old Freq", kOldFreq);
+    Declare(newFreq, "New Freq", kNewFreq);
+    Declare(maxTimestep, "Max Timestep", kMaxTimestep);
+    Declare(stopTime, "Stop Time", kStopTime);
+    Declare(transientSim, "Transient Sim.", kTransientSim);
+    maxTimestep.SetValue(0.2e-6, 0);
+    stopTime.SetValue(50e-6, 0);
+
+    DesignContext::ModelLinks links;
+    links.node = this;
+    links.connectSources = [this] { ConnectSources(); };
+    links.serialize = [this](qw::Archive& ar) { Serialize(ar); };
+    DesignContext::TimeDomainHooks hooks;
+    hooks.setDisabled = [this](int disabled) { SetDisabled(disabled); };
+    context_.Register(this, std::move(links), std::move(hooks));
+}
+
+ELOTimeDomain::~ELOTimeDomain() {
+    context_.Unregister(this);
+    for (auto& r : results_)
+        if (r) RemoveChild(r.get());
+}
+
+void ELOTimeDomain::Declare(ELVariable& p, const char* paramName, int id) {
+    p.name = paramName;
+    p.owner = static_cast<YADataSource*>(this);
+    p.parameterId = id;
+    AddChildNotOwned(&p);
+}
+
+void ELOTimeDomain::SetDisabled(int disabled) {
+    if (disabled) {
+        flags |= kDisabledFlag;
+    } else {
+        flags &= ~kDisabledFlag;
+    }
+    // The list has no disabled rows: the choice stops being editable instead.
+    transientSim.SetEditable(!disabled);
+}
+
+void ELOTimeDomain::ConnectSources() {
+    YADataLink::Connect(this, &context_, -1, 1);
+    auto link = [this](YADataSource* source, std::uint32_t mask) {
+        if (source) YADataLink::Connect(this, source, mask, 2);
+    };
+    link(context_.VCO(), 0xFFFFFFFFu);
+    link(context_.CrystalOsc(), 0xFFFFFFFFu);
+    link(context_.PLL(), ~0x10u); // every aspect but the PLL's bit 4
+    link(CurrentLoopFilter(context_.LoopFilterManager()), 0xFFFFFFFFu);
+    link(context_.LockDetect(), 0xFFFFFFFFu);
+}
+
+void ELOTimeDomain::UpdateParameterStates() {
+    const bool on = !Disabled();
+    transientSim.SetEditable(on);
+    const double spacing = context_.Spec().channelSpacing;
+    for (ELDouble* p : {&frequency, &oldFreq, &newFreq}) {
+        p->SetEditable(true);
+        p->flags |= ELDouble::Linkable;
+        p->format = kFrequencyFormat;
+        p->incrementMethod = ELDouble::StepAdd;
+        if (spacing > 0) p->addStep = static_cast<float>(spacing);
+    }
+    for (ELDouble* p : {&stopTime, &maxTimestep}) {
+        p->SetEditable(true);
+        p->flags |= ELDouble::Linkable;
+    }
+}
+
+int ELOTimeDomain::UpdateFromView(int id) {
+    switch (id) {
+    case kFrequency:
+    case kOldFreq:
+    case kNewFreq: {
+        ELDouble& p = id == kFrequency ? frequency : id == kOldFreq ? oldFreq : newFreq;
+        p.SetValue(context_.RoundToChannel(p.value), 1);
+        if (!Validate(id)) return 0;
+        NotifyChanged(1);
+        return 1;
+    }
+    case kMaxTimestep:
+    case kStopTime:
+        if (!Validate(id)) return 0;
+        NotifyChanged(1);
+        return 1;
+    case kLockTime: {
+        const int kind = lockTime.GetSelectedId();
+        if (kind != kPowerOn && kind != kChannelChange) return 0;
+        NotifyChanged(1);
+        return 1;
+    }
+    case kTransientSim:
+        NotifyChanged(1);
+        return 1;
+    default:
+        return id > 0x10000 ? (NotifyChanged(1), 1) : 0;
+    }
+}
+
+double ELOTimeDomain::PdFrequency() const {
+    const DesignSpecification& spec = context_.Spec();
+    return spec.HasDesignFlag(DesignSpecification::DividerRecordPath) ? context_.Divider().pdFrequency
+                                                                      : context_.Plan().pdFrequency;
+}
+
+void ELOTimeDomain::SetDefaults() {
+    const DesignSpecification& spec = context_.Spec();
+    if (!UserSet(frequency)) frequency.SetCalculatedValue(context_.GetBandCentre());
+    if (!UserSet(oldFreq)) oldFreq.SetCalculatedValue(spec.firstChannel);
+    if (!UserSet(newFreq)) newFreq.SetCalculatedValue(spec.lastChannel);
+    const double fPD = PdFrequency();
+    if (!(fPD > 0)) return;
+    if (!UserSet(maxTimestep)) maxTimestep.SetCalculatedValue(0.2 / fPD);
+    if (!UserSet(stopTime)) stopTime.SetCalculatedValue(50.0 / fPD);
+
+    // A rough settling estimate: a frequency-slew term for the jump plus five
+    // loop time constants.
+    const int kind = lockTime.GetSelectedId();
+    if (UserSet(stopTime) || (kind != kPowerOn && kind != kChannelChange)) return;
+    ELO_LoopFilter* filter = CurrentLoopFilter(context_.LoopFilterManager());
+    if (!filter) return;
+    const double b = std::min(filter->loopBandwidth.value, fPD);
+    PLLSetup target;
+    if (!(b > 0) || !context_.GetPLLSetup(newFreq.value, target)) return;
+    const double fT = target.vcoFrequency;
+    double fS = 0;
+    if (kind == kPowerOn) {
+        if (ELO_VCO* vco = context_.VCO()) fS = vco->FrequencyAtVoltage(0.0);
+    } else {
+        fS = oldFreq.value * target.vcoDivider * target.vcoMultiplier;
+    }
+    if (!(fT > 0)) return;
+    double e = std::abs(fT - fS) * 0.152 * fPD / (fT * b * b);
+    if (e * fPD > 1e5) e = 1e5 / fPD;
+    stopTime.SetCalculatedValue(e + 5.0 / b);
+}
+
+void ELOTimeDomain::Recompute(YARecalcManager* manager, int forced) {
+    if (Disabled() || transientSim.GetSelectedId() == 0) return;
+    if (!forced && YADataUser::flags == 0 && !context_.Spec().HasChangeFlag(DesignSpecification::kReloadMask)) return;
+    SetDefaults();
+    if (CurrentLoopFilter(context_.LoopFilterManager())) {
+        RunSimulation(manager);
+    } else {
+        FillPlaceholder();
+    }
+    for (auto& r : results_)
+        if (r) manager ? manager->AddChanged(r.get()) : void();
+}
+
+// Without a loop filter the plots show a smooth curve instead of nothing.
+void ELOTimeDomain::FillPlaceholder() {
+    TransientTraces t;
+    for (int i = 0; i < 10; ++i) {
+        t.time.push_back(i);
+        t.frequency.push_back(static_cast<float>(1.0 - std::exp(-static_cast<double>(i))));
+    }
+    t.pumpCurrent.assign(10, 0.0);
+    t.nodeVoltage.assign(10, 0.0);
+    t.phaseError.assign(10, 0.0);
+    t.lockDetect.assign(10, 0.0);
+    traces = std::move(t);
+}
+
+void ELOTimeDomain::LogWarning(YARecalcManager* manager, int messageId, const std::string& detail) {
+    if (!manager) return;
+    ++manager->warningCount;
+    if (manager->logView) manager->logView->LogMessage(messageId, detail);
+}
+
+void ELOTimeDomain::RunSimulation(YARecalcManager* manager) {
+    constexpr int kTransientFailure = 216;
+    ELO_LoopFilter* filter = CurrentLoopFilter(context_.LoopFilterManager());
+    ELO_VCO* vco = context_.VCO();
+    ELO_PLL* pll = context_.PLL();
+    if (!filter || !vco || !pll) return;
+    if (!filter->SupportsTransient())
+        throw XRecalc(kTransientFailure, "the loop filter of this chip cannot be simulated");
+    const int kind = lockTime.GetSelectedId();
+    if (kind != kPowerOn && kind != kChannelChange) throw XRecalc(kTransientFailure, "choose a Lock Time transient");
+
+    TransientSetup setup;
+    setup.pdFrequency = PdFrequency();
+    setup.stopTime = stopTime.value;
+    setup.maxTimestep = maxTimestep.value;
+    if (!(setup.pdFrequency > 0) || !(setup.stopTime > 0) || !(setup.maxTimestep > 0))
+        throw XRecalc(kTransientFailure, "the phase-detector frequency, Stop Time and Max Timestep must be above 0");
+    const double targetChannel = context_.RoundToChannel(kind == kPowerOn ? frequency.value : newFreq.value);
+    PLLSetup target;
+    if (!context_.GetPLLSetup(targetChannel, target)) throw XRecalc(kTransientFailure, "no divider setting for the channel");
+    setup.totalRatio = target.totalRatio;
+    setup.outputScale = target.vcoMultiplier * target.vcoDivider;
+    setup.targetVcoFrequency = target.vcoFrequency;
+    if (kind == kPowerOn) {
+        setup.startVcoFrequency = vco->FrequencyAtVoltage(1e-6);
+    } else {
+        PLLSetup start;
+        if (!context_.GetPLLSetup(context_.RoundToChannel(oldFreq.value), start))
+            throw XRecalc(kTransientFailure, "no divider setting for the old channel");
+        setup.startVcoFrequency = start.vcoFrequency;
+    }
+    setup.icp = pll->icp.value;
+    setup.leakage = pll->leakage.value;
+    setup.cpOutMin = pll->cpOutMin;
+    setup.cpOutMax = pll->cpOutMax;
+    PLLReport* report = context_.Report();
+    if (report) {
+        PLLReportStatistics& s = report->stats;
+        setup.lockTimes.frequency1 = setup.lockTimes.frequency2 = s.frequencyLockEnabled != 0;
+        setup.lockTimes.frequencyTolerance1 = s.frequencyTolerance1;
+        setup.lockTimes.frequencyTolerance2 = s.frequencyTolerance2;
+        setup.lockTimes.phase1 = setup.lockTimes.phase2 = s.phaseLockEnabled != 0;
+        setup.lockTimes.phaseTolerance1 = s.phaseTolerance1;
+        setup.lockTimes.phaseTolerance2 = s.phaseTolerance2;
+        setup.lockTimes.lockDetect = s.lockDetectEnabled != 0;
+        setup.lockTimes.lockDetectThreshold = s.lockDetectThreshold;
+        s.frequencyLock1 = s.frequencyLock2 = s.phaseLock1 = s.phaseLock2 = s.lockDetect = LockTimeStat{};
+    }
+
+    DesignLoopParts parts(*filter, *vco, context_.LockDetect());
+    TransientSimulation sim(parts, setup);
+    std::unique_ptr<TransientProgress> box;
+    if (ProgressFactoryStore()) box = ProgressFactoryStore()();
+    TransientResult run = sim.Run(box.get(), ClockStore());
+    lastOutcome = run.outcome;
+    lastTimeReached = run.timeReached;
+    if (run.outcome == TransientOutcome::Cancelled) {
+        // The previous traces stay; the user asked for nothing new.
+        LogWarning(manager, 0, "Transient simulation cancelled; the plots show the previous run");
+        return;
+    }
+    if (run.outcome == TransientOutcome::IterationLimit) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "Transient simulation stopped at %.6g s of %.6g s: too many steps (reduce the Stop Time "
+                      "or raise Max Timestep)",
+                      run.timeReached, setup.stopTime);
+        LogWarning(manager, 0, text);
+        return;
+    }
+    if (!run.traces.time.empty()) traces = std::move(run.traces);
+    if (report) {
+        report->stats.lastOldFrequency = oldFreq.value;
+        report->stats.lastNewFrequency = newFreq.value;
+        report->stats.lastStopTime = stopTime.value;
+        report->stats.lastLockTimeSelection = kind;
+        const LockTimes& lt = run.lockTimes;
+        if (lt.frequency1Valid) report->SetFrequencyLock1(lt.frequency1);
+        if (lt.frequency2Valid) report->SetFrequencyLock2(lt.frequency2);
+        if (lt.phase1Valid) report->SetPhaseLock1(lt.phase1);
+        if (lt.phase2Valid) report->SetPhaseLock2(lt.phase2);
+        if (lt.lockDetectValid) report->SetLockDetect(lt.lockDetect);
+    }
+}
+
+YAResult* ELOTimeDomain::CreateResult(int id, const YARange*) {
+    if (id < kTransientResponse || id > kLockDetectOutput) return nullptr;
+    if (results_[id]) return results_[id].get();
+    auto result = std::make_unique<YARealResult>(this, kResults[id].name, id, 0xFFFFFFFFu);
+    result->autoFill = 1;
+    AddChildNotOwned(result.get());
+    results_[id] = std::move(result);
+    return results_[id].get();
+}
+
+int ELOTimeDomain::FillResult(YAResult* result, int) {
+    auto* r = dynamic_cast<YARealResult*>(result);
+    if (!r) return 0;
+    if (Disabled()) {
+        r->plotFlags |= YAResult::kFrameHidden;
+        return 0;
+    }
+    if (transientSim.GetSelectedId() == 0) return 0;
+    const int id = r->kind;
+    if (id < kTransientResponse || id > kLockDetectOutput) return 0;
+    const std::vector<double>* trace = nullptr;
+    std::vector<double> error;
+    switch (id) {
+    case kTransientResponse: trace = &traces.frequency; break;
+    case kFrequencyError: {
+        // |f_out - fT / D| on a log axis: the offset keeps the log finite.
+        PLLSetup target;
+        const int kind = lockTime.GetSelectedId();
+        const double ch = context_.RoundToChannel(kind == kPowerOn ? frequency.value : newFreq.value);
+        const double fOut = context_.GetPLLSetup(ch, target) ? target.outputFrequency : ch;
+        for (double f : traces.frequency) error.push_back(std::abs(f - fOut) + 1e-14);
+        trace = &error;
+        break;
+    }
+    case kPhaseDetectorOutput: trace = &traces.pumpCurrent; break;
+    case kNodeOutput: trace = &traces.nodeVoltage; break;
+    case kOutputPhaseError: trace = &traces.phaseError; break;
+    case kLockDetectOutput: trace = &traces.lockDetect; break;
+    }
+    r->xTitle = "Time";
+    r->xUnits = "s";
+    r->yTitle = kResults[id].yTitle;
+    r->yUnits = kResults[id].yUnits;
+    r->plotFlags = (r->plotFlags & ~0xFFu) | kResults[id].options;
+    if (id == kTransientResponse) {
+        r->title = lockTime.GetSelectedId() == kPowerOn ? "Power-On Transient" : "Channel Change Transient";
+        r->plotFlags |= YAResult::kCopyTitle;
+    }
+    if (id == kPhaseDetectorOutput) r->plotFlags = (r->plotFlags & ~0x6000u) | 0x9000u;
+    if (traces.time.empty() || !trace || trace->empty()) return 0;
+    const int n = static_cast<int>(std::min(traces.time.size(), trace->size()));
+    auto range = std::make_unique<YAVectorRange>();
+    Vector<double> points(n);
+    for (int i = 0; i < n; ++i) points[i] = traces.time[i];
+    range->SetPoints(points);
+    r->range = std::move(range);
+    r->samples.dimension(n);
+    for (int i = 0; i < n; ++i) r->samples[i] = (*trace)[i];
+    r->xMin = traces.time.front();
+    r->xMax = traces.time[n - 1];
+    if (id == kFrequencyError) {
+        const double top = *std::max_element(error.begin(), error.begin() + n);
+        r->yMax = top;
+        r->yMin = top > 10 ? 0.1 : top / 100;
+    } else if (id == kOutputPhaseError) {
+        r->yMin = -50;
+        r->yMax = 50;
+    }
+    r->valid = 1;
+    return 1;
+}
+
+void ELOTimeDomain::Serialize(qw::Archive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteUInt16(kRecordVersion);
+        ar.WriteInt32(static_cast<std::int32_t>(flags));
+        transientSim.Serialize(ar);
+        lockTime.Serialize(ar);
+        for (ELDouble* p : {&frequency, &oldFreq, &newFreq, &maxTimestep, &stopTime}) p->Serialize(ar);
+        return;
+    }
+    const std::uint16_t version = ar.ReadUInt16();
+    if (version > kRecordVersion) ar.Malformed("time-domain record version");
+    const std::uint32_t storedFlags = version >= 2 ? static_cast<std::uint32_t>(ar.ReadInt32()) : 0u;
+    transientSim.Serialize(ar);
+    lockTime.Serialize(ar);
+    for (ELDouble* p : {&frequency, &oldFreq, &newFreq, &maxTimestep, &stopTime}) p->Serialize(ar);
+    flags = storedFlags;
+}

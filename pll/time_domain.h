@@ -1,0 +1,96 @@
+#pragma once
+// The design's transient analysis: a power-on transient (the VCO starts from
+// its frequency at 0 V) or a channel change, simulated cycle by cycle through
+// the design's loop filter, VCO and lock detector (see pll/transient_sim.h),
+// published as six traces over time, with the lock times handed to the PLL
+// report.
+
+#include "elements/el_double.h"
+#include "elements/el_model.h"
+#include "elements/el_object.h"
+#include "pll/transient_sim.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class DesignContext;
+class YARealResult;
+namespace qw {
+class Archive;
+}
+
+class ELOTimeDomain : public ELObject {
+public:
+    enum Id { kLockTime = 1, kFrequency = 2, kOldFreq = 3, kNewFreq = 4, kMaxTimestep = 5, kStopTime = 6, kTransientSim = 7 };
+    // Results, by id.
+    enum ResultId {
+        kTransientResponse = 1,
+        kFrequencyError = 2,
+        kPhaseDetectorOutput = 3,
+        kNodeOutput = 4,
+        kOutputPhaseError = 5,
+        kLockDetectOutput = 6,
+    };
+    // "Lock Time" choices.
+    enum Kind { kPowerOn = 1, kChannelChange = 2 };
+    static constexpr std::uint16_t kRecordVersion = 2;
+    static constexpr std::uint32_t kDisabledFlag = 0x1;
+
+    // Registers with `context`, which must outlive the object.
+    ELOTimeDomain(YAWorkbookDocObject* document, DesignContext& context);
+    ~ELOTimeDomain() override;
+
+    // 1 disables the simulation (the chip cannot be simulated), 0 enables it.
+    void SetDisabled(int disabled);
+    bool Disabled() const { return (flags & kDisabledFlag) != 0; }
+    // Links the object to the design and to the objects it simulates.
+    void ConnectSources();
+    void Serialize(qw::Archive& ar);
+
+    // Where a long run shows its progress; the window layer installs a factory
+    // that makes the progress box. Without one no box is shown.
+    using ProgressFactory = std::function<std::unique_ptr<TransientProgress>()>;
+    static void SetProgressFactory(ProgressFactory factory);
+    // The processor clock in ms that decides when the box appears (tests
+    // replace it).
+    static void SetProcessorClock(std::function<double()> clock);
+
+    // --- ELObject.
+    YAResult* CreateResult(int id, const YARange* range) override;
+    int FillResult(YAResult* result, int context) override;
+    void UpdateParameterStates() override;
+    // Binding the template sets the states too: a design computes without a list.
+    void OnTemplateBound() override { UpdateParameterStates(); }
+    int UpdateFromView(int parameterId) override;
+    void Recompute(YARecalcManager* manager, int forced) override;
+
+    // The last published traces and how the last run ended.
+    const TransientTraces& Traces() const { return traces; }
+    TransientOutcome LastOutcome() const { return lastOutcome; }
+    double LastTimeReached() const { return lastTimeReached; }
+
+    ELModel transientSim;
+    ELModel lockTime;
+    ELDouble frequency;
+    ELDouble oldFreq;
+    ELDouble newFreq;
+    ELDouble maxTimestep;
+    ELDouble stopTime;
+    std::uint32_t flags = 0;
+
+private:
+    void Declare(ELVariable& parameter, const char* name, int id);
+    double PdFrequency() const;
+    // Defaults and the Stop Time estimate; then the run.
+    void SetDefaults();
+    void RunSimulation(YARecalcManager* manager);
+    void FillPlaceholder();
+    void LogWarning(YARecalcManager* manager, int messageId, const std::string& detail);
+
+    DesignContext& context_;
+    TransientTraces traces;
+    TransientOutcome lastOutcome = TransientOutcome::Complete;
+    double lastTimeReached = 0;
+    std::unique_ptr<YARealResult> results_[7];
+};

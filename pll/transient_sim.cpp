@@ -1,0 +1,383 @@
+#include "pll/transient_sim.h"
+
+#include "framework/recalc_manager.h"
+#include "pll/trace_decimation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+constexpr int kInternalError = 212;    // "Error 112: Internal Error"
+constexpr int kTransientFailure = 216; // "Error 203: Transient Simulation Failure - "
+constexpr int kOutOfMemory = 223;      // "Error 115: Out of Memory - "
+constexpr int kDividerEdge = 1;
+constexpr int kReferenceEdge = 2;
+const double kTwoPi = 8.0 * std::atan(1.0);
+
+// The integration context's fields that a step may change and a trial must not.
+struct RangeSnapshot {
+    int rangeState;
+    double clampValue, lastVoltage, lowerLimit;
+    bool startBelowRange;
+    void Take(const IntegrationContext& c) {
+        rangeState = c.rangeState;
+        clampValue = c.clampValue;
+        lastVoltage = c.lastVoltage;
+        lowerLimit = c.lowerLimit;
+        startBelowRange = c.startBelowRange;
+    }
+    void Restore(IntegrationContext& c) const {
+        c.rangeState = rangeState;
+        c.clampValue = clampValue;
+        c.lastVoltage = lastVoltage;
+        c.lowerLimit = lowerLimit;
+        c.startBelowRange = startBelowRange;
+    }
+};
+
+} // namespace
+
+TransientPlan PlanTransient(double fPD, double stopTime, double maxTimestep) {
+    TransientPlan p;
+    p.cycles = static_cast<long long>(fPD * stopTime);
+    double ts = std::max(0.1 / fPD, stopTime / 1000.0);
+    const double k = std::floor(ts / maxTimestep);
+    if (k > 0) ts = k * 1.01 * maxTimestep;
+    p.sampleInterval = ts;
+    const double perCycle = std::ceil(1.0 / (fPD * ts));
+    double capacity = std::trunc((perCycle + 4) * static_cast<double>(p.cycles));
+    if (capacity < 1) capacity = 1000;
+    if (capacity > 1000000) capacity = 1000000;
+    p.capacity = static_cast<int>(capacity);
+    p.decimate = std::trunc((perCycle + 2) * static_cast<double>(p.cycles)) > 2500;
+    p.largestStep = std::min(1.0 / fPD, maxTimestep);
+    p.iterationLimit = static_cast<long long>(std::trunc(4.0 * stopTime / p.largestStep));
+    return p;
+}
+
+TransientSimulation::TransientSimulation(TransientParticipants& participants, TransientSetup s)
+    : parts(participants), setup(std::move(s)) {}
+
+void TransientSimulation::InitState() {
+    const double n = setup.totalRatio;
+    const double fS = setup.startVcoFrequency;
+    const double fT = setup.targetVcoFrequency;
+    dividedFrequency = fS / n;
+    vcoFrequency = fS;
+    dividerPhase = 0;
+    referencePhase = 0;
+    vcoFrequencyLimit = std::max(n / setup.maxTimestep, 3.0 * (fS + fT));
+
+    ctx = IntegrationContext();
+    ctx.currentOutput = true;
+    ctx.icp = setup.icp;
+    ctx.leakage = setup.leakage;
+    ctx.lowerLimit = setup.cpOutMin;
+    ctx.upperLimit = setup.cpOutMax;
+    parts.AddOpAmpOffset(ctx);
+
+    int next = parts.AllocateFilterStates(0);
+    vcoIndex = next;
+    next += 3;
+    lockIndex = next;
+    next += 1;
+    for (Vector<double>* v : {&state, &scratch, &backup}) {
+        v->dimension(next);
+        for (double& x : *v) x = 0;
+    }
+
+    const double v = parts.InitVco(state, vcoIndex, fS);
+    const double node = parts.InitFilterStates(ctx, state, v);
+    parts.InitLockDetect(state, lockIndex);
+    ctx.Start(node);
+    backup = state;
+}
+
+int TransientSimulation::UpdateDivider(bool reset) {
+    vcoFrequency = VcoFrequency(state);
+    if (!(vcoFrequency > 0) || vcoFrequency >= vcoFrequencyLimit)
+        throw XRecalc(kTransientFailure, "VCO frequency out of range");
+    const double n = setup.totalRatio;
+    dividedFrequency = vcoFrequency / n;
+    if (reset) {
+        dividerPhase = 0;
+        state[vcoIndex] -= kTwoPi * n;
+        return 0;
+    }
+    dividerPhase = VcoPhase(state) / n;
+    if (dividerPhase >= kTwoPi) {
+        dividerPhase -= kTwoPi;
+        state[vcoIndex] -= kTwoPi * n;
+        return 1;
+    }
+    return 0;
+}
+
+int TransientSimulation::AdvanceReferencePhase(double dt, bool reset) {
+    if (reset) {
+        referencePhase = 0;
+        return 0;
+    }
+    referencePhase += kTwoPi * setup.pdFrequency * dt;
+    if (referencePhase >= kTwoPi) {
+        referencePhase -= kTwoPi;
+        return 1;
+    }
+    return 0;
+}
+
+void TransientSimulation::ChangePFDState(int s) {
+    if (s == ctx.state) return;
+    ctx.SetPFDState(s);
+    parts.FilterStateRecord(ctx, state);
+    parts.VcoUpdateFrequency(ctx, state, vcoIndex);
+}
+
+bool TransientSimulation::StepParts(Vector<double>& out, const Vector<double>& in, bool withLockDetect) {
+    if (!parts.FilterStep(ctx, out, in)) return false;
+    if (!parts.VcoStep(ctx, out, in, vcoIndex)) return false;
+    if (withLockDetect) parts.LockDetectStep(ctx, out, in, lockIndex);
+    return true;
+}
+
+int TransientSimulation::EventStep(int type, double x, bool trial) {
+    ctx.dt = x;
+    ctx.t0 = t;
+    if (x > 0) {
+        if (trial) {
+            scratch = backup;
+            if (!StepParts(scratch, backup, false)) return 0;
+            trialEndTime = t + x;
+            return 1;
+        }
+        if (!StepParts(state, backup, true)) return 0;
+    } else {
+        if (trial) {
+            trialEndTime = t + x;
+            return 1;
+        }
+        state = backup;
+    }
+    if (type == kDividerEdge) {
+        UpdateDivider(true);
+        const int r = AdvanceReferencePhase(x, false);
+        if (ctx.state == IntegrationContext::kUp) {
+            ChangePFDState(IntegrationContext::kIdle);
+        } else if (ctx.state == IntegrationContext::kIdle && r == 0) {
+            ChangePFDState(IntegrationContext::kDown);
+        }
+    } else {
+        referencePhase = 0;
+        ++referenceEdges;
+        const int v = UpdateDivider(false);
+        if (ctx.state == IntegrationContext::kDown) {
+            ChangePFDState(IntegrationContext::kIdle);
+        } else if (ctx.state == IntegrationContext::kIdle && v == 0) {
+            ChangePFDState(IntegrationContext::kUp);
+        }
+    }
+    t += x;
+    return 1;
+}
+
+TransientResult TransientSimulation::Run(TransientProgress* progress, std::function<double()> processorMs) {
+    InitState();
+    const double fPD = setup.pdFrequency;
+    const double stop = setup.stopTime;
+    const double maxStep = setup.maxTimestep;
+    const double n = setup.totalRatio;
+    const double d = setup.outputScale;
+    const double fT = setup.targetVcoFrequency;
+    const TransientPlan plan = PlanTransient(fPD, stop, maxStep);
+
+    TransientTraces work;
+    try {
+        for (std::vector<double>* v : {&work.time, &work.frequency, &work.pumpCurrent, &work.phaseError,
+                                       &work.nodeVoltage, &work.lockDetect})
+            v->assign(plan.capacity, 0.0);
+    } catch (const std::bad_alloc&) {
+        throw XRecalc(kOutOfMemory, "Time Simulation");
+    }
+    VectorSampler sampler;
+    if (plan.decimate) {
+        sampler.SetDecimating(&work.time, 0, stop, 1000);
+    } else {
+        sampler.SetDirect(&work.time, plan.sampleInterval);
+    }
+    // Registration order: the order of the values written below.
+    std::vector<double>* traces[] = {&work.frequency, &work.pumpCurrent, &work.phaseError, &work.nodeVoltage,
+                                     &work.lockDetect};
+    for (std::vector<double>* v : traces) sampler.AddYVector(v);
+
+    ctx.iterations = 1;
+    ctx.retries = ctx.reject ? ctx.retries + 1 : 0;
+    ctx.reject = 0;
+    t = 0;
+    referenceEdges = 0;
+    bool eventFlag = true;
+    bool boxShown = false;
+    bool running = true;
+    const double startMs = processorMs ? processorMs() : 0;
+    int passCounter = 0;
+    long long counted = 0;
+    long long passes = 0;
+
+    const LockTimeSettings& lock = setup.lockTimes;
+    double crossF1 = 0, crossF2 = 0, crossP1 = 0, crossP2 = 0, crossLd = 0;
+    double prevEf = 0, prevEp = 0, prevLd = 0;
+    double lastEf = 0, lastEp = 0, lastLd = 0;
+    auto crossesDown = [](bool on, double tol, double prev, double now) { return on && tol < prev && tol >= now; };
+
+    while (t < stop && counted < plan.iterationLimit && running) {
+        ++passes;
+        if (++passCounter > 500) {
+            passCounter = 0;
+            const int p = static_cast<int>(100.0 * t / stop);
+            if (!boxShown && progress && processorMs && processorMs() - startMs > 1000 && p < 60) boxShown = true;
+            if (boxShown && !progress->Update(p)) running = false;
+        }
+
+        if (!ctx.reject) {
+            const double fOut = vcoFrequency / d;
+            double pe = (dividerPhase - referencePhase) * 180.0 / (kTwoPi / 2);
+            for (int i = 0; i < 2 && pe > 180; ++i) pe -= 360;
+            for (int i = 0; i < 2 && pe < -180; ++i) pe += 360;
+            pe *= n / d;
+            const double values[] = {fOut, ctx.pumpCurrent, pe, state.Size() > 2 ? state[2] : 0.0,
+                                     state[lockIndex]};
+            if (plan.decimate) {
+                sampler.AddMinMaxX(t);
+                for (int i = 0; i < 5; ++i) sampler.AddMinMaxY(values[i], i);
+            } else {
+                const int written = eventFlag ? sampler.AddEventPoint(t) : sampler.AddPoint(t);
+                if (written)
+                    for (int i = 0; i < 5; ++i) (*traces[i])[sampler.Index()] = values[i];
+            }
+            const double ef = std::abs(fT - vcoFrequency) / d;
+            if (crossesDown(lock.frequency1, lock.frequencyTolerance1, prevEf, ef)) crossF1 = t;
+            if (crossesDown(lock.frequency2, lock.frequencyTolerance2, prevEf, ef)) crossF2 = t;
+            prevEf = lastEf = ef;
+            const double ep = std::abs(pe);
+            if (crossesDown(lock.phase1, lock.phaseTolerance1, prevEp, ep)) crossP1 = t;
+            if (crossesDown(lock.phase2, lock.phaseTolerance2, prevEp, ep)) crossP2 = t;
+            prevEp = lastEp = ep;
+            const double ld = state[lockIndex];
+            if (lock.lockDetect && lock.lockDetectThreshold > prevLd && lock.lockDetectThreshold <= ld) crossLd = t;
+            prevLd = lastLd = ld;
+        }
+
+        const double tRef = (kTwoPi - referencePhase) / (kTwoPi * fPD);
+        const double tDiv = (kTwoPi - dividerPhase) / (kTwoPi * dividedFrequency);
+        const bool dividerNext = tRef > tDiv;
+        double step = dividerNext ? tDiv : tRef;
+
+        eventFlag = false;
+        if (ctx.reject) {
+            eventFlag = true;
+            step = ctx.retryStep;
+        } else {
+            backup = state;
+        }
+        if (ctx.retries > 20) throw XRecalc(kInternalError, "Time Simulation - Iteration Timeout");
+        ++ctx.iterations;
+        ctx.retries = ctx.reject ? ctx.retries + 1 : 0;
+        ctx.reject = 0;
+
+        bool freeStep = true;
+        if (step > maxStep) {
+            step = std::min(step / 2, maxStep);
+        } else if (!eventFlag) {
+            eventFlag = true;
+            freeStep = false;
+            if (!dividerNext) {
+                EventStep(kReferenceEdge, tRef, false);
+            } else {
+                RangeSnapshot range;
+                range.Take(ctx);
+                double tStar = tDiv;
+                if (EventStep(kDividerEdge, tDiv, true)) {
+                    const double phi = VcoPhase(scratch);
+                    const double f = VcoFrequency(scratch);
+                    if (f > 0) tStar = (kTwoPi - phi / n) / (kTwoPi * f / n) + tDiv;
+                } else {
+                    ctx.reject = 0;
+                }
+                // The trial only estimates the edge: whatever it clamped or
+                // saturated is undone before the real step.
+                range.Restore(ctx);
+                parts.RestoreTrialState();
+                if (tStar > tRef) {
+                    EventStep(kReferenceEdge, tRef, false);
+                } else {
+                    EventStep(kDividerEdge, tStar, false);
+                }
+            }
+        }
+
+        if (freeStep) {
+            ctx.dt = step;
+            ctx.t0 = t;
+            bool accepted = true;
+            if (step <= 0) {
+                state = backup;
+            } else if (!StepParts(state, backup, true)) {
+                accepted = false;
+                eventFlag = false;
+                // A part that refuses a step without asking for a retry would
+                // otherwise repeat the same refusal until the iteration limit.
+                if (!ctx.reject)
+                    throw XRecalc(kTransientFailure, "the loop filter cannot take a simulation step");
+            }
+            if (accepted) {
+                UpdateDivider(false);
+                AdvanceReferencePhase(step, false);
+                t += step;
+                eventFlag = false;
+            }
+        }
+        if (!ctx.reject) ++counted;
+    }
+
+    if (progress && boxShown) progress->Close();
+
+    TransientResult result;
+    result.timeReached = t;
+    result.passes = passes;
+    result.detectorCycles = referenceEdges;
+    result.decimated = plan.decimate;
+    if (!running) {
+        result.outcome = TransientOutcome::Cancelled;
+    } else if (t < stop) {
+        result.outcome = TransientOutcome::IterationLimit;
+    }
+    // Direct mode's index is the last written slot: it is kept too.
+    int count = sampler.Index();
+    if (!plan.decimate) count += 1;
+    count = std::min(count, plan.capacity);
+    if (count > 0) {
+        auto take = [count](std::vector<double>& v) {
+            v.resize(count);
+            v.shrink_to_fit();
+        };
+        take(work.time);
+        take(work.frequency);
+        take(work.pumpCurrent);
+        take(work.phaseError);
+        take(work.nodeVoltage);
+        take(work.lockDetect);
+        result.traces = std::move(work);
+    }
+
+    const double end = t;
+    const double guard = 3.0 / fPD;
+    auto valid = [&](bool on, double cross) { return on && cross > 0 && cross < end - guard; };
+    LockTimes& lt = result.lockTimes;
+    if (valid(lock.frequency1, crossF1) && lock.frequencyTolerance1 > lastEf) lt.frequency1Valid = true, lt.frequency1 = crossF1;
+    if (valid(lock.frequency2, crossF2) && lock.frequencyTolerance2 > lastEf) lt.frequency2Valid = true, lt.frequency2 = crossF2;
+    if (valid(lock.phase1, crossP1) && lock.phaseTolerance1 > lastEp) lt.phase1Valid = true, lt.phase1 = crossP1;
+    if (valid(lock.phase2, crossP2) && lock.phaseTolerance2 > lastEp) lt.phase2Valid = true, lt.phase2 = crossP2;
+    if (valid(lock.lockDetect, crossLd) && lock.lockDetectThreshold < lastLd) lt.lockDetectValid = true, lt.lockDetect = crossLd;
+    return result;
+}
