@@ -15,6 +15,7 @@
 #include "pll/loop_filter_manager.h"
 #include "pll/output_matching.h"
 #include "pll/pll_object.h"
+#include "pll/time_domain.h"
 #include "pll/vco_object.h"
 
 namespace {
@@ -46,8 +47,9 @@ std::vector<std::unique_ptr<ELObject>> CreateDesignModels(YAWorkbookDocObject* d
     Add<ELOSync>(models, document, context);
     Add<ELOPowerCons>(models, document, context);
     Add<ELOFreqDomain>(models, document, context);
-    // The time-domain object and the spectrum analyser come here once they
-    // exist; the frequency object follows them.
+    Add<ELOTimeDomain>(models, document, context);
+    // The spectrum analyser comes here once it exists; the frequency object
+    // follows it.
     Add<ELOFrequency>(models, document, context);
     return models;
 }
