@@ -14,6 +14,7 @@
 #include "pll/design_spec.h"
 #include "pll/freq_plan.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,10 @@
 
 class DesignUi;
 class ELTemplateLibrary;
+class SimpleIniFile;
+namespace qw {
+class Archive;
+}
 
 class QorDesignContext : public LinkDesignContext {
 public:
@@ -106,6 +111,21 @@ public:
     void SetModulationByName(const std::string& name) override;
     void RequestRecalcAll() override;
     int RunFrequencyWizard() override;
+
+    // --- The design file and the programming hand-off.
+    // The context's record: options, specification, plan, divider record and
+    // the model objects' records. Loading also rebuilds the chip's aux data,
+    // the plan's derived members and the divider grids; it throws
+    // qw::ArchiveError on a short or malformed record, after which the
+    // context holds a partly read design and must be discarded.
+    static constexpr std::uint16_t kRecordVersion = 2;
+    void Serialize(qw::Archive& ar);
+    // The design's keys of the hand-off file and those of its model objects.
+    void WriteProgrammingIni(SimpleIniFile& ini);
+    // The programming program chosen for this design (a bare name, stored in
+    // the design file) and whether it was found in the programming folder.
+    std::string programName;
+    bool programFound = false;
 
     // The design document redraws its schematic from the specification; empty
     // while the document has no schematic.

@@ -79,11 +79,9 @@ std::unique_ptr<DesignModels> CreateDesignModels(YAWorkbookDocObject* document, 
     // The spectrum analyser takes its place here when it is part of the program.
     m->frequency = std::make_unique<ELOFrequency>(document, context);
     m->report = std::make_unique<PLLReport>(document, context);
-    if (tree) {
-        for (ELObject* o : m->InOrder()) {
-            tree->AddChildNotOwned(o);
-            o->BindTemplate(templates);
-        }
+    for (ELObject* o : m->InOrder()) {
+        if (tree) tree->AddChildNotOwned(o);
+        o->BindTemplate(templates);
     }
     return m;
 }

@@ -53,8 +53,8 @@ struct DesignModels {
 };
 
 // Makes the model objects of a design for `context` (whose document part is
-// `document`), in creation order. With `tree`, each becomes a child of it and
-// is bound to its template from `templates` (null: the application's).
+// `document`), in creation order. Each is bound to its template from
+// `templates` (null: the application's) and, with `tree`, becomes a child of it.
 std::unique_ptr<DesignModels> CreateDesignModels(YAWorkbookDocObject* document, QorDesignContext& context,
                                                  YASymbol* tree, ELObjTemplateManager* templates = nullptr);
 

@@ -232,6 +232,12 @@ void ELOWizData::Serialize(qw::Archive& ar) {
     maxFreq.Serialize(ar);
     channelSpacing.Serialize(ar);
     dataRate.Serialize(ar);
+    if (ar.IsLoading()) {
+        // The stored selection indexes the chip's own modulations: offer
+        // those before it is read, as the specification is read by now.
+        const int mask = context.Spec().GetModulationMask();
+        modulation.SetOptionFilter(mask != 0 ? static_cast<std::uint32_t>(mask) : 0x1FFFu);
+    }
     modulation.Serialize(ar);
     desiredDepth.Serialize(ar);
     desiredDeviation.Serialize(ar);

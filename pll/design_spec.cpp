@@ -4,6 +4,7 @@
 #include "pll/chip_table.h"
 #include "pll/modulation_codes.h"
 #include "pll/pll_setup.h"
+#include "platform/archive.h"
 
 namespace {
 
@@ -200,5 +201,121 @@ void DesignSpecification::MigrateVersion1Flags() {
             changeFlags &= ~move[0];
             designFlags |= move[1];
         }
+    }
+}
+
+void DesignSpecification::Serialize(qw::Archive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteUInt16(kRecordVersion);
+        ar.WriteInt32(changeFlags);
+        ar.WriteString(templateName);
+        ar.WriteString(chipName);
+        ar.WriteInt32(chipCode);
+        for (double v : {bandLower, bandUpper, channelWidth, firstChannel, lastChannel, channelSpacing})
+            ar.WriteDouble(v);
+        ar.WriteInt32(vcoDivider);
+        ar.WriteInt32(counterSeesVco);
+        ar.WriteInt32(fracModulus);
+        ar.WriteDouble(optionPdFrequency);
+        ar.WriteDouble(dataRate);
+        ar.WriteInt32(modulation);
+        ar.WriteDouble(desiredDepth);
+        ar.WriteDouble(desiredDeviation);
+        ar.WriteInt32(modulationFamily);
+        ar.WriteInt32(lockDetectType);
+        ar.WriteInt32(designFlags);
+        ar.WriteDouble(crystalFrequency);
+        ar.WriteInt32(vcoMultiplier);
+        ar.WriteInt32(vcoSource);
+        ar.WriteDouble(customKv);
+        ar.WriteString(vcoModelName);
+        ar.WriteString(vcoLibraryName);
+        ar.WriteInt32(loopFilterType);
+        ar.WriteInt32(opAmpChoice);
+        ar.WriteString(opAmpModel);
+        ar.WriteString(opAmpLibrary);
+        for (double v : {opAmpSupplyPos, opAmpSupplyNeg, extPaGain, extLnaGain, extLnaNoiseFigure}) ar.WriteDouble(v);
+        ar.WriteInt32(chipRecord ? 1 : 0);
+        if (chipRecord) chipRecord->Serialize(ar);
+        // Both records always exist after construction; a specification
+        // that lost one still writes a readable file.
+        (customVco ? *customVco : *NewVcoRecord(1)).Serialize(ar);
+        (libraryVco ? *libraryVco : *NewVcoRecord(0)).Serialize(ar);
+        return;
+    }
+
+    const std::uint16_t version = ar.ReadUInt16();
+    changeFlags = ar.ReadInt32();
+    templateName = ar.ReadString();
+    chipName = ar.ReadString();
+    chipCode = ar.ReadInt32();
+    bandLower = ar.ReadDouble();
+    bandUpper = ar.ReadDouble();
+    channelWidth = ar.ReadDouble();
+    firstChannel = ar.ReadDouble();
+    lastChannel = ar.ReadDouble();
+    channelSpacing = ar.ReadDouble();
+    vcoDivider = ar.ReadInt32();
+    counterSeesVco = ar.ReadInt32();
+    fracModulus = ar.ReadInt32();
+    optionPdFrequency = ar.ReadDouble();
+    dataRate = ar.ReadDouble();
+    modulation = ar.ReadInt32();
+    desiredDepth = ar.ReadDouble();
+    desiredDeviation = ar.ReadDouble();
+    modulationFamily = ar.ReadInt32();
+    lockDetectType = ar.ReadInt32();
+    if (version >= 2) {
+        designFlags = ar.ReadInt32();
+        crystalFrequency = ar.ReadDouble();
+        vcoMultiplier = ar.ReadInt32();
+        vcoSource = ar.ReadInt32();
+        customKv = ar.ReadDouble();
+        vcoModelName = ar.ReadString();
+        vcoLibraryName = ar.ReadString();
+        loopFilterType = ar.ReadInt32();
+        opAmpChoice = ar.ReadInt32();
+        opAmpModel = ar.ReadString();
+        opAmpLibrary = ar.ReadString();
+        opAmpSupplyPos = ar.ReadDouble();
+        opAmpSupplyNeg = ar.ReadDouble();
+        extPaGain = ar.ReadDouble();
+        extLnaGain = ar.ReadDouble();
+        extLnaNoiseFigure = ar.ReadDouble();
+    } else {
+        // Version-1 records kept the design bits among the change bits and
+        // had none of the later fields.
+        designFlags = 0;
+        MigrateVersion1Flags();
+        opAmpSupplyPos = 15.0;
+        opAmpSupplyNeg = -15.0;
+        vcoMultiplier = 1;
+        loopFilterType = 1;
+        opAmpChoice = 0;
+        extPaGain = 10.0;
+        extLnaGain = 10.0;
+        extLnaNoiseFigure = 3.0;
+    }
+    const std::int32_t hasChip = ar.ReadInt32();
+    if (hasChip != 0 && hasChip != 1) ar.Malformed("chip-record flag");
+    if (hasChip == 1) {
+        if (chipRecord)
+            chipRecord->SetDefaults();
+        else
+            chipRecord = std::make_unique<SynthChipContext>();
+        chipRecord->Serialize(ar);
+    } else {
+        chipRecord.reset();
+    }
+    if (version >= 2) {
+        auto custom = NewVcoRecord(1);
+        custom->Serialize(ar);
+        auto library = NewVcoRecord(0);
+        library->Serialize(ar);
+        customVco = std::move(custom);
+        libraryVco = std::move(library);
+    } else {
+        customVco = NewVcoRecord(1);
+        libraryVco = NewVcoRecord(0);
     }
 }

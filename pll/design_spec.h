@@ -19,6 +19,9 @@
 #include <vector>
 
 class LibraryObject;
+namespace qw {
+class Archive;
+}
 
 // Chip codes the design rules single out (the chip table holds all 13).
 namespace ChipCode {
@@ -105,6 +108,13 @@ public:
     // Moves the design bits that version-1 records kept in `changeFlags` into
     // `designFlags` (0x8->0x1, 0x10->0x4, 0x40->0x8, 0x80->0x2, 0x4->0x100).
     void MigrateVersion1Flags();
+    // The specification's record in a design file, written at version 2.
+    // Loading reads version 1 too: its design bits are migrated out of
+    // `changeFlags` and the fields it lacks take their version-1 defaults. A
+    // short or malformed record throws qw::ArchiveError; load into a scratch
+    // specification, as the members read so far have already changed.
+    static constexpr std::uint16_t kRecordVersion = 2;
+    void Serialize(qw::Archive& ar);
     // `modulationFamily` for a code: 0 for 0-2, 1 for 3-11, else `keep`.
     static int FamilyOf(int code, int keep);
 

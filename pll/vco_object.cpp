@@ -791,7 +791,15 @@ void ELO_VCO::Serialize(qw::Archive& ar) {
         AddChildNotOwned(tuningTable.get());
     }
     record = std::move(newRecord);
-    // The Kv table itself comes from the chip data again with the next design
-    // change; until then the law must not claim one it does not hold.
-    if ((flags & kKvTableInUse) && !kvLaw.IsUsable()) flags &= ~kKvTableInUse;
+    // The Kv table itself is not stored: it comes from the chip data, which
+    // the design has read before its objects' records. Without it the law
+    // must not claim a table it does not hold.
+    if (flags & kKvTableInUse) {
+        Vector<double> table;
+        const LibraryObject* aux = context_.ChipAuxData();
+        kvTableProblem_.clear();
+        if (aux && aux->GetDoubleVector("KvTable", table) != 0 && kvLaw.Set(table, kvTableProblem_))
+            kvTable = table;
+        if (!kvLaw.IsUsable()) flags &= ~kKvTableInUse;
+    }
 }
