@@ -56,7 +56,9 @@ constexpr std::uint32_t kVcoOwnBlockFlag = 0x80;
 // them: the same rules as the view's tab bar.
 struct QuenwickDoc::HeadlessTabs : DesignTabBar {
     void ShowTabs(const std::vector<std::string>& names, int show) override {
-        auto listed = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+        auto listed = [&](const std::string& n) {
+            return std::find(names.begin(), names.end(), n) != names.end();
+        };
         visible.clear();
         for (const std::string& t : tabs)
             if (listed(t) == (show != 0)) visible.push_back(t);
@@ -113,10 +115,12 @@ QuenwickDoc::QuenwickDoc(std::string resFolder)
     if (models->loopFilters) models->loopFilters->SetSchematic(designSchematic);
     // The lock detector's and the matching network's values show as the value
     // labels of their cells in the design schematic.
-    auto binder = [](YASubSchematic* cell, const std::vector<std::pair<std::string, YAStringSource*>>& parts) {
+    auto binder = [](YASubSchematic* cell,
+                     const std::vector<std::pair<std::string, YAStringSource*>>& parts) {
         if (!cell) return;
         for (const auto& [designator, source] : parts)
-            if (ELStringView* label = source ? cell->ShowComponent(designator, 1) : nullptr) source->AttachView(label);
+            if (ELStringView* label = source ? cell->ShowComponent(designator, 1) : nullptr)
+                source->AttachView(label);
     };
     QorSchematic* sheet = designSchematic;
     if (models->lockDetect)
@@ -219,7 +223,8 @@ void QuenwickDoc::BuildWorksheets() {
         ownTabs_->tabs.insert(ownTabs_->tabs.begin(), reportDoc->GetTitle());
         ownTabs_->visible.insert(ownTabs_->visible.begin(), reportDoc->GetTitle());
     }
-    if (designContext->Current().changeFlags & DesignSpecification::NewDesign) designContext->ApplySpecification(1);
+    if (designContext->Current().changeFlags & DesignSpecification::NewDesign)
+        designContext->ApplySpecification(1);
     BuildParameterGroups();
     tasksSheet = AddRichEditTab("Tasks", true, 1);
     tasksSheet->flags |= YARichEditDoc::kMarkLinks;
@@ -245,8 +250,8 @@ void QuenwickDoc::RecalcAllCommand() {
     DesignSpecification& spec = designContext->Current();
     spec.changeFlags |= DesignSpecification::RecalcAll;
     manager->RecalcAll(1);
-    spec.changeFlags &=
-        ~(DesignSpecification::NewDesign | DesignSpecification::PropertiesEdited | DesignSpecification::RecalcAll);
+    spec.changeFlags &= ~(DesignSpecification::NewDesign | DesignSpecification::PropertiesEdited |
+                          DesignSpecification::RecalcAll);
     RefreshTaskSheets();
 }
 
@@ -282,9 +287,9 @@ void QuenwickDoc::BuildParameterGroups() {
     };
     group(0, "Design Settings", {m.wizData.get(), m.crystal.get(), m.pll.get()});
     PlaceVcoRows(*list, true);
-    for (ELObject* o : std::initializer_list<ELObject*>{m.loopFilters.get(), m.lockDetect.get(),
-                                                        m.outputMatching.get(), m.transmitter.get(),
-                                                        m.receiver.get()})
+    for (ELObject* o :
+         std::initializer_list<ELObject*>{m.loopFilters.get(), m.lockDetect.get(), m.outputMatching.get(),
+                                          m.transmitter.get(), m.receiver.get()})
         if (o) o->AttachListView(groupRowIds[0], list);
     group(1, "Single Frequency Simulations", {m.frequency.get(), m.freqDomain.get()});
     group(2, "Transient Simulation", {m.timeDomain.get()});
@@ -323,8 +328,10 @@ void QuenwickDoc::UpdateSchematic() {
     SchematicSpecification s;
     s.chipName = spec.chipName;
     s.chipCode = spec.chipCode;
-    if (spec.HasDesignFlag(DesignSpecification::TransmitterOnly)) s.designFlags |= SchematicSpecification::kTransmitterOnly;
-    if (spec.HasDesignFlag(DesignSpecification::ExternalVco)) s.designFlags |= SchematicSpecification::kSeparateVco;
+    if (spec.HasDesignFlag(DesignSpecification::TransmitterOnly))
+        s.designFlags |= SchematicSpecification::kTransmitterOnly;
+    if (spec.HasDesignFlag(DesignSpecification::ExternalVco))
+        s.designFlags |= SchematicSpecification::kSeparateVco;
     s.lockDetectType = spec.lockDetectType;
     s.loopFilterTypeName = spec.GetLoopFilterTypeName();
     if (spec.chipRecord) {
@@ -401,13 +408,15 @@ void QuenwickDoc::BuildTaskView() {
                 // A notes page is a bare name in the res folder: nothing from
                 // the library can point outside it.
                 if (task->GetString("notes", notes) && !notes.empty() &&
-                    notes.find_first_of("/\\:") == std::string::npos && notes.find("..") == std::string::npos) {
+                    notes.find_first_of("/\\:") == std::string::npos &&
+                    notes.find("..") == std::string::npos) {
                     hasNotes = true;
                     if (taskNotesSheet) taskNotesSheet->LoadFile(ResPath(notes + ".rtf"));
                 }
                 task->GetViewList(show, &chosen);
                 double value = 0;
-                if (task->GetDouble("show", value) && std::isfinite(value)) showValue = static_cast<int>(value);
+                if (task->GetDouble("show", value) && std::isfinite(value))
+                    showValue = static_cast<int>(value);
             }
         }
         show.insert(show.begin(), "Tasks");
@@ -465,8 +474,8 @@ bool QuenwickDoc::EditDesignProperties() {
     DesignSpecification& current = designContext->Current();
     std::unique_ptr<DesignSpecification> pending = current.Clone();
     pending->changeFlags |= DesignSpecification::PropertiesEdited;
-    const std::uint32_t clear =
-        DesignSpecification::NewDesign | DesignSpecification::PropertiesEdited | DesignSpecification::RecalcAll;
+    const std::uint32_t clear = DesignSpecification::NewDesign | DesignSpecification::PropertiesEdited |
+                                DesignSpecification::RecalcAll;
     const bool finished = Services().runDesignWizard && Services().runDesignWizard(*pending);
     if (!finished) {
         designContext->Current().changeFlags &= ~clear;

@@ -47,10 +47,11 @@ DesignModels::~DesignModels() {
 }
 
 std::vector<ELObject*> DesignModels::InOrder() const {
-    std::vector<ELObject*> all = {wizData.get(),      radioLink.get(),      crystal.get(),   pll.get(),
-                                  loopFilters.get(),  lockDetect.get(),     vco.get(),       outputMatching.get(),
-                                  transmitter.get(),  receiver.get(),       packetFormat.get(), sync.get(),
-                                  powerCons.get(),    freqDomain.get(),     timeDomain.get(),    frequency.get()};
+    std::vector<ELObject*> all = {
+        wizData.get(),     radioLink.get(),  crystal.get(),      pll.get(),
+        loopFilters.get(), lockDetect.get(), vco.get(),          outputMatching.get(),
+        transmitter.get(), receiver.get(),   packetFormat.get(), sync.get(),
+        powerCons.get(),   freqDomain.get(), timeDomain.get(),   frequency.get()};
     std::erase(all, nullptr);
     return all;
 }
@@ -103,7 +104,9 @@ void WireDesignModels(DesignModels& m, QorDesignContext& context,
         r.vcoNoiseCurve = [ctx](const YARange& range, Vector<double>& out) {
             if (ctx->VCO()) ctx->VCO()->noise.FillCurve(out, range, false);
         };
-        r.vcoFloor = [ctx] { return ctx->VCO() ? ctx->VCO()->noise.GetFloor() : ELO_OscPhaseNoise::kNoNoise; };
+        r.vcoFloor = [ctx] {
+            return ctx->VCO() ? ctx->VCO()->noise.GetFloor() : ELO_OscPhaseNoise::kNoNoise;
+        };
         r.crystalNoiseAt = [ctx](double offset) {
             return ctx->CrystalOsc() ? ctx->CrystalOsc()->NoiseAt(offset) : ELOCrystalOsc::kNoModel;
         };

@@ -29,7 +29,8 @@ struct SheetBuilder {
         options.workbook = nullptr;
     }
     ~SheetBuilder() {
-        if (sheet && sheet->view) sheet->view->InvalidateLogical({0, 0, sheet->pageWidth, -sheet->pageHeight});
+        if (sheet && sheet->view)
+            sheet->view->InvalidateLogical({0, 0, sheet->pageWidth, -sheet->pageHeight});
     }
     template <class T>
     T* Add(std::unique_ptr<T> object, qw::Rect r) {
@@ -60,7 +61,7 @@ struct SheetBuilder {
 } // namespace
 
 const std::vector<std::string>& StandardWorksheetNames() {
-    static const std::vector<std::string> names = {"Schematic", "Link", "PLL", "Tx Spec",
+    static const std::vector<std::string> names = {"Schematic", "Link", "PLL",     "Tx Spec",
                                                    "Packet",    "Sync", "Pwr Cons"};
     return names;
 }

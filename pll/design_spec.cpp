@@ -1,10 +1,10 @@
 #include "pll/design_spec.h"
 
 #include "elements/library_object.h"
+#include "platform/archive.h"
 #include "pll/chip_table.h"
 #include "pll/modulation_codes.h"
 #include "pll/pll_setup.h"
-#include "platform/archive.h"
 
 namespace {
 
@@ -234,7 +234,8 @@ void DesignSpecification::Serialize(qw::Archive& ar) {
         ar.WriteInt32(opAmpChoice);
         ar.WriteString(opAmpModel);
         ar.WriteString(opAmpLibrary);
-        for (double v : {opAmpSupplyPos, opAmpSupplyNeg, extPaGain, extLnaGain, extLnaNoiseFigure}) ar.WriteDouble(v);
+        for (double v : {opAmpSupplyPos, opAmpSupplyNeg, extPaGain, extLnaGain, extLnaNoiseFigure})
+            ar.WriteDouble(v);
         ar.WriteInt32(chipRecord ? 1 : 0);
         if (chipRecord) chipRecord->Serialize(ar);
         // Both records always exist after construction; a specification

@@ -3,6 +3,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/nusk_app.h"
 #include "design/design_document.h"
+#include "design/design_file.h"
 #include "design/ui/design_window_ui.h"
 #include "design/ui/frequency_wizard_dialog.h"
 #include "design/ui/wizard.h"
@@ -13,7 +14,6 @@
 #include "platform/ui_services.h"
 #include "pll/chip_record.h"
 #include "pll/chip_table.h"
-
 
 namespace {
 
@@ -65,6 +65,8 @@ void InstallDesignDocument(CNuskApp& app) {
         if (!QuenwickDoc::Services().runDesignWizard(*pending)) return nullptr;
         return pending;
     };
+    s.saveDesignFile = SaveDesignFile;
+    s.loadDesignFile = LoadDesignFile;
     static DesignWindowUi designUi;
     InstallFrequencyWizard(designUi);
     s.designUi = &designUi;

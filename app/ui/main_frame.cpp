@@ -189,7 +189,8 @@ void CMainFrame::RebuildMenus() {
                                      MenuItemDef::Item("&About Quenwick...", appcmd::kAppAbout)}),
     };
     // No Design menu while the program makes no designs.
-    if (app_.designMenu.empty()) std::erase_if(popups, [](const MenuItemDef& m) { return m.text == "&Design"; });
+    if (app_.designMenu.empty())
+        std::erase_if(popups, [](const MenuItemDef& m) { return m.text == "&Design"; });
     menuBar()->clear();
     qw::BuildMenuBar(menuBar(), popups, [this] { return Route(); });
 }

@@ -29,7 +29,8 @@ TEST_F(AppRun, NewMakesARealDesignWhoseViewsShowItsTasksAndSheets) {
     QuenwickDoc::Services().newSpecification = [] {
         auto record = std::make_unique<SynthChipContext>();
         std::string error;
-        EXPECT_TRUE(LoadChipSource(qwtest::SourceDir() / "data" / "chips" / "ZR412.chip", *record, error)) << error;
+        EXPECT_TRUE(LoadChipSource(qwtest::SourceDir() / "data" / "chips" / "ZR412.chip", *record, error))
+            << error;
         return TypicalSpecification("ZR412", std::move(record));
     };
     app->mainFrame->showNormal();

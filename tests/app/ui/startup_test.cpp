@@ -196,19 +196,20 @@ TEST_F(AppRun, ADesignOnTheCommandLineOpensWithoutTheStartUpCommand) {
 }
 
 TEST_F(AppRun, NewMakesADesignOfTheChosenChipAndOpenReadsDesignFiles) {
-    // New asks for the chip of the design; cancelling makes nothing.
+    // New runs the new-design wizard; cancelling it makes nothing. (This test's
+    // install holds no real chip library, which the wizard reports.)
     ASSERT_TRUE(Start({"--no-splash"}));
     app->OnCommand(appcmd::kFileNew);
     EXPECT_EQ(dialogs.seen.size(), 1u);
     EXPECT_TRUE(app->mainFrame->ChildFrames().empty());
-    EXPECT_EQ(Messages(), std::vector<std::string>());
+    const size_t before = Messages().size();
     // Open reaches the design document, which says why it cannot read the file.
     WriteText(dir.path / "a.qor", "design");
     app->askOpenPath = [this] { return (dir.path / "a.qor").string(); };
     app->OnCommand(appcmd::kFileOpen);
     EXPECT_TRUE(app->mainFrame->ChildFrames().empty());
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages().back().find("Quenwick cannot"), std::string::npos) << Messages().back();
+    ASSERT_EQ(Messages().size(), before + 1);
+    EXPECT_NE(Messages().back().find("is truncated"), std::string::npos) << Messages().back();
     Exit();
 }
 

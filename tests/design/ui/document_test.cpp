@@ -25,11 +25,11 @@
 #include "platform/archive.h"
 #include "platform/files.h"
 #include "platform/rich_text.h"
-#include "pll/chip_table.h"
 #include "platform/ui/qt_dc.h"
 #include "platform/ui_services.h"
 #include "pll/chip_record.h"
 #include "pll/chip_source.h"
+#include "pll/chip_table.h"
 #include "pll/freq_domain.h"
 #include "pll/time_domain.h"
 #include "pll/vco_object.h"
@@ -52,7 +52,8 @@ const char* const kChips[] = {"ZR401",   "ZR402",   "ZR403", "ZR404", "ZR411", "
 std::unique_ptr<SynthChipContext> ChipRecord(const std::string& chip) {
     auto record = std::make_unique<SynthChipContext>();
     std::string error;
-    EXPECT_TRUE(LoadChipSource(qwtest::SourceDir() / "data" / "chips" / (chip + ".chip"), *record, error)) << error;
+    EXPECT_TRUE(LoadChipSource(qwtest::SourceDir() / "data" / "chips" / (chip + ".chip"), *record, error))
+        << error;
     return record;
 }
 
@@ -105,7 +106,9 @@ struct ProgramData {
 // set it up (without the views).
 struct NewDesign {
     explicit NewDesign(const std::string& chip) : doc((qwtest::StageDir() / "res").string()) {
-        QuenwickDoc::Services().newSpecification = [chip] { return TypicalSpecification(chip, ChipRecord(chip)); };
+        QuenwickDoc::Services().newSpecification = [chip] {
+            return TypicalSpecification(chip, ChipRecord(chip));
+        };
         ok = doc.OnNewDocument();
         doc.listModel = &list;
         doc.RegisterLogView(&log);
@@ -174,14 +177,15 @@ TEST_P(EveryChip, ANewDesignComputesAndDrawsEveryWorksheet) {
     EXPECT_EQ(ErrorLines(d.log.lines), std::vector<std::string>());
     EXPECT_EQ(d.doc.Context().Spec().chipName, chip);
     // Recalc All cleared the design's change bits.
-    EXPECT_EQ(d.doc.Context().Spec().changeFlags & (DesignSpecification::NewDesign | DesignSpecification::RecalcAll),
+    EXPECT_EQ(d.doc.Context().Spec().changeFlags &
+                  (DesignSpecification::NewDesign | DesignSpecification::RecalcAll),
               0);
 
     // The tabs in the order the workbook added them.
     std::vector<std::string> sheets;
     for (const QuenwickDoc::WorkSheetInfo& w : d.doc.worksheets) sheets.push_back(w.name);
     EXPECT_EQ(sheets, (std::vector<std::string>{"Report", "Tasks", "Task Notes", "Schematic", "Link", "PLL",
-                                                 "Tx Spec", "Packet", "Sync", "Pwr Cons"}));
+                                                "Tx Spec", "Packet", "Sync", "Pwr Cons"}));
 
     // Every plot is bound to its result; the loop gain and phase noise carry
     // data once Recalc All has run.
@@ -318,9 +322,11 @@ TEST(DesignDocument, ATransmitterDesignNeverShowsTheReceiverSheets) {
         ASSERT_NE(doc.FindSheetInfo(sheet), nullptr);
         EXPECT_EQ(doc.FindSheetInfo(sheet)->receiverOnly, 1) << sheet;
     }
-    for (const char* sheet : {"Schematic", "PLL", "Tx Spec", "Pwr Cons"}) EXPECT_EQ(doc.FindSheetInfo(sheet)->receiverOnly, 0);
+    for (const char* sheet : {"Schematic", "PLL", "Tx Spec", "Pwr Cons"})
+        EXPECT_EQ(doc.FindSheetInfo(sheet)->receiverOnly, 0);
     doc.OnTaskMode();
-    EXPECT_EQ(doc.VisibleTabs(), (std::vector<std::string>{"Report", "Schematic", "PLL", "Tx Spec", "Pwr Cons"}));
+    EXPECT_EQ(doc.VisibleTabs(),
+              (std::vector<std::string>{"Report", "Schematic", "PLL", "Tx Spec", "Pwr Cons"}));
     doc.OnTaskMode();
     // A receiver task reached anyway shows no receiver sheet.
     doc.OnDocMessage(32769, 0, "Choose the packet and sync word");
@@ -402,8 +408,8 @@ TEST(DesignDocument, TheDesignCommands) {
     doc.Context().Current().chipCode = code;
 
     // The web links: the chip's own page from its record, then the fixed pages.
-    for (qw::CommandId id : {QuenwickDoc::kChipWebPage, QuenwickDoc::kMakerProductPage, QuenwickDoc::kMakerWebSite,
-                             QuenwickDoc::kSupportForums})
+    for (qw::CommandId id : {QuenwickDoc::kChipWebPage, QuenwickDoc::kMakerProductPage,
+                             QuenwickDoc::kMakerWebSite, QuenwickDoc::kSupportForums})
         EXPECT_TRUE(doc.OnCommand(id));
     ASSERT_EQ(opened.size(), 4u);
     EXPECT_EQ(opened[0], "www.marrowind.example/zr412");
@@ -426,8 +432,8 @@ TEST(DesignDocument, DesignPropertiesTakesOverOnFinishAndKeepsTheDesignOnCancel)
     NewDesign d("ZR412");
     ASSERT_TRUE(d.ok);
     QuenwickDoc& doc = d.doc;
-    const std::uint32_t clear =
-        DesignSpecification::NewDesign | DesignSpecification::PropertiesEdited | DesignSpecification::RecalcAll;
+    const std::uint32_t clear = DesignSpecification::NewDesign | DesignSpecification::PropertiesEdited |
+                                DesignSpecification::RecalcAll;
 
     // Cancel: the specification stays, the three change bits are clear.
     QuenwickDoc::Services().runDesignWizard = [](DesignSpecification& pending) {
