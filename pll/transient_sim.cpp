@@ -147,7 +147,7 @@ int TransientSimulation::EventStep(int type, double x, bool trial) {
     ctx.t0 = t;
     if (x > 0) {
         if (trial) {
-            scratch = backup;
+            std::copy(backup.begin(), backup.end(), scratch.begin());
             if (!StepParts(scratch, backup, false)) return 0;
             trialEndTime = t + x;
             return 1;
@@ -196,7 +196,7 @@ TransientResult TransientSimulation::Run(TransientProgress* progress, std::funct
     try {
         for (std::vector<double>* v : {&work.time, &work.frequency, &work.pumpCurrent, &work.phaseError,
                                        &work.nodeVoltage, &work.lockDetect})
-            v->assign(plan.capacity, 0.0);
+            v->resize(plan.capacity);
     } catch (const std::bad_alloc&) {
         throw XRecalc(kOutOfMemory, "Time Simulation");
     }
@@ -282,7 +282,7 @@ TransientResult TransientSimulation::Run(TransientProgress* progress, std::funct
             eventFlag = true;
             step = ctx.retryStep;
         } else {
-            backup = state;
+            std::copy(state.begin(), state.end(), backup.begin());
         }
         if (ctx.retries > 20) throw XRecalc(kInternalError, "Time Simulation - Iteration Timeout");
         ++ctx.iterations;
