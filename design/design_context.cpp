@@ -354,7 +354,7 @@ void QorDesignContext::SetModulationByName(const std::string& name) {
 void QorDesignContext::RequestRecalcAll() {
     if (document && document->PostToView(qw::WM_COMMAND_POST, cmd::kRecalcAll, 0)) return;
     // Without a view the run happens at once, flagged as a Recalc All so that
-    // every model reloads from the specification.
+    // every model reloads from the design record.
     current->changeFlags |= DesignSpecification::RecalcAll;
     manager->RecalcAll(1);
     current->changeFlags &= DesignSpecification::kClearAfterRecalc;

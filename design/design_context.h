@@ -127,7 +127,7 @@ public:
     std::string programName;
     bool programFound = false;
 
-    // The design document redraws its schematic from the specification; empty
+    // The design document redraws its schematic from the design record; empty
     // while the document has no schematic.
     std::function<void(const DesignSpecification&)> updateSchematic;
     // The library's path as opened (empty when it could not be indexed).

@@ -14,11 +14,11 @@
 class WizardPageRules {
 public:
     virtual ~WizardPageRules() = default;
-    // Fills the page's values from the specification (forward or not).
+    // Fills the page's values from the design record (forward or not).
     virtual void InitPage() {}
     // Recomputes dependent values each time the page becomes active.
     virtual void RefreshPage() {}
-    // Checks and writes the page's values into the specification; false keeps
+    // Checks and writes the page's values into the design record; false keeps
     // the page (the page has set its message).
     virtual bool ValidateAndStore() { return true; }
     // The page to go to on Next; 0 for the next one in the order of adding.
@@ -38,7 +38,7 @@ class WizardSheet {
 public:
     static constexpr int kTutorialPageId = 237;
 
-    // `forward` starts as the specification's new-design flag.
+    // `forward` starts as the design record's new-design flag.
     explicit WizardSheet(bool forward) : forward_(forward) {}
 
     // Adds a page (its id is its identity). `rules` may be null (the

@@ -439,7 +439,7 @@ void WizardChipPage::SelectChip(const std::string& name) {
     modulations.clear();
     chipDescription.clear();
     if (!record) {
-        // No chip fits: the specification names no chip and holds no record,
+        // No chip fits: the design record names no chip and holds no record,
         // rather than an unknown name standing for some other chip.
         spec.SetChipName("");
         spec.chipRecord.reset();

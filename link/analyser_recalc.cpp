@@ -19,7 +19,7 @@
 
 namespace {
 
-// Bits of the specification's change word that re-derive the span.
+// Bits of the design record's change word that re-derive the span.
 constexpr std::int32_t kNewDesignBits = 0x10000003;
 
 } // namespace

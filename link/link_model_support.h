@@ -30,7 +30,7 @@ bool ShowRow(ELObject& object, const char* name, bool shown);
 void RelayoutRows(ELObject& object);
 
 // A new design, edited properties or Recalc All: the models reload their
-// inputs from the specification.
+// inputs from the design record.
 bool ReloadRequested(const DesignSpecification& spec);
 
 // The numeric parameter `name` of another registered model object (through

@@ -336,7 +336,7 @@ void ELOTransmitter::OnListViewAttached(EdListModel* view) {
 }
 
 int ELOTransmitter::UpdateFromView(int id) {
-    if (id == kExtPaGain) return 0; // follows the specification
+    if (id == kExtPaGain) return 0; // follows the design record
     if (id == kPaOutput) {
         LoadPATables();
     } else if (id <= 0 || (id > kPaOutput && id <= linkmodel::kTemplateIds)) {

@@ -234,7 +234,7 @@ void ELOWizData::Serialize(qw::Archive& ar) {
     dataRate.Serialize(ar);
     if (ar.IsLoading()) {
         // The stored selection indexes the chip's own modulations: offer
-        // those before it is read, as the specification is read by now.
+        // those before it is read, as the design record is read by now.
         const int mask = context.Spec().GetModulationMask();
         modulation.SetOptionFilter(mask != 0 ? static_cast<std::uint32_t>(mask) : 0x1FFFu);
     }

@@ -2,7 +2,7 @@
 // The design's top-level choices in the parameter list: chip, band, channel
 // spacing, data rate, modulation with its depth or deviation, the pulse
 // shaping and the baseband coding. Edits go back to the design context, which
-// owns the specification; the object also derives the deviation the chip can
+// owns the design record; the object also derives the deviation the chip can
 // really produce and the modulation index that follows from it.
 
 #include "elements/el_double.h"
@@ -47,7 +47,7 @@ public:
 
     void UpdateParameterStates() override;
     void Recompute(YARecalcManager* context, int forced) override;
-    // Copies the specification into the parameters.
+    // Copies the design record into the parameters.
     void ReadSpecification();
     int UpdateFromView(int id) override;
     int HandleViewEvent(int id, int kind, int key) override;

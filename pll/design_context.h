@@ -19,7 +19,7 @@
 //     YADataLink::Connect(user, &context, ...)) and, for the loop filters, to
 //     LoopGainNode() with flag value 8.
 //   - Read Spec(), Plan(), Divider(), Options() and ChipAuxData(); ask the
-//     rules; change the specification only through the setters.
+//     rules; change the design record only through the setters.
 //
 // Frequencies in Hz, data rates in bit/s, Kv in Hz/V, voltages in V.
 

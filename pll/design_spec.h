@@ -43,7 +43,7 @@ constexpr int ZR421 = 4210;
 class DesignSpecification {
 public:
     // Bits of `changeFlags`: what has just happened to the design. Every model's
-    // recalculation reloads from the specification when any bit of
+    // recalculation reloads from the design record when any bit of
     // kReloadMask is set.
     static constexpr std::int32_t NewDesign = 0x1;
     static constexpr std::int32_t PropertiesEdited = 0x2;

@@ -30,7 +30,7 @@ class YAViewer;
 // Runs the wizard modally over `parent` on `pending`. With NewDesign set the
 // run starts with the tutorial text and the design templates; with
 // PropertiesEdited (Design Properties) on the frequency page. True on Finish,
-// with `pending` holding the specification the design builds from; false on
+// with `pending` holding the design record the design builds from; false on
 // Cancel (what the pages stored before stays; the caller discards it or not).
 bool RunNewDesignWizard(QWidget* parent, DesignSpecification& pending);
 
