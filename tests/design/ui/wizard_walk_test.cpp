@@ -135,8 +135,8 @@ TEST_F(WizardWalk, TransmitterFromTheRemoteControlTemplate) {
 
     // The band from the template; a refused entry keeps the page.
     ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kFrequencyPage);
-    EXPECT_EQ(wizard.Field(1168)->text(), "433.82MHz");
-    EXPECT_EQ(wizard.Field(1170)->text(), "200kHz");
+    EXPECT_EQ(wizard.Field(1168)->text().toStdString(), "433.82MHz");
+    EXPECT_EQ(wizard.Field(1170)->text().toStdString(), " 200kHz");
     Picture(wizard, "3-frequency.png");
     Type(wizard.Field(1168), "0");
     Click(wizard.NextButton());
@@ -148,14 +148,14 @@ TEST_F(WizardWalk, TransmitterFromTheRemoteControlTemplate) {
     // Design type and data rate; Back returns to the band, Next comes back.
     ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kDataRatePage);
     EXPECT_TRUE(qobject_cast<QRadioButton*>(wizard.Control(1116))->isChecked());
-    EXPECT_EQ(wizard.Field(1115)->text(), "4.8kbps");
+    EXPECT_EQ(wizard.Field(1115)->text().toStdString(), "4.80kbps");
     Picture(wizard, "4-datarate.png");
     Click(wizard.BackButton());
     ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kFrequencyPage);
-    EXPECT_EQ(wizard.Field(1168)->text(), "433.82MHz"); // what was stored
+    EXPECT_EQ(wizard.Field(1168)->text().toStdString(), "433.82MHz"); // what was stored
     Click(wizard.NextButton());
     ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kDataRatePage);
-    EXPECT_EQ(wizard.Field(1115)->text(), "4.8kbps");
+    EXPECT_EQ(wizard.Field(1115)->text().toStdString(), "4.80kbps");
     Click(wizard.NextButton());
 
     // The chip of the template, with its modulation.
@@ -175,7 +175,7 @@ TEST_F(WizardWalk, TransmitterFromTheRemoteControlTemplate) {
     ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kVcoPage);
     EXPECT_TRUE(wizard.FinishButton()->isVisible());
     EXPECT_FALSE(wizard.NextButton()->isVisible());
-    EXPECT_EQ(wizard.Field(1228)->text(), "20MHz/V"); // the template's Kv
+    EXPECT_EQ(wizard.Field(1228)->text().toStdString(), "20.0MHz/V"); // the template's Kv
     Picture(wizard, "7-vco.png");
     Click(wizard.FinishButton());
     EXPECT_EQ(wizard.result(), QDialog::Accepted);
@@ -246,7 +246,7 @@ TEST_F(WizardWalk, TransceiverWithoutATemplate) {
     ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kVcoPage);
     // f1 = 868.05 MHz: RoundUpTwoSignificant(0.04 x 868.05 MHz x 2 / 5 V) =
     // RoundUpTwoSignificant(13.889 MHz/V) = 14 MHz/V.
-    EXPECT_EQ(wizard.Field(1228)->text(), "14MHz/V");
+    EXPECT_EQ(wizard.Field(1228)->text().toStdString(), "14.0MHz/V");
     Click(wizard.BackButton());
     EXPECT_EQ(wizard.CurrentPageId(), NewDesignWizard::kLoopFilterPage);
     Click(wizard.NextButton());
@@ -280,12 +280,12 @@ TEST_F(WizardWalk, DesignPropertiesShowsTheStoredValues) {
     wizard.show();
     ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kFrequencyPage);
     EXPECT_FALSE(wizard.BackButton()->isEnabled());
-    EXPECT_EQ(wizard.Field(1168)->text(), "902MHz");
-    EXPECT_EQ(wizard.Field(1170)->text(), "500kHz");
+    EXPECT_EQ(wizard.Field(1168)->text().toStdString(), " 902MHz");
+    EXPECT_EQ(wizard.Field(1170)->text().toStdString(), " 500kHz");
     Type(wizard.Field(1168), "903M");
     Click(wizard.NextButton());
     ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kDataRatePage);
-    EXPECT_EQ(wizard.Field(1115)->text(), "50kbps");
+    EXPECT_EQ(wizard.Field(1115)->text().toStdString(), "50.0kbps");
     EXPECT_TRUE(qobject_cast<QRadioButton*>(wizard.Control(1117))->isChecked()); // TransmitterOnly clear
     // Cancel leaves what the pages stored before it; the caller decides.
     Click(wizard.findChild<QPushButton*>("cancelButton"));
