@@ -126,10 +126,9 @@ ELDouble* WizardPresenter::Parameter(int) {
 void WizardPresenter::SetUpParameter(ELDouble& p, int id, const char* units, std::uint32_t flags,
                                      double value) {
     p.Setup("", units, this, id, flags, value);
-    // At least three significant digits and as many as the value holds, up to
-    // nine: a box commits its text when the user only passes through it, and a
-    // shorter text would put a rounded value back (434.7875 MHz as 434.788 MHz).
-    p.format = ELDouble::FormatAutoDigits | (9u << 4) | 3u;
+    // At least three significant digits, more as the value holds, up to
+    // seven (433.82 MHz, 434.7875 MHz, 20.0 MHz/V).
+    p.format = ELDouble::FormatAutoDigits | 0x73u;
     p.SetFormat(0, 0);
 }
 
