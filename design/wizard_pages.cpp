@@ -100,17 +100,24 @@ PLLContext WizardRun::Requirements(bool withCrystal) const {
 int WizardPresenter::UpdateFromView(int id) {
     ELDouble* p = Parameter(id);
     if (!p || inUpdate_) return 0;
-    inUpdate_ = true;
-    message.clear();
-    const bool taken = UpdateFromView(id, p->value);
-    if (!taken && !message.empty()) {
-        if (run.refuse) {
-            run.refuse(message);
-        } else {
-            qw::MessageBox(message, qw::MsgButtons::Ok, qw::MsgIcon::Warning);
+    struct Busy {
+        bool& flag;
+        explicit Busy(bool& f) : flag(f) { flag = true; }
+        ~Busy() { flag = false; }
+    };
+    bool taken = false;
+    {
+        Busy busy(inUpdate_);
+        message.clear();
+        taken = UpdateFromView(id, p->value);
+        if (!taken && !message.empty()) {
+            if (run.refuse) {
+                run.refuse(message);
+            } else {
+                qw::MessageBox(message, qw::MsgButtons::Ok, qw::MsgIcon::Warning);
+            }
         }
     }
-    inUpdate_ = false;
     if (taken && changed) changed();
     return taken ? 1 : 0;
 }
