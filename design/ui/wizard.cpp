@@ -85,11 +85,11 @@ NewDesignWizard::NewDesignWizard(DesignSpecification& spec, WizardResources reso
         if (confirm) return confirm(question);
         return qw::MessageBox(question, qw::MsgButtons::OkCancel, qw::MsgIcon::Warning) == qw::MsgResult::Ok;
     };
+    run_.refuse = [this](const std::string& text) { RefuseTypedValue(text); };
     template_ =
         std::make_unique<WizardTemplatePage>(run_, (resources_.resFolder / "wizdefaults.ldr").string());
     frequency_ = std::make_unique<WizardFrequencyPage>(run_);
     dataRate_ = std::make_unique<WizardDataRatePage>(run_);
-    run_.refuse = [this](const std::string& text) { RefuseTypedValue(text); };
     chip_ = std::make_unique<WizardChipPage>(run_);
     // A typed deviation changes the modulation index shown beside it.
     chip_->changed = [this] { SetText(1141, chip_->indexText); };

@@ -504,3 +504,50 @@ TEST_F(WizardFields, ARefusedValueKeepsTheOldValueAndSaysWhy) {
     EXPECT_EQ(wizard->CurrentPageId(), NewDesignWizard::kDataRatePage);
     EXPECT_EQ(spec.bandLower, 902e6);
 }
+
+TEST_F(WizardFields, TheChipPagesFieldFollowsTheModulation) {
+    Open();
+    Click(wizard->NextButton());
+    ASSERT_EQ(wizard->CurrentPageId(), NewDesignWizard::kDataRatePage);
+    Click(wizard->NextButton());
+    ASSERT_EQ(wizard->CurrentPageId(), NewDesignWizard::kChipPage);
+    auto* chips = qobject_cast<QComboBox*>(wizard->Control(1000));
+    ASSERT_GE(chips->findText("ZR411"), 0);
+    chips->setCurrentText("ZR411");
+    auto* modulations = qobject_cast<QComboBox*>(wizard->Control(1121));
+    auto* label = qobject_cast<QLabel*>(wizard->Control(1138));
+    auto& messages = qw::GetHeadlessPresenter().messages;
+
+    // ASK: the field shows the depth in percent, which the page keeps at
+    // most 100 %.
+    modulations->setCurrentText("ASK");
+    EXPECT_EQ(label->text(), "Desired Depth:");
+    ELDblEdit* field = Enter(1139);
+    QTest::keyClicks(field, "101");
+    EXPECT_EQ(Text(field), "101%");
+    Leave(field);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.back().text, "Modulation depth must be > 0 and <= 100%");
+    QTest::keyClick(field, Qt::Key_F2);
+    EXPECT_EQ(Text(field), "10.0%"); // the record's depth, which the page kept
+    field->selectAll();
+    QTest::keyClicks(field, "80");
+    Leave(field);
+    EXPECT_EQ(Text(field), "80.0%");
+
+    // FSK: the same field shows the deviation in hertz, and the modulation
+    // index follows what is typed: 2 x 12.5 kHz / 50 kbit/s = 0.50.
+    modulations->setCurrentText("FSK");
+    EXPECT_EQ(label->text(), "Desired Deviation:");
+    field = Enter(1139);
+    QTest::keyClicks(field, "12.5k");
+    EXPECT_EQ(Text(field), "12.5kHz");
+    Leave(field);
+    EXPECT_EQ(qobject_cast<QLabel*>(wizard->Control(1141))->text().toStdString(), "Modulation Index =  0.50");
+    Click(wizard->NextButton());
+    EXPECT_NE(wizard->CurrentPageId(), NewDesignWizard::kChipPage);
+    EXPECT_EQ(spec.chipName, "ZR411");
+    EXPECT_EQ(spec.desiredDepth, 80.0);
+    EXPECT_EQ(spec.desiredDeviation, 12.5e3);
+    EXPECT_EQ(messages.size(), 1u);
+}
