@@ -5,6 +5,7 @@
 #include "elements/template_library.h"
 #include "framework/eng_numbers.h"
 #include "framework/numeric_helpers.h"
+#include "platform/ui_services.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,6 +95,58 @@ PLLContext WizardRun::Requirements(bool withCrystal) const {
     return req;
 }
 
+// --- Typed values -----------------------------------------------------------
+
+int WizardPresenter::UpdateFromView(int id) {
+    ELDouble* p = Parameter(id);
+    if (!p || inUpdate_) return 0;
+    struct Busy {
+        bool& flag;
+        explicit Busy(bool& f) : flag(f) { flag = true; }
+        ~Busy() { flag = false; }
+    };
+    bool taken = false;
+    {
+        Busy busy(inUpdate_);
+        message.clear();
+        taken = UpdateFromView(id, p->value);
+        if (!taken && !message.empty()) {
+            if (run.refuse) {
+                run.refuse(message);
+            } else {
+                qw::MessageBox(message, qw::MsgButtons::Ok, qw::MsgIcon::Warning);
+            }
+        }
+    }
+    if (taken && changed) changed();
+    return taken ? 1 : 0;
+}
+
+bool WizardPresenter::UpdateFromView(int, double) {
+    return false;
+}
+
+ELDouble* WizardPresenter::Parameter(int) {
+    return nullptr;
+}
+
+void WizardPresenter::SetUpParameter(ELDouble& p, int id, const char* units, std::uint32_t flags,
+                                     double value) {
+    p.Setup("", units, this, id, flags, value);
+    // At least three significant digits, more as the value holds, up to
+    // seven (433.82 MHz, 434.7875 MHz, 20.0 MHz/V).
+    p.format = ELDouble::FormatAutoDigits | 0x73u;
+    p.SetFormat(0, 0);
+}
+
+namespace {
+
+void Show(ELDouble& p, double value) {
+    p.SetValue(value, 1);
+}
+
+} // namespace
+
 // --- Template page ----------------------------------------------------------
 
 WizardTemplatePage::WizardTemplatePage(WizardRun& run, std::string libraryPath)
@@ -159,6 +212,24 @@ bool WizardTemplatePage::ValidateAndStore() {
 }
 
 // --- Frequency page ---------------------------------------------------------
+
+WizardFrequencyPage::WizardFrequencyPage(WizardRun& run) : WizardPresenter(run) {
+    const double values[] = {lower, upper, width, crystal};
+    for (int id = 0; id < 4; ++id)
+        SetUpParameter(parameters[static_cast<std::size_t>(id)], id, "Hz",
+                       ELDouble::SmartExponents | ELDouble::EngMultipliers, values[id]);
+}
+
+ELDouble* WizardFrequencyPage::Parameter(int id) {
+    return id >= 0 && id < 4 ? &parameters[static_cast<std::size_t>(id)] : nullptr;
+}
+
+void WizardFrequencyPage::ShowValues() {
+    Show(parameters[0], lower);
+    Show(parameters[1], upper);
+    Show(parameters[2], width);
+    Show(parameters[3], crystal);
+}
 
 void WizardFrequencyPage::InitPage() {
     specifyCrystal = false;
@@ -240,6 +311,35 @@ bool WizardFrequencyPage::ValidateAndStore() {
 }
 
 // --- Data-rate page ---------------------------------------------------------
+
+WizardDataRatePage::WizardDataRatePage(WizardRun& run) : WizardPresenter(run) {
+    const std::uint32_t eng = ELDouble::SmartExponents | ELDouble::EngMultipliers;
+    SetUpParameter(parameters[1], 1, "bps", eng, dataRate);
+    // Decibels take no SI prefixes; the gains lie in (0, 30] dB and the noise
+    // figure in (0, 20] dB.
+    const struct {
+        int id;
+        double value, maximum;
+    } amplifiers[] = {{2, paGain, 30.0}, {3, lnaGain, 30.0}, {4, lnaNoiseFigure, 20.0}};
+    for (const auto& a : amplifiers) {
+        ELDouble& p = parameters[static_cast<std::size_t>(a.id)];
+        SetUpParameter(p, a.id, "dB", 0, a.value);
+        p.flags |= ELDouble::MinExclusive | ELDouble::MaxInclusive;
+        p.minimum = 0.0;
+        p.maximum = a.maximum;
+    }
+}
+
+ELDouble* WizardDataRatePage::Parameter(int id) {
+    return id >= 1 && id <= 4 ? &parameters[static_cast<std::size_t>(id)] : nullptr;
+}
+
+void WizardDataRatePage::ShowValues() {
+    Show(parameters[1], dataRate);
+    Show(parameters[2], paGain);
+    Show(parameters[3], lnaGain);
+    Show(parameters[4], lnaNoiseFigure);
+}
 
 void WizardDataRatePage::InitPage() {
     const DesignSpecification& spec = run.spec;
@@ -371,6 +471,32 @@ bool WizardDataRatePage::ValidateAndStore() {
 }
 
 // --- Chip page --------------------------------------------------------------
+
+WizardChipPage::WizardChipPage(WizardRun& run) : WizardPresenter(run) {
+    SetUpParameter(deviationParameter, 1, "Hz", ELDouble::SmartExponents | ELDouble::EngMultipliers,
+                   deviation);
+    SetUpParameter(depthParameter, 2, "%", 0, depth);
+}
+
+ELDouble* WizardChipPage::Parameter(int id) {
+    return id == 1 ? &deviationParameter : id == 2 ? &depthParameter : nullptr;
+}
+
+ELDouble* WizardChipPage::FieldParameter() {
+    switch (field) {
+    case Field::Depth:
+        return &depthParameter;
+    case Field::Deviation:
+        return &deviationParameter;
+    default:
+        return nullptr;
+    }
+}
+
+void WizardChipPage::ShowValues() {
+    Show(deviationParameter, deviation);
+    Show(depthParameter, depth);
+}
 
 void WizardChipPage::RefreshPage() {
     DesignSpecification& spec = run.spec;
@@ -624,6 +750,27 @@ WizardLoopFilterPage::WizardLoopFilterPage(
     : WizardPresenter(run), libraries(std::move(opAmpLibraries)), opAmpModels_(std::move(opAmpModels)) {
     // Shown by name, whatever order the folder lists them in.
     std::sort(libraries.begin(), libraries.end());
+    // The supply rails lie within -30 V to 30 V.
+    const struct {
+        ELDouble* p;
+        int id;
+        double value;
+    } rails[] = {{&railNegParameter, 1, railNeg}, {&railPosParameter, 2, railPos}};
+    for (const auto& r : rails) {
+        SetUpParameter(*r.p, r.id, "V", 0, r.value);
+        r.p->flags |= ELDouble::MinInclusive | ELDouble::MaxInclusive;
+        r.p->minimum = -30.0;
+        r.p->maximum = 30.0;
+    }
+}
+
+ELDouble* WizardLoopFilterPage::Parameter(int id) {
+    return id == 1 ? &railNegParameter : id == 2 ? &railPosParameter : nullptr;
+}
+
+void WizardLoopFilterPage::ShowValues() {
+    Show(railNegParameter, railNeg);
+    Show(railPosParameter, railPos);
 }
 
 std::string WizardLoopFilterPage::TypeName() const {
@@ -736,6 +883,18 @@ WizardVcoPage::WizardVcoPage(
     : WizardPresenter(run), libraries(std::move(vcoLibraries)), readModels_(std::move(readModels)),
       readModel_(std::move(readModel)) {
     std::sort(libraries.begin(), libraries.end());
+    // Kv is kept above 0.
+    SetUpParameter(kvParameter, 1, "Hz/V", ELDouble::SmartExponents | ELDouble::EngMultipliers, kv);
+    kvParameter.flags |= ELDouble::MinExclusive;
+    kvParameter.minimum = 0.0;
+}
+
+ELDouble* WizardVcoPage::Parameter(int id) {
+    return id == 1 ? &kvParameter : nullptr;
+}
+
+void WizardVcoPage::ShowValues() {
+    Show(kvParameter, kv);
 }
 
 double WizardVcoPage::F1() const {

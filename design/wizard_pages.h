@@ -10,11 +10,13 @@
 // specification holds.
 
 #include "design/wizard_nav.h"
+#include "elements/el_double.h"
 #include "pll/chip_record.h"
 #include "pll/chip_shortform.h"
 #include "pll/design_spec.h"
 #include "pll/pll_context.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +45,8 @@ struct WizardRun {
     WizardSheet* sheet = nullptr; // its forward flag; null: always forward
     // Asked with a question that has OK and Cancel; true for OK. Unset: OK.
     std::function<bool(const std::string&)> confirm;
+    // Shows why a typed value was refused. Unset: a message box.
+    std::function<void(const std::string&)> refuse;
 
     bool EnteredForward() const { return !sheet || sheet->Forward(); }
     // Entered moving forward in a new design: take the template's defaults.
@@ -57,12 +61,41 @@ struct WizardRun {
 };
 
 // Every page keeps the text of its last refusal for the window to show.
-class WizardPresenter : public WizardPageRules {
+//
+// A page's numbers are numeric parameters, which its numeric edit boxes show:
+// the parameter parses what is typed (prefixes and units, "2.5k"), checks its
+// own limits, steps on Page Up and Page Down, and then asks the page, its
+// owner, by parameter id. The page's rule accepts the value into the page or
+// refuses it with its message; a refused value leaves the parameter and the
+// page as they were.
+class WizardPresenter : public WizardPageRules, public YAUpdateSource {
 public:
     explicit WizardPresenter(WizardRun& run) : run(run) {}
     WizardRun& run;
     std::string message;
     std::string caption; // "ERROR" or the program's title
+    // Called after the page took a typed value (dependent texts follow it).
+    std::function<void()> changed;
+
+    // A typed or stepped value of the parameter `id`, through the page's rule
+    // below; a refusal's message is shown (WizardRun::refuse).
+    int UpdateFromView(int id) override;
+    // The page's rule for a value of parameter `id`: true takes it into the
+    // page, false refuses it (with `message` when the user is told why).
+    virtual bool UpdateFromView(int id, double value);
+    // The page's parameter of `id`; null when there is none.
+    virtual ELDouble* Parameter(int id);
+    // Shows the page's current values in its parameters (and so in the boxes).
+    virtual void ShowValues() {}
+
+protected:
+    // Sets up a numeric parameter of the page owned by the page.
+    void SetUpParameter(ELDouble& p, int id, const char* units, std::uint32_t flags, double value);
+
+private:
+    // A refusal's message box takes the focus from the box being committed,
+    // which would commit the same text again underneath it.
+    bool inUpdate_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -89,13 +122,16 @@ private:
 // Operating frequency: band, channel width, crystal.
 class WizardFrequencyPage : public WizardPresenter {
 public:
-    using WizardPresenter::WizardPresenter;
+    explicit WizardFrequencyPage(WizardRun& run);
     void InitPage() override;
     void RefreshPage() override;
     bool ValidateAndStore() override;
     // A typed value of field `id` (0 lower edge, 1 upper edge, 2 channel
     // width, 3 crystal); false refuses it with `message`.
-    bool UpdateFromView(int id, double value);
+    using WizardPresenter::UpdateFromView;
+    bool UpdateFromView(int id, double value) override;
+    ELDouble* Parameter(int id) override;
+    void ShowValues() override;
     // "Single Channel": the channel width becomes the band.
     bool SingleChannel();
 
@@ -104,18 +140,23 @@ public:
     double width = 20e3;
     double crystal = 10e6;
     bool specifyCrystal = false;
-    bool crystalEnabled = true; // false for a template with a fixed crystal
+    bool crystalEnabled = true;         // false for a template with a fixed crystal
+    std::array<ELDouble, 4> parameters; // by id
 };
 
 // ---------------------------------------------------------------------------
 // Design type, external amplifiers and data rate.
 class WizardDataRatePage : public WizardPresenter {
 public:
-    using WizardPresenter::WizardPresenter;
+    explicit WizardDataRatePage(WizardRun& run);
     void InitPage() override;
     void RefreshPage() override;
     bool ValidateAndStore() override;
-    bool UpdateFromView(int id, double value);
+    // Ids: 1 data rate, 2 PA gain, 3 LNA gain, 4 LNA noise figure.
+    using WizardPresenter::UpdateFromView;
+    bool UpdateFromView(int id, double value) override;
+    ELDouble* Parameter(int id) override;
+    void ShowValues() override;
     // The radio buttons: updates the maximum-rate text only.
     void SetTransceiver(bool transceiver);
     double MaxRate() const { return transceiver ? maxTransceiverRate : maxTransmitterRate; }
@@ -132,6 +173,7 @@ public:
     double lnaNoiseFigure = 3.0;
     double maxTransmitterRate = 0.0;
     double maxTransceiverRate = 0.0;
+    std::array<ELDouble, 5> parameters; // by id (0 unused)
 
 private:
     void ComputeMaxRates();
@@ -144,11 +186,17 @@ public:
     // What the shared numeric field shows for a modulation.
     enum class Field { None, Depth, Deviation };
 
-    using WizardPresenter::WizardPresenter;
+    explicit WizardChipPage(WizardRun& run);
     void RefreshPage() override;
     bool ValidateAndStore() override;
     bool OfferFinish() override;
-    bool UpdateFromView(int id, double value);
+    // Ids: 1 desired deviation, 2 desired depth.
+    using WizardPresenter::UpdateFromView;
+    bool UpdateFromView(int id, double value) override;
+    ELDouble* Parameter(int id) override;
+    void ShowValues() override;
+    // The parameter the shared numeric field shows; null when hidden.
+    ELDouble* FieldParameter();
     void SelectChip(const std::string& name);
     void SelectModulation(const std::string& name);
     void SelectOutputDivider(int divider);
@@ -173,6 +221,8 @@ public:
     std::string outputDividerNote;
     double deviation = 0.0;
     double depth = 50.0;
+    ELDouble deviationParameter;
+    ELDouble depthParameter;
 
 private:
     void FillChipList(const std::string& preselect);
@@ -191,7 +241,11 @@ public:
     void InitPage() override;
     void RefreshPage() override;
     bool ValidateAndStore() override;
-    bool UpdateFromView(int id, double value);
+    // Ids: 1 V-, 2 V+.
+    using WizardPresenter::UpdateFromView;
+    bool UpdateFromView(int id, double value) override;
+    ELDouble* Parameter(int id) override;
+    void ShowValues() override;
     void StepType(int direction); // +1 "Next >>", -1 "<< Prev"
     void SetOpAmpChoice(int choice);
     void SelectLibrary(const std::string& name);
@@ -213,6 +267,8 @@ public:
     bool railsEnabled = false;
     bool combosEnabled = false;
     bool noteShown = false;
+    ELDouble railNegParameter;
+    ELDouble railPosParameter;
 
 private:
     void UpdateControls();
@@ -232,7 +288,11 @@ public:
     void InitPage() override;
     void RefreshPage() override;
     bool ValidateAndStore() override;
-    bool UpdateFromView(int id, double value);
+    // Id 1: Kv.
+    using WizardPresenter::UpdateFromView;
+    bool UpdateFromView(int id, double value) override;
+    ELDouble* Parameter(int id) override;
+    void ShowValues() override;
     void SetChoice(int choice); // 0 from library, 1 custom
     void SelectLibrary(const std::string& name);
     void SelectModel(const std::string& name);
@@ -252,6 +312,7 @@ public:
     std::string info;
     bool libraryControlsEnabled = false;
     bool kvEnabled = true;
+    ELDouble kvParameter;
 
 private:
     void UpdateInfo();

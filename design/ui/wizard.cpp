@@ -8,7 +8,6 @@
 #include "drawing/worksheet.h"
 #include "elements/app_folders.h"
 #include "elements/library_index.h"
-#include "framework/eng_numbers.h"
 #include "platform/files.h"
 #include "platform/rich_text.h"
 #include "platform/rtf_reader.h"
@@ -26,7 +25,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -87,11 +85,14 @@ NewDesignWizard::NewDesignWizard(DesignSpecification& spec, WizardResources reso
         if (confirm) return confirm(question);
         return qw::MessageBox(question, qw::MsgButtons::OkCancel, qw::MsgIcon::Warning) == qw::MsgResult::Ok;
     };
+    run_.refuse = [this](const std::string& text) { RefuseTypedValue(text); };
     template_ =
         std::make_unique<WizardTemplatePage>(run_, (resources_.resFolder / "wizdefaults.ldr").string());
     frequency_ = std::make_unique<WizardFrequencyPage>(run_);
     dataRate_ = std::make_unique<WizardDataRatePage>(run_);
     chip_ = std::make_unique<WizardChipPage>(run_);
+    // A typed deviation changes the modulation index shown beside it.
+    chip_->changed = [this] { SetText(1141, chip_->indexText); };
     const std::filesystem::path opAmpFolder = resources_.opAmpFolder;
     loopFilter_ = std::make_unique<WizardLoopFilterPage>(
         run_, resources_.opAmpLibraries,
@@ -197,7 +198,7 @@ NewDesignWizard::~NewDesignWizard() {
     viewer_ = nullptr;
 }
 
-QLineEdit* NewDesignWizard::Field(int id) const {
+ELDblEdit* NewDesignWizard::Field(int id) const {
     auto it = fields_.find(id);
     return it == fields_.end() ? nullptr : it->second;
 }
@@ -207,13 +208,11 @@ QWidget* NewDesignWizard::Control(int id) const {
     return it == controls_.end() ? nullptr : it->second;
 }
 
-QLineEdit* NewDesignWizard::AddField(QWidget* page, int id, std::function<bool(double)> accept,
-                                     const char* unit) {
-    auto* edit = Named(new QLineEdit(page), id);
+ELDblEdit* NewDesignWizard::AddField(QWidget* page, int id, ELDouble* parameter) {
+    auto* edit = Named(new ELDblEdit(page), id);
     fields_[id] = edit;
     controls_[id] = edit;
-    accepts_[edit] = std::move(accept);
-    units_[edit] = unit;
+    if (parameter) parameter->AttachView(edit);
     return edit;
 }
 
@@ -222,47 +221,33 @@ void NewDesignWizard::SetText(int id, const std::string& text) {
     if (auto* label = qobject_cast<QLabel*>(w)) label->setText(QString::fromStdString(text));
 }
 
-void NewDesignWizard::SetFieldValue(int id, double value) {
-    if (QLineEdit* edit = Field(id))
-        edit->setText(QString::fromStdString(WizardEng(value, units_[edit].c_str())));
-}
-
 void NewDesignWizard::ShowRefusal(const std::string& text, const std::string& caption) {
     lastMessage_ = text;
     (void)caption; // the message presenter titles every box with the program's name
     qw::MessageBox(text, qw::MsgButtons::Ok, qw::MsgIcon::Warning);
 }
 
+void NewDesignWizard::RefuseTypedValue(const std::string& text) {
+    for (auto& [id, edit] : fields_)
+        if (edit->flags & ELStringView::kCommitting) refused_[edit] = edit->text();
+    ShowRefusal(text, kAppTitle);
+}
+
 bool NewDesignWizard::CommitFields() {
     QWidget* page = stack_->currentWidget();
-    for (auto& [edit, accept] : accepts_) {
-        if (!page->isAncestorOf(edit) || edit->isHidden() || !edit->isEnabled()) continue;
-        std::string text = edit->text().toStdString();
-        double value = 0.0;
-        int errorPos = -1;
-        const std::string unit = units_[edit];
-        bool ok = ParseEngineering(0, text, value, unit.c_str(), errorPos);
-        std::string refusal;
-        if (!ok) {
-            refusal = "Please enter a number";
-        } else {
-            WizardPresenter* presenters[] = {frequency_.get(), dataRate_.get(), chip_.get(),
-                                             loopFilter_.get(), vco_.get()};
-            for (WizardPresenter* p : presenters) p->message.clear();
-            if (!accept(value)) {
-                for (WizardPresenter* p : presenters)
-                    if (!p->message.empty()) refusal = p->message;
-                ok = false;
-            }
-        }
-        if (!ok) {
-            if (!refusal.empty()) ShowRefusal(refusal, kAppTitle);
+    for (auto& [id, edit] : fields_) {
+        if (!page->isAncestorOf(edit) || edit->isHidden() || !edit->isEnabled() || !edit->source) continue;
+        // The text of the value shown: nothing was typed.
+        if (edit->GetText() == edit->source->GetText()) continue;
+        auto refused = refused_.find(edit);
+        if (refused != refused_.end() && refused->second == edit->text()) {
+            // Leaving the field has just refused this text and said why.
+            refused_.erase(refused);
             edit->setFocus();
             edit->selectAll();
             return false;
         }
-        // Show the accepted value as the page shows every value.
-        edit->setText(QString::fromStdString(WizardEng(value, unit.c_str())));
+        if (!edit->Commit()) return false;
     }
     return true;
 }
@@ -322,6 +307,7 @@ void NewDesignWizard::ShowCurrentPage() {
     auto it = pages_.find(id);
     if (it == pages_.end()) return;
     stack_->setCurrentWidget(it->second);
+    refused_.clear();
     static const std::map<int, const char*> captions = {{WizardSheet::kTutorialPageId, "New Design Wizard"},
                                                         {kTemplatePage, "Quenwick - New Design Wizard"},
                                                         {kFrequencyPage, "Set Operating Frequency"},
@@ -386,11 +372,7 @@ QWidget* NewDesignWizard::BuildFrequencyPage() {
     int r = 0;
     for (const auto& row : rows) {
         grid->addWidget(new QLabel(row.label, page), r, 0);
-        const int id = row.id - 1168;
-        grid->addWidget(
-            AddField(
-                page, row.id, [this, id](double v) { return frequency_->UpdateFromView(id, v); }, "Hz"),
-            r++, 1);
+        grid->addWidget(AddField(page, row.id, frequency_->Parameter(row.id - 1168)), r++, 1);
     }
     auto* single = Named(new QPushButton("Single Channel", page), 1167);
     controls_[1167] = single;
@@ -398,14 +380,12 @@ QWidget* NewDesignWizard::BuildFrequencyPage() {
     auto* specify = Named(new QCheckBox("Specify Crystal Frequency: ", page), 1211);
     controls_[1211] = specify;
     grid->addWidget(specify, r, 0);
-    grid->addWidget(AddField(
-                        page, 1210, [this](double v) { return frequency_->UpdateFromView(3, v); }, "Hz"),
-                    r++, 1);
+    grid->addWidget(AddField(page, 1210, frequency_->Parameter(3)), r++, 1);
     grid->setRowStretch(r, 1);
     connect(single, &QPushButton::clicked, this, [this] {
         if (!CommitFields()) return;
         if (frequency_->SingleChannel())
-            SetFieldValue(1170, frequency_->width);
+            frequency_->ShowValues();
         else
             ShowRefusal(frequency_->message, kAppTitle);
     });
@@ -435,20 +415,17 @@ QWidget* NewDesignWizard::BuildDataRatePage() {
     const struct {
         int id, labelId, param;
         const char* label;
-        const char* unit;
         int row, column;
-    } fields[] = {{1232, 1235, 2, "PA Gain:", "dB", 2, 1},
-                  {1233, 1236, 3, "LNA Gain:", "dB", 3, 1},
-                  {1234, 1237, 4, "LNA Noise Figure:", "dB", 4, 1},
-                  {1115, 0, 1, "Data Rate:", "bps", 5, 0}};
+    } fields[] = {{1232, 1235, 2, "PA Gain:", 2, 1},
+                  {1233, 1236, 3, "LNA Gain:", 3, 1},
+                  {1234, 1237, 4, "LNA Noise Figure:", 4, 1},
+                  {1115, 0, 1, "Data Rate:", 5, 0}};
     for (const auto& f : fields) {
         auto* label = new QLabel(f.label, page);
         if (f.labelId) controls_[f.labelId] = Named(label, f.labelId);
         auto* box = new QHBoxLayout;
         box->addWidget(label);
-        const int param = f.param;
-        box->addWidget(AddField(
-            page, f.id, [this, param](double v) { return dataRate_->UpdateFromView(param, v); }, f.unit));
+        box->addWidget(AddField(page, f.id, dataRate_->Parameter(f.param)));
         grid->addLayout(box, f.row, f.column);
     }
     auto* max = Named(new QLabel(page), 1118);
@@ -499,16 +476,8 @@ QWidget* NewDesignWizard::BuildChipPage() {
     auto* fieldLabel = Named(new QLabel(page), 1138);
     controls_[1138] = fieldLabel;
     grid->addWidget(fieldLabel, 3, 0);
-    grid->addWidget(AddField(
-                        page, 1139,
-                        [this](double v) {
-                            const int id = chip_->field == WizardChipPage::Field::Depth ? 2 : 1;
-                            const bool ok = chip_->UpdateFromView(id, v);
-                            if (ok) SetText(1141, chip_->indexText);
-                            return ok;
-                        },
-                        "Hz"),
-                    3, 1);
+    // Shared by the desired deviation and depth: bound as the modulation asks.
+    grid->addWidget(AddField(page, 1139, nullptr), 3, 1);
     auto* recalc = Named(new QPushButton("Recalc", page), 1142);
     controls_[1142] = recalc;
     grid->addWidget(recalc, 3, 2);
@@ -598,13 +567,9 @@ QWidget* NewDesignWizard::BuildLoopFilterPage() {
     grid->addWidget(libraries, 4, 1);
     grid->addWidget(models, 4, 2);
     grid->addWidget(new QLabel("V+:", page), 2, 1);
-    grid->addWidget(AddField(
-                        page, 184, [this](double v) { return loopFilter_->UpdateFromView(2, v); }, "V"),
-                    2, 2);
+    grid->addWidget(AddField(page, 184, loopFilter_->Parameter(2)), 2, 2);
     grid->addWidget(new QLabel("V-:", page), 3, 1);
-    grid->addWidget(AddField(
-                        page, 183, [this](double v) { return loopFilter_->UpdateFromView(1, v); }, "V"),
-                    3, 2);
+    grid->addWidget(AddField(page, 183, loopFilter_->Parameter(1)), 3, 2);
     auto* note =
         Named(new QLabel("Check op amp datasheet that Supply Rails are within device limits", page), 185);
     note->setWordWrap(true);
@@ -667,9 +632,7 @@ QWidget* NewDesignWizard::BuildVcoPage() {
     controls_[1229] = info;
     grid->addWidget(info, 3, 0, 1, 3);
     grid->addWidget(new QLabel("Kv:", page), 4, 1);
-    grid->addWidget(AddField(
-                        page, 1228, [this](double v) { return vco_->UpdateFromView(1, v); }, "Hz/V"),
-                    4, 2);
+    grid->addWidget(AddField(page, 1228, vco_->Parameter(1)), 4, 2);
     grid->setRowStretch(5, 1);
     connect(group, &QButtonGroup::idClicked, this, [this](int id) {
         vco_->SetChoice(id);
@@ -778,10 +741,7 @@ void NewDesignWizard::LoadPage(int id) {
         break;
     }
     case kFrequencyPage:
-        SetFieldValue(1168, frequency_->lower);
-        SetFieldValue(1169, frequency_->upper);
-        SetFieldValue(1170, frequency_->width);
-        SetFieldValue(1210, frequency_->crystal);
+        frequency_->ShowValues();
         static_cast<QCheckBox*>(Control(1211))->setChecked(frequency_->specifyCrystal);
         Field(1210)->setVisible(frequency_->specifyCrystal);
         Field(1210)->setEnabled(frequency_->crystalEnabled);
@@ -797,10 +757,7 @@ void NewDesignWizard::LoadPage(int id) {
         Control(1218)->setVisible(dataRate_->transceiver);
         for (int i : {1232, 1235}) Control(i)->setVisible(dataRate_->externalPa);
         for (int i : {1233, 1234, 1236, 1237}) Control(i)->setVisible(dataRate_->externalLna);
-        SetFieldValue(1115, dataRate_->dataRate);
-        SetFieldValue(1232, dataRate_->paGain);
-        SetFieldValue(1233, dataRate_->lnaGain);
-        SetFieldValue(1234, dataRate_->lnaNoiseFigure);
+        dataRate_->ShowValues();
         SetText(1118, dataRate_->MaxRateText());
         break;
     case kChipPage: {
@@ -811,8 +768,11 @@ void NewDesignWizard::LoadPage(int id) {
         Control(1138)->setVisible(field);
         Field(1139)->setVisible(field);
         SetText(1138, chip_->fieldLabel);
-        units_[Field(1139)] = chip_->field == WizardChipPage::Field::Depth ? "%" : "Hz";
-        SetFieldValue(1139, chip_->field == WizardChipPage::Field::Depth ? chip_->depth : chip_->deviation);
+        // The shared field leaves both parameters, then shows the one the
+        // modulation has.
+        if (ELDblEdit* box = Field(1139); box->source) box->source->DetachView(box);
+        if (ELDouble* p = chip_->FieldParameter()) p->AttachView(Field(1139));
+        chip_->ShowValues();
         SetText(1140, chip_->note);
         Control(1140)->setVisible(!chip_->note.empty());
         SetText(1141, chip_->indexText);
@@ -842,8 +802,7 @@ void NewDesignWizard::LoadPage(int id) {
         FillCombo(static_cast<QComboBox*>(Control(181)), loopFilter_->models, loopFilter_->model);
         Control(180)->setEnabled(loopFilter_->combosEnabled);
         Control(181)->setEnabled(loopFilter_->combosEnabled);
-        SetFieldValue(184, loopFilter_->railPos);
-        SetFieldValue(183, loopFilter_->railNeg);
+        loopFilter_->ShowValues();
         Field(184)->setEnabled(loopFilter_->railsEnabled);
         Field(183)->setEnabled(loopFilter_->railsEnabled);
         Control(185)->setVisible(loopFilter_->noteShown);
@@ -860,7 +819,7 @@ void NewDesignWizard::LoadPage(int id) {
                                   !spec_.libraryVco->Webpage.empty());
         if (vco_->choice == 0) SetText(1229, vco_->info);
         if (vco_->libraries.empty()) SetText(1229, "Unable to find VCO Libraries");
-        SetFieldValue(1228, vco_->kv);
+        vco_->ShowValues();
         Field(1228)->setEnabled(vco_->kvEnabled);
         break;
     }

@@ -6,6 +6,7 @@
 
 #include "design/wizard_nav.h"
 #include "design/wizard_pages.h"
+#include "framework/ui/numeric_edit.h"
 
 #include <QDialog>
 
@@ -17,7 +18,6 @@
 #include <vector>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTextEdit;
@@ -63,8 +63,8 @@ public:
 
     int CurrentPageId() const { return sheet_.CurrentPage(); }
     WizardSheet& Sheet() { return sheet_; }
-    // The numeric field of a control id ("edit<id>"), a button, a label.
-    QLineEdit* Field(int id) const;
+    // The numeric field of a control id ("control<id>"), a button, a label.
+    ELDblEdit* Field(int id) const;
     QWidget* Control(int id) const;
     QPushButton* BackButton() const { return back_; }
     QPushButton* NextButton() const { return next_; }
@@ -88,15 +88,19 @@ private:
     QWidget* BuildChipPage();
     QWidget* BuildLoopFilterPage();
     QWidget* BuildVcoPage();
-    QLineEdit* AddField(QWidget* page, int id, std::function<bool(double)> accept, const char* unit);
+    // A numeric field showing `parameter` (null: attached later).
+    ELDblEdit* AddField(QWidget* page, int id, ELDouble* parameter);
     void ShowCurrentPage();
     void LoadPage(int id);
-    // The data exchange of the current page: commits every visible field.
+    // The data exchange of the current page: commits the text still being
+    // typed in its visible fields; false when a field refused it.
     bool CommitFields();
     void ShowRefusal(const std::string& text, const std::string& caption);
+    // A typed value refused by a page: shown, and remembered for the field
+    // being committed.
+    void RefuseTypedValue(const std::string& text);
     void UpdateButtons();
     void SetText(int id, const std::string& text);
-    void SetFieldValue(int id, double value);
     void DrawLoopFilterPreview();
 
     DesignSpecification& spec_;
@@ -113,9 +117,10 @@ private:
     QStackedWidget* stack_ = nullptr;
     std::map<int, QWidget*> pages_;
     std::map<int, QWidget*> controls_;
-    std::map<int, QLineEdit*> fields_;
-    std::map<QLineEdit*, std::function<bool(double)>> accepts_;
-    std::map<QLineEdit*, std::string> units_;
+    std::map<int, ELDblEdit*> fields_;
+    // The text a field was refused with when leaving it (the click on Next
+    // takes the focus first): Next does not ask about it, and show it, twice.
+    std::map<ELDblEdit*, QString> refused_;
     QTextEdit* tutorial_ = nullptr;
     std::unique_ptr<YASchematicLib> ownCircuits_;
     std::unique_ptr<CYADoc> preview_;

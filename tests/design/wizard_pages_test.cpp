@@ -12,6 +12,7 @@
 #include "elements/shortform_cache.h"
 #include "platform/archive.h"
 #include "platform/files.h"
+#include "platform/ui_services.h"
 #include "pll/chip_library_codec.h"
 #include "pll/chip_source.h"
 #include "pll/chip_table.h"
@@ -485,6 +486,96 @@ TEST(WizardVcoPage, KvFromTheBandAndTheTuningRange) {
     EXPECT_EQ(page.kv, 10e6);
     EXPECT_FALSE(page.UpdateFromView(1, 0.0)); // Kv must stay above 0
     EXPECT_FALSE(page.UpdateFromView(2, 1.0));
+}
+
+TEST(WizardParameters, ShowThePagesValuesAndAskThePageBeforeTakingOne) {
+    DesignSpecification spec;
+    WizardRun run{spec, ShippedChips()};
+    WizardFrequencyPage frequency(run);
+    WizardDataRatePage dataRate(run);
+    WizardChipPage chip(run);
+    WizardLoopFilterPage loopFilter(run, {}, nullptr);
+    WizardVcoPage vco(run, {}, nullptr, nullptr);
+    WizardPresenter* pages[] = {&frequency, &dataRate, &chip, &loopFilter, &vco};
+    for (WizardPresenter* page : pages) page->ShowValues();
+
+    // Each page's parameters by id, with their units and the pages'
+    // starting values, three to seven significant digits.
+    const struct {
+        WizardPresenter* page;
+        int id;
+        const char* text;
+    } shown[] = {{&frequency, 0, " 100MHz"}, {&frequency, 1, " 130MHz"}, {&frequency, 2, "20.0kHz"},
+                 {&frequency, 3, "10.0MHz"}, {&dataRate, 2, "10.0dB"},   {&dataRate, 3, "10.0dB"},
+                 {&dataRate, 4, "3.00dB"},   {&chip, 2, "50.0%"},        {&loopFilter, 1, "-15.0V"},
+                 {&loopFilter, 2, "15.0V"},  {&vco, 1, "10.0MHz/V"}};
+    for (const auto& s : shown) {
+        ELDouble* p = s.page->Parameter(s.id);
+        ASSERT_NE(p, nullptr) << s.text;
+        EXPECT_EQ(p->parameterId, s.id);
+        EXPECT_EQ(p->text, s.text);
+    }
+    EXPECT_EQ(frequency.Parameter(4), nullptr);
+    EXPECT_EQ(dataRate.Parameter(0), nullptr);
+    frequency.lower = 433.05e6;
+    frequency.ShowValues();
+    EXPECT_EQ(frequency.parameters[0].text, "433.05MHz");
+
+    // The parameters' own limits: {parameter, the bounds kept, just outside}.
+    const struct {
+        ELDouble* p;
+        double inside, outside;
+    } limits[] = {{&dataRate.parameters[2], 30.0, 30.5},
+                  {&dataRate.parameters[3], 30.0, 31.0},
+                  {&dataRate.parameters[4], 20.0, 20.5},
+                  {&dataRate.parameters[2], 0.1, 0.0},
+                  {&loopFilter.railNegParameter, -30.0, -30.5},
+                  {&loopFilter.railPosParameter, 30.0, 30.5},
+                  {&vco.kvParameter, 1.0, 0.0}};
+    for (const auto& l : limits) {
+        double x = l.inside;
+        EXPECT_TRUE(l.p->CheckLimits(x)) << l.inside;
+        x = l.outside;
+        EXPECT_FALSE(l.p->CheckLimits(x)) << l.outside;
+    }
+
+    // A value entered is put to the page: refused with the page's message,
+    // which is shown, the parameter and the page keep what they had.
+    auto& messages = qw::GetHeadlessPresenter().messages;
+    const struct {
+        ELDouble* p;
+        double value;
+        const char* message;
+    } refused[] = {{&frequency.parameters[2], 0.0, "Channel Width must be > 0"},
+                   {&dataRate.parameters[1], -1.0, "Data Rate must be > 0"},
+                   {&chip.depthParameter, 101.0, "Modulation depth must be > 0 and <= 100%"},
+                   {&loopFilter.railNegParameter, 20.0, "Power supply V+ must be greater than V-"}};
+    for (const auto& r : refused) {
+        messages.clear();
+        const double before = r.p->value;
+        const std::string text = r.p->text;
+        EXPECT_EQ(r.p->EnterValue(r.value, true, true), 0) << r.message;
+        EXPECT_EQ(r.p->value, before);
+        EXPECT_EQ(r.p->text, text);
+        ASSERT_EQ(messages.size(), 1u) << r.message;
+        EXPECT_EQ(messages[0].text, r.message);
+    }
+    EXPECT_EQ(frequency.width, 20e3);
+    EXPECT_EQ(chip.depth, 50.0);
+    EXPECT_EQ(loopFilter.railNeg, -15.0);
+
+    // Taken: the page holds the value, and says so to whoever shows it.
+    int changes = 0;
+    vco.changed = [&changes] { ++changes; };
+    EXPECT_EQ(vco.kvParameter.EnterValue(24e6, true, true), 1);
+    EXPECT_EQ(vco.kv, 24e6);
+    EXPECT_EQ(changes, 1);
+    std::string told;
+    run.refuse = [&told](const std::string& text) { told = text; };
+    messages.clear();
+    EXPECT_EQ(frequency.parameters[3].EnterValue(-26e6, true, true), 0);
+    EXPECT_EQ(told, "Crystal Freq must be > 0");
+    EXPECT_TRUE(messages.empty());
 }
 
 namespace {

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -135,8 +136,8 @@ TEST_F(WizardWalk, TransmitterFromTheRemoteControlTemplate) {
 
     // The band from the template; a refused entry keeps the page.
     ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kFrequencyPage);
-    EXPECT_EQ(wizard.Field(1168)->text(), "433.82MHz");
-    EXPECT_EQ(wizard.Field(1170)->text(), "200kHz");
+    EXPECT_EQ(wizard.Field(1168)->text().toStdString(), "433.82MHz");
+    EXPECT_EQ(wizard.Field(1170)->text().toStdString(), " 200kHz");
     Picture(wizard, "3-frequency.png");
     Type(wizard.Field(1168), "0");
     Click(wizard.NextButton());
@@ -148,14 +149,14 @@ TEST_F(WizardWalk, TransmitterFromTheRemoteControlTemplate) {
     // Design type and data rate; Back returns to the band, Next comes back.
     ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kDataRatePage);
     EXPECT_TRUE(qobject_cast<QRadioButton*>(wizard.Control(1116))->isChecked());
-    EXPECT_EQ(wizard.Field(1115)->text(), "4.8kbps");
+    EXPECT_EQ(wizard.Field(1115)->text().toStdString(), "4.80kbps");
     Picture(wizard, "4-datarate.png");
     Click(wizard.BackButton());
     ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kFrequencyPage);
-    EXPECT_EQ(wizard.Field(1168)->text(), "433.82MHz"); // what was stored
+    EXPECT_EQ(wizard.Field(1168)->text().toStdString(), "433.82MHz"); // what was stored
     Click(wizard.NextButton());
     ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kDataRatePage);
-    EXPECT_EQ(wizard.Field(1115)->text(), "4.8kbps");
+    EXPECT_EQ(wizard.Field(1115)->text().toStdString(), "4.80kbps");
     Click(wizard.NextButton());
 
     // The chip of the template, with its modulation.
@@ -175,7 +176,7 @@ TEST_F(WizardWalk, TransmitterFromTheRemoteControlTemplate) {
     ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kVcoPage);
     EXPECT_TRUE(wizard.FinishButton()->isVisible());
     EXPECT_FALSE(wizard.NextButton()->isVisible());
-    EXPECT_EQ(wizard.Field(1228)->text(), "20MHz/V"); // the template's Kv
+    EXPECT_EQ(wizard.Field(1228)->text().toStdString(), "20.0MHz/V"); // the template's Kv
     Picture(wizard, "7-vco.png");
     Click(wizard.FinishButton());
     EXPECT_EQ(wizard.result(), QDialog::Accepted);
@@ -246,7 +247,7 @@ TEST_F(WizardWalk, TransceiverWithoutATemplate) {
     ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kVcoPage);
     // f1 = 868.05 MHz: RoundUpTwoSignificant(0.04 x 868.05 MHz x 2 / 5 V) =
     // RoundUpTwoSignificant(13.889 MHz/V) = 14 MHz/V.
-    EXPECT_EQ(wizard.Field(1228)->text(), "14MHz/V");
+    EXPECT_EQ(wizard.Field(1228)->text().toStdString(), "14.0MHz/V");
     Click(wizard.BackButton());
     EXPECT_EQ(wizard.CurrentPageId(), NewDesignWizard::kLoopFilterPage);
     Click(wizard.NextButton());
@@ -280,12 +281,12 @@ TEST_F(WizardWalk, DesignPropertiesShowsTheStoredValues) {
     wizard.show();
     ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kFrequencyPage);
     EXPECT_FALSE(wizard.BackButton()->isEnabled());
-    EXPECT_EQ(wizard.Field(1168)->text(), "902MHz");
-    EXPECT_EQ(wizard.Field(1170)->text(), "500kHz");
+    EXPECT_EQ(wizard.Field(1168)->text().toStdString(), " 902MHz");
+    EXPECT_EQ(wizard.Field(1170)->text().toStdString(), " 500kHz");
     Type(wizard.Field(1168), "903M");
     Click(wizard.NextButton());
     ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kDataRatePage);
-    EXPECT_EQ(wizard.Field(1115)->text(), "50kbps");
+    EXPECT_EQ(wizard.Field(1115)->text().toStdString(), "50.0kbps");
     EXPECT_TRUE(qobject_cast<QRadioButton*>(wizard.Control(1117))->isChecked()); // TransmitterOnly clear
     // Cancel leaves what the pages stored before it; the caller decides.
     Click(wizard.findChild<QPushButton*>("cancelButton"));
@@ -339,4 +340,214 @@ TEST_F(WizardWalk, FrequencyWizardDialog) {
     Click(dialog.OkButton());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(plan.rDivider, 5);
+}
+
+// ---------------------------------------------------------------------------
+// The pages' numeric fields, driven with keys in an active window: units and
+// prefixes typed, F2, Page Up and Page Down, and refusals.
+
+namespace {
+
+class WizardFields : public WizardWalk {
+protected:
+    // Design Properties of a 902-928 MHz design in 500 kHz channels at
+    // 50 kbit/s, starting on the frequency page with the window active.
+    void Open() {
+        spec.changeFlags = DesignSpecification::PropertiesEdited;
+        spec.bandLower = 902e6;
+        spec.bandUpper = 928e6;
+        spec.channelWidth = 500e3;
+        spec.firstChannel = 902.25e6;
+        spec.lastChannel = 927.75e6;
+        spec.dataRate = 50e3;
+        wizard = std::make_unique<NewDesignWizard>(spec, Resources());
+        wizard->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
+        ASSERT_EQ(wizard->CurrentPageId(), NewDesignWizard::kFrequencyPage);
+    }
+    // Puts the focus in a field with its text selected, as a click or Tab does.
+    ELDblEdit* Enter(int id) {
+        ELDblEdit* box = wizard->Field(id);
+        box->setFocus();
+        box->selectAll();
+        return box;
+    }
+    static std::string Text(QLineEdit* box) { return box->text().toStdString(); }
+    // Tab to the next control: leaving the field commits its text.
+    void Leave(ELDblEdit* box) {
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCoreApplication::processEvents(); // a refused field takes the focus back
+    }
+
+    DesignSpecification spec;
+    std::unique_ptr<NewDesignWizard> wizard;
+};
+
+} // namespace
+
+TEST_F(WizardFields, TypedNumbersTakePrefixesAndUnits) {
+    Open();
+    EXPECT_EQ(Text(wizard->Field(1168)), " 902MHz");
+    // {field, keys, the box while typing, the box after leaving it}. The
+    // first digit brings the unit with the shown prefix, so a bare number is
+    // in MHz here; a prefix letter typed replaces it.
+    const struct {
+        int id;
+        const char* keys;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {1168, "0.915G", "0.915GHz", " 915MHz"},
+        {1169, "915.2", "915.2MHz", "915.2MHz"},
+        {1170, "2.5k", "2.5kHz", "2.50kHz"},
+        {1170, "2500", "2500kHz", "2.50MHz"}, // a bare number keeps the shown prefix
+        {1170, "2.5k", "2.5kHz", "2.50kHz"},
+    };
+    for (const auto& c : cases) {
+        ELDblEdit* box = Enter(c.id);
+        QTest::keyClicks(box, c.keys);
+        EXPECT_EQ(Text(box), c.typed) << c.keys;
+        Leave(box);
+        EXPECT_EQ(Text(box), c.shown) << c.keys;
+    }
+    EXPECT_TRUE(qw::GetHeadlessPresenter().messages.empty());
+    Click(wizard->NextButton());
+    ASSERT_EQ(wizard->CurrentPageId(), NewDesignWizard::kDataRatePage);
+    EXPECT_EQ(spec.bandLower, 915e6);
+    EXPECT_EQ(spec.bandUpper, 915.2e6);
+    EXPECT_EQ(spec.channelWidth, 2.5e3);
+    // 200 kHz / 2.5 kHz = 80 channels, centred half a channel above the
+    // lower edge: 915.00125 MHz to 915.00125 MHz + 79 x 2.5 kHz.
+    EXPECT_DOUBLE_EQ(spec.firstChannel, 915.00125e6);
+    EXPECT_DOUBLE_EQ(spec.lastChannel, 915.19875e6);
+
+    // Return commits too, and then moves on as Next does.
+    ELDblEdit* rate = Enter(1115);
+    QTest::keyClicks(rate, "19.2");
+    EXPECT_EQ(Text(rate), "19.2kbps");
+    QTest::keyClick(rate, Qt::Key_Return);
+    EXPECT_EQ(wizard->CurrentPageId(), NewDesignWizard::kChipPage);
+    EXPECT_EQ(spec.dataRate, 19.2e3);
+}
+
+TEST_F(WizardFields, F2BringsBackTheValueAndPageKeysStepIt) {
+    Open();
+    ELDblEdit* width = Enter(1170);
+    QTest::keyClicks(width, "7");
+    EXPECT_EQ(Text(width), "7kHz");
+    QTest::keyClick(width, Qt::Key_F2);
+    EXPECT_EQ(Text(width), " 500kHz");
+
+    // The parameter steps by its factor 1.1: 500 kHz x 1.1 = 550 kHz, and
+    // back down; each step is a value the page has taken.
+    QTest::keyClick(width, Qt::Key_PageUp);
+    EXPECT_EQ(Text(width), " 550kHz");
+    QTest::keyClick(width, Qt::Key_PageUp);
+    EXPECT_EQ(Text(width), " 605kHz");
+    QTest::keyClick(width, Qt::Key_PageDown);
+    EXPECT_EQ(Text(width), " 550kHz");
+    Click(wizard->NextButton());
+    ASSERT_EQ(wizard->CurrentPageId(), NewDesignWizard::kDataRatePage);
+    EXPECT_NEAR(spec.channelWidth, 550e3, 550e3 * 1e-7); // the factor is held in single precision
+
+    // A step past the parameter's own limit is refused: the PA gain stays
+    // within 30 dB.
+    Click(wizard->Control(1217)); // External PA
+    ELDblEdit* gain = Enter(1232);
+    EXPECT_EQ(Text(gain), "10.0dB");
+    QTest::keyClicks(gain, "29");
+    Leave(gain);
+    EXPECT_EQ(Text(gain), "29.0dB");
+    gain->setFocus();
+    QTest::keyClick(gain, Qt::Key_PageUp); // 31.9 dB
+    EXPECT_EQ(Text(gain), "29.0dB");
+    ASSERT_NE(gain->InfoTip(), nullptr);
+    EXPECT_EQ(gain->InfoTip()->text.toStdString(),
+              "\"Value\" must be <= 30.0dB\n\nEnter new value or press F2 for previous value");
+}
+
+TEST_F(WizardFields, ARefusedValueKeepsTheOldValueAndSaysWhy) {
+    Open();
+    auto& messages = qw::GetHeadlessPresenter().messages;
+    // The page refuses a band edge of 0 when the field is left: the field
+    // keeps the focus with the refused text, the page its value.
+    ELDblEdit* lower = Enter(1168);
+    QTest::keyClicks(lower, "0");
+    Leave(lower);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.back().text, "Lower Band Edge Freq must be > 0");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lower->hasFocus(); }));
+    EXPECT_EQ(Text(lower), "0MHz");
+
+    // Next refuses too, and says it once: leaving the field for the button
+    // refused the text already.
+    wizard->NextButton()->setFocus(); // the focus reaches Next before its click
+    QTest::mouseClick(wizard->NextButton(), Qt::LeftButton);
+    EXPECT_EQ(wizard->CurrentPageId(), NewDesignWizard::kFrequencyPage);
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages.back().text, "Lower Band Edge Freq must be > 0");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lower->hasFocus(); }));
+
+    // Text that is no number is refused by the field itself.
+    lower->selectAll();
+    QTest::keyClicks(lower, "abc");
+    Leave(lower);
+    ASSERT_NE(lower->InfoTip(), nullptr);
+    EXPECT_EQ(lower->InfoTip()->text.toStdString(),
+              "Syntax Error\n\nUnexpected symbols: abc\nEnter new value or press F2 for previous value");
+    EXPECT_EQ(messages.size(), 2u);
+
+    // F2 brings back the value the page kept, which Next stores.
+    QTest::keyClick(lower, Qt::Key_F2);
+    EXPECT_EQ(Text(lower), " 902MHz");
+    Click(wizard->NextButton());
+    EXPECT_EQ(wizard->CurrentPageId(), NewDesignWizard::kDataRatePage);
+    EXPECT_EQ(spec.bandLower, 902e6);
+}
+
+TEST_F(WizardFields, TheChipPagesFieldFollowsTheModulation) {
+    Open();
+    Click(wizard->NextButton());
+    ASSERT_EQ(wizard->CurrentPageId(), NewDesignWizard::kDataRatePage);
+    Click(wizard->NextButton());
+    ASSERT_EQ(wizard->CurrentPageId(), NewDesignWizard::kChipPage);
+    auto* chips = qobject_cast<QComboBox*>(wizard->Control(1000));
+    ASSERT_GE(chips->findText("ZR411"), 0);
+    chips->setCurrentText("ZR411");
+    auto* modulations = qobject_cast<QComboBox*>(wizard->Control(1121));
+    auto* label = qobject_cast<QLabel*>(wizard->Control(1138));
+    auto& messages = qw::GetHeadlessPresenter().messages;
+
+    // ASK: the field shows the depth in percent, which the page keeps at
+    // most 100 %.
+    modulations->setCurrentText("ASK");
+    EXPECT_EQ(label->text(), "Desired Depth:");
+    ELDblEdit* field = Enter(1139);
+    QTest::keyClicks(field, "101");
+    EXPECT_EQ(Text(field), "101%");
+    Leave(field);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.back().text, "Modulation depth must be > 0 and <= 100%");
+    QTest::keyClick(field, Qt::Key_F2);
+    EXPECT_EQ(Text(field), "10.0%"); // the record's depth, which the page kept
+    field->selectAll();
+    QTest::keyClicks(field, "80");
+    Leave(field);
+    EXPECT_EQ(Text(field), "80.0%");
+
+    // FSK: the same field shows the deviation in hertz, and the modulation
+    // index follows what is typed: 2 x 12.5 kHz / 50 kbit/s = 0.50.
+    modulations->setCurrentText("FSK");
+    EXPECT_EQ(label->text(), "Desired Deviation:");
+    field = Enter(1139);
+    QTest::keyClicks(field, "12.5k");
+    EXPECT_EQ(Text(field), "12.5kHz");
+    Leave(field);
+    EXPECT_EQ(qobject_cast<QLabel*>(wizard->Control(1141))->text().toStdString(), "Modulation Index =  0.50");
+    Click(wizard->NextButton());
+    EXPECT_NE(wizard->CurrentPageId(), NewDesignWizard::kChipPage);
+    EXPECT_EQ(spec.chipName, "ZR411");
+    EXPECT_EQ(spec.desiredDepth, 80.0);
+    EXPECT_EQ(spec.desiredDeviation, 12.5e3);
+    EXPECT_EQ(messages.size(), 1u);
 }
