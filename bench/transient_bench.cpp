@@ -25,9 +25,11 @@ static void BM_ChannelChangeToLock(benchmark::State& state) {
     setup.targetVcoFrequency = 100e6;
     setup.startVcoFrequency = 99.9e6;
     setup.icp = 1e-3;
+    // As the analysis object does, runs reuse one workspace.
+    TransientWorkspace workspace;
     long long cycles = 0;
     for (auto _ : state) {
-        TransientSimulation sim(parts, setup);
+        TransientSimulation sim(parts, setup, &workspace);
         TransientResult r = sim.Run();
         cycles += r.detectorCycles;
         benchmark::DoNotOptimize(r.traces.frequency.data());

@@ -363,7 +363,7 @@ void ELOTimeDomain::RunSimulation(YARecalcManager* manager) {
     }
 
     DesignLoopParts parts(*filter, *vco, context_.LockDetect());
-    TransientSimulation sim(parts, setup);
+    TransientSimulation sim(parts, setup, &workspace_);
     std::unique_ptr<TransientProgress> box;
     if (ProgressFactoryStore()) box = ProgressFactoryStore()();
     TransientResult run = sim.Run(box.get(), ClockStore());
