@@ -8,34 +8,41 @@
 
 #include <array>
 #include <limits>
+#include <utility>
 
 // The step coefficients of a filter for a step length h. A run takes most of
-// its steps at a few lengths (the largest step above all), so the
-// coefficients of the last two lengths are kept and the divisions that make
-// them are not repeated at every step. Cleared whenever the parts change.
+// its steps at one length (the largest step), with event steps of other
+// lengths between them, so two sets are kept: one for a length asked for
+// again while it was the latest, and one for the latest new length, which
+// each new length replaces. The divisions that make the coefficients are then
+// not repeated at every step. Cleared whenever the parts change.
 template <int N>
 class StepCoefficientCache {
 public:
     using Coefficients = std::array<double, N>;
 
-    void Clear() { lengths = {kNone, kNone}; }
+    void Clear() { kept = latest = Entry{}; }
     // The coefficients for h; `make(h, k)` fills them when h is not kept.
     template <class Make>
     const Coefficients& Get(double h, Make&& make) {
-        if (h == lengths[0]) return values[0];
-        if (h == lengths[1]) return values[1];
-        const int slot = next;
-        make(h, values[slot]);
-        lengths[slot] = h;
-        next = 1 - slot;
-        return values[slot];
+        if (h == kept.h) return kept.k;
+        if (h == latest.h) {
+            std::swap(kept, latest);
+            return kept.k;
+        }
+        latest.h = kNone; // until the coefficients are complete
+        make(h, latest.k);
+        latest.h = h;
+        return latest.k;
     }
 
 private:
     static constexpr double kNone = std::numeric_limits<double>::quiet_NaN(); // equal to no length
-    std::array<double, 2> lengths{kNone, kNone};
-    std::array<Coefficients, 2> values{};
-    int next = 0;
+    struct Entry {
+        double h = kNone;
+        Coefficients k{};
+    };
+    Entry kept, latest;
 };
 
 class ELO_ThreeNodeLoopFilter : public ELO_LoopFilter {
