@@ -12,7 +12,7 @@
 #include <cstdio>
 
 ELO_LoopFilterA_CP::ELO_LoopFilterA_CP(YAWorkbookDocObject* document, DesignContext& context)
-    : ELO_LoopFilter("LF_AMP_P2C", document, context), opAmp(document, context) {
+    : ELO_ThreeNodeLoopFilter("LF_AMP_P2C", document, context), opAmp(document, context) {
     hasLastPole = 1;
     Declare(c1, "C1", kC1);
     Declare(c2, "C2", kC2);
@@ -32,6 +32,7 @@ void ELO_LoopFilterA_CP::UpdateCoefficients() {
     const bool off[4] = {IsSwitchedOff(r1), IsSwitchedOff(r2), IsSwitchedOff(r3), IsSwitchedOff(r4)};
     coefficients = lf::ActiveCoefficientsFrom(Parts(), VcoInputCapacitance(), off);
     r1Step = r1.value;
+    stepCoefficients.Clear();
 }
 
 std::complex<double> ELO_LoopFilterA_CP::GetImpedance(double f) const {
@@ -178,35 +179,14 @@ int ELO_LoopFilterA_CP::OnTreeNotify(int event, int value) {
 
 // ---- Transient simulation
 
-bool ELO_LoopFilterA_CP::SupportsTransient() const {
-    return true;
-}
-
-void ELO_LoopFilterA_CP::AllocateStates(int& nextIndex) {
-    s0 = nextIndex++;
-    s1 = nextIndex++;
-    s2 = nextIndex++;
-}
-
 double ELO_LoopFilterA_CP::InitStates(IntegrationContext&, Vector<double>& states, double tuningVoltage) {
     if (!opAmp.StartTransient(tuningVoltage)) {
         char detail[80];
         std::snprintf(detail, sizeof detail, "starting %12.6f Volts is out of OpAmp Range", tuningVoltage);
         throw XRecalc(kMsgTransientFailure, std::string(detail));
     }
-    const double g = coefficients.gain;
-    states[s0] = states[s1] = tuningVoltage / g;
-    states[s2] = tuningVoltage;
-    r1Step = r1.value;
-    return tuningVoltage / g;
-}
-
-void ELO_LoopFilterA_CP::GetStateRecord(IntegrationContext& context, const Vector<double>& states) {
-    context.tuningVoltage = states[s2];
-}
-
-double ELO_LoopFilterA_CP::GetOutputVoltage(const Vector<double>& states) const {
-    return states[s2];
+    stepCoefficients.Clear();
+    return StartStates(states, tuningVoltage / coefficients.gain, tuningVoltage, r1.value);
 }
 
 // Backward Euler on the pump network (C1', R1 + C2) and on the output RC
@@ -217,11 +197,15 @@ int ELO_LoopFilterA_CP::Step(IntegrationContext& context, Vector<double>& next, 
     const double current = context.pumpCurrent;
     const double g = coefficients.gain;
     const double c1e = coefficients.c1Eff, c2v = c2.value, c3e = coefficients.c3Eff, r2v = r2.value;
+    const auto& k = stepCoefficients.Get(h, [&](double hh, auto& out) {
+        const double v = hh / (r1Step * c1e), a = hh / (r1Step * c2v), j = hh / (c3e * r2v);
+        out = {v, a, j, v + 1.0 - v * a / (a + 1.0)};
+    });
     if (context.rangeState != IntegrationContext::kInRange)
         context.CheckLeaveClamp(current - (context.clampValue - old[s1]) / r1Step);
     const bool pumpLinear = context.rangeState == IntegrationContext::kInRange;
     const double vc = context.clampValue;
-    const double v = h / (r1Step * c1e), a = h / (r1Step * c2v), j = h / (c3e * r2v);
+    const double v = k[kV], a = k[kA], j = k[kJ];
     opAmp.lastOutput = g * (pumpLinear ? old[s0] : vc);
 
     // The op-amp's verdict on the output; a rejection hands the shorter step
@@ -236,28 +220,24 @@ int ELO_LoopFilterA_CP::Step(IntegrationContext& context, Vector<double>& next, 
     };
     const bool opAmpLinear = opAmp.outputState == ELO_OpAmp::kLinear;
     if (pumpLinear) {
-        next[s0] = (v * old[s1] / (a + 1.0) + old[s0] + r1Step * current * v) / (v + 1.0 - v * a / (a + 1.0));
+        next[s0] = (v * old[s1] / (a + 1.0) + old[s0] + r1Step * current * v) / k[kPumpDivisor];
         if (!context.CheckRange(next[s0])) return 0;
-        next[s1] = (a * next[s0] + old[s1]) / (a + 1.0);
+        next[s1] = RcStep(old[s1], next[s0], a);
         if (opAmpLinear) {
-            next[s2] = (g * next[s0] * j + old[s2]) / (j + 1.0);
+            next[s2] = RcStep(old[s2], g * next[s0], j);
             if (!verdict(opAmp.CheckLinear(g * next[s0], &control))) return 0;
         } else {
             const double rail = opAmp.railVoltage;
             if (!verdict(opAmp.CheckLeaveSaturation(g * next[s0], &control))) return 0;
-            next[s2] = (j * rail + old[s2]) / (j + 1.0);
+            next[s2] = RcStep(old[s2], rail, j);
         }
+    } else if (opAmpLinear) {
+        // The op-amp follows the clamped node: its output is G Vc.
+        HoldClampedNode(context, next, old, a, j, g * vc);
+        if (!verdict(opAmp.CheckLinear(g * vc, &control))) return 0;
     } else {
-        next[s0] = vc;
-        next[s1] = (a * vc + old[s1]) / (a + 1.0);
-        if (opAmpLinear) {
-            // The op-amp follows the clamped node: its output is G Vc.
-            next[s2] = (g * vc * j + old[s2]) / (j + 1.0);
-            if (!verdict(opAmp.CheckLinear(g * vc, &control))) return 0;
-        } else {
-            next[s2] = (j * opAmp.railVoltage + old[s2]) / (j + 1.0);
-            if (!verdict(opAmp.CheckLeaveSaturation(g * vc, &control))) return 0;
-        }
+        HoldClampedNode(context, next, old, a, j, opAmp.railVoltage);
+        if (!verdict(opAmp.CheckLeaveSaturation(g * vc, &control))) return 0;
     }
     context.tuningVoltage = next[s2];
     return 1;

@@ -5,11 +5,11 @@
 // reach a high tuning voltage; R2 into C3 (with the VCO's input capacitance)
 // follows before the VCO.
 
-#include "pll/loop_filter.h"
+#include "pll/loop_filter_nodes.h"
 #include "pll/loop_filter_synthesis.h"
 #include "pll/op_amp_object.h"
 
-class ELO_LoopFilterA_CP : public ELO_LoopFilter {
+class ELO_LoopFilterA_CP : public ELO_ThreeNodeLoopFilter {
 public:
     enum ComponentId { kC1 = 10, kC2 = 11, kC3 = 12, kR1 = 13, kR2 = 14, kR3 = 15, kR4 = 16 };
     static constexpr double kSmallestC3 = 1e-18;
@@ -28,13 +28,9 @@ public:
     void RestoreTransientState() override { opAmp.RestoreTransientState(savedOpAmp); }
     // Transient simulation: the three node voltages (pump node, the node
     // between R1 and C2, tuning node) stepped by backward Euler.
-    bool SupportsTransient() const override;
-    void AllocateStates(int& nextIndex) override;
     double InitStates(IntegrationContext& context, Vector<double>& states, double tuningVoltage) override;
-    void GetStateRecord(IntegrationContext& context, const Vector<double>& states) override;
     int Step(IntegrationContext& context, Vector<double>& newStates,
              const Vector<double>& oldStates) override;
-    double GetOutputVoltage(const Vector<double>& states) const override;
     void UpdateComponentStates() override;
     void ConnectSources() override;
     void AttachSchematicLabels(YASubSchematic* cell, int attach) override;
@@ -63,9 +59,11 @@ public:
     ELDouble r4;
     ELO_OpAmp opAmp;
     lf::ActiveCoefficients coefficients;
-    double r1Step = 0.0;
-    int s0 = -1, s1 = -1, s2 = -1;
 
 private:
     ELO_OpAmp::TransientState savedOpAmp;
+    // h/(R1 C1'), h/(R1 C2), h/(C3' R2) and the divisor of the pump-node
+    // equation.
+    enum { kV, kA, kJ, kPumpDivisor, kCount };
+    StepCoefficientCache<kCount> stepCoefficients;
 };

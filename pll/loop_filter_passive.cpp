@@ -7,7 +7,7 @@
 #include <cmath>
 
 ELO_LoopFilterP3C::ELO_LoopFilterP3C(YAWorkbookDocObject* document, DesignContext& context)
-    : ELO_LoopFilter("LF_CPP_3C", document, context) {
+    : ELO_ThreeNodeLoopFilter("LF_CPP_3C", document, context) {
     hasLastPole = 1;
     Declare(c1, "C1", kC1);
     Declare(c2, "C2", kC2);
@@ -24,6 +24,7 @@ void ELO_LoopFilterP3C::UpdateCoefficients() {
     coefficients =
         lf::PassiveCoefficients(Parts(), VcoInputCapacitance(), IsSwitchedOff(r1), IsSwitchedOff(r2));
     r1Step = r1.value;
+    stepCoefficients.Clear();
 }
 
 std::complex<double> ELO_LoopFilterP3C::GetImpedance(double f) const {
@@ -137,30 +138,11 @@ int ELO_LoopFilterP3C::OnTreeNotify(int event, int value) {
 
 // ---- Transient simulation
 
-bool ELO_LoopFilterP3C::SupportsTransient() const {
-    return true;
-}
-
-void ELO_LoopFilterP3C::AllocateStates(int& nextIndex) {
-    s0 = nextIndex++;
-    s1 = nextIndex++;
-    s2 = nextIndex++;
-}
-
 double ELO_LoopFilterP3C::InitStates(IntegrationContext&, Vector<double>& states, double tuningVoltage) {
     // In the steady state no current flows through R1 or R2: every node sits
     // at the tuning voltage.
-    states[s0] = states[s1] = states[s2] = tuningVoltage;
-    r1Step = r1.value;
-    return tuningVoltage;
-}
-
-void ELO_LoopFilterP3C::GetStateRecord(IntegrationContext& context, const Vector<double>& states) {
-    context.tuningVoltage = states[s2];
-}
-
-double ELO_LoopFilterP3C::GetOutputVoltage(const Vector<double>& states) const {
-    return states[s2];
+    stepCoefficients.Clear();
+    return StartStates(states, tuningVoltage, tuningVoltage, r1.value);
 }
 
 // Backward Euler on C1' dV0/dt = I - (V0 - V1)/R1 - (V0 - V2)/R2,
@@ -170,28 +152,25 @@ int ELO_LoopFilterP3C::Step(IntegrationContext& context, Vector<double>& next, c
     const double h = context.dt;
     const double current = context.pumpCurrent;
     const double c1e = coefficients.c1Eff, c2v = c2.value, c3e = coefficients.c3Eff, r2v = r2.value;
-    const bool clamped = context.rangeState != IntegrationContext::kInRange;
-    if (clamped) {
+    const auto& k = stepCoefficients.Get(h, [&](double hh, auto& out) {
+        const double hA = hh / (c2v * r1Step), m = hh / (r1Step * c1e), o = hh / (c1e * r2v),
+                     r = hh / (r2v * c3e);
+        const double l = 1.0 / (hA + 1.0), t = 1.0 / (r + 1.0);
+        out = {hA, m, o, r, l, t, o + m + 1.0 - hA * m * l - r * o * t, o * t, m * l};
+    });
+    if (context.rangeState != IntegrationContext::kInRange) {
         const double vc = context.clampValue;
         context.CheckLeaveClamp(current - (vc - old[s1]) / r1Step - (vc - old[s2]) / r2v);
     }
     if (context.rangeState == IntegrationContext::kInRange) {
-        const double hA = h / (c2v * r1Step), m = h / (r1Step * c1e), o = h / (c1e * r2v),
-                     r = h / (r2v * c3e);
-        const double l = 1.0 / (hA + 1.0), t = 1.0 / (r + 1.0);
-        const double det = o + m + 1.0 - hA * m * l - r * o * t;
-        if (det == 0.0) throw XRecalc(kMsgInternalError, std::string("P3C BE Timestep"));
-        next[s0] = (o * t * old[s2] + m * l * old[s1] + old[s0] + h * current / c1e) / det;
-        next[s1] = (hA * next[s0] + old[s1]) * l;
-        next[s2] = t * (r * next[s0] + old[s2]);
+        if (k[kDet] == 0.0) throw XRecalc(kMsgInternalError, std::string("P3C BE Timestep"));
+        next[s0] = (k[kOT] * old[s2] + k[kML] * old[s1] + old[s0] + h * current / c1e) / k[kDet];
+        next[s1] = (k[kHA] * next[s0] + old[s1]) * k[kL];
+        next[s2] = k[kT] * (k[kR] * next[s0] + old[s2]);
         context.tuningVoltage = next[s2];
         return context.CheckRange(next[s0]);
     }
-    const double vc = context.clampValue;
-    const double m = h / (r1Step * c2v), b = h / (c3e * r2v);
-    next[s0] = vc;
-    next[s1] = (m * vc + old[s1]) / (m + 1.0);
-    next[s2] = (b * vc + old[s2]) / (b + 1.0);
+    HoldClampedNode(context, next, old, k[kHA], k[kR], context.clampValue);
     context.tuningVoltage = next[s2];
     return 1;
 }

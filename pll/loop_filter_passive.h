@@ -4,10 +4,10 @@
 // R2 from V0 to the tuning node V2 and C3 from V2 to ground, in parallel with
 // the VCO's input capacitance.
 
-#include "pll/loop_filter.h"
+#include "pll/loop_filter_nodes.h"
 #include "pll/loop_filter_synthesis.h"
 
-class ELO_LoopFilterP3C : public ELO_LoopFilter {
+class ELO_LoopFilterP3C : public ELO_ThreeNodeLoopFilter {
 public:
     enum ComponentId { kC1 = 10, kC2 = 11, kC3 = 12, kR1 = 13, kR2 = 14 };
     // C3 when the VCO's input capacitance alone exceeds what the design needs.
@@ -21,13 +21,9 @@ public:
     double GetNoiseDensity(double f) const override;
     // Transient simulation: the three node voltages (pump node, the node
     // between R1 and C2, tuning node) stepped by backward Euler.
-    bool SupportsTransient() const override;
-    void AllocateStates(int& nextIndex) override;
     double InitStates(IntegrationContext& context, Vector<double>& states, double tuningVoltage) override;
-    void GetStateRecord(IntegrationContext& context, const Vector<double>& states) override;
     int Step(IntegrationContext& context, Vector<double>& newStates,
              const Vector<double>& oldStates) override;
-    double GetOutputVoltage(const Vector<double>& states) const override;
     void UpdateComponentStates() override;
     void AttachSchematicLabels(YASubSchematic* cell, int attach) override;
     void ComputeComponents(YARecalcManager* manager) override;
@@ -48,6 +44,11 @@ public:
     ELDouble r1;
     ELDouble r2;
     lf::P3CCoefficients coefficients;
-    double r1Step = 0.0;
-    int s0 = -1, s1 = -1, s2 = -1;
+
+private:
+    // h/(C2 R1), h/(R1 C1'), h/(C1' R2), h/(R2 C3'), 1/(h/(C2 R1) + 1),
+    // 1/(h/(R2 C3') + 1), the determinant of the node equations, and the
+    // products o t and m l of the pump-node equation.
+    enum { kHA, kM, kO, kR, kL, kT, kDet, kOT, kML, kCount };
+    StepCoefficientCache<kCount> stepCoefficients;
 };

@@ -74,11 +74,12 @@ public:
     void RestoreTrialState() override { filter.RestoreTransientState(); }
 
     double InitVco(Vector<double>& s, int index, double fStart) override {
+        linear = vco.LinearLaw(lineV0, lineKv, lineF0);
         return vco.InitTransient(&s[index], fStart);
     }
     bool VcoStep(IntegrationContext& ctx, Vector<double>& out, const Vector<double>& in, int index) override {
         const double v = ctx.tuningVoltage;
-        const double f = vco.FrequencyAtVoltage(v);
+        const double f = FrequencyAt(v);
         out[index] = in[index] + kTwoPi * ctx.dt * f;
         out[index + 1] = v;
         out[index + 2] = f;
@@ -87,7 +88,7 @@ public:
     void VcoUpdateFrequency(IntegrationContext& ctx, Vector<double>& s, int index) override {
         if (ctx.tuningVoltage == s[index + 1]) return;
         s[index + 1] = ctx.tuningVoltage;
-        s[index + 2] = vco.FrequencyAtVoltage(ctx.tuningVoltage);
+        s[index + 2] = FrequencyAt(ctx.tuningVoltage);
     }
 
     void InitLockDetect(Vector<double>& s, int index) override {
@@ -104,9 +105,19 @@ public:
     }
 
 private:
+    // The VCO's law, as ELO_VCO::FrequencyAtVoltage evaluates it.
+    double FrequencyAt(double v) {
+        if (!linear) return vco.FrequencyAtVoltage(v);
+        const double f = (v - lineV0) * lineKv + lineF0;
+        return f > 0.0 ? f : 0.0;
+    }
+
     ELO_LoopFilter& filter;
     ELO_VCO& vco;
     ELO_LockDetect* lockDetect;
+    // A straight-line law, taken at the start of the run.
+    bool linear = false;
+    double lineV0 = 0, lineKv = 0, lineF0 = 0;
 };
 
 struct ResultInfo {
@@ -363,7 +374,7 @@ void ELOTimeDomain::RunSimulation(YARecalcManager* manager) {
     }
 
     DesignLoopParts parts(*filter, *vco, context_.LockDetect());
-    TransientSimulation sim(parts, setup);
+    TransientSimulation sim(parts, setup, &workspace_);
     std::unique_ptr<TransientProgress> box;
     if (ProgressFactoryStore()) box = ProgressFactoryStore()();
     TransientResult run = sim.Run(box.get(), ClockStore());

@@ -98,6 +98,9 @@ private:
 
     DesignContext& context_;
     TransientTraces traces;
+    // The runs' working traces, kept between runs so that a recalculation
+    // does not allocate them again.
+    TransientWorkspace workspace_;
     TransientOutcome lastOutcome = TransientOutcome::Complete;
     double lastTimeReached = 0;
     std::unique_ptr<YARealResult> results_[7];

@@ -43,31 +43,6 @@ void VectorSampler::Reset() {
     binEnd = x0 + 2 * halfWidth;
 }
 
-int VectorSampler::AddPoint(double x) {
-    if (!xs) return 0;
-    if (force || x - lastX > minSpacing) {
-        // The first point leaves force set, so the second opens its own slot.
-        force = index < 0;
-        if (index >= 0) lastX = (*xs)[index];
-        if (index + 1 >= capacity) return 0;
-        ++index;
-    }
-    if (index < 0) return 0;
-    (*xs)[index] = x;
-    return 1;
-}
-
-int VectorSampler::AddEventPoint(double x) {
-    const int written = AddPoint(x);
-    force = true;
-    return written;
-}
-
-void VectorSampler::AddMinMaxX(double x) {
-    lastAddedX = x;
-    while (x >= binEnd && binCount < bins && 2 * binCount + 1 < capacity) CommitBin();
-}
-
 void VectorSampler::CommitBin() {
     const int b = binCount;
     (*xs)[2 * b] = binStart;
@@ -86,11 +61,4 @@ void VectorSampler::CommitBin() {
     index = 2 * binCount;
     binStart = 2 * binCount * halfWidth + x0;
     binEnd = binStart + 2 * halfWidth;
-}
-
-void VectorSampler::AddMinMaxY(double y, int trace) {
-    if (trace < 0 || trace >= yCount) return;
-    currentY[trace] = y;
-    if (y < minY[trace]) minY[trace] = y;
-    if (y > maxY[trace]) maxY[trace] = y;
 }

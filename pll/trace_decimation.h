@@ -35,6 +35,9 @@ public:
     void AddMinMaxX(double x);
     void AddMinMaxY(double y, int trace);
 
+    // The sampling calls come once per simulation step: they are defined
+    // inline below.
+
     bool Decimating() const { return decimating; }
     // Direct mode: the last written slot (-1 before any). Decimating mode:
     // twice the committed intervals, the count of written slots.
@@ -65,3 +68,35 @@ private:
     double x0 = 0;
     double x1 = 0;
 };
+
+inline int VectorSampler::AddPoint(double x) {
+    if (!xs) return 0;
+    if (force || x - lastX > minSpacing) {
+        // The first point leaves force set, so the second opens its own slot.
+        force = index < 0;
+        if (index >= 0) lastX = (*xs)[index];
+        if (index + 1 >= capacity) return 0;
+        ++index;
+    }
+    if (index < 0) return 0;
+    (*xs)[index] = x;
+    return 1;
+}
+
+inline int VectorSampler::AddEventPoint(double x) {
+    const int written = AddPoint(x);
+    force = true;
+    return written;
+}
+
+inline void VectorSampler::AddMinMaxX(double x) {
+    lastAddedX = x;
+    while (x >= binEnd && binCount < bins && 2 * binCount + 1 < capacity) CommitBin();
+}
+
+inline void VectorSampler::AddMinMaxY(double y, int trace) {
+    if (trace < 0 || trace >= yCount) return;
+    currentY[trace] = y;
+    if (y < minY[trace]) minY[trace] = y;
+    if (y > maxY[trace]) maxY[trace] = y;
+}

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <numbers>
 
 namespace {
 
@@ -14,7 +15,17 @@ constexpr int kTransientFailure = 216; // "Error 203: Transient Simulation Failu
 constexpr int kOutOfMemory = 223;      // "Error 115: Out of Memory - "
 constexpr int kDividerEdge = 1;
 constexpr int kReferenceEdge = 2;
-const double kTwoPi = 8.0 * std::atan(1.0);
+constexpr int kDecimatedBins = 1000; // a decimated run keeps 2 points per bin
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+// The state vectors are a handful of values, copied several times per step:
+// a plain loop beats a call to memmove.
+void CopyStates(Vector<double>& to, const Vector<double>& from) {
+    const int n = from.Size();
+    double* out = to.begin();
+    const double* in = from.begin();
+    for (int i = 0; i < n; ++i) out[i] = in[i];
+}
 
 // The integration context's fields that a step may change and a trial must not.
 struct RangeSnapshot {
@@ -57,8 +68,9 @@ TransientPlan PlanTransient(double fPD, double stopTime, double maxTimestep) {
     return p;
 }
 
-TransientSimulation::TransientSimulation(TransientParticipants& participants, TransientSetup s)
-    : parts(participants), setup(std::move(s)) {}
+TransientSimulation::TransientSimulation(TransientParticipants& participants, TransientSetup s,
+                                         TransientWorkspace* w)
+    : parts(participants), setup(std::move(s)), workspace(w) {}
 
 void TransientSimulation::InitState() {
     const double n = setup.totalRatio;
@@ -147,7 +159,7 @@ int TransientSimulation::EventStep(int type, double x, bool trial) {
     ctx.t0 = t;
     if (x > 0) {
         if (trial) {
-            std::copy(backup.begin(), backup.end(), scratch.begin());
+            CopyStates(scratch, backup);
             if (!StepParts(scratch, backup, false)) return 0;
             trialEndTime = t + x;
             return 1;
@@ -158,7 +170,7 @@ int TransientSimulation::EventStep(int type, double x, bool trial) {
             trialEndTime = t + x;
             return 1;
         }
-        state = backup;
+        CopyStates(state, backup);
     }
     if (type == kDividerEdge) {
         UpdateDivider(true);
@@ -191,25 +203,35 @@ TransientResult TransientSimulation::Run(TransientProgress* progress, std::funct
     const double d = setup.outputScale;
     const double fT = setup.targetVcoFrequency;
     const TransientPlan plan = PlanTransient(fPD, stop, maxStep);
+    // Loop constants, computed as the loop's expressions would compute them.
+    const double referenceRate = kTwoPi * fPD; // rad/s
+    const double outputPhaseScale = n / d;
 
-    TransientTraces work;
+    // A decimated run fills exactly two slots per bin, however large its
+    // capacity; a direct one up to the capacity.
+    const int slots = plan.decimate ? std::min(plan.capacity, 2 * kDecimatedBins) : plan.capacity;
+    TransientTraces local;
+    TransientTraces& work = workspace ? workspace->traces : local;
+    std::vector<double>* traces[] = {&work.frequency, &work.pumpCurrent, &work.phaseError, &work.nodeVoltage,
+                                     &work.lockDetect};
     try {
-        for (std::vector<double>* v : {&work.time, &work.frequency, &work.pumpCurrent, &work.phaseError,
-                                       &work.nodeVoltage, &work.lockDetect})
-            v->resize(plan.capacity);
+        // Every slot below the final index is written during the run, so
+        // storage reused from an earlier run needs no clearing.
+        work.time.resize(slots);
+        for (std::vector<double>* v : traces) v->resize(slots);
     } catch (const std::bad_alloc&) {
         throw XRecalc(kOutOfMemory, "Time Simulation");
     }
     VectorSampler sampler;
     if (plan.decimate) {
-        sampler.SetDecimating(&work.time, 0, stop, 1000);
+        sampler.SetDecimating(&work.time, 0, stop, kDecimatedBins);
     } else {
         sampler.SetDirect(&work.time, plan.sampleInterval);
     }
     // Registration order: the order of the values written below.
-    std::vector<double>* traces[] = {&work.frequency, &work.pumpCurrent, &work.phaseError, &work.nodeVoltage,
-                                     &work.lockDetect};
     for (std::vector<double>* v : traces) sampler.AddYVector(v);
+    double* const traceData[] = {work.frequency.data(), work.pumpCurrent.data(), work.phaseError.data(),
+                                 work.nodeVoltage.data(), work.lockDetect.data()};
 
     ctx.iterations = 1;
     ctx.retries = ctx.reject ? ctx.retries + 1 : 0;
@@ -227,7 +249,6 @@ TransientResult TransientSimulation::Run(TransientProgress* progress, std::funct
     const LockTimeSettings& lock = setup.lockTimes;
     double crossF1 = 0, crossF2 = 0, crossP1 = 0, crossP2 = 0, crossLd = 0;
     double prevEf = 0, prevEp = 0, prevLd = 0;
-    double lastEf = 0, lastEp = 0, lastLd = 0;
     auto crossesDown = [](bool on, double tol, double prev, double now) {
         return on && tol < prev && tol >= now;
     };
@@ -247,32 +268,33 @@ TransientResult TransientSimulation::Run(TransientProgress* progress, std::funct
             double pe = (dividerPhase - referencePhase) * 180.0 / (kTwoPi / 2);
             for (int i = 0; i < 2 && pe > 180; ++i) pe -= 360;
             for (int i = 0; i < 2 && pe < -180; ++i) pe += 360;
-            pe *= n / d;
-            const double values[] = {fOut, ctx.pumpCurrent, pe, state.Size() > 2 ? state[2] : 0.0,
-                                     state[lockIndex]};
+            pe *= outputPhaseScale;
+            const double ld = state[lockIndex];
+            const double values[] = {fOut, ctx.pumpCurrent, pe, state.Size() > 2 ? state[2] : 0.0, ld};
             if (plan.decimate) {
                 sampler.AddMinMaxX(t);
                 for (int i = 0; i < 5; ++i) sampler.AddMinMaxY(values[i], i);
             } else {
                 const int written = eventFlag ? sampler.AddEventPoint(t) : sampler.AddPoint(t);
-                if (written)
-                    for (int i = 0; i < 5; ++i) (*traces[i])[sampler.Index()] = values[i];
+                if (written) {
+                    const int at = sampler.Index();
+                    for (int i = 0; i < 5; ++i) traceData[i][at] = values[i];
+                }
             }
             const double ef = std::abs(fT - vcoFrequency) / d;
             if (crossesDown(lock.frequency1, lock.frequencyTolerance1, prevEf, ef)) crossF1 = t;
             if (crossesDown(lock.frequency2, lock.frequencyTolerance2, prevEf, ef)) crossF2 = t;
-            prevEf = lastEf = ef;
+            prevEf = ef;
             const double ep = std::abs(pe);
             if (crossesDown(lock.phase1, lock.phaseTolerance1, prevEp, ep)) crossP1 = t;
             if (crossesDown(lock.phase2, lock.phaseTolerance2, prevEp, ep)) crossP2 = t;
-            prevEp = lastEp = ep;
-            const double ld = state[lockIndex];
+            prevEp = ep;
             if (lock.lockDetect && lock.lockDetectThreshold > prevLd && lock.lockDetectThreshold <= ld)
                 crossLd = t;
-            prevLd = lastLd = ld;
+            prevLd = ld;
         }
 
-        const double tRef = (kTwoPi - referencePhase) / (kTwoPi * fPD);
+        const double tRef = (kTwoPi - referencePhase) / referenceRate;
         const double tDiv = (kTwoPi - dividerPhase) / (kTwoPi * dividedFrequency);
         const bool dividerNext = tRef > tDiv;
         double step = dividerNext ? tDiv : tRef;
@@ -282,7 +304,7 @@ TransientResult TransientSimulation::Run(TransientProgress* progress, std::funct
             eventFlag = true;
             step = ctx.retryStep;
         } else {
-            std::copy(state.begin(), state.end(), backup.begin());
+            CopyStates(backup, state);
         }
         if (ctx.retries > 20) throw XRecalc(kInternalError, "Time Simulation - Iteration Timeout");
         ++ctx.iterations;
@@ -325,7 +347,7 @@ TransientResult TransientSimulation::Run(TransientProgress* progress, std::funct
             ctx.t0 = t;
             bool accepted = true;
             if (step <= 0) {
-                state = backup;
+                CopyStates(state, backup);
             } else if (!StepParts(state, backup, true)) {
                 accepted = false;
                 eventFlag = false;
@@ -359,21 +381,27 @@ TransientResult TransientSimulation::Run(TransientProgress* progress, std::funct
     // Direct mode's index is the last written slot: it is kept too.
     int count = sampler.Index();
     if (!plan.decimate) count += 1;
-    count = std::min(count, plan.capacity);
+    count = std::min(count, slots);
     if (count > 0) {
-        auto take = [count](std::vector<double>& v) {
-            v.resize(count);
-            v.shrink_to_fit();
-        };
-        take(work.time);
-        take(work.frequency);
-        take(work.pumpCurrent);
-        take(work.phaseError);
-        take(work.nodeVoltage);
-        take(work.lockDetect);
-        result.traces = std::move(work);
+        try {
+            auto take = [count](std::vector<double>& to, const std::vector<double>& from) {
+                to.assign(from.begin(), from.begin() + count);
+            };
+            TransientTraces& out = result.traces;
+            take(out.time, work.time);
+            take(out.frequency, work.frequency);
+            take(out.pumpCurrent, work.pumpCurrent);
+            take(out.phaseError, work.phaseError);
+            take(out.nodeVoltage, work.nodeVoltage);
+            take(out.lockDetect, work.lockDetect);
+        } catch (const std::bad_alloc&) {
+            throw XRecalc(kOutOfMemory, "Time Simulation");
+        }
     }
 
+    // The last values seen by the lock tracking decide whether the loop ended
+    // inside each tolerance.
+    const double lastEf = prevEf, lastEp = prevEp, lastLd = prevLd;
     const double end = t;
     const double guard = 3.0 / fPD;
     auto valid = [&](bool on, double cross) { return on && cross > 0 && cross < end - guard; };

@@ -119,6 +119,14 @@ struct TransientResult {
     long long detectorCycles = 0; // reference edges simulated
 };
 
+// The working storage of runs: the sampled traces at their full capacity,
+// before the result takes its exact-size copies. A caller that runs many
+// simulations keeps one, so that its runs reuse the storage instead of
+// allocating and freeing it each time.
+struct TransientWorkspace {
+    TransientTraces traces;
+};
+
 // The sizes a run uses; exposed so that they are checked on their own.
 struct TransientPlan {
     long long cycles = 0;      // fPD x Stop Time
@@ -132,7 +140,9 @@ TransientPlan PlanTransient(double pdFrequency, double stopTime, double maxTimes
 
 class TransientSimulation {
 public:
-    TransientSimulation(TransientParticipants& parts, TransientSetup setup);
+    // `workspace`, when given, must outlive the simulation.
+    TransientSimulation(TransientParticipants& parts, TransientSetup setup,
+                        TransientWorkspace* workspace = nullptr);
 
     // Runs to Stop Time. Throws XRecalc (212, 216, 223) on a failure. `progress`
     // may be null; `processorMs` is the processor clock in ms (injected so that
@@ -154,6 +164,7 @@ private:
 
     TransientParticipants& parts;
     TransientSetup setup;
+    TransientWorkspace* workspace;
     IntegrationContext ctx;
     Vector<double> state, scratch, backup;
     int vcoIndex = 0;

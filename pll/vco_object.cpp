@@ -492,6 +492,22 @@ double ELO_VCO::FrequencyAtVoltage(double V) {
     return f > 0.0 ? f : 0.0;
 }
 
+bool ELO_VCO::LinearLaw(double& lineV0, double& lineKv, double& lineF0) {
+    switch (SelectedLaw()) {
+    case VCOContext::KvLaw:
+        if (flags & kKvTableInUse) return false;
+        [[fallthrough]];
+    case VCOContext::TwoPoint:
+    case VCOContext::CentreLaw:
+        lineV0 = v0.value;
+        lineKv = kv.value;
+        lineF0 = fV0.value;
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool ELO_VCO::VoltageAtFrequency(double f, double& V) {
     switch (SelectedLaw()) {
     case VCOContext::TableLaw:

@@ -96,6 +96,11 @@ public:
     double GetKv(double f);
     // VCO frequency (Hz) at a tuning voltage (V); never below 0.
     double FrequencyAtVoltage(double V);
+    // True for the straight-line laws (Kv without the chip's Kv table, two
+    // points, centre and Kv), with FrequencyAtVoltage(V) = max(0, (V - v0)
+    // kv + fV0): a transient takes the line once instead of asking the law
+    // at every step.
+    bool LinearLaw(double& v0, double& kv, double& fV0);
     // Tuning voltage (V) for a VCO frequency (Hz); false where the law has
     // none (outside a table, a Kv of 0, the Multiband law).
     bool VoltageAtFrequency(double f, double& V);

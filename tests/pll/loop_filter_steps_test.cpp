@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <complex>
 
 namespace {
@@ -140,4 +141,57 @@ TEST(LoopFilterSteps, ActiveStepFollowsTheOpAmpAndItsRails) {
     f.RestoreTransientState();
     EXPECT_EQ(f.opAmp.outputState, ELO_OpAmp::kLinear);
     EXPECT_EQ(f.AddOpAmpOffset(1e-9), 1e-9); // an ideal op-amp adds no offset
+}
+
+// The filters keep the step coefficients of two step lengths: each length
+// must get its own coefficients however the lengths alternate, the repeated
+// length stays kept between event steps, and a change of the parts must not
+// leave the old ones in use.
+TEST(LoopFilterSteps, StepCoefficientsFollowTheStepLengthAndTheParts) {
+    StepCoefficientCache<1> cache;
+    int made = 0;
+    auto make = [&made](double h, std::array<double, 1>& k) {
+        ++made;
+        k[0] = 2 * h;
+    };
+    // Lengths in the order a run takes them: the largest step repeated,
+    // event steps between; the expected count of computations after each.
+    const struct {
+        double h;
+        int made;
+    } steps[] = {{0.2, 1},  {0.2, 1}, {0.07, 2}, {0.2, 2}, {0.05, 3},
+                 {0.07, 4}, {0.2, 4}, {0.07, 4}, {0.2, 4}};
+    for (const auto& s : steps) {
+        EXPECT_EQ(cache.Get(s.h, make)[0], 2 * s.h) << s.h;
+        EXPECT_EQ(made, s.made) << s.h;
+    }
+    cache.Clear();
+    EXPECT_EQ(cache.Get(0.05, make)[0], 0.1);
+    EXPECT_EQ(made, 5);
+
+    // A passive filter stepped at one length, then given a larger R2, steps
+    // as a filter that had R2 from the start.
+    StepDesign d;
+    ELO_LoopFilterP3C f(&d.doc.owner, d.context), g(&d.doc.owner, d.context);
+    for (ELO_LoopFilterP3C* p : {&f, &g}) {
+        p->BindTemplate();
+        p->Recompute(&d.doc.manager, 1);
+        int next = 0;
+        p->AllocateStates(next);
+    }
+    Vector<double> a, b, c;
+    for (Vector<double>* v : {&a, &b, &c}) v->dimension(3);
+    IntegrationContext up = Running(1e-9, 1e-3);
+    f.InitStates(up, a, 2.0);
+    ASSERT_EQ(f.Step(up, b, a), 1);
+    for (ELO_LoopFilterP3C* p : {&f, &g}) {
+        p->r2.SetValue(2 * p->r2.value, 0);
+        p->UpdateCoefficients();
+    }
+    up = Running(1e-9, 1e-3);
+    ASSERT_EQ(f.Step(up, b, a), 1);
+    IntegrationContext fresh = Running(1e-9, 1e-3);
+    g.InitStates(fresh, c, 2.0);
+    ASSERT_EQ(g.Step(fresh, c, a), 1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(b[i], c[i]) << i;
 }

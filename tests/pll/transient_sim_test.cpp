@@ -304,3 +304,26 @@ TEST(TransientSimulation, FailuresAndCancel) {
         EXPECT_EQ(sim.Run(&progress, [] { return 0.0; }).outcome, TransientOutcome::Complete);
     }
 }
+
+TEST(TransientSimulation, AReusedWorkspaceGivesTheSameRuns) {
+    // A long decimated run, a short direct one and the long one again through
+    // one workspace: nothing of an earlier run may show in a later one.
+    LoopParts parts;
+    parts.c2 = parts.c1 / 20;
+    const TransientSetup runs[] = {ChannelChange(99.9e6, 2e-3), ChannelChange(99.5e6, 100e-6),
+                                   ChannelChange(99.9e6, 2e-3)};
+    TransientWorkspace workspace;
+    for (const TransientSetup& setup : runs) {
+        TransientSimulation alone(parts, setup);
+        const TransientResult expected = alone.Run();
+        TransientSimulation shared(parts, setup, &workspace);
+        const TransientResult r = shared.Run();
+        EXPECT_EQ(r.decimated, setup.stopTime > 1e-3);
+        EXPECT_EQ(r.traces.time, expected.traces.time);
+        EXPECT_EQ(r.traces.frequency, expected.traces.frequency);
+        EXPECT_EQ(r.traces.pumpCurrent, expected.traces.pumpCurrent);
+        EXPECT_EQ(r.traces.nodeVoltage, expected.traces.nodeVoltage);
+        EXPECT_EQ(r.traces.phaseError, expected.traces.phaseError);
+        EXPECT_EQ(r.traces.lockDetect, expected.traces.lockDetect);
+    }
+}

@@ -460,4 +460,45 @@ TEST(VCOObject, ExternalInductorIsFittedToTheChannelsAndEditsThatMissThemAreRefu
     ASSERT_TRUE(w.vco.VoltageAtFrequency(868.3e6, V));
 }
 
+// A transient takes a straight-line law once and evaluates the line itself:
+// the line must give exactly what the law gives, 0 Hz below its foot
+// included; the chip's Kv table is no line.
+TEST(VCOObject, StraightLineLawsHandTheirLineToTheTransient) {
+    for (int law : {VCOContext::KvLaw, VCOContext::TwoPoint, VCOContext::CentreLaw}) {
+        Vco v;
+        VCOContext& r = OnChip(v);
+        r.tuningLaw = VCOContext::TwoPoint;
+        r.V1.SetValue(0.5);
+        r.V2.SetValue(4.5);
+        r.F1.SetValue(800e6);
+        r.F2.SetValue(900e6);
+        r.Kv.SetValue(20e6);
+        r.F0.SetValue(845e6);
+        r.V0.SetValue(0.0);
+        v.Start();
+        v.vco.tuningLaw.SelectId(law);
+        v.vco.ApplyTuningLaw();
+        double v0 = 0, kv = 0, f0 = 0;
+        ASSERT_TRUE(v.vco.LinearLaw(v0, kv, f0)) << law;
+        EXPECT_GT(kv, 0) << law;
+        for (double V : {-100.0, 0.0, 0.3, 2.5, 4.5, 7.0}) {
+            const double line = (V - v0) * kv + f0;
+            EXPECT_EQ(v.vco.FrequencyAtVoltage(V), line > 0 ? line : 0.0) << law << " at " << V;
+        }
+    }
+    Vco table;
+    VCOContext& r = OnChip(table);
+    r.tuningLaw = VCOContext::KvLaw;
+    r.Kv.SetValue(0);
+    r.F0.SetValue(915e6);
+    r.V0.SetValue(0.8);
+    table.context.auxData = plltest::ParseChipData(
+        ".model \"X\"\nKvTable = {860e6, 110e6, 900e6, 90e6, 960e6, 60e6}\n.endmodel\n", table.templates);
+    ASSERT_NE(table.context.auxData, nullptr);
+    table.Start();
+    ASSERT_TRUE(table.vco.flags & ELO_VCO::kKvTableInUse);
+    double v0 = 0, kv = 0, f0 = 0;
+    EXPECT_FALSE(table.vco.LinearLaw(v0, kv, f0));
+}
+
 } // namespace
