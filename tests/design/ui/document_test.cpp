@@ -26,7 +26,6 @@
 #include "platform/archive.h"
 #include "platform/files.h"
 #include "platform/rich_text.h"
-#include "platform/ui/qt_dc.h"
 #include "platform/ui_services.h"
 #include "pll/chip_record.h"
 #include "pll/chip_source.h"
@@ -36,6 +35,7 @@
 #include "pll/time_domain.h"
 #include "pll/vco_library.h"
 #include "pll/vco_object.h"
+#include "support/review_sheet.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -138,19 +138,11 @@ struct NewDesign {
     bool ok = false;
 };
 
+// The document's review pictures: a lighter resolution than the others'.
 constexpr int kPpi = 100;
 
 bool DrawSheet(CYADoc& sheet, const fs::path& png) {
-    qw::ImageContext dc(2600 * kPpi / 254, 1900 * kPpi / 254, kPpi);
-    dc.SetMapMode(qw::MapMode::Anisotropic);
-    dc.SetWindowExt({254, -254});
-    dc.SetViewportExt({kPpi, kPpi});
-    dc.SelectPen({qw::PenSolid, 0, qw::kLightGrey});
-    dc.SelectBrush(qw::Brush::Hollow());
-    dc.Rectangle({0, 0, sheet.pageWidth, -sheet.pageHeight});
-    dc.SelectPen({});
-    sheet.DrawAll(dc, false);
-    return png.empty() || dc.SavePng(png.string());
+    return qwtest::RenderPage(sheet, png, kPpi);
 }
 
 // The results whose objects are not part of the program yet.
