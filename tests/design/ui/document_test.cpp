@@ -251,6 +251,15 @@ std::optional<std::string> DrawnLabel(const QorSchematic& sheet, int cellBit, co
     return std::nullopt;
 }
 
+// A VCO of the shipped libraries, or null.
+std::shared_ptr<VCOContext> LibraryVco(const std::string& model) {
+    VCOLibManager library;
+    if (library.Open((qwtest::SourceDir() / "data" / "vco" / "HalvardRF.lib").string()) != 1) return nullptr;
+    auto record = std::make_shared<VCOContext>();
+    if (VCOLibManager::ReadModel(model, library, *record) != 1) return nullptr;
+    return record;
+}
+
 TEST(DesignDocument, TheSchematicLabelsFollowTheVcoAndTheCrystal) {
     ProgramData program;
     using Label = std::optional<std::string>;
@@ -300,6 +309,23 @@ TEST(DesignDocument, TheSchematicLabelsFollowTheVcoAndTheCrystal) {
         EXPECT_EQ(crystal.frequency.value, d.doc.Context().Plan().crystal);
         EXPECT_NEAR(crystal.frequency.value, 20e6, 0.5e6);
         EXPECT_EQ(crystalLabel(), Label(crystal.frequency.GetText()));
+
+        // The design changes to a separate library VCO: its cell appears with
+        // the VCO's name and input capacitance (6 pF in its record).
+        std::shared_ptr<VCOContext> record = LibraryVco("HRF-V868");
+        ASSERT_NE(record, nullptr);
+        QuenwickDoc::Services().runDesignWizard = [record](DesignSpecification& pending) {
+            pending.designFlags |= DesignSpecification::ExternalVco;
+            pending.vcoSource = 0;
+            pending.vcoModelName = "HRF-V868";
+            pending.libraryVco = std::make_unique<VCOContext>(*record);
+            return true;
+        };
+        ASSERT_TRUE(d.doc.EditDesignProperties());
+        ASSERT_TRUE(vco.IsExternal());
+        EXPECT_EQ(DrawnLabel(sheet, QorSchematic::kVcoCell, sheet.vco.get(), "VCO"), Label("HRF-V868"));
+        EXPECT_EQ(DrawnLabel(sheet, QorSchematic::kVcoCell, sheet.vco.get(), "Ct"), Label("6.00pF"));
+        EXPECT_EQ(lext(), Label());
         TakeMessages();
     }
 
@@ -333,10 +359,8 @@ TEST(DesignDocument, TheSchematicLabelsFollowTheVcoAndTheCrystal) {
 
         // The design takes a library VCO instead: the label names it and
         // shows the library's input capacitance (8 pF in its record).
-        VCOLibManager library;
-        ASSERT_EQ(library.Open((qwtest::SourceDir() / "data" / "vco" / "HalvardRF.lib").string()), 1);
-        auto record = std::make_shared<VCOContext>();
-        ASSERT_EQ(VCOLibManager::ReadModel("HRF-V433", library, *record), 1);
+        std::shared_ptr<VCOContext> record = LibraryVco("HRF-V433");
+        ASSERT_NE(record, nullptr);
         QuenwickDoc::Services().runDesignWizard = [record](DesignSpecification& pending) {
             pending.vcoSource = 0;
             pending.vcoModelName = "HRF-V433";
