@@ -38,11 +38,7 @@ struct ReviewDesign {
         context.rules.frequencyText = ook ? "433.920MHz" : "868.300MHz";
         context.rules.signalBandwidth = ook ? 10e3 : 50e3;
         if (ook) context.spec.designFlags |= DesignSpecification::TransmitterOnly;
-        auto aux = std::make_unique<LibraryObject>("ChipData");
-        aux->BindTemplate(templates.Find("ChipData"));
-        std::string text = linktest::AuxModelText(chip), errors;
-        EXPECT_TRUE(aux->ParseModel(&text, errors)) << errors;
-        context.auxData = std::move(aux);
+        context.auxData = linktest::ParseAuxData(chip, templates);
         DesignContext::ModelLinks f;
         f.node = &frequency;
         context.Register(static_cast<ELOFrequency*>(nullptr), f, DesignContext::FrequencyHooks{});

@@ -54,11 +54,7 @@ struct ReviewDesign {
         context.spec.extLnaGain = 16;
         context.spec.extLnaNoiseFigure = 1.2;
         context.rules.receiverBandwidth = 2 * (9600 + 4800);
-        auto aux = std::make_unique<LibraryObject>("ChipData");
-        aux->BindTemplate(templates.Find("ChipData"));
-        std::string text = linktest::AuxModelText(chip), errors;
-        EXPECT_TRUE(aux->ParseModel(&text, errors)) << errors;
-        context.auxData = std::move(aux);
+        context.auxData = linktest::ParseAuxData(chip, templates);
 
         DesignContext::ModelLinks f;
         f.node = &frequency;
