@@ -135,6 +135,31 @@ QuenwickDoc::QuenwickDoc(std::string resFolder)
             if (sheet->antenna) sheet->antenna->ShowComponent(designator, mode);
         };
     }
+    // The VCO's and the crystal's values show at their parts: the on-chip
+    // VCO's tank inductor in the chip's cell, a separate VCO's name (or Kv)
+    // and input capacitance in the VCO's cell while the sheet draws it, the
+    // crystal's frequency in the oscillator's cell. Binding marks the cell's
+    // fresh copy as handled.
+    if (models->vco) {
+        ELO_VCO& vco = *models->vco;
+        vco.bindChipLabels = [sheet, binder](const auto& parts) {
+            binder(sheet->chip.get(), parts);
+            sheet->reloadedCells &= ~QorSchematic::kChipCell;
+        };
+        vco.showChipComponent = [sheet](const std::string& designator, int mode) {
+            if (sheet->chip) sheet->chip->ShowComponent(designator, mode);
+        };
+        vco.bindVcoLabels = [sheet, binder](const auto& parts) {
+            if (!(sheet->flags & QorSchematic::kVcoShown)) return;
+            binder(sheet->vco.get(), parts);
+            sheet->reloadedCells &= ~QorSchematic::kVcoCell;
+        };
+    }
+    if (models->crystal)
+        models->crystal->bindSchematicLabels = [sheet, binder](const auto& parts) {
+            binder(sheet->crystal.get(), parts);
+            sheet->reloadedCells &= ~QorSchematic::kCrystalCell;
+        };
 }
 
 QuenwickDoc::~QuenwickDoc() {
@@ -150,6 +175,12 @@ QuenwickDoc::~QuenwickDoc() {
         models->outputMatching->bindSchematicLabels = nullptr;
         models->outputMatching->showComponent = nullptr;
     }
+    if (models && models->vco) {
+        models->vco->bindChipLabels = nullptr;
+        models->vco->bindVcoLabels = nullptr;
+        models->vco->showChipComponent = nullptr;
+    }
+    if (models && models->crystal) models->crystal->bindSchematicLabels = nullptr;
     models.reset();
     designContext.reset();
 }

@@ -2,15 +2,13 @@
 // payload and the chip record of a design file), then through its summary.
 // Whatever reads must store and read back to the same bytes.
 
-#include "fuzz_check.h"
-#include "platform/archive.h"
+#include "fuzz_round_trip.h"
 #include "pll/chip_record.h"
 #include "pll/chip_shortform.h"
 #include "pll/chip_table.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ZelChipType::InitChipTable();
@@ -19,25 +17,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     SynthChipContext chip;
-    try {
-        qw::Archive in(std::vector<std::uint8_t>(data, data + size), "fuzz");
-        chip.Serialize(in);
-    } catch (const qw::ArchiveError&) {
-        return 0;
-    }
-    qw::Archive first;
-    chip.Serialize(first);
-    SynthChipContext again;
-    qw::Archive reread(first.Bytes(), "stored");
-    try {
-        again.Serialize(reread);
-    } catch (const qw::ArchiveError&) {
-        FUZZ_CHECK(!"what was written must read back");
-    }
-    FUZZ_CHECK(reread.AtEnd());
-    qw::Archive second;
-    again.Serialize(second);
-    FUZZ_CHECK(second.Bytes() == first.Bytes());
+    if (!fuzz::ReadRecord(data, size, chip)) return 0;
+    fuzz::CheckRoundTrip(chip);
 
     // The summary that chip lists use, through its own archive form.
     PLLChipShortform summary;
@@ -46,14 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     chip.BuildPrescalerRows(rows);
     chip.MaxNCounter();
     chip.MaxRCounter();
-    qw::Archive stored;
-    summary.Serialize(stored);
-    PLLChipShortform back;
-    qw::Archive summaryIn(stored.Bytes(), "summary");
-    try {
-        back.Serialize(summaryIn);
-    } catch (const qw::ArchiveError&) {
-        FUZZ_CHECK(!"the summary written must read back");
-    }
+    fuzz::CheckSummaryReadsBack(summary);
     return 0;
 }

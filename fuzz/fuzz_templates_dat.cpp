@@ -2,6 +2,7 @@
 // read back to the same bytes.
 
 #include "elements/object_templates.h"
+#include "fuzz_round_trip.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,24 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ELObjTemplateManager manager;
-    try {
-        qw::Archive in(std::vector<std::uint8_t>(data, data + size), "fuzz");
-        manager.Serialize(in);
-    } catch (const qw::ArchiveError&) {
-        return 0;
-    }
-    qw::Archive first;
-    manager.Serialize(first);
-    ELObjTemplateManager again;
-    qw::Archive reread(first.Bytes(), "stored");
-    try {
-        again.Serialize(reread);
-    } catch (const qw::ArchiveError&) {
-        __builtin_trap(); // what was written must read back
-    }
-    qw::Archive second;
-    again.Serialize(second);
-    if (second.Bytes() != first.Bytes() || !reread.AtEnd()) __builtin_trap();
+    if (!fuzz::ReadRecord(data, size, manager)) return 0;
+    fuzz::CheckRoundTrip(manager);
     // The queries of the entries on what was read.
     Vector<CStringWithID> table;
     std::string text;

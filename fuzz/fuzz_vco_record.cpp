@@ -2,36 +2,17 @@
 // and a chip's on-chip VCO), then through the queries that VCO selection makes
 // of a record. Whatever reads must store and read back equal.
 
-#include "fuzz_check.h"
-#include "platform/archive.h"
+#include "fuzz_round_trip.h"
 #include "pll/vco_record.h"
 #include "pll/vco_shortform.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     VCOContext vco;
-    try {
-        qw::Archive in(std::vector<std::uint8_t>(data, data + size), "fuzz");
-        vco.Serialize(in);
-    } catch (const qw::ArchiveError&) {
-        return 0;
-    }
-    qw::Archive first;
-    vco.Serialize(first);
-    VCOContext again;
-    qw::Archive reread(first.Bytes(), "stored");
-    try {
-        again.Serialize(reread);
-    } catch (const qw::ArchiveError&) {
-        FUZZ_CHECK(!"what was written must read back");
-    }
-    FUZZ_CHECK(reread.AtEnd());
-    qw::Archive second;
-    again.Serialize(second);
-    FUZZ_CHECK(second.Bytes() == first.Bytes());
+    if (!fuzz::ReadRecord(data, size, vco)) return 0;
+    fuzz::CheckRoundTrip(vco);
 
     const double low = vco.GetMinFrequency();
     const double high = vco.GetMaxFrequency();
@@ -44,14 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     VCOShortform summary;
     vco.MakeShortform(summary);
-    qw::Archive stored;
-    summary.Serialize(stored);
-    VCOShortform back;
-    qw::Archive summaryIn(stored.Bytes(), "summary");
-    try {
-        back.Serialize(summaryIn);
-    } catch (const qw::ArchiveError&) {
-        FUZZ_CHECK(!"the summary written must read back");
-    }
+    fuzz::CheckSummaryReadsBack(summary);
     return 0;
 }

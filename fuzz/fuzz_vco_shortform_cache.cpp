@@ -1,9 +1,8 @@
 // Bytes as the short-form cache (".sfm") beside a VCO library: the summaries
 // it yields must store and read back to the same bytes.
 
-#include "fuzz_check.h"
+#include "fuzz_round_trip.h"
 #include "fuzz_support.h"
-#include "platform/archive.h"
 #include "pll/vco_library.h"
 
 #include <cstddef>
@@ -40,19 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VCOLibraryFolder folder(Folder());
     for (VCOShortform& s : folder.ReadShortforms("Fuzz")) {
         FUZZ_CHECK(s.libraryTitle == "Fuzz");
-        qw::Archive first;
-        s.Serialize(first);
-        VCOShortform back;
-        qw::Archive reread(first.Bytes(), "stored");
-        try {
-            back.Serialize(reread);
-        } catch (const qw::ArchiveError&) {
-            FUZZ_CHECK(!"what was written must read back");
-        }
-        qw::Archive second;
-        back.Serialize(second);
-        FUZZ_CHECK(reread.AtEnd());
-        FUZZ_CHECK(second.Bytes() == first.Bytes());
+        fuzz::CheckRoundTrip(s);
     }
     return 0;
 }

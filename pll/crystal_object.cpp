@@ -95,6 +95,8 @@ void ELOCrystalOsc::RefreshFromDesign() {
     const DesignSpecification& spec = context_.Spec();
     const bool dividerPath = spec.HasDesignFlag(DesignSpecification::DividerRecordPath);
     frequency.SetValue(dividerPath ? context_.Divider().reference : context_.Plan().crystal, 1);
+    // The crystal in the design schematic carries its frequency.
+    if (bindSchematicLabels) bindSchematicLabels({{"Crystal", &frequency}});
 }
 
 void ELOCrystalOsc::UpdateParameterStates() {

@@ -10,10 +10,15 @@
 #include "framework/containers.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 class DesignContext;
 class SimpleIniFile;
 class YARange;
+class YAStringSource;
 namespace qw {
 class Archive;
 }
@@ -52,6 +57,11 @@ public:
     int UpdateFromView(int parameterId) override;
     int HandleViewEvent(int parameterId, int kind, int key) override;
     void Recompute(YARecalcManager* context, int forced) override;
+
+    // The design schematic's side, filled by the design document (the sheet
+    // is its own); empty, it does nothing. Binds values to the value labels
+    // of parts of the crystal oscillator's cell.
+    std::function<void(const std::vector<std::pair<std::string, YAStringSource*>>&)> bindSchematicLabels;
 
     ELDouble frequency;
     ELDouble stability;

@@ -292,6 +292,23 @@ void ELO_VCO::RefreshFromDesign() {
         }
     }
     UpdateParameterStates();
+    BindSchematicLabels(external);
+}
+
+void ELO_VCO::BindSchematicLabels(bool external) {
+    // The tank inductor of an on-chip VCO is drawn at the chip only when the
+    // VCO has one. A separate VCO shows its library name, or the tuning gain
+    // of a custom VCO (whose name says nothing), and its input capacitance.
+    // The labels are bound at every refresh, not only when a cell was copied
+    // afresh: a design that changes from a library VCO to a custom one keeps
+    // its cells but not what the label shows.
+    if (bindChipLabels) bindChipLabels({{"Lext", &lext}});
+    if (showChipComponent) showChipComponent("Lext", (lextType & 0xFF) >= 1 ? 1 : 0);
+    if (external && bindVcoLabels) {
+        YAStringSource* shown = context_.Spec().vcoSource == 0 ? static_cast<YAStringSource*>(&name)
+                                                               : static_cast<YAStringSource*>(&kv);
+        bindVcoLabels({{"VCO", shown}, {"Ct", &inputCap}});
+    }
 }
 
 void ELO_VCO::ApplyVCORecord() {

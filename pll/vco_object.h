@@ -12,14 +12,17 @@
 #include "pll/vco_record.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class DesignContext;
 class SimpleIniFile;
 class YAInterpolatingTable;
 class YARealResult;
+class YAStringSource;
 namespace qw {
 class Archive;
 }
@@ -135,6 +138,17 @@ public:
     int ChosenBand() const;
     const YAInterpolatingTable* TuningTable() const { return tuningTable.get(); }
 
+    // The design schematic's side, filled by the design document (the sheet
+    // is its own); empty members do nothing. bindChipLabels binds values to
+    // the value labels of parts of the chip's cell (the on-chip VCO's tank
+    // inductor), bindVcoLabels to those of the separate VCO's cell;
+    // showChipComponent shows (mode 1) or hides (mode 0) a part of the chip's
+    // cell by designator.
+    using SchematicLabels = std::vector<std::pair<std::string, YAStringSource*>>;
+    std::function<void(const SchematicLabels&)> bindChipLabels;
+    std::function<void(const SchematicLabels&)> bindVcoLabels;
+    std::function<void(const std::string& designator, int mode)> showChipComponent;
+
     VCOContext record;
     std::uint32_t flags = 0;
     std::unique_ptr<YAInterpolatingTable> tuningTable;
@@ -174,6 +188,7 @@ private:
     void FillBandChoices(bool takeBestBand, bool allBands, double N, double s);
     bool CheckLext(bool fittingAllowed);
     void UpdateLextRow();
+    void BindSchematicLabels(bool external);
     void LoadTuningTable(const Vector<double>& points, double scale);
     YAInterpolatingTable& EnsureTuningTable();
     void RemoveTuningTable();

@@ -16,6 +16,7 @@
 #include "pll/chip_library_codec.h"
 #include "pll/chip_source.h"
 #include "pll/chip_table.h"
+#include "shipped_chips.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -28,26 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The chips of the shipped library, read from their sources (the library the
-// build makes holds exactly these records).
-const WizardChipCatalogue& ShippedChips() {
-    static const WizardChipCatalogue catalogue = [] {
-        WizardChipCatalogue c;
-        ZelChipType::InitChipTable();
-        std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(qwtest::SourceDir() / "data" / "chips"))
-            if (entry.path().extension() == ".chip") files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-        for (const fs::path& file : files) {
-            SynthChipContext chip;
-            std::string error;
-            EXPECT_TRUE(LoadChipSource(file, chip, error)) << error;
-            c.chips.push_back(std::move(chip));
-        }
-        return c;
-    }();
-    return catalogue;
-}
+using designtest::ShippedChips;
 
 // Fills the band as the frequency page stores it.
 void SetBand(DesignSpecification& spec, double lower, double upper, double width) {

@@ -6,6 +6,7 @@
 #include "param_test_support.h"
 #include "platform/archive.h"
 #include "platform/ui_services.h"
+#include "support/stored_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -586,12 +587,6 @@ TEST(NumericParameter, LibraryRecordsGiveTablesOrFixedValues) {
 
 // --- The design-file record ---------------------------------------------------
 
-std::vector<std::uint8_t> Store(ELDouble& p) {
-    qw::Archive out;
-    p.Serialize(out);
-    return out.TakeBytes();
-}
-
 TEST(NumericParameterRecord, FixedBytesOfASimpleParameter) {
     ELDouble p("F");
     p.units = "Hz";
@@ -612,7 +607,7 @@ TEST(NumericParameterRecord, FixedBytesOfASimpleParameter) {
         0x02, 'H',  'z',                                // units
         0x07, 0x00, 0x00, 0x00,                         // help id
     };
-    EXPECT_EQ(Store(p), expected);
+    EXPECT_EQ(qwtest::StoredBytes(p), expected);
 }
 
 TEST(NumericParameterRecord, RoundTripWithListAndBothBoundsAndAVersionOneRecord) {
@@ -624,7 +619,7 @@ TEST(NumericParameterRecord, RoundTripWithListAndBothBoundsAndAVersionOneRecord)
     p.SetDiscreteArray(3, entries);
     p.SetValue(2.2e-9, 1);
     p.units = "F";
-    const auto bytes = Store(p);
+    const auto bytes = qwtest::StoredBytes(p);
 
     ELDouble q("Cap");
     qw::Archive in(bytes);
@@ -654,7 +649,7 @@ TEST(NumericParameterRecord, RoundTripWithListAndBothBoundsAndAVersionOneRecord)
 TEST(NumericParameterRecord, RefusesRenamesOverlongListsAndShortRecords) {
     ELDouble p("Cap");
     p.flags |= ELDouble::HasList;
-    const auto bytes = Store(p);
+    const auto bytes = qwtest::StoredBytes(p);
 
     ELDouble other("Res");
     qw::Archive in(bytes);
@@ -686,7 +681,7 @@ TEST(NumericParameterRecord, AnInactiveParameterKeepsItsParkedValueAfterLoading)
     p.SetValue(12.0, 1);
     p.SetUnused(0, 1);
     ASSERT_TRUE(p.Has(ELDouble::Inactive));
-    const auto bytes = Store(p);
+    const auto bytes = qwtest::StoredBytes(p);
     ELDouble q("Sw");
     qw::Archive in(bytes);
     q.Serialize(in);
@@ -720,7 +715,7 @@ TEST(NumericParameterRecord, ADamagedRecordLeavesTheParameterAsItWas) {
     stored.SetValue(2.2e-9, 1);
     stored.units = "F";
     stored.helpId = 11;
-    const auto bytes = Store(stored);
+    const auto bytes = qwtest::StoredBytes(stored);
 
     ELDouble target("Cap");
     target.units = "pF";

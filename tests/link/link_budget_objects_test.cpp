@@ -14,6 +14,7 @@
 #include "framework/ini_text.h"
 #include "framework/recalc_services.h"
 #include "platform/archive.h"
+#include "support/stored_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +37,6 @@ std::vector<std::string> Lines(const YAFormattedTextResult& r) {
     std::vector<std::string> out;
     for (const YATextLine& l : r.lines) out.push_back(l.text);
     return out;
-}
-
-template <class T>
-std::vector<std::uint8_t> Store(T& object) {
-    qw::Archive out;
-    object.Serialize(out);
-    return out.TakeBytes();
 }
 
 // A whole transceiver: the link objects that the budget, packet and power
@@ -192,7 +186,7 @@ TEST(RadioLinkObject, RecordsOfBothVersions) {
     d.link.propModel.SelectId(kPathLossExponent);
     d.link.exponent.SetValue(3.3, 0);
     d.link.txHeight.SetValue(12.0, 0);
-    std::vector<std::uint8_t> bytes = Store(d.link);
+    std::vector<std::uint8_t> bytes = qwtest::StoredBytes(d.link);
     ELORadioLink copy(&d.doc.owner, d.context);
     d.Bind(copy);
     qw::Archive in(bytes);
@@ -275,7 +269,7 @@ TEST(PacketFormatObject, ErrorAnalysisAndOffset) {
     EXPECT_EQ(lines[0], "AFC Analysis");
     EXPECT_EQ(lines[5], "Clock recovery Synchronisation");
 
-    const std::vector<std::uint8_t> bytes = Store(d.packet);
+    const std::vector<std::uint8_t> bytes = qwtest::StoredBytes(d.packet);
     ELOPacketFormat copy(&d.doc.owner, d.context);
     d.Bind(copy);
     qw::Archive in(bytes);
@@ -404,7 +398,7 @@ TEST(SyncObject, AWordTooLongIsLoggedOnceAndNeverHandedOn) {
     off.Render(text);
     EXPECT_EQ(text, "\n[Sync]\nSyncDetect=0\n");
 
-    const std::vector<std::uint8_t> bytes = Store(sync);
+    const std::vector<std::uint8_t> bytes = qwtest::StoredBytes(sync);
     ELOSync copy(&doc.owner, context);
     copy.BindTemplate(&base.templates);
     qw::Archive in(bytes);
@@ -505,7 +499,7 @@ TEST(PowerObject, FollowsTheDesignTypeAndChip) {
     EXPECT_EQ(d.power.schematicName.text, "PC_RxTxRx_D");
 
     d.power.deepSleepTime.SetValue(3.0, 0);
-    const std::vector<std::uint8_t> bytes = Store(d.power);
+    const std::vector<std::uint8_t> bytes = qwtest::StoredBytes(d.power);
     ELOPowerCons copy(&d.doc.owner, d.context);
     d.Bind(copy);
     qw::Archive in(bytes);

@@ -38,6 +38,19 @@ inline std::string AuxModelText(const std::string& chip) {
     return all.substr(at, end + 9 - at) + "\n";
 }
 
+// One chip's auxiliary data from the link area's source, bound to the
+// "ChipData" template of `templates`; null (and a test failure) when the
+// model is missing or does not parse.
+inline std::unique_ptr<LibraryObject> ParseAuxData(const std::string& chip, ELObjTemplateManager& templates) {
+    auto aux = std::make_unique<LibraryObject>("ChipData");
+    aux->BindTemplate(templates.Find("ChipData"));
+    const std::string text = AuxModelText(chip);
+    std::string errors;
+    const bool ok = !text.empty() && aux->ParseModel(&text, errors);
+    EXPECT_TRUE(ok) << chip << ": " << errors;
+    return ok ? std::move(aux) : nullptr;
+}
+
 // A model object that only carries one number, standing in for the PLL
 // layer's frequency and crystal objects.
 struct NumberHolder : ELObject {
@@ -81,14 +94,8 @@ struct LinkDesign {
             context.spec.designFlags |= DesignSpecification::DividerRecordPath;
         else
             context.spec.designFlags &= ~DesignSpecification::DividerRecordPath;
-        auto aux = std::make_unique<LibraryObject>("ChipData");
-        aux->BindTemplate(templates.Find("ChipData"));
-        const std::string text = AuxModelText(name);
-        std::string errors;
-        const bool ok = !text.empty() && aux->ParseModel(&text, errors);
-        EXPECT_TRUE(ok) << name << ": " << errors;
-        context.auxData = ok ? std::move(aux) : nullptr;
-        return ok;
+        context.auxData = ParseAuxData(name, templates);
+        return context.auxData != nullptr;
     }
     void SetFlag(std::int32_t bit, bool on) {
         if (on)

@@ -8,6 +8,7 @@
 #include "framework/ini_text.h"
 #include "framework/recalc_services.h"
 #include "platform/archive.h"
+#include "support/stored_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +34,6 @@ std::string Render(SimpleIniFile& ini) {
     std::string out;
     ini.Render(out);
     return out;
-}
-
-template <class T>
-std::vector<std::uint8_t> Store(T& object) {
-    qw::Archive out;
-    object.Serialize(out);
-    return out.TakeBytes();
 }
 
 // --- Wizard data -------------------------------------------------------------
@@ -147,7 +141,7 @@ TEST(WizardData, HandOffAndRecord) {
 
     wiz.desiredDeviation.SetValue(12345, 0);
     wiz.alpha.SetValue(0.7, 0);
-    std::vector<std::uint8_t> bytes = Store(wiz);
+    std::vector<std::uint8_t> bytes = qwtest::StoredBytes(wiz);
     // Any version number reads with the same layout.
     bytes[0] = 7;
     ELOWizData copy(&d.doc.owner, d.context);
@@ -313,7 +307,7 @@ TEST(Transmitter, RecordsOfBothVersions) {
     d.tx.antennaGain.SetValue(-3.0, 0);
     d.tx.extPaCurrent.SetValue(0.123, 0);
     d.tx.achievedDepth = 42.5;
-    const std::vector<std::uint8_t> bytes = Store(d.tx);
+    const std::vector<std::uint8_t> bytes = qwtest::StoredBytes(d.tx);
     ELOTransmitter copy(&d.doc.owner, d.context);
     d.Bind(copy);
     qw::Archive in(bytes);
@@ -516,7 +510,7 @@ TEST(Receiver, ChipTablesExternalLnaHandOffAndRecords) {
     EXPECT_EQ(Render(ini), "\n[Rx]\nLNA_MODE=0\nLNA_GAIN=0\nMIXER_LINEARITY=0\nIF_BW=0\nDEMOD=0\n");
 
     d.rx.antennaGain.SetValue(4.0, 0);
-    const std::vector<std::uint8_t> bytes = Store(d.rx);
+    const std::vector<std::uint8_t> bytes = qwtest::StoredBytes(d.rx);
     ELOReceiver copy(&d.doc.owner, d.context);
     d.Bind(copy);
     qw::Archive in(bytes);

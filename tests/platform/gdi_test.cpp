@@ -1,5 +1,6 @@
 #include "platform/gdi.h"
 #include "platform/recording_dc.h"
+#include "support/worksheet_mapping.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,7 @@ using qw::RecordingContext;
 using qw::Rect;
 using qw::Size;
 
-// The worksheet mapping: 254 logical units (0.1 mm) per inch, y up, the
-// viewport extent being the device's pixels per inch.
-void PrepareWorksheet(RecordingContext& dc, int ppi) {
-    dc.SetMapMode(MapMode::Anisotropic);
-    dc.SetWindowExt({254, -254});
-    dc.SetViewportExt({ppi, ppi});
-}
+using qwtest::PrepareWorksheet;
 
 TEST(MulDiv, RoundsToNearestAndRefusesZeroAndOverflow) {
     EXPECT_EQ(qw::MulDiv(10, -50, -100), 5);  // exact

@@ -2,6 +2,7 @@
 
 #include "byte_builder.h"
 #include "platform/archive.h"
+#include "support/stored_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,6 @@ ParamValue Table(std::initializer_list<double> entries, std::uint32_t flags = DE
     int i = 0;
     for (double e : entries) v.table[i++] = e;
     return v;
-}
-
-std::vector<std::uint8_t> Store(SynthChipContext& chip) {
-    qw::Archive ar;
-    chip.Serialize(ar);
-    return ar.TakeBytes();
 }
 
 ModType Mod(const std::string& name, int code, double maxRate) {
@@ -162,7 +157,7 @@ TEST(SynthChipContext, ArchiveBytes) {
     DefaultValueBlock(b, {4, 8});
     b.u16(1).str("FSK").i32(3).f64(1e5).f64(1000).f64(12e6).i32(0).i32(0);
 
-    EXPECT_EQ(Store(chip), b.bytes);
+    EXPECT_EQ(qwtest::StoredBytes(chip), b.bytes);
 
     SynthChipContext back;
     qw::Archive in(b.bytes);
@@ -188,7 +183,7 @@ TEST(SynthChipContext, RoundTripWithVCOAndCarriedFigures) {
     chip.modulations[0] = Mod("FSK", 3, 1e5);
     chip.modulations[1] = Mod("GFSK", 4, 5e4);
 
-    std::vector<std::uint8_t> bytes = Store(chip);
+    std::vector<std::uint8_t> bytes = qwtest::StoredBytes(chip);
     SynthChipContext back;
     qw::Archive in(bytes);
     back.Serialize(in);
@@ -248,7 +243,7 @@ TEST(SynthChipContext, OlderSchemaLeavesLaterFieldsAlone) {
 
 TEST(SynthChipContext, LoadingDropsAbsentVCOAndRows) {
     SynthChipContext plain;
-    std::vector<std::uint8_t> bytes = Store(plain);
+    std::vector<std::uint8_t> bytes = qwtest::StoredBytes(plain);
     SynthChipContext chip;
     chip.integratedVCO = std::make_unique<VCOContext>();
     chip.modulations.dimension(3);

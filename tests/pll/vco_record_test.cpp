@@ -3,6 +3,7 @@
 #include "byte_builder.h"
 #include "platform/archive.h"
 #include "pll/vco_shortform.h"
+#include "support/stored_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +36,6 @@ void SetBands(VCOContext& vco, std::initializer_list<VCOTuningBand> bands) {
     vco.bands.dimension(static_cast<int>(bands.size()));
     int i = 0;
     for (const VCOTuningBand& b : bands) vco.bands[i++] = b;
-}
-
-std::vector<std::uint8_t> Store(VCOContext& vco) {
-    qw::Archive ar;
-    vco.Serialize(ar);
-    return ar.TakeBytes();
 }
 
 } // namespace
@@ -279,7 +274,7 @@ TEST(VCOContext, ArchiveBytes) {
     b.str("b0").f64(0).f64(0).vec({0.5, 430e6, 2.5, 470e6});
     b.pv(0, D).pv(0, NU).pv(0, D).pv(0, D).pv(0, D); // V0, DriverCurrent, VCXO_Fpull, slewRate, OutputVpp
 
-    EXPECT_EQ(Store(vco), b.bytes);
+    EXPECT_EQ(qwtest::StoredBytes(vco), b.bytes);
 
     VCOContext back;
     qw::Archive in(b.bytes);
@@ -317,7 +312,7 @@ TEST(VCOContext, OlderSchemas) {
     for (int i = 0; i < 12; ++i) EXPECT_EQ(vco.Multiband[i], wide[i]) << i;
 
     // A newer schema is refused rather than read with the wrong layout.
-    std::vector<std::uint8_t> newer = Store(vco);
+    std::vector<std::uint8_t> newer = qwtest::StoredBytes(vco);
     newer[0] = 8;
     qw::Archive later(newer);
     VCOContext other;
@@ -330,7 +325,7 @@ TEST(VCOContext, ADamagedRecordLeavesTheVCOAsItWas) {
     stored.tuningLaw = VCOContext::MultibandLaw;
     SetBands(stored, {Band("Low", {0.5, 1.0e9, 2.5, 1.2e9}), Band("High", {0.5, 1.3e9, 2.5, 1.6e9})});
     stored.Multiband = Vec({1, 2, 3, 4, 5, 6});
-    const std::vector<std::uint8_t> bytes = Store(stored);
+    const std::vector<std::uint8_t> bytes = qwtest::StoredBytes(stored);
 
     VCOContext target;
     target.name = "Mine";

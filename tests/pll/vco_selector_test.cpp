@@ -4,6 +4,7 @@
 #include "../support/test_paths.h"
 #include "pll/pll_context.h"
 #include "pll/vco_library.h"
+#include "shipped_vco_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A copy of the shipped VCO libraries: the selector writes caches beside them.
-struct ShippedFolder {
-    ShippedFolder() {
-        for (const auto& entry : fs::directory_iterator(qwtest::SourceDir() / "data" / "vco"))
-            fs::copy_file(entry.path(), fs::path(temp.Path()) / entry.path().filename());
-    }
-    qwtest::TempFolder temp;
-    VCOLibraryFolder folder{temp.Path()};
-};
+using ShippedFolder = plltest::ShippedVcoFolder;
 
 PLLContext Band(double lo, double hi) {
     PLLContext req;

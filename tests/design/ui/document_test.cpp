@@ -13,6 +13,7 @@
 #include "drawing/font_manager.h"
 #include "drawing/plot_document.h"
 #include "drawing/plot_frames.h"
+#include "drawing/schematic_component.h"
 #include "drawing/schematic_frame.h"
 #include "drawing/schematic_library.h"
 #include "drawing/worksheet.h"
@@ -25,20 +26,23 @@
 #include "platform/archive.h"
 #include "platform/files.h"
 #include "platform/rich_text.h"
-#include "platform/ui/qt_dc.h"
 #include "platform/ui_services.h"
 #include "pll/chip_record.h"
 #include "pll/chip_source.h"
 #include "pll/chip_table.h"
+#include "pll/crystal_object.h"
 #include "pll/freq_domain.h"
 #include "pll/time_domain.h"
+#include "pll/vco_library.h"
 #include "pll/vco_object.h"
+#include "support/review_sheet.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,19 +138,11 @@ struct NewDesign {
     bool ok = false;
 };
 
+// The document's review pictures: a lighter resolution than the others'.
 constexpr int kPpi = 100;
 
 bool DrawSheet(CYADoc& sheet, const fs::path& png) {
-    qw::ImageContext dc(2600 * kPpi / 254, 1900 * kPpi / 254, kPpi);
-    dc.SetMapMode(qw::MapMode::Anisotropic);
-    dc.SetWindowExt({254, -254});
-    dc.SetViewportExt({kPpi, kPpi});
-    dc.SelectPen({qw::PenSolid, 0, qw::kLightGrey});
-    dc.SelectBrush(qw::Brush::Hollow());
-    dc.Rectangle({0, 0, sheet.pageWidth, -sheet.pageHeight});
-    dc.SelectPen({});
-    sheet.DrawAll(dc, false);
-    return png.empty() || dc.SavePng(png.string());
+    return qwtest::RenderPage(sheet, png, kPpi);
 }
 
 // The results whose objects are not part of the program yet.
@@ -225,6 +221,8 @@ INSTANTIATE_TEST_SUITE_P(DesignDocument, EveryChip, ::testing::ValuesIn(kChips),
 TEST(DesignDocument, ReviewPicturesOfATransmitterAndATransceiver) {
     ProgramData program;
     const fs::path dir = qwtest::ReviewDir("document");
+    // The transmitter drives a separate VCO; the transceiver's VCO is on the
+    // chip, with its tank inductor drawn at the chip.
     for (const char* chip : {"ZR402", "ZR412"}) {
         NewDesign d(chip);
         ASSERT_TRUE(d.ok);
@@ -237,6 +235,144 @@ TEST(DesignDocument, ReviewPicturesOfATransmitterAndATransceiver) {
         }
     }
     TakeMessages();
+}
+
+// The text of a component's value label as the design schematic draws it:
+// nothing when its cell is not drawn, the cell lacks it or it is hidden.
+std::optional<std::string> DrawnLabel(const QorSchematic& sheet, int cellBit, const YASubSchematic* cell,
+                                      const std::string& key) {
+    if (!cell || !sheet.IsCellShown(cellBit)) return std::nullopt;
+    for (DrawObject* o = cell->children.head; o; o = o->next) {
+        const auto* c = dynamic_cast<const SchematicComponent*>(o);
+        if (!c || c->GetLinkKey() != key) continue;
+        if (c->IsHidden() || !c->value.visible) return std::nullopt;
+        return c->value.text;
+    }
+    return std::nullopt;
+}
+
+// A VCO of the shipped libraries, or null.
+std::shared_ptr<VCOContext> LibraryVco(const std::string& model) {
+    VCOLibManager library;
+    if (library.Open((qwtest::SourceDir() / "data" / "vco" / "HalvardRF.lib").string()) != 1) return nullptr;
+    auto record = std::make_shared<VCOContext>();
+    if (VCOLibManager::ReadModel(model, library, *record) != 1) return nullptr;
+    return record;
+}
+
+TEST(DesignDocument, TheSchematicLabelsFollowTheVcoAndTheCrystal) {
+    ProgramData program;
+    using Label = std::optional<std::string>;
+
+    // An on-chip VCO with a tank inductor: the inductor is drawn at the chip
+    // with the fitted value; no separate VCO is drawn.
+    {
+        NewDesign d("ZR412");
+        ASSERT_TRUE(d.ok);
+        const QorSchematic& sheet = *d.doc.designSchematic;
+        ELO_VCO& vco = *d.doc.Models().vco;
+        ELOCrystalOsc& crystal = *d.doc.Models().crystal;
+        auto lext = [&] { return DrawnLabel(sheet, QorSchematic::kChipCell, sheet.chip.get(), "Lext"); };
+        auto crystalLabel = [&] {
+            return DrawnLabel(sheet, QorSchematic::kCrystalCell, sheet.crystal.get(), "Crystal");
+        };
+        ASSERT_EQ(vco.lextType & 0xFF, 1);
+        EXPECT_EQ(lext(), Label(vco.lext.GetText()));
+        EXPECT_NE(vco.lext.GetText().find("nH"), std::string::npos) << vco.lext.GetText();
+        // The crystal the frequency plan chose near the typical design's 10 MHz.
+        EXPECT_EQ(crystal.frequency.value, d.doc.Context().Plan().crystal);
+        EXPECT_NEAR(crystal.frequency.value, 10e6, 0.5e6);
+        EXPECT_EQ(crystalLabel(), Label(crystal.frequency.GetText()));
+        EXPECT_EQ(DrawnLabel(sheet, QorSchematic::kVcoCell, sheet.vco.get(), "VCO"), Label());
+        EXPECT_EQ(sheet.reloadedCells & (QorSchematic::kChipCell | QorSchematic::kCrystalCell), 0);
+
+        // An inductor the user enters that still serves the channels, then
+        // Recalc All: the label shows the entered value.
+        ASSERT_EQ(vco.lext.EnterValue(22e-9, 1, 1), 1);
+        EXPECT_EQ(lext(), Label("22.0nH"));
+        d.doc.RecalcAllCommand();
+        EXPECT_EQ(vco.lext.value, 22e-9);
+        EXPECT_EQ(lext(), Label("22.0nH"));
+
+        // The chip option without the inductor: the part goes from the
+        // schematic. A crystal near 20 MHz: its label follows.
+        QuenwickDoc::Services().runDesignWizard = [](DesignSpecification& pending) {
+            pending.designFlags |= DesignSpecification::ChipOptionFlag;
+            pending.firstChannel = 868.0125e6;
+            pending.lastChannel = 868.5875e6;
+            pending.crystalFrequency = pending.optionPdFrequency = 20e6;
+            return true;
+        };
+        ASSERT_TRUE(d.doc.EditDesignProperties());
+        EXPECT_EQ(vco.lextType & 0xFF, 0);
+        EXPECT_EQ(lext(), Label());
+        EXPECT_EQ(crystal.frequency.value, d.doc.Context().Plan().crystal);
+        EXPECT_NEAR(crystal.frequency.value, 20e6, 0.5e6);
+        EXPECT_EQ(crystalLabel(), Label(crystal.frequency.GetText()));
+
+        // The design changes to a separate library VCO: its cell appears with
+        // the VCO's name and input capacitance (6 pF in its record).
+        std::shared_ptr<VCOContext> record = LibraryVco("HRF-V868");
+        ASSERT_NE(record, nullptr);
+        QuenwickDoc::Services().runDesignWizard = [record](DesignSpecification& pending) {
+            pending.designFlags |= DesignSpecification::ExternalVco;
+            pending.vcoSource = 0;
+            pending.vcoModelName = "HRF-V868";
+            pending.libraryVco = std::make_unique<VCOContext>(*record);
+            return true;
+        };
+        ASSERT_TRUE(d.doc.EditDesignProperties());
+        ASSERT_TRUE(vco.IsExternal());
+        EXPECT_EQ(DrawnLabel(sheet, QorSchematic::kVcoCell, sheet.vco.get(), "VCO"), Label("HRF-V868"));
+        EXPECT_EQ(DrawnLabel(sheet, QorSchematic::kVcoCell, sheet.vco.get(), "Ct"), Label("6.00pF"));
+        EXPECT_EQ(lext(), Label());
+        TakeMessages();
+    }
+
+    // A separate custom VCO: its cell is drawn with the tuning gain (a
+    // custom VCO's name says nothing) and the input capacitance; the chip has
+    // no inductor to draw.
+    {
+        NewDesign d("ZR411");
+        ASSERT_TRUE(d.ok);
+        const QorSchematic& sheet = *d.doc.designSchematic;
+        ELO_VCO& vco = *d.doc.Models().vco;
+        auto vcoLabel = [&](const char* key) {
+            return DrawnLabel(sheet, QorSchematic::kVcoCell, sheet.vco.get(), key);
+        };
+        ASSERT_TRUE(vco.IsExternal());
+        EXPECT_EQ(vco.name.GetText(), "Custom");
+        // The typical design's custom VCO: 20 MHz/V.
+        EXPECT_EQ(vcoLabel("VCO"), Label("20.0MHz/V"));
+        EXPECT_EQ(vcoLabel("Ct"), Label(vco.inputCap.GetText()));
+        EXPECT_EQ(DrawnLabel(sheet, QorSchematic::kChipCell, sheet.chip.get(), "Lext"), Label());
+        EXPECT_EQ(sheet.reloadedCells & QorSchematic::kVcoCell, 0);
+
+        // Kv and the input capacitance edited in the list, then a manual
+        // recalculation (Recalc All would take the design's VCO record again).
+        ASSERT_EQ(vco.kv.EnterValue(25e6, 1, 1), 1);
+        ASSERT_EQ(vco.inputCap.EnterValue(15e-12, 1, 1), 1);
+        d.doc.OnManualRecalc();
+        EXPECT_EQ(vco.kv.value, 25e6);
+        EXPECT_EQ(vcoLabel("VCO"), Label("25.0MHz/V"));
+        EXPECT_EQ(vcoLabel("Ct"), Label("15.0pF"));
+
+        // The design takes a library VCO instead: the label names it and
+        // shows the library's input capacitance (8 pF in its record).
+        std::shared_ptr<VCOContext> record = LibraryVco("HRF-V433");
+        ASSERT_NE(record, nullptr);
+        QuenwickDoc::Services().runDesignWizard = [record](DesignSpecification& pending) {
+            pending.vcoSource = 0;
+            pending.vcoModelName = "HRF-V433";
+            pending.libraryVco = std::make_unique<VCOContext>(*record);
+            return true;
+        };
+        ASSERT_TRUE(d.doc.EditDesignProperties());
+        EXPECT_EQ(vco.name.GetText(), "HRF-V433");
+        EXPECT_EQ(vcoLabel("VCO"), Label("HRF-V433"));
+        EXPECT_EQ(vcoLabel("Ct"), Label("8.00pF"));
+        TakeMessages();
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // each with Back and a refused entry, ending with the specification the
 // design is built from. Every page of the walks is pictured for review.
 
+#include "../shipped_chips.h"
 #include "design/ui/frequency_wizard_dialog.h"
 #include "design/ui/wizard.h"
 #include "elements/object_templates.h"
@@ -37,21 +38,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-WizardChipCatalogue ShippedChips() {
-    WizardChipCatalogue c;
-    ZelChipType::InitChipTable();
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(qwtest::SourceDir() / "data" / "chips"))
-        if (entry.path().extension() == ".chip") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) {
-        SynthChipContext chip;
-        std::string error;
-        EXPECT_TRUE(LoadChipSource(file, chip, error)) << error;
-        c.chips.push_back(std::move(chip));
-    }
-    return c;
-}
+using designtest::ShippedChips;
 
 class WizardWalk : public ::testing::Test {
 protected:

@@ -4,15 +4,9 @@
 // and the read-out marker, and a formatted-text frame in tab columns. The
 // results reach the frames through a recalculation, as in the program.
 
-#include "drawing/plot_document.h"
-#include "drawing/plot_frames.h"
-#include "drawing/worksheet.h"
-#include "drawing/worksheet_view_link.h"
 #include "framework/ranges.h"
 #include "framework/results.h"
-#include "framework/workbook_doc.h"
-#include "platform/ui/qt_dc.h"
-
+#include "support/review_sheet.h"
 #include "support/test_paths.h"
 #include <QImage>
 
@@ -29,32 +23,11 @@ namespace {
 
 constexpr int kPpi = 110;
 
-// The worksheet view's mapping: 254 units per inch, y up.
-void PrepareWorksheet(qw::DeviceContext& dc, int ppi) {
-    dc.SetMapMode(qw::MapMode::Anisotropic);
-    dc.SetWindowExt({254, -254});
-    dc.SetViewportExt({ppi, ppi});
-}
+using qwtest::PrepareWorksheet;
 
 std::filesystem::path ReviewFolder() {
     return qwtest::ReviewDir("plots");
 }
-
-// The view as the frames see it while the page is built: layouts are
-// measured in a screen-like context.
-struct ReviewView : WorksheetViewLink {
-    void InvalidateLogical(const qw::Rect&) override { ++invalidations; }
-    std::unique_ptr<qw::DeviceContext> CreatePreparedContext() override {
-        auto dc = std::make_unique<qw::ImageContext>(8, 8, kPpi);
-        PrepareWorksheet(*dc, kPpi);
-        return dc;
-    }
-    void EndSelectionDrag() override {}
-    void SelectAnew(DrawObject*) override {}
-    void TrackContextMenu(const std::vector<qw::MenuItemDef>&, qw::Point) override {}
-    void AddClipboardText(const std::string&) override {}
-    int invalidations = 0;
-};
 
 // A model object whose results are filled by functions.
 struct Model : YAResultsSource {
@@ -200,10 +173,7 @@ struct Page {
     }
 
     void Draw(qw::DeviceContext& dc) {
-        dc.SelectPen({qw::PenSolid, 0, qw::kLightGrey});
-        dc.SelectBrush(qw::Brush::Hollow());
-        dc.Rectangle({0, 0, worksheet.pageWidth, -worksheet.pageHeight});
-        dc.SelectPen({});
+        qwtest::DrawPageEdge(worksheet, dc);
         // Where the frames stand, for the reviewer (frames draw no border).
         dc.SelectPen({qw::PenDot, 0, qw::kGrey});
         for (DrawObject* o = worksheet.objects.head; o; o = o->next) dc.Rectangle(o->bounds);
@@ -212,7 +182,7 @@ struct Page {
     }
 
     CYAWorkbookDoc doc;
-    ReviewView view;
+    qwtest::ReviewViewLink view{kPpi};
     CYADoc worksheet;
     YADrawOptions options;
     PlotDocContext* settlingPlot = nullptr;

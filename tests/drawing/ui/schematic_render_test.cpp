@@ -13,6 +13,7 @@
 #include "drawing/schematic_library.h"
 #include "drawing/schematic_test_support.h"
 #include "platform/ui/qt_dc.h"
+#include "support/worksheet_mapping.h"
 
 #include <gtest/gtest.h>
 
@@ -66,12 +67,7 @@ protected:
     std::vector<std::unique_ptr<YAStringSource>> sources_;
 };
 
-// The worksheet view's mapping: 254 units per inch, y up.
-void PrepareWorksheet(qw::DeviceContext& dc, int ppi) {
-    dc.SetMapMode(qw::MapMode::Anisotropic);
-    dc.SetWindowExt({254, -254});
-    dc.SetViewportExt({ppi, ppi});
-}
+using qwtest::PrepareWorksheet;
 
 // --- Overlap check ----------------------------------------------------------------
 

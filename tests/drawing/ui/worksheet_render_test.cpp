@@ -13,6 +13,7 @@
 #include "platform/ui/qt_dc.h"
 
 #include "support/test_paths.h"
+#include "support/worksheet_mapping.h"
 #include <QFile>
 #include <QImage>
 
@@ -28,12 +29,7 @@ namespace {
 using qw::Point;
 using qw::Rect;
 
-// The worksheet view's mapping: 254 units per inch, y up.
-void PrepareWorksheet(qw::DeviceContext& dc, int ppi) {
-    dc.SetMapMode(qw::MapMode::Anisotropic);
-    dc.SetWindowExt({254, -254});
-    dc.SetViewportExt({ppi, ppi});
-}
+using qwtest::PrepareWorksheet;
 
 std::filesystem::path ReviewFolder() {
     return qwtest::ReviewDir("drawing");

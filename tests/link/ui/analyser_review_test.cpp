@@ -6,12 +6,7 @@
 #include "../analyser_fixture.h"
 
 #include "drawing/font_manager.h"
-#include "drawing/plot_document.h"
-#include "drawing/plot_frames.h"
-#include "drawing/worksheet.h"
-#include "drawing/worksheet_view_link.h"
-#include "framework/workbook_doc.h"
-#include "platform/ui/qt_dc.h"
+#include "support/review_sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -19,66 +14,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kPpi = 110;
-
-void PrepareWorksheet(qw::DeviceContext& dc, int ppi) {
-    dc.SetMapMode(qw::MapMode::Anisotropic);
-    dc.SetWindowExt({254, -254});
-    dc.SetViewportExt({ppi, ppi});
-}
-
-struct ReviewView : WorksheetViewLink {
-    void InvalidateLogical(const qw::Rect&) override {}
-    std::unique_ptr<qw::DeviceContext> CreatePreparedContext() override {
-        auto dc = std::make_unique<qw::ImageContext>(8, 8, kPpi);
-        PrepareWorksheet(*dc, kPpi);
-        return dc;
-    }
-    void EndSelectionDrag() override {}
-    void SelectAnew(DrawObject*) override {}
-    void TrackContextMenu(const std::vector<qw::MenuItemDef>&, qw::Point) override {}
-    void AddClipboardText(const std::string&) override {}
-};
-
-struct Sheet {
-    explicit Sheet(CYAWorkbookDoc& doc) {
-        worksheet.workbook = &doc;
-        worksheet.viewLink = &view;
-        options.worksheet = &worksheet;
-    }
-    template <class T>
-    T* Add(std::unique_ptr<T> object, qw::Rect r) {
-        object->SetRect(r);
-        T* raw = object.get();
-        worksheet.Add(std::move(object));
-        return raw;
-    }
-    void Plot(const char* result, qw::Rect r) {
-        Add(std::make_unique<PlotDocContext>(options, result, "", 0), r);
-    }
-    void Text(const char* result, qw::Rect r) {
-        auto* t = Add(std::make_unique<PlotFormattedText>(options, result), r);
-        t->tabCount = 1;
-        t->tabStops[0] = 0;
-    }
-    void Link() {
-        for (DrawObject* o = worksheet.objects.head; o; o = o->next) o->SetLink(&worksheet);
-    }
-    bool SavePng(const std::filesystem::path& path) {
-        qw::ImageContext dc(2600 * kPpi / 254, 1900 * kPpi / 254, kPpi);
-        PrepareWorksheet(dc, kPpi);
-        dc.SelectPen({qw::PenSolid, 0, qw::kLightGrey});
-        dc.SelectBrush(qw::Brush::Hollow());
-        dc.Rectangle({0, 0, worksheet.pageWidth, -worksheet.pageHeight});
-        dc.SelectPen({});
-        worksheet.DrawAll(dc, false);
-        return dc.SavePng(path.string());
-    }
-    ReviewView view;
-    CYADoc worksheet;
-    YADrawOptions options;
-};
 
 // A design on a real workbook document, so that the analyser registers for
 // its progress messages; the worker runs synchronously.
@@ -103,11 +38,7 @@ struct ReviewDesign {
         context.rules.frequencyText = ook ? "433.920MHz" : "868.300MHz";
         context.rules.signalBandwidth = ook ? 10e3 : 50e3;
         if (ook) context.spec.designFlags |= DesignSpecification::TransmitterOnly;
-        auto aux = std::make_unique<LibraryObject>("ChipData");
-        aux->BindTemplate(templates.Find("ChipData"));
-        std::string text = linktest::AuxModelText(chip), errors;
-        EXPECT_TRUE(aux->ParseModel(&text, errors)) << errors;
-        context.auxData = std::move(aux);
+        context.auxData = linktest::ParseAuxData(chip, templates);
         DesignContext::ModelLinks f;
         f.node = &frequency;
         context.Register(static_cast<ELOFrequency*>(nullptr), f, DesignContext::FrequencyHooks{});
@@ -142,7 +73,7 @@ struct ReviewDesign {
         a.worker.RunFrames(100);
 
         sheet.Plot("SPEC_ANALYSER.Spectrum", {50, -50, 1650, -1150});
-        sheet.Text("SPEC_ANALYSER.TextResults", {1700, -80, 2550, -700});
+        sheet.Text("SPEC_ANALYSER.TextResults", {1700, -80, 2550, -700}, {0});
         sheet.Plot("SPEC_ANALYSER.DataEye", {50, -1200, 1250, -1850});
         sheet.Plot(ook ? "SPEC_ANALYSER.Data" : "SPEC_ANALYSER.TxDataEye", {1300, -1200, 2550, -1850});
         sheet.Link();
@@ -165,7 +96,7 @@ struct ReviewDesign {
     ELOTransmitter tx{&doc, context};
     qw::MemoryMessageQueue queue;
     std::unique_ptr<ELOSpectrumAnalyser> analyser;
-    Sheet sheet{doc};
+    qwtest::ReviewSheet sheet{doc};
 };
 
 TEST(AnalyserReview, FskTransceiverWorksheet) {

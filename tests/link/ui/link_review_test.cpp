@@ -6,13 +6,8 @@
 #include "../link_model_fixture.h"
 
 #include "drawing/font_manager.h"
-#include "drawing/plot_document.h"
-#include "drawing/plot_frames.h"
 #include "drawing/schematic_frame.h"
 #include "drawing/schematic_library.h"
-#include "drawing/worksheet.h"
-#include "drawing/worksheet_view_link.h"
-#include "framework/workbook_doc.h"
 #include "link/packet_format.h"
 #include "link/power_consumption.h"
 #include "link/radio_link.h"
@@ -20,74 +15,20 @@
 #include "link/sync_word.h"
 #include "link/transmitter.h"
 #include "link/wizard_data.h"
-#include "platform/ui/qt_dc.h"
+#include "support/review_sheet.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace {
 
-constexpr int kPpi = 110;
-
-void PrepareWorksheet(qw::DeviceContext& dc, int ppi) {
-    dc.SetMapMode(qw::MapMode::Anisotropic);
-    dc.SetWindowExt({254, -254});
-    dc.SetViewportExt({ppi, ppi});
-}
-
-struct ReviewView : WorksheetViewLink {
-    void InvalidateLogical(const qw::Rect&) override {}
-    std::unique_ptr<qw::DeviceContext> CreatePreparedContext() override {
-        auto dc = std::make_unique<qw::ImageContext>(8, 8, kPpi);
-        PrepareWorksheet(*dc, kPpi);
-        return dc;
-    }
-    void EndSelectionDrag() override {}
-    void SelectAnew(DrawObject*) override {}
-    void TrackContextMenu(const std::vector<qw::MenuItemDef>&, qw::Point) override {}
-    void AddClipboardText(const std::string&) override {}
-};
-
-struct Sheet {
-    explicit Sheet(CYAWorkbookDoc& doc) {
-        worksheet.workbook = &doc;
-        worksheet.viewLink = &view;
-        options.worksheet = &worksheet;
-    }
-    template <class T>
-    T* Add(std::unique_ptr<T> object, qw::Rect r) {
-        object->SetRect(r);
-        T* raw = object.get();
-        worksheet.Add(std::move(object));
-        return raw;
-    }
-    PlotFormattedText* Text(const char* result, qw::Rect r, std::vector<std::int32_t> tabs = {0, 700, 1000}) {
-        auto* t = Add(std::make_unique<PlotFormattedText>(options, result), r);
-        t->tabCount = static_cast<std::int32_t>(tabs.size());
-        for (std::size_t i = 0; i < tabs.size(); ++i) t->tabStops[i] = tabs[i];
-        return t;
-    }
-    void Link() {
-        for (DrawObject* o = worksheet.objects.head; o; o = o->next) o->SetLink(&worksheet);
-    }
-    bool SavePng(const std::filesystem::path& path) {
-        qw::ImageContext dc(2600 * kPpi / 254, 1900 * kPpi / 254, kPpi);
-        PrepareWorksheet(dc, kPpi);
-        dc.SelectPen({qw::PenSolid, 0, qw::kLightGrey});
-        dc.SelectBrush(qw::Brush::Hollow());
-        dc.Rectangle({0, 0, worksheet.pageWidth, -worksheet.pageHeight});
-        dc.SelectPen({});
-        worksheet.DrawAll(dc, false);
-        return dc.SavePng(path.string());
-    }
-    ReviewView view;
-    CYADoc worksheet;
-    YADrawOptions options;
-};
+// The text frames' tab stops where a frame needs none of its own.
+const std::vector<std::int32_t> kLinkTabs = {0, 700, 1000};
 
 // One design on a workbook with its three link worksheets.
 struct ReviewDesign {
@@ -113,11 +54,7 @@ struct ReviewDesign {
         context.spec.extLnaGain = 16;
         context.spec.extLnaNoiseFigure = 1.2;
         context.rules.receiverBandwidth = 2 * (9600 + 4800);
-        auto aux = std::make_unique<LibraryObject>("ChipData");
-        aux->BindTemplate(templates.Find("ChipData"));
-        std::string text = linktest::AuxModelText(chip), errors;
-        EXPECT_TRUE(aux->ParseModel(&text, errors)) << errors;
-        context.auxData = std::move(aux);
+        context.auxData = linktest::ParseAuxData(chip, templates);
 
         DesignContext::ModelLinks f;
         f.node = &frequency;
@@ -155,8 +92,8 @@ struct ReviewDesign {
         linkPlot =
             linkSheet.Add(std::make_unique<PlotSchematic>(linkSheet.options, "RADIO_LINK.LinkSchematic"),
                           {50, -50, 2550, -650});
-        linkSheet.Text("RADIO_LINK.LinkCalc", {150, -750, 1400, -1500});
-        linkSheet.Text("RADIO_LINK.LinkComments", {1500, -750, 2500, -1100});
+        linkSheet.Text("RADIO_LINK.LinkCalc", {150, -750, 1400, -1500}, kLinkTabs);
+        linkSheet.Text("RADIO_LINK.LinkComments", {1500, -750, 2500, -1100}, kLinkTabs);
         linkSheet.Link();
         link.SetSchematicPlot(linkPlot);
 
@@ -165,11 +102,9 @@ struct ReviewDesign {
                             {50, -50, 2550, -400});
         packetSheet.Text("PACKET_FORMAT.ErrorAnalysis", {100, -450, 1250, -900}, {0, 1000, 1100});
         packetSheet.Text("PACKET_FORMAT.AFCResults", {1350, -450, 2550, -900}, {0, 1000, 1100});
-        packetSheet.Add(std::make_unique<PlotDocContext>(packetSheet.options, "SYNC.ProbabilityMiss", "", 0),
-                        {80, -950, 1250, -1800});
-        packetSheet.Add(std::make_unique<PlotDocContext>(packetSheet.options, "SYNC.AutoCorrelation", "", 0),
-                        {1330, -950, 2500, -1500});
-        packetSheet.Text("SYNC.ProbResults", {1350, -1550, 2550, -1850});
+        packetSheet.Plot("SYNC.ProbabilityMiss", {80, -950, 1250, -1800});
+        packetSheet.Plot("SYNC.AutoCorrelation", {1330, -950, 2500, -1500});
+        packetSheet.Text("SYNC.ProbResults", {1350, -1550, 2550, -1850}, kLinkTabs);
         packetSheet.Link();
         packet.SetSchematicPlot(packetPlot);
 
@@ -177,7 +112,7 @@ struct ReviewDesign {
             powerSheet.Add(std::make_unique<PlotSchematic>(powerSheet.options, "POWER_CONS.Schematic"),
                            {50, -50, 2550, -800});
         powerSheet.Text("POWER_CONS.Results", {150, -900, 1800, -1550}, {0, 500, 900, 1300});
-        powerSheet.Text("POWER_CONS.Notes", {1850, -900, 2550, -1200});
+        powerSheet.Text("POWER_CONS.Notes", {1850, -900, 2550, -1200}, kLinkTabs);
         powerSheet.Link();
         power.SetSchematicPlot(powerPlot);
 
@@ -211,7 +146,7 @@ struct ReviewDesign {
     ELOPacketFormat packet{&doc, context};
     ELOSync sync{&doc, context};
     ELOPowerCons power{&doc, context};
-    Sheet linkSheet{doc}, packetSheet{doc}, powerSheet{doc};
+    qwtest::ReviewSheet linkSheet{doc}, packetSheet{doc}, powerSheet{doc};
     PlotSchematic* linkPlot = nullptr;
     PlotSchematic* packetPlot = nullptr;
     PlotSchematic* powerPlot = nullptr;

@@ -1,4 +1,5 @@
 #include "platform/ui/qt_dc.h"
+#include "support/worksheet_mapping.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -15,11 +16,7 @@ using qw::Point;
 using qw::Rect;
 using qw::Size;
 
-void PrepareWorksheet(qw::DeviceContext& dc, int ppi) {
-    dc.SetMapMode(MapMode::Anisotropic);
-    dc.SetWindowExt({254, -254});
-    dc.SetViewportExt({ppi, ppi});
-}
+using qwtest::PrepareWorksheet;
 
 bool IsDark(const QImage& image, int x, int y) {
     return qGray(image.pixel(x, y)) < 128;

@@ -8,16 +8,11 @@
 
 #include "pll/freq_domain.h"
 
-#include "drawing/plot_document.h"
-#include "drawing/plot_frames.h"
-#include "drawing/worksheet.h"
-#include "drawing/worksheet_view_link.h"
 #include "elements/object_templates.h"
 #include "elements/template_source.h"
-#include "framework/workbook_doc.h"
 #include "platform/rich_text.h"
 #include "platform/rtf_reader.h"
-#include "platform/ui/qt_dc.h"
+#include "support/review_sheet.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -29,27 +24,7 @@
 
 namespace {
 
-constexpr int kPpi = 110;
 constexpr double kPi = std::numbers::pi;
-
-void PrepareWorksheet(qw::DeviceContext& dc, int ppi) {
-    dc.SetMapMode(qw::MapMode::Anisotropic);
-    dc.SetWindowExt({254, -254});
-    dc.SetViewportExt({ppi, ppi});
-}
-
-struct ReviewView : WorksheetViewLink {
-    void InvalidateLogical(const qw::Rect&) override {}
-    std::unique_ptr<qw::DeviceContext> CreatePreparedContext() override {
-        auto dc = std::make_unique<qw::ImageContext>(8, 8, kPpi);
-        PrepareWorksheet(*dc, kPpi);
-        return dc;
-    }
-    void EndSelectionDrag() override {}
-    void SelectAnew(DrawObject*) override {}
-    void TrackContextMenu(const std::vector<qw::MenuItemDef>&, qw::Point) override {}
-    void AddClipboardText(const std::string&) override {}
-};
 
 // C1 || (R1 + C2), then R2 into C3 at the VCO; the noise of R1 and R2 at the
 // VCO input from their node transfer functions.
@@ -111,9 +86,6 @@ struct ReviewPage {
         fd.BindTemplate(&templates);
         doc.setUpDue = 0;
         doc.AddChildNotOwned(&fd);
-        worksheet.workbook = &doc;
-        worksheet.viewLink = &view;
-        options.worksheet = &worksheet;
         const struct {
             const char* result;
             qw::Rect rect;
@@ -121,32 +93,17 @@ struct ReviewPage {
                       {"FREQ_DOMAIN.LoopGain", {1320, -80, 2520, -900}},
                       {"FREQ_DOMAIN.RefToOutput", {80, -960, 1280, -1780}},
                       {"FREQ_DOMAIN.ReferenceSpurs", {1320, -960, 2520, -1780}}};
-        for (const auto& f : frames) {
-            auto plot = std::make_unique<PlotDocContext>(options, f.result, "", 0);
-            plot->SetRect(f.rect);
-            plots.push_back(plot.get());
-            worksheet.Add(std::move(plot));
-        }
-        for (DrawObject* o = worksheet.objects.head; o; o = o->next) o->SetLink(&worksheet);
+        for (const auto& f : frames) plots.push_back(sheet.Plot(f.result, f.rect));
+        sheet.Link();
         doc.manager->RecalcAll(1);
     }
     ~ReviewPage() { doc.RemoveChild(&fd); }
-
-    void Draw(qw::DeviceContext& dc) {
-        dc.SelectPen({qw::PenSolid, 0, qw::kLightGrey});
-        dc.SelectBrush(qw::Brush::Hollow());
-        dc.Rectangle({0, 0, worksheet.pageWidth, -worksheet.pageHeight});
-        dc.SelectPen({});
-        worksheet.DrawAll(dc, false);
-    }
 
     CYAWorkbookDoc doc;
     ELObjTemplateManager templates;
     SyntheticDesign design;
     ELOFreqDomain fd{&doc, design};
-    ReviewView view;
-    CYADoc worksheet;
-    YADrawOptions options;
+    qwtest::ReviewSheet sheet{doc};
     std::vector<PlotDocContext*> plots;
 };
 
@@ -165,11 +122,7 @@ TEST(FreqDomainReview, PlotsAndReportOfTwoDesigns) {
             EXPECT_GE(p->plot->traces.Count(), 1) << d.file;
         }
         EXPECT_GE(page.plots[0]->plot->traces.Count(), 5); // total and four shown contributors
-        const int w = 2600 * kPpi / 254, h = 1900 * kPpi / 254;
-        qw::ImageContext dc(w, h, kPpi);
-        PrepareWorksheet(dc, kPpi);
-        page.Draw(dc);
-        ASSERT_TRUE(dc.SavePng((dir / (std::string(d.file) + ".png")).string()));
+        ASSERT_TRUE(page.sheet.SavePng(dir / (std::string(d.file) + ".png")));
 
         // The report's page as text (what "export as text" gives).
         PLLReportText text;

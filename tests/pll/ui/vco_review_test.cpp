@@ -4,16 +4,11 @@
 // whose sensitivity comes from the chip's aux data.
 
 #include "../../support/fake_design_context.h"
+#include "../../support/review_sheet.h"
 #include "../../support/test_paths.h"
 #include "../pll_objects_support.h"
-#include "drawing/plot_document.h"
-#include "drawing/plot_frames.h"
-#include "drawing/worksheet.h"
-#include "drawing/worksheet_view_link.h"
 #include "framework/ranges.h"
 #include "framework/results.h"
-#include "framework/workbook_doc.h"
-#include "platform/ui/qt_dc.h"
 #include "pll/chip_record.h"
 #include "pll/chip_source.h"
 #include "pll/design_spec.h"
@@ -28,36 +23,12 @@
 
 namespace {
 
-constexpr int kPpi = 110;
-
-void PrepareWorksheet(qw::DeviceContext& dc, int ppi) {
-    dc.SetMapMode(qw::MapMode::Anisotropic);
-    dc.SetWindowExt({254, -254});
-    dc.SetViewportExt({ppi, ppi});
-}
-
-struct ReviewView : WorksheetViewLink {
-    void InvalidateLogical(const qw::Rect&) override {}
-    std::unique_ptr<qw::DeviceContext> CreatePreparedContext() override {
-        auto dc = std::make_unique<qw::ImageContext>(8, 8, kPpi);
-        PrepareWorksheet(*dc, kPpi);
-        return dc;
-    }
-    void EndSelectionDrag() override {}
-    void SelectAnew(DrawObject*) override {}
-    void TrackContextMenu(const std::vector<qw::MenuItemDef>&, qw::Point) override {}
-    void AddClipboardText(const std::string&) override {}
-};
-
 // One design whose VCO's three results stand on a worksheet.
 struct Page {
     explicit Page(const YARange* tuningRange) {
         plltest::LoadPllTemplates(templates);
         SetTemplateManager(&templates);
         doc.setUpDue = 0;
-        worksheet.workbook = &doc;
-        worksheet.viewLink = &view;
-        options.worksheet = &worksheet;
         DesignSpecification& s = context.spec;
         s.changeFlags = DesignSpecification::NewDesign;
         context.plan.crystal = 26e6;
@@ -82,26 +53,16 @@ struct Page {
         } frames[] = {{"VCO.TuningLaw", {80, -80, 1280, -900}},
                       {"VCO.TuningSensitivity", {1320, -80, 2520, -900}},
                       {"VCO.PhaseNoise", {80, -980, 1280, -1800}}};
-        for (const auto& f : frames) {
-            auto plot = std::make_unique<PlotDocContext>(options, f.name, "", 0);
-            plot->SetRect(f.rect);
-            plot->SetLink(&worksheet);
-            worksheet.Add(std::move(plot));
-        }
+        for (const auto& f : frames) sheet.Plot(f.name, f.rect);
+        sheet.Link();
         doc.manager->RecalcAll(1);
-        const int w = 2600 * kPpi / 254, h = 1900 * kPpi / 254;
-        qw::ImageContext dc(w, h, kPpi);
-        PrepareWorksheet(dc, kPpi);
-        worksheet.DrawAll(dc, false);
-        ASSERT_TRUE(dc.SavePng((qwtest::ReviewDir("pll") / file).string()));
+        ASSERT_TRUE(sheet.SavePng(qwtest::ReviewDir("pll") / file));
     }
 
     ELObjTemplateManager templates;
     CYAWorkbookDoc doc;
     qwtest::FakeDesignContext context{&doc};
-    ReviewView view;
-    CYADoc worksheet;
-    YADrawOptions options;
+    qwtest::ReviewSheet sheet{doc};
     std::unique_ptr<ELO_VCO> vco;
 };
 

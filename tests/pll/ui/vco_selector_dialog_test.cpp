@@ -2,6 +2,7 @@
 
 #include "../../elements/elements_test_support.h"
 #include "../../support/test_paths.h"
+#include "../shipped_vco_folder.h"
 #include "framework/ui/report_list.h"
 #include "pll/pll_context.h"
 #include "pll/vco_library.h"
@@ -18,16 +19,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct ShippedFolder {
-    ShippedFolder() {
-        for (const auto& entry : fs::directory_iterator(qwtest::SourceDir() / "data" / "vco"))
-            fs::copy_file(entry.path(), fs::path(temp.Path()) / entry.path().filename());
-    }
-    qwtest::TempFolder temp;
-    VCOLibraryFolder folder{temp.Path()};
-};
+using ShippedFolder = plltest::ShippedVcoFolder;
 
 void ClickHeader(CListCtrlEx& list, int column) {
     QHeaderView* header = list.header;
