@@ -136,7 +136,7 @@ bool FFTSpectrumAnalyser::AccumulateFrame(const qw::ComplexF* signal, int n, qw:
 
     // Windowed record; the signal repeats from its start, each repetition
     // turned by the phasor so that the repeated signal continues in phase.
-    const spectrumloops::Kernels& loops = spectrumloops::Chosen();
+    const spectrumloops::Kernels& loops = spectrumloops::Chosen(NF);
     float* out = reinterpret_cast<float*>(frame.Data());
     const float* w = coefficients.elements;
     float rr = 1.0f, ri = 0.0f;

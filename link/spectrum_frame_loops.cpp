@@ -1,5 +1,7 @@
 #include "link/spectrum_frame_loops.h"
 
+#include <cstdint>
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QW_X86_KERNELS 1
 #include <immintrin.h>
@@ -55,7 +57,18 @@ void AccumulateSum(const float* __restrict x, float* __restrict sm, int n, float
     for (int k = 0; k < n; ++k) sm[k] += Power(x, k, s2);
 }
 
-const Kernels kPlain = {"plain", Window, WindowRotated, AccumulateBoth, AccumulateMax, AccumulateSum};
+const Kernels kPlain = {"plain", 0, Window, WindowRotated, AccumulateBoth, AccumulateMax, AccumulateSum};
+
+// The vector loops start where the array they store to is aligned to the
+// vector width, after up to a vector's worth of values through the plain
+// loops: a store (or load) that straddles two cache lines costs about twice
+// as much, which shows once the arrays no longer fit the nearest cache.
+// `size`: bytes per value of p; an array not aligned even to that keeps no lead.
+inline int Lead(const void* p, int align, int size, int n) {
+    const auto offset = static_cast<int>(reinterpret_cast<std::uintptr_t>(p) % static_cast<unsigned>(align));
+    const int lead = offset == 0 ? 0 : (align - offset) / size;
+    return lead < n ? lead : n;
+}
 
 #if defined(QW_X86_KERNELS)
 
@@ -76,9 +89,10 @@ QW_AVX2 inline __m256 Power8(const float* x, __m256 s2) {
 }
 
 QW_AVX2 void Window8(float* __restrict out, const float* __restrict w, const float* __restrict in, int n) {
+    int i = Lead(out, 32, 8, n);
+    Window(out, w, in, i);
     const __m256i low = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
     const __m256i high = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
-    int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256 c = _mm256_loadu_ps(w + i);
         const __m256 a = _mm256_loadu_ps(in + 2 * i), b = _mm256_loadu_ps(in + 2 * i + 8);
@@ -97,10 +111,11 @@ QW_AVX2 inline __m256 Turn4(__m256 s, __m256 rr, __m256 ri) {
 
 QW_AVX2 void WindowRotated8(float* __restrict out, const float* __restrict w, const float* __restrict in,
                             int n, float rr, float ri) {
+    int i = Lead(out, 32, 8, n);
+    WindowRotated(out, w, in, i, rr, ri);
     const __m256i low = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
     const __m256i high = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
     const __m256 vr = _mm256_set1_ps(rr), vi = _mm256_set1_ps(ri);
-    int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256 c = _mm256_loadu_ps(w + i);
         const __m256 a = Turn4(_mm256_loadu_ps(in + 2 * i), vr, vi);
@@ -113,8 +128,9 @@ QW_AVX2 void WindowRotated8(float* __restrict out, const float* __restrict w, co
 
 QW_AVX2 void AccumulateBoth8(const float* __restrict x, float* __restrict mx, float* __restrict sm, int n,
                              float s2) {
+    int k = Lead(mx, 32, 4, n);
+    AccumulateBoth(x, mx, sm, k, s2);
     const __m256 s = _mm256_set1_ps(s2);
-    int k = 0;
     for (; k + 8 <= n; k += 8) {
         const __m256 p = Power8(x + 2 * k, s);
         // max(p, m) is m unless p > m: the plain loop's `m < p ? p : m`, NaN included.
@@ -125,22 +141,24 @@ QW_AVX2 void AccumulateBoth8(const float* __restrict x, float* __restrict mx, fl
 }
 
 QW_AVX2 void AccumulateMax8(const float* __restrict x, float* __restrict mx, int n, float s2) {
+    int k = Lead(mx, 32, 4, n);
+    AccumulateMax(x, mx, k, s2);
     const __m256 s = _mm256_set1_ps(s2);
-    int k = 0;
     for (; k + 8 <= n; k += 8)
         _mm256_storeu_ps(mx + k, _mm256_max_ps(Power8(x + 2 * k, s), _mm256_loadu_ps(mx + k)));
     AccumulateMax(x + 2 * k, mx + k, n - k, s2);
 }
 
 QW_AVX2 void AccumulateSum8(const float* __restrict x, float* __restrict sm, int n, float s2) {
+    int k = Lead(sm, 32, 4, n);
+    AccumulateSum(x, sm, k, s2);
     const __m256 s = _mm256_set1_ps(s2);
-    int k = 0;
     for (; k + 8 <= n; k += 8)
         _mm256_storeu_ps(sm + k, _mm256_add_ps(_mm256_loadu_ps(sm + k), Power8(x + 2 * k, s)));
     AccumulateSum(x + 2 * k, sm + k, n - k, s2);
 }
 
-const Kernels kAvx2 = {"avx2", Window8, WindowRotated8, AccumulateBoth8, AccumulateMax8, AccumulateSum8};
+const Kernels kAvx2 = {"avx2", 256, Window8, WindowRotated8, AccumulateBoth8, AccumulateMax8, AccumulateSum8};
 
 // --- 512-bit version: 16 complex values per step. The real and imaginary
 // squares are gathered across two registers in one permute each.
@@ -156,9 +174,10 @@ QW_AVX512 inline __m512 Power16(const float* x, __m512 s2) {
 }
 
 QW_AVX512 void Window16(float* __restrict out, const float* __restrict w, const float* __restrict in, int n) {
+    int i = Lead(out, 64, 8, n);
+    Window(out, w, in, i);
     const __m512i low = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
     const __m512i high = _mm512_setr_epi32(8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
-    int i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m512 c = _mm512_loadu_ps(w + i);
         const __m512 a = _mm512_loadu_ps(in + 2 * i), b = _mm512_loadu_ps(in + 2 * i + 16);
@@ -176,10 +195,11 @@ QW_AVX512 inline __m512 Turn8(__m512 s, __m512 rr, __m512 ri) {
 
 QW_AVX512 void WindowRotated16(float* __restrict out, const float* __restrict w, const float* __restrict in,
                                int n, float rr, float ri) {
+    int i = Lead(out, 64, 8, n);
+    WindowRotated(out, w, in, i, rr, ri);
     const __m512i low = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
     const __m512i high = _mm512_setr_epi32(8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
     const __m512 vr = _mm512_set1_ps(rr), vi = _mm512_set1_ps(ri);
-    int i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m512 c = _mm512_loadu_ps(w + i);
         const __m512 a = Turn8(_mm512_loadu_ps(in + 2 * i), vr, vi);
@@ -192,8 +212,9 @@ QW_AVX512 void WindowRotated16(float* __restrict out, const float* __restrict w,
 
 QW_AVX512 void AccumulateBoth16(const float* __restrict x, float* __restrict mx, float* __restrict sm, int n,
                                 float s2) {
+    int k = Lead(mx, 64, 4, n);
+    AccumulateBoth(x, mx, sm, k, s2);
     const __m512 s = _mm512_set1_ps(s2);
-    int k = 0;
     for (; k + 16 <= n; k += 16) {
         const __m512 p = Power16(x + 2 * k, s);
         _mm512_storeu_ps(mx + k, _mm512_max_ps(p, _mm512_loadu_ps(mx + k)));
@@ -203,23 +224,25 @@ QW_AVX512 void AccumulateBoth16(const float* __restrict x, float* __restrict mx,
 }
 
 QW_AVX512 void AccumulateMax16(const float* __restrict x, float* __restrict mx, int n, float s2) {
+    int k = Lead(mx, 64, 4, n);
+    AccumulateMax(x, mx, k, s2);
     const __m512 s = _mm512_set1_ps(s2);
-    int k = 0;
     for (; k + 16 <= n; k += 16)
         _mm512_storeu_ps(mx + k, _mm512_max_ps(Power16(x + 2 * k, s), _mm512_loadu_ps(mx + k)));
     AccumulateMax(x + 2 * k, mx + k, n - k, s2);
 }
 
 QW_AVX512 void AccumulateSum16(const float* __restrict x, float* __restrict sm, int n, float s2) {
+    int k = Lead(sm, 64, 4, n);
+    AccumulateSum(x, sm, k, s2);
     const __m512 s = _mm512_set1_ps(s2);
-    int k = 0;
     for (; k + 16 <= n; k += 16)
         _mm512_storeu_ps(sm + k, _mm512_add_ps(_mm512_loadu_ps(sm + k), Power16(x + 2 * k, s)));
     AccumulateSum(x + 2 * k, sm + k, n - k, s2);
 }
 
-const Kernels kAvx512 = {"avx512",         Window16,        WindowRotated16,
-                         AccumulateBoth16, AccumulateMax16, AccumulateSum16};
+const Kernels kAvx512 = {"avx512",       512, Window16, WindowRotated16, AccumulateBoth16, AccumulateMax16,
+                         AccumulateSum16};
 
 #endif
 
@@ -237,9 +260,15 @@ std::vector<const Kernels*> Available() {
     return list;
 }
 
-const Kernels& Chosen() {
-    static const Kernels* const chosen = Available().back();
-    return *chosen;
+const Kernels& Chosen(int transformSize) {
+    static const std::vector<const Kernels*> versions = Available();
+    static const Kernels* const narrow = [] {
+        for (const Kernels* k : versions)
+            if (k->width == 256) return k;
+        return versions.front();
+    }();
+    static const Kernels* const widest = versions.back();
+    return transformSize <= kWideLimit ? *widest : *narrow;
 }
 
 } // namespace spectrumloops

@@ -2,8 +2,8 @@
 // The spectrum engine's per-frame loops outside the transform: windowing the
 // record and accumulating the power of the transform. They run for every
 // averaged frame, so each exists as plain C++ and, on x86-64, as hand-written
-// versions for the wider vector units; the widest the processor has is chosen
-// on first use. Every version computes each value with the same operations in
+// versions for the wider vector units, chosen by what the processor has (asked
+// on first use). Every version computes each value with the same operations in
 // the same order as the plain loop (no fused multiply-add), so the results do
 // not depend on the processor.
 //
@@ -15,6 +15,7 @@ namespace spectrumloops {
 
 struct Kernels {
     const char* name;
+    int width; // bits of the vector registers used; 0 for the plain loops
     // out[i] := w[i] x in[i] for n complex samples (both parts by one coefficient).
     void (*window)(float* out, const float* w, const float* in, int n);
     // The same with each sample turned by rr + i ri first.
@@ -26,8 +27,15 @@ struct Kernels {
     void (*accumulateSum)(const float* x, float* sm, int n, float s2);
 };
 
-// The version for this processor.
-const Kernels& Chosen();
+// Frames up to this transform size use the widest vectors the processor has.
+// Larger ones use 256-bit vectors where present: measured on a processor
+// with 512-bit vectors, the wider loops win while a frame's arrays stay in
+// the core's own caches (2048 points) and lose once they stream from the
+// shared cache (65536 points); 8192 points is a tie.
+constexpr int kWideLimit = 8192;
+
+// The version for frames of this transform size on this processor.
+const Kernels& Chosen(int transformSize);
 // Every version this processor can run, the plain loops first.
 std::vector<const Kernels*> Available();
 

@@ -57,9 +57,11 @@ TEST(SpectrumFrameLoops, EveryVersionMatchesThePlainLoopsBitForBit) {
     const std::vector<const Kernels*> versions = spectrumloops::Available();
     ASSERT_FALSE(versions.empty());
     const Kernels& plain = *versions.front();
-    bool chosenListed = false;
-    for (const Kernels* k : versions) chosenListed = chosenListed || k == &spectrumloops::Chosen();
-    EXPECT_TRUE(chosenListed);
+    for (int size : {32, spectrumloops::kWideLimit, 2 * spectrumloops::kWideLimit, 1 << 20}) {
+        bool listed = false;
+        for (const Kernels* k : versions) listed = listed || k == &spectrumloops::Chosen(size);
+        EXPECT_TRUE(listed) << size;
+    }
 
     std::mt19937 g(20261217);
     for (const Kernels* k : versions) {
