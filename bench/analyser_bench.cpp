@@ -156,32 +156,56 @@ void BareEngineFrames(benchmark::State& state) {
 // The worker thread adding the same number of frames: from the end of the
 // recalculation (its own first frame done) to the completion post's arrival.
 // The time is the wall clock's. The counters split it up: "frames_ms" from the
-// worker's first clock reading to its completion post (the averaging itself,
-// to compare with the bare engine), "wake_us" from that post to the waiting
-// thread running again, and "cpu_ms" the processor time of the whole process
-// over the stretch (the waiting thread sleeps), which a machine busy with
-// other work does not inflate the way it stretches a below-normal-priority
-// thread's wall time.
+// worker's first clock reading to its completion post (the averaging itself),
+// "wake_us" from that post to the waiting thread running again, and "cpu_ms"
+// the processor time of the whole process over the stretch (the waiting
+// thread sleeps). Each iteration then adds the same number of frames with the
+// bare engine on this thread ("bare_ms", "bare_cpu_ms"), so that the ratios
+// compare runs made moments apart: "ratio" = frames_ms / bare_ms and
+// "cpu_ratio" = cpu_ms / bare_cpu_ms. On a machine busy with other work the
+// below-normal-priority worker waits for processors longer than this thread
+// does; the CPU ratio is not inflated by that.
 void WorkerFrames(benchmark::State& state) {
     Design d(true);
-    double cpu = 0.0, frames = 0.0, wake = 0.0;
+    double cpu = 0.0, frames = 0.0, wake = 0.0, bare = 0.0, bareCpu = 0.0;
+    qw::Random15 random;
     for (auto _ : state) {
         d.armed = true;
         d.Recalc(kTraces);
         const double cpu0 = ProcessCpuSeconds();
         const Clock::time_point start = Clock::now();
-        std::unique_lock<std::mutex> lock(d.target.mutex);
-        d.target.posted.wait(lock, [&] { return d.FramesDone() >= kTraces; });
+        {
+            std::unique_lock<std::mutex> lock(d.target.mutex);
+            d.target.posted.wait(lock, [&] { return d.FramesDone() >= kTraces; });
+        }
         const Clock::time_point end = Clock::now();
         cpu += ProcessCpuSeconds() - cpu0;
         frames += std::chrono::duration<double>(d.target.lastPost - d.firstReading).count();
         wake += std::chrono::duration<double>(end - d.target.lastPost).count();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+
+        // The bare engine on the same plan and signal; the worker is idle.
+        std::lock_guard<std::mutex> guard(d.analyser->worker.lock);
+        FFTSpectrumAnalyser& engine = d.analyser->engine;
+        const Vector<qw::ComplexF>& signal = d.analyser->worker.signal;
+        const qw::ComplexF phasor = d.analyser->worker.phasor;
+        const double bareCpu0 = ProcessCpuSeconds();
+        const Clock::time_point bare0 = Clock::now();
+        for (int i = 1; i < kTraces; ++i)
+            engine.AccumulateFrame(signal.elements, signal.Size(), phasor,
+                                   qw::ScaleRandom15(random.Next(), signal.Size()));
+        bare += std::chrono::duration<double>(Clock::now() - bare0).count();
+        bareCpu += ProcessCpuSeconds() - bareCpu0;
     }
+    using benchmark::Counter;
     state.counters["record"] = d.analyser->engine.TransformSize();
-    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
-    state.counters["frames_ms"] = benchmark::Counter(frames * 1e3, benchmark::Counter::kAvgIterations);
-    state.counters["wake_us"] = benchmark::Counter(wake * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_ms"] = Counter(cpu * 1e3, Counter::kAvgIterations);
+    state.counters["frames_ms"] = Counter(frames * 1e3, Counter::kAvgIterations);
+    state.counters["wake_us"] = Counter(wake * 1e6, Counter::kAvgIterations);
+    state.counters["bare_ms"] = Counter(bare * 1e3, Counter::kAvgIterations);
+    state.counters["bare_cpu_ms"] = Counter(bareCpu * 1e3, Counter::kAvgIterations);
+    state.counters["ratio"] = bare > 0.0 ? frames / bare : 0.0;
+    state.counters["cpu_ratio"] = bareCpu > 0.0 ? cpu / bareCpu : 0.0;
     state.SetItemsProcessed(state.iterations() * (kTraces - 1));
 }
 
