@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -68,6 +70,71 @@ void BareTransform(benchmark::State& state) {
     fftwf_free(buffer);
 }
 
+// The ratio itself, from blocks of engine frames and of bare out-of-place
+// transforms taken in turn, so that a machine whose load changes during the
+// run affects both alike: "ratio" = bare time / engine time per frame (the
+// engine's frame rate as a share of the bare transform's), with the fastest
+// block of each ("best_ratio") beside the totals.
+void EngineVsBare(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kBlock = 256;
+    const int NF = static_cast<int>(state.range(0));
+    FFTSpectrumAnalyser engine;
+    engine.SetWindowType(FFTSpectrumAnalyser::Hann);
+    engine.rbw = 1.44 / (0.72 * NF);
+    engine.span = 1.0;
+    engine.detector = static_cast<int>(state.range(1));
+    engine.unitMode = FFTSpectrumAnalyser::Decibels;
+    if (!engine.PlanRecord(1.0) || engine.TransformSize() != NF) {
+        state.SkipWithError("plan");
+        return;
+    }
+    engine.ResetAccumulators();
+    const int n = 3 * NF / 2;
+    std::vector<qw::ComplexF> signal(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        signal[static_cast<std::size_t>(i)] = qw::ComplexF(std::cos(0.01f * i), std::sin(0.013f * i));
+    const qw::ComplexF phasor(0.6f, 0.8f);
+
+    fftwf_complex* buffer = fftwf_alloc_complex(static_cast<std::size_t>(NF));
+    fftwf_complex* output = fftwf_alloc_complex(static_cast<std::size_t>(NF));
+    fftwf_plan plan = fftwf_plan_dft_1d(NF, buffer, output, FFTW_FORWARD, FFTW_ESTIMATE);
+    for (int i = 0; i < NF; ++i) {
+        buffer[i][0] = std::cos(0.01f * i);
+        buffer[i][1] = 0.0f;
+    }
+
+    double engineTime = 0.0, bareTime = 0.0, bestEngine = 1e30, bestBare = 1e30;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        for (int i = 0; i < kBlock; ++i) {
+            const int start = qw::ScaleRandom15(qw::ThreadRandom15().Next(), n);
+            benchmark::DoNotOptimize(engine.AccumulateFrame(signal.data(), n, phasor, start));
+        }
+        const Clock::time_point t1 = Clock::now();
+        for (int i = 0; i < kBlock; ++i) {
+            fftwf_execute(plan);
+            benchmark::DoNotOptimize(output[0][0]);
+            benchmark::ClobberMemory();
+        }
+        const Clock::time_point t2 = Clock::now();
+        const double e = std::chrono::duration<double>(t1 - t0).count();
+        const double b = std::chrono::duration<double>(t2 - t1).count();
+        engineTime += e;
+        bareTime += b;
+        bestEngine = std::min(bestEngine, e);
+        bestBare = std::min(bestBare, b);
+    }
+    const double frames = static_cast<double>(state.iterations()) * kBlock;
+    state.counters["engine_ns"] = engineTime / frames * 1e9;
+    state.counters["bare_ns"] = bareTime / frames * 1e9;
+    state.counters["ratio"] = engineTime > 0.0 ? bareTime / engineTime : 0.0;
+    state.counters["best_ratio"] = bestEngine > 0.0 ? bestBare / bestEngine : 0.0;
+    fftwf_destroy_plan(plan);
+    fftwf_free(output);
+    fftwf_free(buffer);
+}
+
 } // namespace
 
 BENCHMARK(BareTransform)
@@ -84,3 +151,9 @@ BENCHMARK(EngineFrame)
     ->Args({2048, FFTSpectrumAnalyser::MaxHold})
     ->Args({8192, FFTSpectrumAnalyser::MaxHold})
     ->Args({65536, FFTSpectrumAnalyser::MaxHold});
+BENCHMARK(EngineVsBare)
+    ->Args({2048, FFTSpectrumAnalyser::Average})
+    ->Args({2048, FFTSpectrumAnalyser::MaxHold})
+    ->Args({8192, FFTSpectrumAnalyser::Average})
+    ->Args({65536, FFTSpectrumAnalyser::Average})
+    ->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "link/spectrum_engine.h"
 
+#include "link/spectrum_frame_loops.h"
 #include "platform/random.h"
 
 #include <algorithm>
@@ -38,64 +39,6 @@ double Coefficient(int type, int i, int M) {
     default:
         return 1.0;
     }
-}
-
-// The per-frame loops run for every averaged trace. They are written over
-// plain float arrays with no aliasing, so that they vectorise; on x86-64 the
-// wider vector unit is used where the processor has one. Sanitized builds
-// keep one version: the version chooser runs while the program is being
-// loaded, before a sanitizer's run-time is ready for instrumented code.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-#define QW_SANITIZED_BUILD 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-#define QW_SANITIZED_BUILD 1
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(QW_SANITIZED_BUILD)
-#define QW_FRAME_LOOP __attribute__((target_clones("avx2", "default")))
-#else
-#define QW_FRAME_LOOP
-#endif
-
-// out[i] = w[i] x in[i] over n floats: the window, each coefficient twice,
-// applied to interleaved samples.
-QW_FRAME_LOOP void MultiplyRun(float* __restrict out, const float* __restrict w, const float* __restrict in,
-                               int n) {
-    for (int i = 0; i < n; ++i) out[i] = w[i] * in[i];
-}
-
-// The same for n interleaved complex samples turned by (rr, ri) first.
-QW_FRAME_LOOP void MultiplyRotatedRun(float* __restrict out, const float* __restrict w,
-                                      const float* __restrict in, int n, float rr, float ri) {
-    for (int i = 0; i < n; ++i) {
-        const float sr = in[2 * i], si = in[2 * i + 1];
-        out[2 * i] = w[2 * i] * (rr * sr - ri * si);
-        out[2 * i + 1] = w[2 * i + 1] * (rr * si + ri * sr);
-    }
-}
-
-// The power s2 |x[k]|^2 of n interleaved complex values into a max hold
-// and/or a sum.
-QW_FRAME_LOOP void AccumulateBoth(const float* __restrict x, float* __restrict mx, float* __restrict sm,
-                                  int n, float s2) {
-    for (int k = 0; k < n; ++k) {
-        const float p = (x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1]) * s2;
-        mx[k] = mx[k] < p ? p : mx[k];
-        sm[k] += p;
-    }
-}
-
-QW_FRAME_LOOP void AccumulateMax(const float* __restrict x, float* __restrict mx, int n, float s2) {
-    for (int k = 0; k < n; ++k) {
-        const float p = (x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1]) * s2;
-        mx[k] = mx[k] < p ? p : mx[k];
-    }
-}
-
-QW_FRAME_LOOP void AccumulateSum(const float* __restrict x, float* __restrict sm, int n, float s2) {
-    for (int k = 0; k < n; ++k) sm[k] += (x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1]) * s2;
 }
 
 } // namespace
@@ -147,11 +90,7 @@ void FFTSpectrumAnalyser::BuildWindow(int m) {
     resolutionFactor = shape.resolution;
     if (windowType < Rectangular || windowType > Gaussian || m < 0) return;
     coefficients.dimension(m);
-    coefficientPairs.dimension(2 * m);
-    for (int i = 0; i < m; ++i) {
-        coefficients[i] = static_cast<float>(Coefficient(windowType, i, m));
-        coefficientPairs[2 * i] = coefficientPairs[2 * i + 1] = coefficients[i];
-    }
+    for (int i = 0; i < m; ++i) coefficients[i] = static_cast<float>(Coefficient(windowType, i, m));
     noiseBandwidthFactor = shape.noiseBandwidth;
     coefficientsType = windowType;
 }
@@ -172,7 +111,7 @@ void FFTSpectrumAnalyser::ResetAccumulators() {
 
 bool FFTSpectrumAnalyser::AccumulateFrame(const qw::ComplexF* signal, int n, qw::ComplexF phasor, int start) {
     if (NF < kMinFrame || NF > kMaxFrame) return false;
-    if (M < 1 || M > NF || coefficients.Size() != M || coefficientPairs.Size() != 2 * M) return false;
+    if (M < 1 || M > NF || coefficients.Size() != M) return false;
     if (!signal || n < 1 || start < 0 || start >= n) return false;
     // Only accumulators made for this plan are filled; a detector switched on
     // since the last reset waits for the next one.
@@ -197,20 +136,19 @@ bool FFTSpectrumAnalyser::AccumulateFrame(const qw::ComplexF* signal, int n, qw:
 
     // Windowed record; the signal repeats from its start, each repetition
     // turned by the phasor so that the repeated signal continues in phase.
+    const spectrumloops::Kernels& loops = spectrumloops::Chosen(NF);
     float* out = reinterpret_cast<float*>(frame.Data());
-    const float* w = coefficientPairs.elements;
+    const float* w = coefficients.elements;
     float rr = 1.0f, ri = 0.0f;
     int j = 0;
     int a = start;
     while (j < M) {
         const int run = std::min(M - j, n - a);
         const float* in = reinterpret_cast<const float*>(signal + a);
-        float* o = out + 2 * j;
-        const float* wj = w + 2 * j;
         if (rr == 1.0f && ri == 0.0f) {
-            MultiplyRun(o, wj, in, 2 * run);
+            loops.window(out + 2 * j, w + j, in, run);
         } else {
-            MultiplyRotatedRun(o, wj, in, run, rr, ri);
+            loops.windowRotated(out + 2 * j, w + j, in, run, rr, ri);
         }
         j += run;
         a += run;
@@ -240,11 +178,11 @@ bool FFTSpectrumAnalyser::AccumulateFrame(const qw::ComplexF* signal, int n, qw:
     float* mx = toMax ? maxAcc.elements : nullptr;
     float* sm = toSum ? sumAcc.elements : nullptr;
     if (mx && sm) {
-        AccumulateBoth(x, mx, sm, NF, s2);
+        loops.accumulateBoth(x, mx, sm, NF, s2);
     } else if (mx) {
-        AccumulateMax(x, mx, NF, s2);
+        loops.accumulateMax(x, mx, NF, s2);
     } else {
-        AccumulateSum(x, sm, NF, s2);
+        loops.accumulateSum(x, sm, NF, s2);
     }
     ++frames;
     return true;

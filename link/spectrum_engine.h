@@ -169,7 +169,6 @@ private:
     double resolutionFactor = 1.0;
     double noiseBandwidthFactor = 1.0;
     Vector<float> coefficients;
-    Vector<float> coefficientPairs; // each coefficient twice, for the interleaved samples
     int coefficientsType = -1;
 
     double dt = 0.0;
