@@ -206,6 +206,10 @@ bool CYAWorkbookDoc::OnSaveDocument(const std::filesystem::path& path) {
     return qw::Document::OnSaveDocument(path);
 }
 
+void CYAWorkbookDoc::RecordSavedFile(const std::filesystem::path& path) {
+    if (LastFileRecorder()) LastFileRecorder()(path);
+}
+
 void CYAWorkbookDoc::SetLastFileRecorder(std::function<void(const std::filesystem::path&)> recorder) {
     LastFileRecorder() = std::move(recorder);
 }

@@ -120,6 +120,8 @@ public:
     bool OnSaveDocument(const std::filesystem::path& path) override;
     // Where a saved document's path goes (the application's last file).
     static void SetLastFileRecorder(std::function<void(const std::filesystem::path&)> recorder);
+    // Hands a saved path to the recorder; for documents that write their own file.
+    static void RecordSavedFile(const std::filesystem::path& path);
 
     // --- Commands: Auto Recalc, Manual Recalc, Recalc All.
     bool OnCommand(qw::CommandId id) override;
