@@ -251,6 +251,15 @@ void QuenwickDoc::BuildWorksheets() {
     FindProgrammingProgram();
 }
 
+void QuenwickDoc::RebuildAfterLoad() {
+    const bool opened = setUpDue == 1 && !GetPathName().empty() && !HasUnsavedChanges();
+    CYAWorkbookDoc::RebuildAfterLoad();
+    // Building the pages and the first full recalculation of a design just
+    // read change nothing of the user's: it opens as it was saved, so that
+    // closing it or handing it to the programming program asks nothing.
+    if (opened) SetModifiedFlag(false);
+}
+
 void QuenwickDoc::RecalcAllCommand() {
     DesignSpecification& spec = designContext->Current();
     spec.changeFlags |= DesignSpecification::RecalcAll;

@@ -105,6 +105,7 @@ public:
     bool OnSaveDocument(const std::filesystem::path& path) override;
     void OnNewSheet(const std::string& name) override;
     void BuildWorksheets() override;
+    void RebuildAfterLoad() override;
     void RecalcAllCommand() override;
     YAWorkbookSheet* CreateSheet() override;
     void OnDocMessage(std::uint32_t message, std::intptr_t wParam, const std::string& text) override;

@@ -16,8 +16,9 @@
 namespace apptest {
 
 // The 13 chips of the program.
-inline const char* const kDesignChips[] = {"ZR401", "ZR402",   "ZR403", "ZR404", "ZR411", "ZR411_1", "ZR412",
-                                           "ZR412-N", "ZR412-V", "ZR413", "ZR414", "ZR415", "ZR421"};
+inline const char* const kDesignChips[] = {"ZR401",   "ZR402", "ZR403",   "ZR404",   "ZR411",
+                                           "ZR411_1", "ZR412", "ZR412-N", "ZR412-V", "ZR413",
+                                           "ZR414",   "ZR415", "ZR421"};
 
 // File > New makes a design of `chip` from its typical specification (the
 // wizard's Finish hands over a specification the same way).
@@ -55,12 +56,11 @@ struct AnsweringPresenter : qw::HeadlessPresenter {
 struct FakeProgrammer {
     // After the run has started (which installs the real one).
     void Install() {
-        QuenwickDoc::Services().launchProgrammer = [this](const std::string& program,
-                                                          const std::vector<std::string>& arguments,
-                                                          std::string&) {
-            starts.push_back({program, arguments});
-            return true;
-        };
+        QuenwickDoc::Services().launchProgrammer =
+            [this](const std::string& program, const std::vector<std::string>& arguments, std::string&) {
+                starts.push_back({program, arguments});
+                return true;
+            };
     }
     ~FakeProgrammer() { QuenwickDoc::Services().launchProgrammer = nullptr; }
     std::vector<std::pair<std::string, std::vector<std::string>>> starts;

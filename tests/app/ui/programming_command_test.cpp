@@ -21,7 +21,8 @@ protected:
     ~ProgramCommand() override { QuenwickDoc::Services().newSpecification = nullptr; }
 
     // A run whose programming folder holds `programs`; designs of `chip`.
-    void StartWith(const fs::path& folder, const std::vector<std::string>& programs, const std::string& chip) {
+    void StartWith(const fs::path& folder, const std::vector<std::string>& programs,
+                   const std::string& chip) {
         fs::create_directories(folder);
         for (const std::string& p : programs) WriteText(folder / p, "program");
         ASSERT_TRUE(Start({"--no-splash"}));
@@ -69,7 +70,8 @@ TEST_F(ProgramCommand, SavesTheDesignFirstThenHandsTheFileToTheProgram) {
     EXPECT_EQ(programmer.starts[0].first, (programs / "ZR411Eval.exe").string());
     EXPECT_EQ(programmer.starts[0].second, std::vector<std::string>{handoffFile.string()});
     const std::string text = ReadText(handoffFile);
-    EXPECT_EQ(text.rfind("\n[File]\npath=\"" + design.string() + "\"\nVersion=1\n\n[Phy]\nChip=ZR411\n", 0), 0u)
+    EXPECT_EQ(text.rfind("\n[File]\npath=\"" + design.string() + "\"\nVersion=1\n\n[Phy]\nChip=ZR411\n", 0),
+              0u)
         << text;
 
     // Saved and unchanged: Program hands over at once, without asking.
@@ -95,9 +97,14 @@ TEST_F(ProgramCommand, WhatGoesWrongIsSaidAndStartsNothing) {
     } cases[] = {
         {"the user cancels the save", qw::MsgResult::Cancel, dir.path / "a.qor", {}, false},
         {"the user cancels the file name", qw::MsgResult::Ok, std::nullopt, {}, false},
-        {"a name without .qor", qw::MsgResult::Ok, dir.path / "upper.QOR",
-         {"Error: Filename must end in .qor, change filename with SaveAs and program again"}, true},
-        {"a hand-off file that cannot be written", qw::MsgResult::Ok, dir.path / "blocked.qor",
+        {"a name without .qor",
+         qw::MsgResult::Ok,
+         dir.path / "upper.QOR",
+         {"Error: Filename must end in .qor, change filename with SaveAs and program again"},
+         true},
+        {"a hand-off file that cannot be written",
+         qw::MsgResult::Ok,
+         dir.path / "blocked.qor",
          {"The programming settings could not be written to \"" + (dir.path / "blocked.txt").string() + "\""},
          true},
     };
