@@ -69,10 +69,8 @@ std::vector<std::string> ErrorLines(const QString& log) {
 // The parameter list's rows as a sorted list. Where the rows stand may
 // differ: a new design's external VCO moves its rows to the PLL's first row
 // after the first recalculation, an opened one attaches them after the PLL's
-// block. The PLL's header row is left out: a new design's header keeps its
-// first value text after its caption changed for an external VCO.
+// block.
 std::vector<std::string> ComparableRows(std::vector<std::string> lines) {
-    std::erase_if(lines, [](const std::string& l) { return l.rfind("PLL\t", 0) == 0; });
     std::sort(lines.begin(), lines.end());
     return lines;
 }

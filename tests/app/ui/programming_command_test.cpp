@@ -129,7 +129,13 @@ TEST_F(ProgramCommand, WhatGoesWrongIsSaidAndStartsNothing) {
     }
     EXPECT_FALSE(fs::exists(dir.path / "upper.txt"));
     EXPECT_TRUE(fs::is_directory(dir.path / "blocked.txt"));
+    // Closing a changed design asks once, for the design, not for its pages.
+    ASSERT_NE(NewDesign(), nullptr);
     presenter.answer = qw::MsgResult::No;
+    presenter.Texts();
+    ASSERT_TRUE(Run(appcmd::kFileClose));
+    QApplication::processEvents();
+    EXPECT_EQ(presenter.Texts(), std::vector<std::string>{"Save changes to Design5?"});
     Exit();
 }
 
