@@ -260,6 +260,15 @@ void QuenwickDoc::RebuildAfterLoad() {
     if (opened) SetModifiedFlag(false);
 }
 
+void QuenwickDoc::OnListViewClosing(YAParameterListLink* view) {
+    // The model objects (and the objects they show inside their blocks) hold
+    // rows of the closing list: they detach now, not when they are deleted.
+    if (view == listView && models)
+        for (ELObject* object : models->InOrder())
+            if (object && object->listView) object->AttachListView(0, nullptr);
+    CYAWorkbookDoc::OnListViewClosing(view);
+}
+
 void QuenwickDoc::RecalcAllCommand() {
     DesignSpecification& spec = designContext->Current();
     spec.changeFlags |= DesignSpecification::RecalcAll;

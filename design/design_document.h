@@ -106,6 +106,7 @@ public:
     void OnNewSheet(const std::string& name) override;
     void BuildWorksheets() override;
     void RebuildAfterLoad() override;
+    void OnListViewClosing(YAParameterListLink* view) override;
     void RecalcAllCommand() override;
     YAWorkbookSheet* CreateSheet() override;
     void OnDocMessage(std::uint32_t message, std::intptr_t wParam, const std::string& text) override;

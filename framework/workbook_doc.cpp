@@ -180,6 +180,10 @@ void CYAWorkbookDoc::RegisterListView(YAParameterListLink* view) {
     listView = view;
 }
 
+void CYAWorkbookDoc::OnListViewClosing(YAParameterListLink* view) {
+    if (listView == view) listView = nullptr;
+}
+
 void CYAWorkbookDoc::RegisterLogView(qw::LogSink* view) {
     logView = view;
     manager->logView = view;

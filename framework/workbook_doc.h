@@ -109,6 +109,9 @@ public:
     // --- Views register themselves during their initial update.
     void RegisterWorkbookView(YAWorkbookViewLink* view);
     void RegisterListView(YAParameterListLink* view);
+    // The parameter list view is going away, with the rows it owns: whatever
+    // holds rows of it lets go of them first.
+    virtual void OnListViewClosing(YAParameterListLink* view);
     void RegisterLogView(qw::LogSink* view);
     // The set-up is due and all three views are registered.
     bool IsSetUpReady() const;
