@@ -236,6 +236,10 @@ bool QuenwickDoc::OnSaveDocument(const std::filesystem::path& path) {
         qw::MessageBox(error, qw::MsgButtons::Ok, qw::MsgIcon::Error);
         return false;
     }
+    // The design now lives at this path: later saves, the hand-off file and
+    // the recent-file list use it.
+    SetPathName(path);
+    RecordSavedFile(path);
     SetModifiedFlag(false);
     return true;
 }
@@ -275,6 +279,25 @@ void QuenwickDoc::BuildWorksheets() {
     RefreshTaskSheets();
     BuildTaskView();
     UpdateSchematic();
+    FindProgrammingProgram();
+}
+
+void QuenwickDoc::RebuildAfterLoad() {
+    const bool opened = setUpDue == 1 && !GetPathName().empty() && !HasUnsavedChanges();
+    CYAWorkbookDoc::RebuildAfterLoad();
+    // Building the pages and the first full recalculation of a design just
+    // read change nothing of the user's: it opens as it was saved, so that
+    // closing it or handing it to the programming program asks nothing.
+    if (opened) SetModifiedFlag(false);
+}
+
+void QuenwickDoc::OnListViewClosing(YAParameterListLink* view) {
+    // The model objects (and the objects they show inside their blocks) hold
+    // rows of the closing list: they detach now, not when they are deleted.
+    if (view == listView && models)
+        for (ELObject* object : models->InOrder())
+            if (object && object->listView) object->AttachListView(0, nullptr);
+    CYAWorkbookDoc::OnListViewClosing(view);
 }
 
 void QuenwickDoc::RecalcAllCommand() {
@@ -521,6 +544,41 @@ bool QuenwickDoc::EditDesignProperties() {
     return true;
 }
 
+bool QuenwickDoc::HasUnsavedChanges() const {
+    if (IsModified()) return true;
+    for (const YAWorkbookSheet* sheet = sheets.head; sheet; sheet = sheet->next)
+        if (sheet->IsModified()) return true;
+    return false;
+}
+
+void QuenwickDoc::FindProgrammingProgram() {
+    handoff::FindProgrammingProgram(GetAppFolder(handoff::kProgrammingFolder), designContext->Spec().chipName,
+                                    designContext->programName, designContext->programFound);
+}
+
+void QuenwickDoc::OnProgram() {
+    QorDesignContext& context = *designContext;
+    if (!context.programFound) return;
+    // The hand-off file describes the design as saved, beside its file.
+    if (HasUnsavedChanges() || GetPathName().empty()) {
+        if (qw::MessageBox(handoff::kSaveChanges, qw::MsgButtons::OkCancel) != qw::MsgResult::Ok) return;
+        // A failed save has said why; a cancelled file name says nothing.
+        if (!DoFileSave()) return;
+    }
+    std::string error;
+    if (!handoff::RunHandoff(GetPathName().string(), context, GetAppFolder(handoff::kProgrammingFolder),
+                             Services().launchProgrammer, error))
+        qw::MessageBox(error, qw::MsgButtons::Ok, qw::MsgIcon::Error);
+}
+
+void QuenwickDoc::OnConfigureProgramming() {
+    if (!Services().configureProgramming) return;
+    const std::string before = designContext->programName;
+    if (!Services().configureProgramming(*designContext)) return;
+    // The choice is kept in the design file.
+    if (designContext->programName != before) SetModifiedFlag(true);
+}
+
 bool QuenwickDoc::HasCommand(qw::CommandId id) const {
     switch (id) {
     case kDesignProperties:
@@ -546,7 +604,7 @@ bool QuenwickDoc::OnCommand(qw::CommandId id) {
     };
     switch (id) {
     case kDesignProperties:
-        EditDesignProperties();
+        if (EditDesignProperties()) FindProgrammingProgram();
         return true;
     case kFrequencyWorksheet:
         designContext->RunFrequencyWizard();
@@ -561,8 +619,10 @@ bool QuenwickDoc::OnCommand(qw::CommandId id) {
         if (ELO_LoopFilter* filter = CurrentLoopFilter(models->loopFilters.get())) filter->OnBuild();
         return true;
     case kProgram:
+        OnProgram();
+        return true;
     case kConfigureProgramming:
-        // The programming hand-off is not part of this document yet.
+        OnConfigureProgramming();
         return true;
     case kChipWebPage: {
         const DesignSpecification& spec = designContext->Spec();
@@ -589,10 +649,10 @@ bool QuenwickDoc::OnUpdateCommand(qw::CmdUI& ui) {
         ui.SetCheck(taskMode == 1);
         return true;
     case kProgram:
-        ui.Enable(programFound && designContext->Spec().chipCode != 4040);
+        ui.Enable(designContext->programFound && designContext->Spec().chipCode != 4040);
         return true;
     case kConfigureProgramming:
-        ui.Enable(false);
+        ui.Enable(true);
         return true;
     default:
         return CYAWorkbookDoc::OnUpdateCommand(ui);

@@ -10,6 +10,7 @@
 // and keeps its task state (tests and printing from the command line).
 
 #include "design/design_context.h"
+#include "design/programming_handoff.h"
 #include "framework/workbook_doc.h"
 
 #include <cstdint>
@@ -54,6 +55,11 @@ struct DesignDocumentServices {
     std::function<bool(const std::string& path, QorDesignContext&, std::string& error)> loadDesignFile;
     // The design context's dialogs.
     DesignUi* designUi = nullptr;
+    // Starts the programming program (an argument vector, no waiting).
+    handoff::Launcher launchProgrammer;
+    // Runs Configure Programming on the design; true when it ended with OK
+    // (the design's program choice and the programming folder are then set).
+    std::function<bool(QorDesignContext&)> configureProgramming;
 };
 
 class QuenwickDoc : public CYAWorkbookDoc {
@@ -99,6 +105,8 @@ public:
     bool OnSaveDocument(const std::filesystem::path& path) override;
     void OnNewSheet(const std::string& name) override;
     void BuildWorksheets() override;
+    void RebuildAfterLoad() override;
+    void OnListViewClosing(YAParameterListLink* view) override;
     void RecalcAllCommand() override;
     YAWorkbookSheet* CreateSheet() override;
     void OnDocMessage(std::uint32_t message, std::intptr_t wParam, const std::string& text) override;
@@ -110,6 +118,17 @@ public:
     void OnTaskMode();
     // Design Properties; true when the new specification was taken over.
     bool EditDesignProperties();
+    // Program: saves the design when it has changes or no path yet (after
+    // asking), writes the hand-off file beside it and starts the programming
+    // program; failures are shown once everything has stopped.
+    void OnProgram();
+    // Configure Programming; the program is looked for again on OK.
+    void OnConfigureProgramming();
+    // Looks for the design's programming program in the programming folder;
+    // the design context keeps the one flag and the chosen name.
+    void FindProgrammingProgram();
+    // The document or one of its pages has changes that are not saved.
+    bool HasUnsavedChanges() const;
 
     // --- Task mode.
     void BuildTaskView();
@@ -143,8 +162,6 @@ public:
     std::unique_ptr<ELTemplateLibrary> taskLibrary;
     std::vector<TaskState> taskStates; // newest first
     int currentTaskState = -1;         // index into taskStates, -1 none
-    std::string programName;
-    bool programFound = false;
     bool ownsSchematic = true;
     std::unique_ptr<QorSchematic> schematic; // until the "Schematic" sheet takes it
     QorSchematic* designSchematic = nullptr; // where it lives, owned or not

@@ -107,18 +107,22 @@ std::vector<std::string> ListPrograms(const std::string& folder, const std::stri
 void FindProgrammingProgram(const std::string& folder, const std::string& chipName, std::string& programName,
                             bool& programFound) {
     programFound = false;
+    const bool usable =
+        !programName.empty() && IsBareProgramName(programName) && NameStartsWithChip(programName, chipName);
+    // A name that can never be run is not kept.
+    if (!usable) programName.clear();
     if (folder.empty()) return;
     const std::vector<std::string> listed = ListPrograms(folder, chipName);
-    if (!programName.empty() && IsBareProgramName(programName) && NameStartsWithChip(programName, chipName) &&
-        std::find(listed.begin(), listed.end(), programName) != listed.end()) {
+    if (usable && std::find(listed.begin(), listed.end(), programName) != listed.end()) {
         programFound = true;
         return;
     }
-    programName.clear();
     if (listed.size() == 1) {
         programName = listed.front();
         programFound = true;
     }
+    // Otherwise nothing is found; a usable stored choice stays with the
+    // design, so that it is found again on the machine that has the program.
 }
 
 std::string ProgramPath(const std::string& folder, const std::string& programName) {

@@ -48,10 +48,11 @@ std::string NormaliseFolder(const std::string& folder);
 std::vector<std::string> ListPrograms(const std::string& folder, const std::string& chipName);
 
 // Recomputes whether the design has a programming program. A stored name is
-// kept when it is bare, begins with the chip's name and is listed in the
-// folder; otherwise exactly one listed program is taken, else none. An empty
-// folder finds nothing and leaves the name as stored (a design opened on a
-// machine without the programs keeps its choice).
+// found when it is bare, begins with the chip's name and is listed in the
+// folder; otherwise exactly one listed program is taken, else none. When
+// nothing is found a usable stored name stays (a design opened on a machine
+// without its program keeps its choice); one that is not bare or names
+// another chip's program is dropped.
 void FindProgrammingProgram(const std::string& folder, const std::string& chipName, std::string& programName,
                             bool& programFound);
 

@@ -180,6 +180,10 @@ void CYAWorkbookDoc::RegisterListView(YAParameterListLink* view) {
     listView = view;
 }
 
+void CYAWorkbookDoc::OnListViewClosing(YAParameterListLink* view) {
+    if (listView == view) listView = nullptr;
+}
+
 void CYAWorkbookDoc::RegisterLogView(qw::LogSink* view) {
     logView = view;
     manager->logView = view;
@@ -204,6 +208,10 @@ bool CYAWorkbookDoc::SaveModified() {
 bool CYAWorkbookDoc::OnSaveDocument(const std::filesystem::path& path) {
     if (LastFileRecorder()) LastFileRecorder()(path);
     return qw::Document::OnSaveDocument(path);
+}
+
+void CYAWorkbookDoc::RecordSavedFile(const std::filesystem::path& path) {
+    if (LastFileRecorder()) LastFileRecorder()(path);
 }
 
 void CYAWorkbookDoc::SetLastFileRecorder(std::function<void(const std::filesystem::path&)> recorder) {

@@ -109,6 +109,9 @@ public:
     // --- Views register themselves during their initial update.
     void RegisterWorkbookView(YAWorkbookViewLink* view);
     void RegisterListView(YAParameterListLink* view);
+    // The parameter list view is going away, with the rows it owns: whatever
+    // holds rows of it lets go of them first.
+    virtual void OnListViewClosing(YAParameterListLink* view);
     void RegisterLogView(qw::LogSink* view);
     // The set-up is due and all three views are registered.
     bool IsSetUpReady() const;
@@ -120,6 +123,8 @@ public:
     bool OnSaveDocument(const std::filesystem::path& path) override;
     // Where a saved document's path goes (the application's last file).
     static void SetLastFileRecorder(std::function<void(const std::filesystem::path&)> recorder);
+    // Hands a saved path to the recorder; for documents that write their own file.
+    static void RecordSavedFile(const std::filesystem::path& path);
 
     // --- Commands: Auto Recalc, Manual Recalc, Recalc All.
     bool OnCommand(qw::CommandId id) override;

@@ -18,6 +18,9 @@ public:
     virtual void LinkObjects() {}
     // Passes a tree notification (code, value) to every drawing object.
     virtual void NotifyObjects(int /*code*/, int /*value*/) {}
+    // A page of a workbook is saved with its workbook, which asks once for
+    // all its pages; only a stand-alone page asks for itself.
+    bool SaveModified() override { return workbook ? true : qw::Document::SaveModified(); }
 
     // Page size in logical units of 0.1 mm (254 per inch).
     std::int32_t pageWidth = 2600;

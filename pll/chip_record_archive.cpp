@@ -213,6 +213,9 @@ void SynthChipContext::Serialize(qw::Archive& ar) {
     if (hasVCO == 1 && schema >= 8) {
         if (!integratedVCO) integratedVCO = std::make_unique<VCOContext>();
         integratedVCO->Serialize(ar);
+        // The on-chip VCO's noise model is the chip's own, never the user's;
+        // the record does not carry that mark, so it is set as it is read.
+        integratedVCO->noiseModel.userEditable = 0;
     } else {
         integratedVCO.reset();
     }

@@ -155,7 +155,8 @@ void ELO_PLL::ShowRows() {
 
 void ELO_PLL::SetHeaderText(const std::string& text) {
     header.label = text;
-    header.text = text;
+    // The row's value cell shows the text too.
+    if (!header.SelectText(text, true)) header.text = text;
     if (header.row) {
         header.row->caption = text;
         header.row->Invalidate();

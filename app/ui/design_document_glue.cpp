@@ -4,6 +4,7 @@
 #include "app/ui/nusk_app.h"
 #include "design/design_document.h"
 #include "design/design_file.h"
+#include "design/ui/configure_programming_dialog.h"
 #include "design/ui/design_window_ui.h"
 #include "design/ui/frequency_wizard_dialog.h"
 #include "design/ui/wizard.h"
@@ -64,6 +65,19 @@ void InstallDesignDocument(CNuskApp& app) {
         pending->changeFlags |= DesignSpecification::NewDesign;
         if (!QuenwickDoc::Services().runDesignWizard(*pending)) return nullptr;
         return pending;
+    };
+    // Program starts the programming program detached, with the hand-off
+    // file as its one argument; Configure Programming runs through the
+    // application's dialog runner and keeps a new folder in the settings.
+    s.launchProgrammer = StartProgramDetached;
+    s.configureProgramming = [&app](QorDesignContext& context) {
+        return RunConfigureProgramming(
+            context, app.mainFrame.get(),
+            [&app](ConfigureProgrammingDialog& dialog) {
+                const int result = app.execDialog ? app.execDialog(dialog) : dialog.exec();
+                return result == QDialog::Accepted;
+            },
+            [&app](const std::string& folder) { app.SetProgrammerFolder(folder); });
     };
     s.saveDesignFile = SaveDesignFile;
     s.loadDesignFile = LoadDesignFile;

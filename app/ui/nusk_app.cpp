@@ -382,9 +382,11 @@ bool CNuskApp::PrintDocumentDirect(CChildFrame* frame, const std::string& printe
         page->render(&painter);
         painter.end();
     }
+    // Printing from the command line shows no window and ends: where the
+    // file went is said on the command line, not in a box that would wait.
     if (!pdfPath.empty())
-        qw::MessageBox("No printer is set up: the design was printed to " + pdfPath, qw::MsgButtons::Ok,
-                       qw::MsgIcon::Information);
+        std::fprintf(stderr, "quenwick: No printer is set up: the design was printed to %s\n",
+                     pdfPath.c_str());
     return true;
 }
 

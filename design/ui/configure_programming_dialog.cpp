@@ -25,6 +25,7 @@ QString ToQt(const std::string& s) {
 ConfigureProgrammingDialog::ConfigureProgrammingDialog(const std::string& folder, const std::string& chipName,
                                                        const std::string& chosenProgram, QWidget* parent)
     : QDialog(parent), folder_(folder), chipName_(chipName), chosen_(chosenProgram) {
+    setObjectName("ConfigureProgrammingDialog");
     setWindowTitle("Configure Programming Software Link");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Programming software location, typically:\n"
@@ -117,14 +118,19 @@ bool StartProgramDetached(const std::string& program, const std::vector<std::str
 }
 
 bool RunConfigureProgramming(QorDesignContext& context, QWidget* parent,
-                             const std::function<bool(ConfigureProgrammingDialog&)>& configure) {
+                             const std::function<bool(ConfigureProgrammingDialog&)>& configure,
+                             const std::function<void(const std::string& folder)>& storeFolder) {
     const std::string folder = GetAppFolder(handoff::kProgrammingFolder);
     ConfigureProgrammingDialog dialog(folder, context.Spec().chipName,
                                       context.programFound ? context.programName : std::string(), parent);
     const bool ok = configure ? configure(dialog) : dialog.exec() == QDialog::Accepted;
     if (!ok) return false;
-    if (dialog.Folder() != folder)
-        SetAppFolder(handoff::kProgrammingFolder, handoff::NormaliseFolder(dialog.Folder()));
+    if (dialog.Folder() != folder) {
+        if (storeFolder)
+            storeFolder(dialog.Folder());
+        else
+            SetAppFolder(handoff::kProgrammingFolder, handoff::NormaliseFolder(dialog.Folder()));
+    }
     context.programName = dialog.ChosenProgram();
     handoff::FindProgrammingProgram(GetAppFolder(handoff::kProgrammingFolder), context.Spec().chipName,
                                     context.programName, context.programFound);

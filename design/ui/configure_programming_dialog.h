@@ -61,7 +61,10 @@ class QorDesignContext;
 
 // The Configure Programming command: runs the dialog on the programming
 // folder and the design's chip; on OK stores a changed folder, takes the
-// chosen program and looks for it again. `configure`, when set, stands in for
-// running the dialog (tests); it returns true for OK.
+// chosen program and looks for it again. `configure`, when set, runs the
+// dialog instead of exec() (the application's dialog runner, tests); it
+// returns true for OK. `storeFolder`, when set, keeps a changed folder (the
+// application's settings, which publish it); otherwise it is only published.
 bool RunConfigureProgramming(QorDesignContext& context, QWidget* parent,
-                             const std::function<bool(ConfigureProgrammingDialog&)>& configure = {});
+                             const std::function<bool(ConfigureProgrammingDialog&)>& configure = {},
+                             const std::function<void(const std::string& folder)>& storeFolder = {});

@@ -104,6 +104,9 @@ CEdListView::~CEdListView() {
     // Editors and tips are children; the rows they refer to go with the model.
     CloseEditorNow();
     model_.host = nullptr;
+    // The document outlives its views: its objects drop their rows of this
+    // list while the list still exists.
+    if (auto* doc = dynamic_cast<CYAWorkbookDoc*>(GetDocument())) doc->OnListViewClosing(this);
 }
 
 QFont CEdListView::ListFont() const {

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTextBrowser>
@@ -125,9 +126,24 @@ bool HelpWindow::ShowTopic(int contextId) {
 }
 
 MsgResult QtPresenter::ShowMessage(const MessageRequest& request) {
-    MessageDialog box(request, QApplication::activeWindow());
-    box.exec();
-    return box.Result();
+    // The box belongs to the active window, which may be destroyed while the
+    // box waits (a splash window that times out): the box then goes with it
+    // and counts as answered with its safest button.
+    QPointer<MessageDialog> box = new MessageDialog(request, QApplication::activeWindow());
+    box->exec();
+    if (!box) {
+        switch (request.buttons) {
+        case MsgButtons::Ok:
+            return MsgResult::Ok;
+        case MsgButtons::YesNo:
+            return MsgResult::No;
+        default:
+            return MsgResult::Cancel;
+        }
+    }
+    const MsgResult result = box->Result();
+    delete box;
+    return result;
 }
 
 void QtPresenter::BeginWaitCursor() {

@@ -393,8 +393,13 @@ TEST_F(HandoffTest, TheProgrammingProgramIsOneTheFolderLists) {
         {"a stored path leaving the folder is not used", f, "ZR415", "../ZR415Outside", false, ""},
         {"a stored absolute path is not used", f, "ZR415", (dir / "ZR415Outside").string(), false, ""},
         {"no match", f, "ZR413", "", false, ""},
+        {"no match keeps the stored name", f, "ZR413", "ZR413Old", false, "ZR413Old"},
+        {"two matches without the stored one keep it", f, "ZR412", "ZR412Old", false, "ZR412Old"},
         {"no folder keeps the stored name", "", "ZR412", "ZR412Lab", false, "ZR412Lab"},
         {"a missing folder finds nothing", (dir / "none/").string(), "ZR411", "", false, ""},
+        {"a missing folder keeps the stored name", (dir / "none/").string(), "ZR411", "ZR411Eval", false,
+         "ZR411Eval"},
+        {"no folder drops a name that cannot be run", "", "ZR415", "../ZR415Outside", false, ""},
     };
     for (const Case& c : cases) {
         std::string name = c.stored;

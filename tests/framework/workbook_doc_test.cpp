@@ -257,6 +257,9 @@ TEST(WorkbookDoc, ModifiedWorksheetsMakeTheWorkbookAskAndClearingClearsThem) {
     EXPECT_TRUE(doc.SaveModified());
     ASSERT_EQ(p.messages.size(), 1u);
     EXPECT_EQ(p.messages[0].text, "Save changes to Design1?");
+    // The page itself does not ask again when its frame closes.
+    EXPECT_TRUE(sheet->SaveModified());
+    EXPECT_EQ(p.messages.size(), 1u);
 
     doc.SetModifiedFlag(false);
     EXPECT_FALSE(sheet->IsModified());

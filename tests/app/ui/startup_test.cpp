@@ -252,8 +252,8 @@ TEST_F(AppRun, PrintingFromTheCommandLinePrintsAndEnds) {
     EXPECT_TRUE(fs::exists(dir.path / "p.pdf"));
     EXPECT_GT(fs::file_size(dir.path / "p.pdf"), 500u);
     EXPECT_EQ(ReadText(dir.path / "p.pdf").substr(0, 5), "%PDF-");
-    EXPECT_EQ(Messages(), std::vector<std::string>{"No printer is set up: the design was printed to " +
-                                                   (dir.path / "p.pdf").string()});
+    // Where the file went is said on the command line: no box waits for the user.
+    EXPECT_EQ(Messages(), std::vector<std::string>());
     Exit();
 
     qw::GetHeadlessPresenter().messages.clear();

@@ -536,7 +536,7 @@ TEST(DesignDocument, TheDesignCommands) {
     const int code = doc.Context().Current().chipCode;
     for (const auto& c : program_cases) {
         doc.Context().Current().chipCode = c.chipCode;
-        doc.programFound = c.found;
+        doc.Context().programFound = c.found;
         qw::CmdUI item(QuenwickDoc::kProgram);
         doc.OnUpdateCommand(item);
         EXPECT_EQ(item.enabled, c.enabled) << c.chipCode << " " << c.found;

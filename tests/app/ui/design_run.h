@@ -1,0 +1,73 @@
+#pragma once
+// Real designs in application runs: the chip's typical specification as the
+// new-design wizard's Finish hands it over, a message presenter that answers
+// the file-name question, and a fake programming program.
+
+#include "app_fixture.h"
+
+#include "app/app_profile.h"
+#include "design/design_document.h"
+#include "pll/chip_record.h"
+#include "pll/chip_source.h"
+
+#include <optional>
+#include <utility>
+
+namespace apptest {
+
+// The 13 chips of the program.
+inline const char* const kDesignChips[] = {"ZR401",   "ZR402", "ZR403",   "ZR404",   "ZR411",
+                                           "ZR411_1", "ZR412", "ZR412-N", "ZR412-V", "ZR413",
+                                           "ZR414",   "ZR415", "ZR421"};
+
+// File > New makes a design of `chip` from its typical specification (the
+// wizard's Finish hands over a specification the same way).
+inline void NewDesignsOf(const std::string& chip) {
+    QuenwickDoc::Services().newSpecification = [chip] {
+        auto record = std::make_unique<SynthChipContext>();
+        std::string error;
+        EXPECT_TRUE(LoadChipSource(qwtest::SourceDir() / "data" / "chips" / (chip + ".chip"), *record, error))
+            << error;
+        return TypicalSpecification(chip, std::move(record));
+    };
+}
+
+// Records the message boxes and answers them and the save-file question as
+// the test says.
+struct AnsweringPresenter : qw::HeadlessPresenter {
+    AnsweringPresenter() { qw::SetUiPresenter(this); }
+    ~AnsweringPresenter() override { qw::SetUiPresenter(nullptr); }
+    std::optional<std::filesystem::path> AskSavePath(const std::string&,
+                                                     const std::filesystem::path&) override {
+        ++savePathQuestions;
+        return savePath;
+    }
+    std::vector<std::string> Texts() {
+        std::vector<std::string> texts;
+        for (const auto& m : messages) texts.push_back(m.text);
+        messages.clear();
+        return texts;
+    }
+    std::optional<std::filesystem::path> savePath;
+    int savePathQuestions = 0;
+};
+
+// The programming program's starts, recorded instead of run.
+struct FakeProgrammer {
+    // After the run has started (which installs the real one).
+    void Install() {
+        QuenwickDoc::Services().launchProgrammer =
+            [this](const std::string& program, const std::vector<std::string>& arguments, std::string&) {
+                starts.push_back({program, arguments});
+                return true;
+            };
+    }
+    ~FakeProgrammer() { QuenwickDoc::Services().launchProgrammer = nullptr; }
+    std::vector<std::pair<std::string, std::vector<std::string>>> starts;
+};
+
+inline QuenwickDoc* DesignOf(CChildFrame* frame) {
+    return frame ? dynamic_cast<QuenwickDoc*>(frame->GetActiveDocument()) : nullptr;
+}
+
+} // namespace apptest
