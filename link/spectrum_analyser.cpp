@@ -9,6 +9,7 @@
 #include "pll/design_spec.h"
 
 #include <cmath>
+#include <filesystem>
 
 const RBW ELOSpectrumAnalyser::kRbwTable[kRbwRows] = {
     {3, 100.0, "100Hz", 0},     {4, 300.0, "300Hz", 0},           {5, 1000.0, "1kHz", 0},
@@ -70,8 +71,13 @@ void ELOSpectrumAnalyser::Init(Services) {
     if (auto* doc = dynamic_cast<CYAWorkbookDoc*>(ELObject::document))
         registrationIndex = doc->RegisterObject(this);
 
-    measurementLibrary.Open("SpecAnMeas.ldr");
-    maskLibrary.Open("SpecAnMask.ldr");
+    auto library = [this](const char* name) {
+        return services_.libraryFolder.empty()
+                   ? std::string(name)
+                   : (std::filesystem::path(services_.libraryFolder) / name).string();
+    };
+    measurementLibrary.Open(library("SpecAnMeas.ldr"));
+    maskLibrary.Open(library("SpecAnMask.ldr"));
     preset.BindTemplate(nullptr);
     mask.BindTemplate(nullptr);
 
@@ -558,6 +564,15 @@ void ELOSpectrumAnalyser::Serialize(qw::Archive& ar) {
         lowerChannel.Serialize(ar);
     }
     resolutionBandwidth = version >= 2 ? rbw : rbwVersion1.value;
+    // The settings size the record, the frame count and the plan: a value
+    // that is not a number (or a bandwidth of none) could only come from a
+    // damaged file.
+    if (!std::isfinite(resolutionBandwidth) || resolutionBandwidth <= 0.0)
+        ar.Malformed("spectrum analyser resolution bandwidth");
+    for (const ELDouble* p :
+         {&distance, &span, &numTraces, &relLevel, &signalLevel, &containing, &channelSpacing, &channelWidth,
+          &deltaF, &deadTime, &upperChannel, &lowerChannel})
+        if (!std::isfinite(p->value)) ar.Malformed("spectrum analyser parameter \"" + p->name + "\"");
 
     // After loading only: the stored choices are applied again, the mask
     // name as it was saved.

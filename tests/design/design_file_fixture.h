@@ -126,7 +126,9 @@ MakeSpec(const ChipBand& c, const std::filesystem::path& sourceDir, std::string&
 struct DesignRig {
     explicit DesignRig(const std::filesystem::path& stageDir)
         : context(&doc.owner, (stageDir / "res" / "auxData.ldr").string()) {
-        models = CreateDesignModels(&doc.owner, context, nullptr);
+        DesignModelServices services;
+        services.libraryFolder = (stageDir / "res").string();
+        models = CreateDesignModels(&doc.owner, context, nullptr, nullptr, services);
         context.LinkModelObjects();
     }
     ~DesignRig() { models.reset(); }
