@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
         }
         auto write = [&](const std::string& name) {
             std::ofstream(corpus / name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+                .write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
             ++written;
         };
         write(std::string(chip) + ".qor");

@@ -129,6 +129,9 @@ struct DesignRig {
         DesignModelServices services;
         services.libraryFolder = (stageDir / "res").string();
         models = CreateDesignModels(&doc.owner, context, nullptr, nullptr, services);
+        // The readings between the objects, as the document fills them: without
+        // them the loop analysis has no loop and Recalc All stops at its check.
+        WireDesignModels(*models, context, {});
         context.LinkModelObjects();
     }
     ~DesignRig() { models.reset(); }
