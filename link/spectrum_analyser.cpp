@@ -366,7 +366,8 @@ bool ELOSpectrumAnalyser::ApplyPreset() {
         if (locked) p.SetEditable(false);
         return true;
     };
-    if (presetTest.text == kNone || presetTest.text.empty()) {
+    // "none": every field the presets set is the user's again.
+    auto release = [this] {
         for (ELVariable* p : std::initializer_list<ELVariable*>{
                  &configuration, &distance, &rbwChoice, &span, &detector, &numTraces, &measurement, &relLevel,
                  &signalLevel, &containing, &channelSpacing, &channelWidth, &displayMask})
@@ -380,13 +381,17 @@ bool ELOSpectrumAnalyser::ApplyPreset() {
         presetFlags = 0;
         presetType = 0;
         presetNickname.clear();
+    };
+    if (presetTest.text == kNone || presetTest.text.empty()) {
+        release();
         return true;
     }
     if (measurementLibrary.fileName.empty() || !measurementLibrary.LoadModel(&preset, presetTest.text)) {
+        // Back to "none" as a whole: the fields a preset locked (a design
+        // saved with it) must not stay locked under "none".
         Say("The preset test \"" + presetTest.text + "\" could not be loaded");
         presetTest.SelectText(kNone, 1);
-        presetFlags = 0;
-        presetType = 0;
+        release();
         return false;
     }
     std::string nickname;

@@ -270,4 +270,37 @@ TEST(AnalyserRecord, ARecordWithoutANumberOrBandwidthIsRefused) {
     EXPECT_NO_THROW(e.A().Serialize(in));
 }
 
+// A design saved with a preset test that the library no longer holds opens
+// with "none" and the fields that preset had locked free again, as choosing
+// "none" would leave them; opened and saved again it keeps its bytes.
+TEST(AnalyserRecord, AMissingPresetOpensAsNoneWithItsFieldsReleased) {
+    AnalyserDesign d;
+    ELOSpectrumAnalyser& a = d.A();
+    a.presetTest.SelectText("Occupied bandwidth", 1);
+    ASSERT_TRUE(a.ApplyPreset());
+    ASSERT_FALSE(a.measurement.flags & ELModel::Editable);
+    a.presetTest.text = "Occupied bandwidth of an older library"; // the name the file holds
+    qw::Archive out;
+    a.Serialize(out);
+
+    AnalyserDesign e;
+    qw::Archive in(out.Bytes());
+    e.A().Serialize(in);
+    EXPECT_EQ(e.A().presetTest.text, "none");
+    EXPECT_TRUE(e.A().measurement.flags & ELModel::Editable);
+    EXPECT_TRUE(e.A().span.flags & ELDouble::Editable);
+    EXPECT_EQ(e.A().presetType, 0);
+    e.A().ShowQueuedMessages(nullptr);
+    ASSERT_EQ(e.A().messageLog.size(), 1u);
+    EXPECT_NE(e.A().messageLog[0].find("could not be loaded"), std::string::npos);
+
+    qw::Archive saved, again;
+    e.A().Serialize(saved);
+    AnalyserDesign f;
+    qw::Archive reread(saved.Bytes());
+    f.A().Serialize(reread);
+    f.A().Serialize(again);
+    EXPECT_TRUE(again.Bytes() == saved.Bytes());
+}
+
 } // namespace
