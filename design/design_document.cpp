@@ -107,9 +107,7 @@ QuenwickDoc::QuenwickDoc(std::string resFolder)
     if (std::filesystem::exists(ResPath("Task.ldr"))) taskLibrary->Open(LibraryPath("Task.ldr"));
     designContext = std::make_unique<QorDesignContext>(this, LibraryPath("auxData.ldr"));
     designContext->SetUi(Services().designUi);
-    DesignModelServices modelServices;
-    modelServices.libraryFolder = libraryFolder_;
-    models = CreateDesignModels(this, *designContext, this, nullptr, modelServices);
+    models = CreateDesignModels(this, *designContext, this, nullptr, DesignModelServices{libraryFolder_});
     WireDesignModels(*models, *designContext, {});
     schematic = std::make_unique<QorSchematic>(this);
     designSchematic = schematic.get();
