@@ -304,7 +304,9 @@ TEST(DesignDocument, ReviewPicturesOfATransmitterAndATransceiver) {
         EXPECT_EQ(a.measuredValid, 1) << a.measuredHint;
         const std::vector<std::string> lines = TextLines(*a.textResults);
         ASSERT_FALSE(lines.empty());
-        if (design.preset) EXPECT_EQ(lines[0], design.preset);
+        if (design.preset) {
+            EXPECT_EQ(lines[0], design.preset);
+        }
         for (const std::string& name : StandardWorksheetNames()) {
             std::string file = std::string(chip) + "_" + name + ".png";
             std::replace(file.begin(), file.end(), ' ', '_');
