@@ -76,6 +76,10 @@ std::unique_ptr<DesignModels> CreateDesignModels(YAWorkbookDocObject* document, 
 // objects: the frequency-domain analysis reads the current loop filter, the
 // channel frequency and FRAC word, the PLL's leakage and noise figure of
 // merit, the VCO's and the crystal's noise; the report the channel frequency
-// and `exportSettings` (the parameter list's text; may be empty).
+// and `exportSettings` (the parameter list's text; may be empty). The
+// spectrum analyser needs nothing filled: it takes the loop's modulation
+// response and phase noise from the frequency-domain analysis, the carrier
+// from the transmitter and the channel frequency through the context's
+// registry of objects, at its own recalculation.
 void WireDesignModels(DesignModels& models, QorDesignContext& context,
                       std::function<void(std::vector<std::string>&)> exportSettings);
