@@ -625,7 +625,10 @@ TEST(DesignDocument, TheAnalyserAveragesInTheBackgroundAndItsProgressReachesTheW
         d.doc.HandleViewMessage(m);
     }
     EXPECT_TRUE(refreshed);
-    EXPECT_EQ(a.worker.tracesRequested, 64);
+    {
+        std::lock_guard<std::mutex> guard(a.worker.lock);
+        EXPECT_EQ(a.worker.tracesRequested, 64);
+    }
     EXPECT_TRUE(a.spectrumResult->HasData());
 
     // Closing while the worker averages a long run stops and joins it.
