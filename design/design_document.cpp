@@ -14,6 +14,7 @@
 #include "link/power_consumption.h"
 #include "link/radio_link.h"
 #include "link/receiver.h"
+#include "link/spectrum_analyser.h"
 #include "link/sync_word.h"
 #include "link/transmitter.h"
 #include "link/wizard_data.h"
@@ -106,7 +107,7 @@ QuenwickDoc::QuenwickDoc(std::string resFolder)
     if (std::filesystem::exists(ResPath("Task.ldr"))) taskLibrary->Open(LibraryPath("Task.ldr"));
     designContext = std::make_unique<QorDesignContext>(this, LibraryPath("auxData.ldr"));
     designContext->SetUi(Services().designUi);
-    models = CreateDesignModels(this, *designContext, this);
+    models = CreateDesignModels(this, *designContext, this, nullptr, DesignModelServices{libraryFolder_});
     WireDesignModels(*models, *designContext, {});
     schematic = std::make_unique<QorSchematic>(this);
     designSchematic = schematic.get();
@@ -345,7 +346,8 @@ void QuenwickDoc::BuildParameterGroups() {
          std::initializer_list<ELObject*>{m.loopFilters.get(), m.lockDetect.get(), m.outputMatching.get(),
                                           m.transmitter.get(), m.receiver.get()})
         if (o) o->AttachListView(groupRowIds[0], list);
-    group(1, "Single Frequency Simulations", {m.frequency.get(), m.freqDomain.get()});
+    group(1, "Single Frequency Simulations",
+          {m.frequency.get(), m.spectrumAnalyser.get(), m.freqDomain.get()});
     group(2, "Transient Simulation", {m.timeDomain.get()});
     group(3, "Worksheets", {m.packetFormat.get(), m.sync.get(), m.powerCons.get(), m.radioLink.get()});
 }

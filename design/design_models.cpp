@@ -5,6 +5,7 @@
 #include "link/power_consumption.h"
 #include "link/radio_link.h"
 #include "link/receiver.h"
+#include "link/spectrum_analyser.h"
 #include "link/sync_word.h"
 #include "link/transmitter.h"
 #include "link/wizard_data.h"
@@ -23,12 +24,16 @@
 
 DesignModels::DesignModels() = default;
 
-// The report goes first: it reads the analyses while they still exist. The
-// rest go in the reverse of their making, so that an object that reads
-// another at its end still finds it.
+// The analyser's averaging thread stops before anything goes (it leaves
+// after the frame in hand; one never started costs nothing). The report goes
+// next: it reads the analyses while they still exist. The rest go in the
+// reverse of their making, so that an object that reads another at its end
+// still finds it.
 DesignModels::~DesignModels() {
+    if (spectrumAnalyser) spectrumAnalyser->worker.Stop();
     report.reset();
     frequency.reset();
+    spectrumAnalyser.reset();
     timeDomain.reset();
     freqDomain.reset();
     powerCons.reset();
@@ -48,16 +53,17 @@ DesignModels::~DesignModels() {
 
 std::vector<ELObject*> DesignModels::InOrder() const {
     std::vector<ELObject*> all = {
-        wizData.get(),     radioLink.get(),  crystal.get(),      pll.get(),
-        loopFilters.get(), lockDetect.get(), vco.get(),          outputMatching.get(),
-        transmitter.get(), receiver.get(),   packetFormat.get(), sync.get(),
-        powerCons.get(),   freqDomain.get(), timeDomain.get(),   frequency.get()};
+        wizData.get(),          radioLink.get(), crystal.get(),        pll.get(),         loopFilters.get(),
+        lockDetect.get(),       vco.get(),       outputMatching.get(), transmitter.get(), receiver.get(),
+        packetFormat.get(),     sync.get(),      powerCons.get(),      freqDomain.get(),  timeDomain.get(),
+        spectrumAnalyser.get(), frequency.get()};
     std::erase(all, nullptr);
     return all;
 }
 
 std::unique_ptr<DesignModels> CreateDesignModels(YAWorkbookDocObject* document, QorDesignContext& context,
-                                                 YASymbol* tree, ELObjTemplateManager* templates) {
+                                                 YASymbol* tree, ELObjTemplateManager* templates,
+                                                 const DesignModelServices& services) {
     auto m = std::make_unique<DesignModels>();
     // The order in which the recalculation meets the objects: the inputs of
     // the design, the synthesiser, the radio, the worksheets' objects, the
@@ -77,7 +83,10 @@ std::unique_ptr<DesignModels> CreateDesignModels(YAWorkbookDocObject* document, 
     m->powerCons = std::make_unique<ELOPowerCons>(document, context);
     m->freqDomain = std::make_unique<ELOFreqDomain>(document, context);
     m->timeDomain = std::make_unique<ELOTimeDomain>(document, context);
-    // The spectrum analyser takes its place here when it is part of the program.
+    ELOSpectrumAnalyser::Services analyser;
+    analyser.libraryFolder = services.libraryFolder;
+    analyser.threaded = services.analyserThreaded;
+    m->spectrumAnalyser = std::make_unique<ELOSpectrumAnalyser>(document, context, std::move(analyser));
     m->frequency = std::make_unique<ELOFrequency>(document, context);
     m->report = std::make_unique<PLLReport>(document, context);
     for (ELObject* o : m->InOrder()) {

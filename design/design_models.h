@@ -10,6 +10,7 @@
 #include "design/design_context.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class ELObjTemplateManager;
@@ -21,6 +22,7 @@ class ELOReceiver;
 class ELOPacketFormat;
 class ELOSync;
 class ELOPowerCons;
+class ELOSpectrumAnalyser;
 class YASymbol;
 
 struct DesignModels {
@@ -44,6 +46,7 @@ struct DesignModels {
     std::unique_ptr<ELOPowerCons> powerCons;
     std::unique_ptr<ELOFreqDomain> freqDomain;
     std::unique_ptr<ELOTimeDomain> timeDomain;
+    std::unique_ptr<ELOSpectrumAnalyser> spectrumAnalyser;
     std::unique_ptr<ELOFrequency> frequency;
     // Made and registered, but neither a child of the tree nor bound.
     std::unique_ptr<PLLReport> report;
@@ -52,16 +55,31 @@ struct DesignModels {
     std::vector<ELObject*> InOrder() const;
 };
 
+// What the objects take from the program beyond the design context.
+struct DesignModelServices {
+    // The folder of the scrambled libraries (the analyser's presets and
+    // masks), named in full; empty: the application's res folder.
+    std::string libraryFolder;
+    // False: the analyser starts no averaging thread and adds only the frame
+    // of its recalculation (tools that never show the spectrum).
+    bool analyserThreaded = true;
+};
+
 // Makes the model objects of a design for `context` (whose document part is
 // `document`), in creation order. Each is bound to its template from
 // `templates` (null: the application's) and, with `tree`, becomes a child of it.
 std::unique_ptr<DesignModels> CreateDesignModels(YAWorkbookDocObject* document, QorDesignContext& context,
-                                                 YASymbol* tree, ELObjTemplateManager* templates = nullptr);
+                                                 YASymbol* tree, ELObjTemplateManager* templates = nullptr,
+                                                 const DesignModelServices& services = {});
 
 // Fills the readings that the analyses and the report take from the other
 // objects: the frequency-domain analysis reads the current loop filter, the
 // channel frequency and FRAC word, the PLL's leakage and noise figure of
 // merit, the VCO's and the crystal's noise; the report the channel frequency
-// and `exportSettings` (the parameter list's text; may be empty).
+// and `exportSettings` (the parameter list's text; may be empty). The
+// spectrum analyser needs nothing filled: it takes the loop's modulation
+// response and phase noise from the frequency-domain analysis, the carrier
+// from the transmitter and the channel frequency through the context's
+// registry of objects, at its own recalculation.
 void WireDesignModels(DesignModels& models, QorDesignContext& context,
                       std::function<void(std::vector<std::string>&)> exportSettings);

@@ -141,6 +141,7 @@ void CYAWorkbookDoc::UnregisterObject(YAWorkbookDocObject* object) {
 }
 
 int CYAWorkbookDoc::PostToView(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) {
+    std::lock_guard<std::mutex> guard(viewPostLock_);
     if (!workbookView) return 0;
     return workbookView->PostToWindow(qw::PostedMessage(message, wParam, lParam)) ? 1 : 0;
 }
@@ -173,6 +174,7 @@ bool CYAWorkbookDoc::HandleViewMessage(const qw::PostedMessage& m) {
 }
 
 void CYAWorkbookDoc::RegisterWorkbookView(YAWorkbookViewLink* view) {
+    std::lock_guard<std::mutex> guard(viewPostLock_);
     workbookView = view;
 }
 

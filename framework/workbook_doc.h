@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,8 @@ public:
     void UnregisterObject(YAWorkbookDocObject* object);
 
     // --- The view's queue.
+    // Safe from any thread (a registered object's worker posts its events
+    // here): the view cannot go between the look-up and the post.
     int PostToView(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) override;
     // Asks for a Recalc All after the current message (at once without a view).
     void RequestRecalcAll();
@@ -156,6 +159,8 @@ public:
     const qw::StringTable* stringTable = nullptr;
 
 private:
+    // Held while a post reads `workbookView` and while a view registers.
+    std::mutex viewPostLock_;
     std::vector<std::unique_ptr<YARichEditDoc>> pages_;
     std::unique_ptr<qw::RecalcUi> recalcUi_;
 };

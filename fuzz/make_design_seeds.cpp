@@ -4,6 +4,7 @@
 //   make_design_seeds <source folder> <stage folder> <corpus folder>
 
 #include "design/design_file_fixture.h"
+#include "link/spectrum_analyser.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -27,9 +28,20 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", chip, error.c_str());
             continue;
         }
-        std::ofstream(corpus / (std::string(chip) + ".qor"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ++written;
+        auto write = [&](const std::string& name) {
+            std::ofstream(corpus / name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
+            ++written;
+        };
+        write(std::string(chip) + ".qor");
+        // The analyser with a preset test and its mask applied: the record
+        // whose loading applies them again.
+        ELOSpectrumAnalyser* analyser = rig.models->spectrumAnalyser.get();
+        if (analyser && analyser->presetTest.SelectText("Adjacent channel power 25 kHz", 1)) {
+            analyser->ApplyPreset();
+            if (SaveDesignBytes(rig.context, bytes, error)) write(std::string(chip) + "_preset.qor");
+        }
     }
     std::printf("%d design seeds\n", written);
     return written > 0 ? 0 : 1;

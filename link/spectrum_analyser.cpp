@@ -9,6 +9,7 @@
 #include "pll/design_spec.h"
 
 #include <cmath>
+#include <filesystem>
 
 const RBW ELOSpectrumAnalyser::kRbwTable[kRbwRows] = {
     {3, 100.0, "100Hz", 0},     {4, 300.0, "300Hz", 0},           {5, 1000.0, "1kHz", 0},
@@ -70,8 +71,13 @@ void ELOSpectrumAnalyser::Init(Services) {
     if (auto* doc = dynamic_cast<CYAWorkbookDoc*>(ELObject::document))
         registrationIndex = doc->RegisterObject(this);
 
-    measurementLibrary.Open("SpecAnMeas.ldr");
-    maskLibrary.Open("SpecAnMask.ldr");
+    auto library = [this](const char* name) {
+        return services_.libraryFolder.empty()
+                   ? std::string(name)
+                   : (std::filesystem::path(services_.libraryFolder) / name).string();
+    };
+    measurementLibrary.Open(library("SpecAnMeas.ldr"));
+    maskLibrary.Open(library("SpecAnMask.ldr"));
     preset.BindTemplate(nullptr);
     mask.BindTemplate(nullptr);
 
@@ -360,7 +366,8 @@ bool ELOSpectrumAnalyser::ApplyPreset() {
         if (locked) p.SetEditable(false);
         return true;
     };
-    if (presetTest.text == kNone || presetTest.text.empty()) {
+    // "none": every field the presets set is the user's again.
+    auto release = [this] {
         for (ELVariable* p : std::initializer_list<ELVariable*>{
                  &configuration, &distance, &rbwChoice, &span, &detector, &numTraces, &measurement, &relLevel,
                  &signalLevel, &containing, &channelSpacing, &channelWidth, &displayMask})
@@ -374,13 +381,17 @@ bool ELOSpectrumAnalyser::ApplyPreset() {
         presetFlags = 0;
         presetType = 0;
         presetNickname.clear();
+    };
+    if (presetTest.text == kNone || presetTest.text.empty()) {
+        release();
         return true;
     }
     if (measurementLibrary.fileName.empty() || !measurementLibrary.LoadModel(&preset, presetTest.text)) {
+        // Back to "none" as a whole: the fields a preset locked (a design
+        // saved with it) must not stay locked under "none".
         Say("The preset test \"" + presetTest.text + "\" could not be loaded");
         presetTest.SelectText(kNone, 1);
-        presetFlags = 0;
-        presetType = 0;
+        release();
         return false;
     }
     std::string nickname;
@@ -558,6 +569,15 @@ void ELOSpectrumAnalyser::Serialize(qw::Archive& ar) {
         lowerChannel.Serialize(ar);
     }
     resolutionBandwidth = version >= 2 ? rbw : rbwVersion1.value;
+    // The settings size the record, the frame count and the plan: a value
+    // that is not a number (or a bandwidth of none) could only come from a
+    // damaged file.
+    if (!std::isfinite(resolutionBandwidth) || resolutionBandwidth <= 0.0)
+        ar.Malformed("spectrum analyser resolution bandwidth");
+    for (const ELDouble* p :
+         {&distance, &span, &numTraces, &relLevel, &signalLevel, &containing, &channelSpacing, &channelWidth,
+          &deltaF, &deadTime, &upperChannel, &lowerChannel})
+        if (!std::isfinite(p->value)) ar.Malformed("spectrum analyser parameter \"" + p->name + "\"");
 
     // After loading only: the stored choices are applied again, the mask
     // name as it was saved.

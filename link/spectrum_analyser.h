@@ -108,6 +108,9 @@ public:
         // False: no thread is started; the caller adds frames with
         // worker.RunFrames (tests, the bench).
         bool threaded = true;
+        // The folder of the preset and mask libraries, named in full;
+        // empty: the application's res folder.
+        std::string libraryFolder;
     };
 
     ELOSpectrumAnalyser(YAWorkbookDocObject* document, LinkDesignContext& context);

@@ -126,7 +126,12 @@ MakeSpec(const ChipBand& c, const std::filesystem::path& sourceDir, std::string&
 struct DesignRig {
     explicit DesignRig(const std::filesystem::path& stageDir)
         : context(&doc.owner, (stageDir / "res" / "auxData.ldr").string()) {
-        models = CreateDesignModels(&doc.owner, context, nullptr);
+        DesignModelServices services;
+        services.libraryFolder = (stageDir / "res").string();
+        models = CreateDesignModels(&doc.owner, context, nullptr, nullptr, services);
+        // The readings between the objects, as the document fills them: without
+        // them the loop analysis has no loop and Recalc All stops at its check.
+        WireDesignModels(*models, context, {});
         context.LinkModelObjects();
     }
     ~DesignRig() { models.reset(); }

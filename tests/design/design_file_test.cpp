@@ -198,9 +198,22 @@ TEST_F(DesignFileTest, TheDocumentsOwnRecordsHaveTheirFixedLayout) {
     ASSERT_GE(file.size(), expected.bytes.size());
     EXPECT_TRUE(Bytes(file.begin(), file.begin() + static_cast<long>(expected.bytes.size())) ==
                 expected.bytes);
-    // The model records follow; the report is not among them, so the file
-    // ends with the last stored object's record.
-    EXPECT_GT(file.size(), expected.bytes.size());
+    // The model records follow, each as its object writes it, in the order
+    // the design keeps its objects (the analyser's between the channel
+    // frequency's and the loop analysis's); the report is not among them, so
+    // the file ends with the transient analysis's record.
+    using M = DesignContext::Model;
+    for (M kind : {M::WizData, M::RadioLink, M::CrystalOsc, M::PLL, M::LoopFilterManager, M::LockDetect,
+                   M::VCO, M::OutputMatching, M::Transmitter, M::Receiver, M::PacketFormat, M::Sync,
+                   M::PowerCons, M::Frequency, M::SpectrumAnalyser, M::FreqDomain, M::TimeDomain}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        ASSERT_TRUE(c.LinksOf(kind).serialize);
+        qw::Archive record;
+        c.LinksOf(kind).serialize(record);
+        EXPECT_GT(record.Bytes().size(), 2u);
+        expected.raw(record.Bytes());
+    }
+    EXPECT_TRUE(file == expected.bytes);
 
     // Such a file, without a chip record, is refused on opening.
     const std::string refused = LoadError(path);

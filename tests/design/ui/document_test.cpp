@@ -22,6 +22,7 @@
 #include "framework/recalc_services.h"
 #include "framework/rich_edit_doc.h"
 #include "link/power_consumption.h"
+#include "link/spectrum_analyser.h"
 #include "link/sync_word.h"
 #include "platform/archive.h"
 #include "platform/files.h"
@@ -32,6 +33,7 @@
 #include "pll/chip_table.h"
 #include "pll/crystal_object.h"
 #include "pll/freq_domain.h"
+#include "pll/frequency_object.h"
 #include "pll/time_domain.h"
 #include "pll/vco_library.h"
 #include "pll/vco_object.h"
@@ -41,9 +43,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -145,9 +150,23 @@ bool DrawSheet(CYADoc& sheet, const fs::path& png) {
     return qwtest::RenderPage(sheet, png, kPpi);
 }
 
-// The results whose objects are not part of the program yet.
-bool ObjectNotBuiltYet(const std::string& result) {
-    return result.rfind("SPEC_ANALYSER.", 0) == 0;
+// The measurement text as the text frame shows it, one line per entry.
+std::vector<std::string> TextLines(const YAFormattedTextResult& r) {
+    std::vector<std::string> lines;
+    for (const YATextLine& l : r.lines) lines.push_back(l.text);
+    return lines;
+}
+
+// Waits until the analyser's worker has averaged every frame asked for.
+bool AveragingDone(ELOSpectrumAnalyser& a) {
+    for (int i = 0; i < 2000; ++i) {
+        {
+            std::lock_guard<std::mutex> guard(a.worker.lock);
+            if (a.worker.framesDone >= a.worker.tracesRequested) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 // Lines of the log that say the run stopped at an error; warnings (a low
@@ -188,10 +207,31 @@ TEST_P(EveryChip, ANewDesignComputesAndDrawsEveryWorksheet) {
     for (PlotDocContext* p : d.Frames<PlotDocContext>("PLL")) {
         SCOPED_TRACE(p->resultName);
         ASSERT_NE(p->plot, nullptr);
-        if (ObjectNotBuiltYet(p->resultName)) continue;
         EXPECT_FALSE(p->plot->HasPendingNames());
         EXPECT_NE(p->plot->traces.head, nullptr);
     }
+    // The analyser's frames: every plot bound by name, the spectrum carrying
+    // the frame that Recalc All added, the measurement text and the set-up
+    // diagram of a conducted measurement.
+    ELOSpectrumAnalyser& analyser = *d.doc.Models().spectrumAnalyser;
+    EXPECT_EQ(d.doc.Context().SpectrumAnalyser(), &analyser);
+    for (PlotDocContext* p : d.Frames<PlotDocContext>("Tx Spec")) {
+        SCOPED_TRACE(p->resultName);
+        ASSERT_NE(p->plot, nullptr);
+        EXPECT_FALSE(p->plot->HasPendingNames());
+        if (p->resultName == "SPEC_ANALYSER.Spectrum") {
+            EXPECT_NE(p->plot->traces.head, nullptr);
+        }
+    }
+    ASSERT_NE(analyser.spectrumResult, nullptr);
+    EXPECT_TRUE(analyser.spectrumResult->HasData());
+    const auto texts = d.Frames<PlotFormattedText>("Tx Spec");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->result, analyser.textResults);
+    EXPECT_TRUE(analyser.textResults->HasData());
+    ASSERT_NE(d.doc.configDiagram, nullptr);
+    EXPECT_EQ(d.doc.configDiagram->BoundResult(), analyser.configDiagResult);
+    EXPECT_EQ(d.doc.configDiagram->cellName, "SA_CondPower");
     for (const char* sheet : {"Link", "Packet", "Sync", "Pwr Cons"}) {
         for (PlotFormattedText* t : d.Frames<PlotFormattedText>(sheet)) {
             SCOPED_TRACE(t->resultName);
@@ -223,11 +263,48 @@ TEST(DesignDocument, ReviewPicturesOfATransmitterAndATransceiver) {
     const fs::path dir = qwtest::ReviewDir("document");
     // The transmitter drives a separate VCO; the transceiver's VCO is on the
     // chip, with its tank inductor drawn at the chip.
-    for (const char* chip : {"ZR402", "ZR412"}) {
+    // The transmitter: the user shows the short-range spectrum mask and
+    // measures the occupied bandwidth. The transceiver: the preset test of
+    // adjacent-channel power in its 25 kHz channels, with its mask.
+    const struct {
+        const char* chip;
+        const char* preset; // null: set by hand
+        const char* mask;
+        int measurement;
+    } kDesigns[] = {{"ZR402", nullptr, "Short-range spectrum mask", 3},
+                    {"ZR412", "Adjacent channel power 25 kHz", "Adjacent channel 25 kHz", 5}};
+    for (const auto& design : kDesigns) {
+        const char* chip = design.chip;
+        SCOPED_TRACE(chip);
         NewDesign d(chip);
         ASSERT_TRUE(d.ok);
         // The design schematic placed the chip and its parts.
         EXPECT_NE(d.doc.designSchematic->placedCells & QorSchematic::kChipCell, 0);
+        // The worker averages the frames of the new settings; its progress
+        // message refreshes the frames.
+        ELOSpectrumAnalyser& a = *d.doc.Models().spectrumAnalyser;
+        if (design.preset) {
+            ASSERT_TRUE(a.presetTest.SelectText(design.preset, 1));
+            a.UpdateFromView(ELOSpectrumAnalyser::kPresetTest);
+            EXPECT_EQ(a.presetTest.text, design.preset);
+        } else {
+            ASSERT_TRUE(a.displayMask.SelectText(design.mask, 1));
+            a.UpdateFromView(ELOSpectrumAnalyser::kDisplayMask);
+            a.measurement.SelectId(design.measurement);
+            a.UpdateFromView(ELOSpectrumAnalyser::kMeasurement);
+        }
+        EXPECT_EQ(a.displayMask.text, design.mask);
+        EXPECT_EQ(a.maskNone, 0);
+        EXPECT_EQ(a.measurement.GetSelectedId(), design.measurement);
+        ASSERT_TRUE(AveragingDone(a));
+        a.OnWorkbookEvent(ELOSpectrumAnalyser::kProgressEvent);
+        EXPECT_EQ(a.maskCompanion->valid, 1);
+        EXPECT_EQ(a.measuredValid, 1) << a.measuredHint;
+        const std::vector<std::string> lines = TextLines(*a.textResults);
+        ASSERT_FALSE(lines.empty());
+        if (design.preset) {
+            EXPECT_EQ(lines[0], design.preset);
+        }
         for (const std::string& name : StandardWorksheetNames()) {
             std::string file = std::string(chip) + "_" + name + ".png";
             std::replace(file.begin(), file.end(), ' ', '_');
@@ -611,6 +688,19 @@ TEST(DesignDocument, TheParameterListHasItsFourGroupsAndPlacesTheVco) {
             EXPECT_NE(row->style & QuenwickDoc::kGroupRowFlag, 0u);
             EXPECT_EQ(row->parent, nullptr);
         }
+        // The single-frequency group holds the channel frequency's rows, the
+        // analyser's and the loop analysis's, in that order.
+        std::vector<int> group;
+        for (EdListRow* r = d.list.FindRow(d.doc.groupRowIds[1])->children.head; r; r = r->next)
+            group.push_back(r->id);
+        auto at = [&group](ELObject* o) {
+            const int first = o->blockLink ? o->blockLink->FirstRowIndex() : 0;
+            return std::find(group.begin(), group.end(), first) - group.begin();
+        };
+        const DesignModels& m = d.doc.Models();
+        EXPECT_LT(at(m.frequency.get()), at(m.spectrumAnalyser.get()));
+        EXPECT_LT(at(m.spectrumAnalyser.get()), at(m.freqDomain.get()));
+        EXPECT_LT(at(m.freqDomain.get()), static_cast<std::ptrdiff_t>(group.size()));
         // A chip without a VCO of its own drives an external one, whose rows
         // form a block of their own; an on-chip VCO's rows sit in the PLL's.
         const bool external = d.doc.Models().vco->IsExternal();
@@ -619,6 +709,82 @@ TEST(DesignDocument, TheParameterListHasItsFourGroupsAndPlacesTheVco) {
         EXPECT_EQ((d.doc.Models().vco->flags & 0x80) != 0, external);
         TakeMessages();
     }
+}
+
+// The window's side of the document, as far as the analyser's progress
+// message needs it: posts land in a queue that the test delivers.
+struct QueueView : YAWorkbookViewLink {
+    qw::View* AddSheetTab(const std::string&, YAWorkbookSheet*) override { return nullptr; }
+    qw::View* AddRichEditTabView(const std::string&, YARichEditDoc*, bool) override { return nullptr; }
+    int RemoveTabForView(qw::View*) override { return 0; }
+    bool PostToWindow(const qw::PostedMessage& m) override { return queue.PostMessage(m); }
+    void ShowViewWindow(bool) override {}
+    qw::MemoryMessageQueue queue;
+};
+
+TEST(DesignDocument, TheAnalyserAveragesInTheBackgroundAndItsProgressReachesTheWindow) {
+    ProgramData program;
+    QueueView view;
+    NewDesign d("ZR412");
+    ASSERT_TRUE(d.ok);
+    ELOSpectrumAnalyser& a = *d.doc.Models().spectrumAnalyser;
+    // Recalc All started the averaging; the loop analysis gave the analyser
+    // the synthesiser's phase noise for the continuous signal.
+    EXPECT_TRUE(a.worker.Started());
+    EXPECT_EQ(a.signalMode.GetSelectedId(), 1);
+    ASSERT_GT(a.noiseDensity.Size(), 0);
+    YAResult* noise = a.CreateResult(ELOSpectrumAnalyser::kPLLNoise, nullptr);
+    ASSERT_NE(noise, nullptr);
+    EXPECT_EQ(a.FillResult(noise, 0), 1);
+    EXPECT_TRUE(noise->HasData());
+    ASSERT_TRUE(AveragingDone(a));
+
+    // With a window: an edit asks for a recalculation through the queue, the
+    // run restarts the averaging, and the worker's progress comes back as
+    // the analyser's message, which refreshes the spectrum.
+    d.doc.RegisterWorkbookView(&view);
+    a.numTraces.SetValue(64, 0);
+    a.UpdateFromView(ELOSpectrumAnalyser::kNumTraces);
+    bool refreshed = false;
+    for (int i = 0; i < 2000 && !refreshed; ++i) {
+        qw::PostedMessage m;
+        if (!view.queue.Take(m)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        if (m.message == qw::WM_APP_ANALYSER) {
+            EXPECT_EQ(m.wParam, a.registrationIndex);
+            EXPECT_EQ(m.lParam, ELOSpectrumAnalyser::kProgressEvent);
+            std::lock_guard<std::mutex> guard(a.worker.lock);
+            refreshed = a.worker.framesDone == 64;
+        }
+        d.doc.HandleViewMessage(m);
+    }
+    EXPECT_TRUE(refreshed);
+    {
+        std::lock_guard<std::mutex> guard(a.worker.lock);
+        EXPECT_EQ(a.worker.tracesRequested, 64);
+    }
+    EXPECT_TRUE(a.spectrumResult->HasData());
+
+    // Closing while the worker averages a long run stops and joins it.
+    a.numTraces.SetValue(32768, 0);
+    a.UpdateFromView(ELOSpectrumAnalyser::kNumTraces);
+    for (qw::PostedMessage m; view.queue.Take(m);) d.doc.HandleViewMessage(m);
+    EXPECT_TRUE(a.worker.Started());
+    d.doc.RegisterWorkbookView(nullptr);
+    TakeMessages();
+}
+
+TEST(DesignDocument, ADocumentWhoseAnalyserNeverRanStartsNoThread) {
+    ProgramData program;
+    auto doc = std::make_unique<QuenwickDoc>((qwtest::StageDir() / "res").string());
+    ASSERT_NE(doc->Models().spectrumAnalyser, nullptr);
+    EXPECT_FALSE(doc->Models().spectrumAnalyser->worker.Started());
+    // Its presets come from the document's own library folder.
+    EXPECT_GT(doc->Models().spectrumAnalyser->measurementLibrary.count, 0);
+    doc.reset();
+    TakeMessages();
 }
 
 } // namespace
