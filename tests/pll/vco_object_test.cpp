@@ -46,6 +46,20 @@ struct Vco : Design {
     ELO_VCO vco{&doc.owner, context};
 };
 
+// An on-chip VCO with the Kv law and Kv 0, started on the chip's Kv table:
+// 110 MHz/V up to 860 MHz, 90 MHz/V at 900 MHz, 60 MHz/V from 960 MHz.
+void StartOnKvTable(Vco& v) {
+    VCOContext& r = OnChip(v);
+    r.tuningLaw = VCOContext::KvLaw;
+    r.Kv.SetValue(0);
+    r.F0.SetValue(915e6);
+    r.V0.SetValue(0.8);
+    v.context.auxData = plltest::ParseChipData(
+        ".model \"X\"\nKvTable = {860e6, 110e6, 900e6, 90e6, 960e6, 60e6}\n.endmodel\n", v.templates);
+    ASSERT_NE(v.context.auxData, nullptr);
+    v.Start();
+}
+
 TEST(VCOObject, KvLawDerivation) {
     Vco v;
     VCOContext& r = OnChip(v);
@@ -135,15 +149,7 @@ TEST(VCOObject, TwoPointAndCentreLaws) {
 
 TEST(VCOObject, KvOfZeroFollowsTheChipsKvTable) {
     Vco v;
-    VCOContext& r = OnChip(v);
-    r.tuningLaw = VCOContext::KvLaw;
-    r.Kv.SetValue(0);
-    r.F0.SetValue(915e6);
-    r.V0.SetValue(0.8);
-    v.context.auxData = plltest::ParseChipData(
-        ".model \"X\"\nKvTable = {860e6, 110e6, 900e6, 90e6, 960e6, 60e6}\n.endmodel\n", v.templates);
-    ASSERT_NE(v.context.auxData, nullptr);
-    v.Start();
+    StartOnKvTable(v);
     ASSERT_TRUE(v.vco.flags & ELO_VCO::kKvTableInUse);
     // Kv follows the table, held at its end values outside it.
     EXPECT_EQ(v.vco.GetKv(880e6), 100e6);
@@ -487,15 +493,7 @@ TEST(VCOObject, StraightLineLawsHandTheirLineToTheTransient) {
         }
     }
     Vco table;
-    VCOContext& r = OnChip(table);
-    r.tuningLaw = VCOContext::KvLaw;
-    r.Kv.SetValue(0);
-    r.F0.SetValue(915e6);
-    r.V0.SetValue(0.8);
-    table.context.auxData = plltest::ParseChipData(
-        ".model \"X\"\nKvTable = {860e6, 110e6, 900e6, 90e6, 960e6, 60e6}\n.endmodel\n", table.templates);
-    ASSERT_NE(table.context.auxData, nullptr);
-    table.Start();
+    StartOnKvTable(table);
     ASSERT_TRUE(table.vco.flags & ELO_VCO::kKvTableInUse);
     double v0 = 0, kv = 0, f0 = 0;
     EXPECT_FALSE(table.vco.LinearLaw(v0, kv, f0));
