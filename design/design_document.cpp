@@ -330,9 +330,20 @@ std::vector<std::string> QuenwickDoc::VisibleTabs() const {
 }
 
 void QuenwickDoc::BuildParameterGroups() {
-    EdListModel* list = ListModel();
-    if (!list) return;
     DesignModels& m = *models;
+    EdListModel* list = ListModel();
+    if (!list) {
+        // Without a list (a design printed from the command line) the objects
+        // settle their parameters in the order the list would show them: the
+        // recalculation reads the same states as with the list.
+        for (ELObject* o : std::initializer_list<ELObject*>{
+                 m.wizData.get(), m.crystal.get(), m.pll.get(), m.vco.get(), m.loopFilters.get(),
+                 m.lockDetect.get(), m.outputMatching.get(), m.transmitter.get(), m.receiver.get(),
+                 m.frequency.get(), m.spectrumAnalyser.get(), m.freqDomain.get(), m.timeDomain.get(),
+                 m.packetFormat.get(), m.sync.get(), m.powerCons.get(), m.radioLink.get()})
+            if (o) o->SettleParameterStates();
+        return;
+    }
     auto group = [&](int index, const char* caption, std::initializer_list<ELObject*> objects) {
         EdListRow* row = list->AddRow(0, caption);
         row->style |= kGroupRowFlag;

@@ -17,6 +17,8 @@
 #include "drawing/schematic_frame.h"
 #include "drawing/schematic_library.h"
 #include "drawing/worksheet.h"
+#include "elements/el_double.h"
+#include "elements/el_model.h"
 #include "elements/object_templates.h"
 #include "framework/param_list.h"
 #include "framework/recalc_services.h"
@@ -34,6 +36,7 @@
 #include "pll/crystal_object.h"
 #include "pll/freq_domain.h"
 #include "pll/frequency_object.h"
+#include "pll/loop_filter_manager.h"
 #include "pll/time_domain.h"
 #include "pll/vco_library.h"
 #include "pll/vco_object.h"
@@ -44,6 +47,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -114,12 +119,13 @@ struct ProgramData {
 // A new design of `chip` as File > New makes it, set up as its views would
 // set it up (without the views).
 struct NewDesign {
-    explicit NewDesign(const std::string& chip) : doc((qwtest::StageDir() / "res").string()) {
+    explicit NewDesign(const std::string& chip, bool withList = true)
+        : doc((qwtest::StageDir() / "res").string()) {
         QuenwickDoc::Services().newSpecification = [chip] {
             return TypicalSpecification(chip, ChipRecord(chip));
         };
         ok = doc.OnNewDocument();
-        doc.listModel = &list;
+        if (withList) doc.listModel = &list;
         doc.RegisterLogView(&log);
         if (ok) doc.RebuildAfterLoad();
     }
@@ -788,3 +794,55 @@ TEST(DesignDocument, ADocumentWhoseAnalyserNeverRanStartsNoThread) {
 }
 
 } // namespace
+
+// Every number and choice of a design's model objects (and of the loop filter
+// and the VCO's noise, which sit outside the tree), by path.
+void CollectValues(const std::string& path, const YASymbol& node, std::map<std::string, std::string>& out) {
+    for (const YASymbol* c = node.FirstChild(); c; c = node.NextChild(c)) {
+        const std::string key = path + "." + c->GetName();
+        if (const auto* d = dynamic_cast<const ELDouble*>(c)) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.17g", d->value);
+            out[key] = text;
+        } else if (const auto* m = dynamic_cast<const ELModel*>(c)) {
+            out[key] = m->text;
+        }
+        CollectValues(key, *c, out);
+    }
+}
+
+std::map<std::string, std::string> DesignValues(QuenwickDoc& doc) {
+    std::map<std::string, std::string> values;
+    DesignModels& m = doc.Models();
+    for (ELObject* o : m.InOrder()) CollectValues(o->GetName(), *o, values);
+    if (ELO_LoopFilter* filter = CurrentLoopFilter(m.loopFilters.get()))
+        CollectValues("LoopFilter:" + filter->GetName(), *filter, values);
+    if (m.vco) CollectValues("VcoNoise", m.vco->noise, values);
+    return values;
+}
+
+// A design printed from the command line has no parameter list; its numbers
+// must be those of the same design shown with its list, and Recalc All must
+// finish without an error either way.
+TEST(DesignDocument, ADesignWithoutItsParameterListComputesTheSameValues) {
+    ProgramData program;
+    TakeMessages();
+    for (const char* chip : kChips) {
+        SCOPED_TRACE(chip);
+        NewDesign shown(chip, true);
+        NewDesign headless(chip, false);
+        ASSERT_TRUE(shown.ok);
+        ASSERT_TRUE(headless.ok);
+        ASSERT_EQ(headless.doc.ListModel(), nullptr);
+        for (NewDesign* d : {&shown, &headless}) {
+            d->log.lines.clear();
+            d->doc.RecalcAllCommand();
+            EXPECT_EQ(ErrorLines(d->log.lines), std::vector<std::string>());
+        }
+        EXPECT_EQ(headless.log.lines, shown.log.lines);
+        const auto expected = DesignValues(shown.doc);
+        EXPECT_GT(expected.size(), 100u);
+        EXPECT_EQ(DesignValues(headless.doc), expected);
+    }
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>());
+}
