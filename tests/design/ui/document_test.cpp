@@ -6,6 +6,7 @@
 // as the workbook view would drive them.
 
 #include "design/design_document.h"
+#include "design/design_file.h"
 #include "design/design_models.h"
 #include "design/design_ui.h"
 #include "design/worksheet_layouts.h"
@@ -843,6 +844,12 @@ TEST(DesignDocument, ADesignWithoutItsParameterListComputesTheSameValues) {
         const auto expected = DesignValues(shown.doc);
         EXPECT_GT(expected.size(), 100u);
         EXPECT_EQ(DesignValues(headless.doc), expected);
+        // Saved, the two are the same design file.
+        std::vector<std::uint8_t> shownBytes, headlessBytes;
+        std::string error;
+        ASSERT_TRUE(SaveDesignBytes(shown.doc.Context(), shownBytes, error)) << error;
+        ASSERT_TRUE(SaveDesignBytes(headless.doc.Context(), headlessBytes, error)) << error;
+        EXPECT_TRUE(headlessBytes == shownBytes);
     }
     EXPECT_EQ(TakeMessages(), std::vector<std::string>());
 }
