@@ -120,10 +120,13 @@ struct ProgramData {
 // A new design of `chip` as File > New makes it, set up as its views would
 // set it up (without the views).
 struct NewDesign {
-    explicit NewDesign(const std::string& chip, bool withList = true)
+    // `loopFilterType`: the filter the user chose instead of the typical one.
+    explicit NewDesign(const std::string& chip, bool withList = true, int loopFilterType = 0)
         : doc((qwtest::StageDir() / "res").string()) {
-        QuenwickDoc::Services().newSpecification = [chip] {
-            return TypicalSpecification(chip, ChipRecord(chip));
+        QuenwickDoc::Services().newSpecification = [chip, loopFilterType] {
+            auto spec = TypicalSpecification(chip, ChipRecord(chip));
+            if (spec && loopFilterType) spec->loopFilterType = loopFilterType;
+            return spec;
         };
         ok = doc.OnNewDocument();
         if (withList) doc.listModel = &list;
@@ -481,6 +484,52 @@ struct CountingUi : DesignUi {
 std::vector<std::string> Sorted(std::vector<std::string> v) {
     std::sort(v.begin(), v.end());
     return v;
+}
+
+// The loop filter's labels as drawn with the fitted values (a passive filter
+// with "2.073kOhm" for R1 and "4.233kOhm" for R2, another with "182.3 Ohm"
+// and "372.3 Ohm", and the op-amp filter): no two of them cover each other.
+TEST(DesignDocument, TheLoopFilterLabelsDoNotOverlap) {
+    ProgramData program;
+    const struct {
+        const char* chip;
+        int filterType; // 0: the typical design's
+        const char* cell;
+    } kDesigns[] = {{"ZR412", 0, "CPP_3C"}, {"ZR411", 0, "CPP_3C"}, {"ZR411", 2, "Amplified_P2C"}};
+    for (const auto& design : kDesigns) {
+        SCOPED_TRACE(design.cell);
+        NewDesign d(design.chip, true, design.filterType);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.doc.Context().Spec().GetLoopFilterTypeName(), design.cell);
+        ASSERT_TRUE(DrawSheet(*d.Sheet("Schematic"), {}));
+        const QorSchematic& sheet = *d.doc.designSchematic;
+        ASSERT_TRUE(sheet.IsCellShown(QorSchematic::kLoopFilterCell));
+        struct Label {
+            std::string name;
+            qw::Rect box;
+        };
+        std::vector<Label> labels;
+        for (DrawObject* o = sheet.loopFilter->children.head; o; o = o->next) {
+            auto* c = dynamic_cast<SchematicComponent*>(o);
+            if (!c || c->IsHidden()) continue;
+            for (const ComponentText* t : {&c->designator, &c->value})
+                if (t->visible && t->boxValid && !t->text.empty()) labels.push_back({t->text, t->box});
+        }
+        EXPECT_GE(labels.size(), 10u);
+        auto overlap = [](const qw::Rect& a, const qw::Rect& b) {
+            auto span = [](int p, int q) { return std::pair(std::min(p, q), std::max(p, q)); };
+            const auto [ax0, ax1] = span(a.left, a.right);
+            const auto [ay0, ay1] = span(a.top, a.bottom);
+            const auto [bx0, bx1] = span(b.left, b.right);
+            const auto [by0, by1] = span(b.top, b.bottom);
+            return ax0 < bx1 && bx0 < ax1 && ay0 < by1 && by0 < ay1;
+        };
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            for (std::size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(overlap(labels[i].box, labels[j].box))
+                    << labels[i].name << " / " << labels[j].name;
+    }
+    TakeMessages();
 }
 
 TEST(DesignDocument, TaskModeShowsTheSheetsOfTheTaskAndRemembersTheLastOne) {
