@@ -330,9 +330,21 @@ std::vector<std::string> QuenwickDoc::VisibleTabs() const {
 }
 
 void QuenwickDoc::BuildParameterGroups() {
-    EdListModel* list = ListModel();
-    if (!list) return;
     DesignModels& m = *models;
+    EdListModel* list = ListModel();
+    if (!list) {
+        // Without a list (a design printed from the command line) the objects
+        // settle their parameters in the order the list would show them: the
+        // recalculation reads the same states as with the list.
+        for (ELObject* o : std::initializer_list<ELObject*>{
+                 m.wizData.get(), m.crystal.get(), m.pll.get(), m.vco.get(), m.loopFilters.get(),
+                 m.lockDetect.get(), m.outputMatching.get(), m.transmitter.get(), m.receiver.get(),
+                 m.frequency.get(), m.spectrumAnalyser.get(), m.freqDomain.get(), m.timeDomain.get(),
+                 m.packetFormat.get(), m.sync.get(), m.powerCons.get(), m.radioLink.get()})
+            if (o) o->SettleParameterStates();
+        PlaceVcoRows(nullptr, true);
+        return;
+    }
     auto group = [&](int index, const char* caption, std::initializer_list<ELObject*> objects) {
         EdListRow* row = list->AddRow(0, caption);
         row->style |= kGroupRowFlag;
@@ -341,7 +353,7 @@ void QuenwickDoc::BuildParameterGroups() {
             if (o) o->AttachListView(row->id, list);
     };
     group(0, "Design Settings", {m.wizData.get(), m.crystal.get(), m.pll.get()});
-    PlaceVcoRows(*list, true);
+    PlaceVcoRows(list, true);
     for (ELObject* o :
          std::initializer_list<ELObject*>{m.loopFilters.get(), m.lockDetect.get(), m.outputMatching.get(),
                                           m.transmitter.get(), m.receiver.get()})
@@ -354,21 +366,23 @@ void QuenwickDoc::BuildParameterGroups() {
 
 // An external VCO's rows form a block of their own after the PLL's; an
 // integrated VCO's rows sit inside the PLL's block, beneath its first row.
-void QuenwickDoc::PlaceVcoRows(EdListModel& list, bool initial) {
+// Without a list only the VCO's record of where its rows go is kept (it is
+// saved with the design).
+void QuenwickDoc::PlaceVcoRows(EdListModel* list, bool initial) {
     ELO_VCO* vco = models->vco.get();
     ELO_PLL* pll = models->pll.get();
     if (!vco || !pll) return;
     const bool external = vco->IsExternal();
     const int pllFirstRow = pll->blockLink ? pll->blockLink->FirstRowIndex() : 0;
-    if (initial) {
-        vco->AttachListView(external || !pllFirstRow ? groupRowIds[0] : pllFirstRow, &list);
-    } else if (external != vcoRowsOwnBlock) {
+    if (list && initial) {
+        vco->AttachListView(external || !pllFirstRow ? groupRowIds[0] : pllFirstRow, list);
+    } else if (list && external != vcoRowsOwnBlock) {
         const int first = vco->blockLink ? vco->blockLink->FirstRowIndex() : 0;
-        if (EdListRow* row = first ? list.FindRow(first) : nullptr) {
+        if (EdListRow* row = first ? list->FindRow(first) : nullptr) {
             if (external)
-                list.MoveRow(row, groupRowIds[0], pllFirstRow);
+                list->MoveRow(row, groupRowIds[0], pllFirstRow);
             else if (pllFirstRow)
-                list.MoveRow(row, pllFirstRow, -2);
+                list->MoveRow(row, pllFirstRow, -2);
         }
     }
     vcoRowsOwnBlock = external;
@@ -501,10 +515,9 @@ void QuenwickDoc::RefreshTaskSheets() {
         const bool txOnly = designContext->Spec().HasDesignFlag(DesignSpecification::TransmitterOnly);
         tasksSheet->LoadFile(ResPath(txOnly ? "tasksTx.rtf" : "tasks.rtf"));
     }
-    if (EdListModel* list = ListModel()) {
-        PlaceVcoRows(*list, false);
-        list->UpdateRows();
-    }
+    EdListModel* list = ListModel();
+    PlaceVcoRows(list, false);
+    if (list) list->UpdateRows();
 }
 
 void QuenwickDoc::OnDocMessage(std::uint32_t message, std::intptr_t, const std::string& text) {

@@ -177,7 +177,7 @@ public:
 private:
     void SaveTaskSheet();
     void BuildParameterGroups();
-    void PlaceVcoRows(EdListModel& list, bool initial);
+    void PlaceVcoRows(EdListModel* list, bool initial);
     void UpdateSchematic();
     std::string ResPath(const std::string& name) const;
     std::string LibraryPath(const std::string& name) const;

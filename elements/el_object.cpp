@@ -31,11 +31,18 @@ void ELObject::RefreshFromTemplate(int recalcMode) {
 }
 
 int ELObject::Notify(int, int kind) {
-    if (kind == 1 && listView && blockLink) {
+    // The selected block's entries and the parameters' states follow the
+    // choice whether or not a list shows the rows.
+    if (kind == 1 && blockLink) {
         blockLink->UpdateRows(1, 0);
-        listView->UpdateRows();
+        if (listView) listView->UpdateRows();
     }
     return 0;
+}
+
+void ELObject::SettleParameterStates() {
+    if (listView) return;
+    if (blockLink) blockLink->UpdateRows(1, 0);
 }
 
 void ELObject::BindTemplate(ELObjTemplateManager* templates) {

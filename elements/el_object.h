@@ -60,6 +60,13 @@ public:
     virtual void UpdateParameterStates() {}
     virtual void OnTemplateBound() {}
     virtual void OnListViewAttached(EdListModel* view) { (void)view; }
+    // For a design without a parameter list (printed from the command line,
+    // made in a test or a bench): settles the parameters as attaching a list
+    // would, the selected blocks' entries in force and UpdateParameterStates
+    // run, so that a recalculation reads the same states either way. Objects
+    // that show others' rows inside their block settle those too. Does
+    // nothing while a list shows the object.
+    virtual void SettleParameterStates();
 
     // --- YADataSource: the base refuses every parameter change.
     int UpdateFromView(int parameterId) override { return parameterId == -1 ? 1 : 0; }

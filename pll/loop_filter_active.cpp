@@ -88,6 +88,12 @@ void ELO_LoopFilterA_CP::OnListViewAttached(EdListModel* view) {
     opAmp.AttachListView(rowIndex, view);
 }
 
+void ELO_LoopFilterA_CP::SettleParameterStates() {
+    if (listView) return;
+    ELO_ThreeNodeLoopFilter::SettleParameterStates();
+    opAmp.SettleParameterStates();
+}
+
 double ELO_LoopFilterA_CP::PumpVoltageMax() const {
     const DesignSpecification& spec = context.Spec();
     return spec.chipRecord ? spec.chipRecord->cpOutMax.value : 0.0;

@@ -41,6 +41,7 @@ public:
     void Recompute(YARecalcManager* manager, int forced) override;
     int OnTreeNotify(int event, int value) override;
     void OnListViewAttached(EdListModel* view) override;
+    void SettleParameterStates() override;
 
     lf::ActiveParts Parts() const;
     void UpdateCoefficients();

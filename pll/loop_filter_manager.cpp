@@ -79,7 +79,10 @@ void ELO_LoopFilterManager::InstallFilter(std::unique_ptr<ELO_LoopFilter> next) 
     filter = std::move(next);
     filter->BindTemplate();
     filter->ConnectSources();
-    if (listView) filter->AttachListView(loopFilter.row ? loopFilter.row->id : 0, listView);
+    if (listView)
+        filter->AttachListView(loopFilter.row ? loopFilter.row->id : 0, listView);
+    else
+        filter->SettleParameterStates();
 }
 
 void ELO_LoopFilterManager::RefreshChoice(int redraw) {
@@ -98,6 +101,12 @@ void ELO_LoopFilterManager::OnListViewAttached(EdListModel* view) {
         filter->AttachListView(loopFilter.row ? loopFilter.row->id : 0, view);
     else
         filter->AttachListView(0, nullptr);
+}
+
+void ELO_LoopFilterManager::SettleParameterStates() {
+    if (listView) return;
+    ELObject::SettleParameterStates();
+    filter->SettleParameterStates();
 }
 
 void ELO_LoopFilterManager::AttachSchematicLabels(YASubSchematic* cell, int attach) {

@@ -35,6 +35,7 @@ public:
     int UpdateFromView(int) override { return 0; }
     int OnTreeNotify(int event, int value) override;
     void OnListViewAttached(EdListModel* view) override;
+    void SettleParameterStates() override;
 
     void AttachSchematicLabels(YASubSchematic* cell, int attach);
     // Replaces the filter by a new one of `type` (1, 2 or 3); the same type

@@ -709,6 +709,12 @@ void ELO_VCO::OnListViewAttached(EdListModel* view) {
         noise.AttachListView(0, nullptr);
 }
 
+void ELO_VCO::SettleParameterStates() {
+    if (listView) return;
+    ELObject::SettleParameterStates();
+    noise.SettleParameterStates();
+}
+
 int ELO_VCO::UpdateFromView(int id) {
     if (id == kTuningBand) {
         bandReloadPending_ = true;

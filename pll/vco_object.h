@@ -126,6 +126,7 @@ public:
     int FillResult(YAResult* result, int context) override;
     void UpdateParameterStates() override;
     void OnListViewAttached(EdListModel* view) override;
+    void SettleParameterStates() override;
     int UpdateFromView(int parameterId) override;
     void MarkDirtyAspect() override;
     void Recompute(YARecalcManager* context, int forced) override;

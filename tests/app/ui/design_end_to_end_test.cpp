@@ -226,6 +226,7 @@ TEST_F(EndToEnd, EveryChipIsDesignedSavedOpenedPrintedAndHandedOver) {
         ASSERT_TRUE(ended) << output;
         EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(run.exitCode(), 0) << output;
+        EXPECT_EQ(ErrorLines(QString::fromStdString(output)), std::vector<std::string>());
         EXPECT_TRUE(IsPdf(pdf)) << output;
     }
 

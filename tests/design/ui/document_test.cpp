@@ -6,6 +6,7 @@
 // as the workbook view would drive them.
 
 #include "design/design_document.h"
+#include "design/design_file.h"
 #include "design/design_models.h"
 #include "design/design_ui.h"
 #include "design/worksheet_layouts.h"
@@ -17,6 +18,8 @@
 #include "drawing/schematic_frame.h"
 #include "drawing/schematic_library.h"
 #include "drawing/worksheet.h"
+#include "elements/el_double.h"
+#include "elements/el_model.h"
 #include "elements/object_templates.h"
 #include "framework/param_list.h"
 #include "framework/recalc_services.h"
@@ -34,6 +37,7 @@
 #include "pll/crystal_object.h"
 #include "pll/freq_domain.h"
 #include "pll/frequency_object.h"
+#include "pll/loop_filter_manager.h"
 #include "pll/time_domain.h"
 #include "pll/vco_library.h"
 #include "pll/vco_object.h"
@@ -44,6 +48,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -114,12 +120,16 @@ struct ProgramData {
 // A new design of `chip` as File > New makes it, set up as its views would
 // set it up (without the views).
 struct NewDesign {
-    explicit NewDesign(const std::string& chip) : doc((qwtest::StageDir() / "res").string()) {
-        QuenwickDoc::Services().newSpecification = [chip] {
-            return TypicalSpecification(chip, ChipRecord(chip));
+    // `loopFilterType`: the filter the user chose instead of the typical one.
+    explicit NewDesign(const std::string& chip, bool withList = true, int loopFilterType = 0)
+        : doc((qwtest::StageDir() / "res").string()) {
+        QuenwickDoc::Services().newSpecification = [chip, loopFilterType] {
+            auto spec = TypicalSpecification(chip, ChipRecord(chip));
+            if (spec && loopFilterType) spec->loopFilterType = loopFilterType;
+            return spec;
         };
         ok = doc.OnNewDocument();
-        doc.listModel = &list;
+        if (withList) doc.listModel = &list;
         doc.RegisterLogView(&log);
         if (ok) doc.RebuildAfterLoad();
     }
@@ -476,6 +486,52 @@ std::vector<std::string> Sorted(std::vector<std::string> v) {
     return v;
 }
 
+// The loop filter's labels as drawn with the fitted values (a passive filter
+// with "2.073kOhm" for R1 and "4.233kOhm" for R2, another with "182.3 Ohm"
+// and "372.3 Ohm", and the op-amp filter): no two of them cover each other.
+TEST(DesignDocument, TheLoopFilterLabelsDoNotOverlap) {
+    ProgramData program;
+    const struct {
+        const char* chip;
+        int filterType; // 0: the typical design's
+        const char* cell;
+    } kDesigns[] = {{"ZR412", 0, "CPP_3C"}, {"ZR411", 0, "CPP_3C"}, {"ZR411", 2, "Amplified_P2C"}};
+    for (const auto& design : kDesigns) {
+        SCOPED_TRACE(design.cell);
+        NewDesign d(design.chip, true, design.filterType);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.doc.Context().Spec().GetLoopFilterTypeName(), design.cell);
+        ASSERT_TRUE(DrawSheet(*d.Sheet("Schematic"), {}));
+        const QorSchematic& sheet = *d.doc.designSchematic;
+        ASSERT_TRUE(sheet.IsCellShown(QorSchematic::kLoopFilterCell));
+        struct Label {
+            std::string name;
+            qw::Rect box;
+        };
+        std::vector<Label> labels;
+        for (DrawObject* o = sheet.loopFilter->children.head; o; o = o->next) {
+            auto* c = dynamic_cast<SchematicComponent*>(o);
+            if (!c || c->IsHidden()) continue;
+            for (const ComponentText* t : {&c->designator, &c->value})
+                if (t->visible && t->boxValid && !t->text.empty()) labels.push_back({t->text, t->box});
+        }
+        EXPECT_GE(labels.size(), 10u);
+        auto overlap = [](const qw::Rect& a, const qw::Rect& b) {
+            auto span = [](int p, int q) { return std::pair(std::min(p, q), std::max(p, q)); };
+            const auto [ax0, ax1] = span(a.left, a.right);
+            const auto [ay0, ay1] = span(a.top, a.bottom);
+            const auto [bx0, bx1] = span(b.left, b.right);
+            const auto [by0, by1] = span(b.top, b.bottom);
+            return ax0 < bx1 && bx0 < ax1 && ay0 < by1 && by0 < ay1;
+        };
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            for (std::size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(overlap(labels[i].box, labels[j].box))
+                    << labels[i].name << " / " << labels[j].name;
+    }
+    TakeMessages();
+}
+
 TEST(DesignDocument, TaskModeShowsTheSheetsOfTheTaskAndRemembersTheLastOne) {
     ProgramData program;
     NewDesign d("ZR412");
@@ -788,3 +844,61 @@ TEST(DesignDocument, ADocumentWhoseAnalyserNeverRanStartsNoThread) {
 }
 
 } // namespace
+
+// Every number and choice of a design's model objects (and of the loop filter
+// and the VCO's noise, which sit outside the tree), by path.
+void CollectValues(const std::string& path, const YASymbol& node, std::map<std::string, std::string>& out) {
+    for (const YASymbol* c = node.FirstChild(); c; c = node.NextChild(c)) {
+        const std::string key = path + "." + c->GetName();
+        if (const auto* d = dynamic_cast<const ELDouble*>(c)) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.17g", d->value);
+            out[key] = text;
+        } else if (const auto* m = dynamic_cast<const ELModel*>(c)) {
+            out[key] = m->text;
+        }
+        CollectValues(key, *c, out);
+    }
+}
+
+std::map<std::string, std::string> DesignValues(QuenwickDoc& doc) {
+    std::map<std::string, std::string> values;
+    DesignModels& m = doc.Models();
+    for (ELObject* o : m.InOrder()) CollectValues(o->GetName(), *o, values);
+    if (ELO_LoopFilter* filter = CurrentLoopFilter(m.loopFilters.get()))
+        CollectValues("LoopFilter:" + filter->GetName(), *filter, values);
+    if (m.vco) CollectValues("VcoNoise", m.vco->noise, values);
+    return values;
+}
+
+// A design printed from the command line has no parameter list; its numbers
+// must be those of the same design shown with its list, and Recalc All must
+// finish without an error either way.
+TEST(DesignDocument, ADesignWithoutItsParameterListComputesTheSameValues) {
+    ProgramData program;
+    TakeMessages();
+    for (const char* chip : kChips) {
+        SCOPED_TRACE(chip);
+        NewDesign shown(chip, true);
+        NewDesign headless(chip, false);
+        ASSERT_TRUE(shown.ok);
+        ASSERT_TRUE(headless.ok);
+        ASSERT_EQ(headless.doc.ListModel(), nullptr);
+        for (NewDesign* d : {&shown, &headless}) {
+            d->log.lines.clear();
+            d->doc.RecalcAllCommand();
+            EXPECT_EQ(ErrorLines(d->log.lines), std::vector<std::string>());
+        }
+        EXPECT_EQ(headless.log.lines, shown.log.lines);
+        const auto expected = DesignValues(shown.doc);
+        EXPECT_GT(expected.size(), 100u);
+        EXPECT_EQ(DesignValues(headless.doc), expected);
+        // Saved, the two are the same design file.
+        std::vector<std::uint8_t> shownBytes, headlessBytes;
+        std::string error;
+        ASSERT_TRUE(SaveDesignBytes(shown.doc.Context(), shownBytes, error)) << error;
+        ASSERT_TRUE(SaveDesignBytes(headless.doc.Context(), headlessBytes, error)) << error;
+        EXPECT_TRUE(headlessBytes == shownBytes);
+    }
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>());
+}
