@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-// Lock-detect types of a design (stored in the specification and the design file).
+// Lock-detect types of a design (stored in the design record and the design file).
 enum LockDetectType {
     kLockDetectNone = 0,
     kLockDetectAnalogue = 1,
@@ -94,10 +94,10 @@ public:
     int Notify(int parameterId, int kind) override;
     void Recompute(YARecalcManager* context, int forced) override;
 
-    // The Type choice into the design: lockType, then the specification
+    // The Type choice into the design: lockType, then the design record
     // (which rebuilds the schematic and recalculates).
     void ApplyType();
-    // Reloads from the specification: the chip's lock-detect options, the
+    // Reloads from the design record: the chip's lock-detect options, the
     // type, and (open drain) the schematic's value labels.
     void RefreshFromDesign();
     // One transient step of the lock-detect node at ldStateIndex (see

@@ -218,7 +218,7 @@ protected:
     // A component value on the design's preferred series for resistors or
     // capacitors (the Build command).
     double SnapToSeries(double value, bool resistor) const;
-    // True when the specification asks the objects to reload (a new design,
+    // True when the design record asks the objects to reload (a new design,
     // edited properties, Recalc All).
     bool SpecAsksReload() const;
     // Binds the component labels again when the schematic has loaded a new

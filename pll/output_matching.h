@@ -73,7 +73,7 @@ public:
     void Recompute(YARecalcManager* context, int forced) override;
 
     // Network, band values, row visibility and schematic display for the
-    // design as specified.
+    // design's band.
     void ApplyBand();
     // Whether the last ApplyBand found values to show.
     bool HasBand() const { return hasBand; }

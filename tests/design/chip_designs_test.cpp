@@ -1,5 +1,5 @@
 // Every chip of the shipped chip library, designed at a band it is made for:
-// making the specification current finds a usable frequency plan (or, for the
+// making the design record current finds a usable frequency plan (or, for the
 // divider-record chip, fills its divider record), the PLL set-up at the band
 // centre has N within the chip's counters, and a band far below what the
 // chip's N counter can reach is refused with the messages and no plan.

@@ -145,7 +145,7 @@ struct DesignRig {
         if (!spec) return false;
         context.SetPending(std::move(spec));
         if (context.ApplySpecification(1) != 1) {
-            error = "the specification was not made current";
+            error = "the design record was not made current";
             return false;
         }
         context.RequestRecalcAll();

@@ -100,7 +100,7 @@ TEST_F(DesignFileTest, EveryChipsDesignReadsBackToTheSameBytes) {
     }
 }
 
-// The header, the context version, the options, the specification (without a
+// The header, the context version, the options, the design record (without a
 // chip record), the plan and the divider record, byte by byte.
 TEST_F(DesignFileTest, TheDocumentsOwnRecordsHaveTheirFixedLayout) {
     designfile::DesignRig rig(qwtest::StageDir());

@@ -146,7 +146,7 @@ TEST(AnalyserPresets, AppliedFieldsAreLockedAndNoneReleasesThem) {
     EXPECT_EQ(a.UpdateFromView(ELOSpectrumAnalyser::kPresetTest), 1);
     EXPECT_EQ(a.measurement.GetSelectedId(), 5);
     EXPECT_EQ(a.presetType, 3);
-    // Type 3 takes the channel from the specification's channel width (20 kHz here,
+    // Type 3 takes the channel from the design record's channel width (20 kHz here,
     // over the preset's 25 kHz and 16 kHz) and the span at or above 3 w = 60 kHz.
     EXPECT_EQ(a.channelSpacing.value, 20e3);
     EXPECT_EQ(a.channelWidth.value, 20e3);

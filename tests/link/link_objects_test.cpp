@@ -269,7 +269,7 @@ TEST(Transmitter, OutputPowerPatternWarningAndRamp) {
         d.context.spec.modulation = c.modulation;
         EXPECT_NEAR(d.tx.GetOutputPower(), c.power, 1e-12) << c.modulation;
     }
-    // An external PA adds its gain (from the specification).
+    // An external PA adds its gain (from the design record).
     d.SetFlag(DesignSpecification::ExternalPa, true);
     d.context.spec.extPaGain = 17.0;
     d.tx.Recompute(d.Run(), 1);

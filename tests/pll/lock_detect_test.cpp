@@ -109,7 +109,7 @@ TEST(LockDetectObject, OpenDrainDefaultsAndTypeChoice) {
     EXPECT_DOUBLE_EQ(d.ld.c20.value, 1e-9);
     EXPECT_DOUBLE_EQ(d.ld.r21.value, 160e3);
 
-    // Choosing the digital type stores type 3 in the specification.
+    // Choosing the digital type stores type 3 in the design record.
     d.ld.type.SelectId(4);
     EXPECT_EQ(d.ld.UpdateFromView(ELO_LockDetect::kType), 1);
     EXPECT_EQ(d.context.calls.lockDetectTypes, std::vector<int>{3});

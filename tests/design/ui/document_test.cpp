@@ -704,7 +704,7 @@ TEST(DesignDocument, DesignPropertiesTakesOverOnFinishAndKeepsTheDesignOnCancel)
     const std::uint32_t clear = DesignSpecification::NewDesign | DesignSpecification::PropertiesEdited |
                                 DesignSpecification::RecalcAll;
 
-    // Cancel: the specification stays, the three change bits are clear.
+    // Cancel: the design record stays, the three change bits are clear.
     QuenwickDoc::Services().runDesignWizard = [](DesignSpecification& pending) {
         EXPECT_NE(pending.changeFlags & DesignSpecification::PropertiesEdited, 0u);
         pending.dataRate = 4800;

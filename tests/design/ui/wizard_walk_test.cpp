@@ -1,6 +1,6 @@
 // The new-design wizard driven as a user would, with Qt test events: a
 // transmitter from a design template and a transceiver from no template,
-// each with Back and a refused entry, ending with the specification the
+// each with Back and a refused entry, ending with the design record the
 // design is built from. Every page of the walks is pictured for review.
 
 #include "../shipped_chips.h"
