@@ -512,12 +512,9 @@ void ELOSpectrumAnalyser::ApplyPresetType() {
 // The design-file record
 
 void ELOSpectrumAnalyser::Serialize(qw::Archive& ar) {
-    ELModel* const firstModels[] = {&analyserOn, &presetTest, &configuration};
-    if (ar.IsStoring()) {
-        ar.WriteUInt16(kRecordVersion);
-        ar.WriteDouble(resolutionBandwidth);
-        rbwVersion1.SetRawValue(resolutionBandwidth);
-        for (ELModel* m : firstModels) m->Serialize(ar);
+    // The parameters in their stored order; version 1 ends after the mask.
+    auto parameters = [&](int version) {
+        for (ELModel* m : {&analyserOn, &presetTest, &configuration}) m->Serialize(ar);
         distance.Serialize(ar);
         window.Serialize(ar);
         rbwVersion1.Serialize(ar);
@@ -532,12 +529,19 @@ void ELOSpectrumAnalyser::Serialize(qw::Archive& ar) {
         channelSpacing.Serialize(ar);
         channelWidth.Serialize(ar);
         displayMask.Serialize(ar);
+        if (version < 2) return;
         signalMode.Serialize(ar);
         deltaF.Serialize(ar);
         deadTime.Serialize(ar);
         pulling.Serialize(ar);
         upperChannel.Serialize(ar);
         lowerChannel.Serialize(ar);
+    };
+    if (ar.IsStoring()) {
+        ar.WriteUInt16(kRecordVersion);
+        ar.WriteDouble(resolutionBandwidth);
+        rbwVersion1.SetRawValue(resolutionBandwidth);
+        parameters(kRecordVersion);
         // Saving stores the analyser as it is: nothing is re-applied here.
         return;
     }
@@ -545,29 +549,7 @@ void ELOSpectrumAnalyser::Serialize(qw::Archive& ar) {
     if (version < 1 || version > kRecordVersion)
         ar.Malformed("spectrum analyser record version " + std::to_string(version));
     const double rbw = version >= 2 ? ar.ReadDouble() : 0.0;
-    for (ELModel* m : firstModels) m->Serialize(ar);
-    distance.Serialize(ar);
-    window.Serialize(ar);
-    rbwVersion1.Serialize(ar);
-    span.Serialize(ar);
-    detector.Serialize(ar);
-    numTraces.Serialize(ar);
-    videoFilter.Serialize(ar);
-    measurement.Serialize(ar);
-    relLevel.Serialize(ar);
-    signalLevel.Serialize(ar);
-    containing.Serialize(ar);
-    channelSpacing.Serialize(ar);
-    channelWidth.Serialize(ar);
-    displayMask.Serialize(ar);
-    if (version >= 2) {
-        signalMode.Serialize(ar);
-        deltaF.Serialize(ar);
-        deadTime.Serialize(ar);
-        pulling.Serialize(ar);
-        upperChannel.Serialize(ar);
-        lowerChannel.Serialize(ar);
-    }
+    parameters(version);
     resolutionBandwidth = version >= 2 ? rbw : rbwVersion1.value;
     // The settings size the record, the frame count and the plan: a value
     // that is not a number (or a bandwidth of none) could only come from a

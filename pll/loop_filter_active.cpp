@@ -151,16 +151,7 @@ void ELO_LoopFilterA_CP::SerializeFilter(qw::Archive& ar) {
 }
 
 int ELO_LoopFilterA_CP::UpdateFromView(int parameterId) {
-    if (parameterId <= 7) return ELO_LoopFilter::UpdateFromView(parameterId);
-    if (parameterId >= kC1 && parameterId <= kR4) {
-        NotifyChanged(kComponentsChanged);
-        return 1;
-    }
-    if (parameterId > 65536) {
-        NotifyChanged(kDesignChanged);
-        return 1;
-    }
-    return 0;
+    return PartsUpdateFromView(parameterId, kC1, kR4);
 }
 
 void ELO_LoopFilterA_CP::Recompute(YARecalcManager* manager, int forced) {

@@ -108,16 +108,7 @@ void ELO_LoopFilterP3C::SerializeFilter(qw::Archive& ar) {
 }
 
 int ELO_LoopFilterP3C::UpdateFromView(int parameterId) {
-    if (parameterId <= 7) return ELO_LoopFilter::UpdateFromView(parameterId);
-    if (parameterId >= kC1 && parameterId <= kR2) {
-        NotifyChanged(kComponentsChanged);
-        return 1;
-    }
-    if (parameterId > 65536) {
-        NotifyChanged(kDesignChanged);
-        return 1;
-    }
-    return 0;
+    return PartsUpdateFromView(parameterId, kC1, kR2);
 }
 
 void ELO_LoopFilterP3C::Recompute(YARecalcManager* manager, int forced) {

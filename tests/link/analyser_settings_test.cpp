@@ -132,7 +132,9 @@ TEST(AnalyserConfiguration, SignalLevelFollowsTheUnit) {
     a.configuration.SelectId(2);
     a.ApplyConfiguration();
     for (const std::string& name : a.displayMask.options) {
-        if (name != "none") EXPECT_NE(name.find("Field strength"), std::string::npos) << name;
+        if (name != "none") {
+            EXPECT_NE(name.find("Field strength"), std::string::npos) << name;
+        }
     }
 }
 

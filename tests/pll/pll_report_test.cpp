@@ -191,7 +191,9 @@ TEST(PLLReportStatistics, SpurLevelsAndFractionalOffset) {
         fx.stats.fractionalOffset = 0;
         fx.Update();
         EXPECT_EQ(fx.stats.fractionalValid, c.valid) << c.modulus;
-        if (c.valid) EXPECT_NEAR(fx.stats.fractionalOffset, c.offset, 1e-6) << c.modulus;
+        if (c.valid) {
+            EXPECT_NEAR(fx.stats.fractionalOffset, c.offset, 1e-6) << c.modulus;
+        }
     }
 }
 

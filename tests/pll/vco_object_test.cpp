@@ -25,6 +25,19 @@ VCOContext& OnChip(Design& d) {
     return *d.context.spec.chipRecord->integratedVCO;
 }
 
+// An on-chip VCO on the two-point law through 0.5 V at 800 MHz and 4.5 V at
+// 900 MHz (25 MHz/V), with Kv 20 MHz/V for the laws that take Kv.
+VCOContext& OnChipTwoPoint(Design& d) {
+    VCOContext& r = OnChip(d);
+    r.tuningLaw = VCOContext::TwoPoint;
+    r.V1.SetValue(0.5);
+    r.V2.SetValue(4.5);
+    r.F1.SetValue(800e6);
+    r.F2.SetValue(900e6);
+    r.Kv.SetValue(20e6);
+    return r;
+}
+
 // The detail text of the XRecalc a call throws, or "" when it throws none.
 template <class F>
 std::string LawErrorOf(F&& call) {
@@ -111,13 +124,7 @@ TEST(VCOObject, TwoPointAndCentreLaws) {
     };
     for (const Case& c : cases) {
         Vco v;
-        VCOContext& r = OnChip(v);
-        r.tuningLaw = VCOContext::TwoPoint;
-        r.V1.SetValue(0.5);
-        r.V2.SetValue(4.5);
-        r.F1.SetValue(800e6);
-        r.F2.SetValue(900e6);
-        r.Kv.SetValue(20e6);
+        OnChipTwoPoint(v);
         v.Start();
         v.vco.tuningLaw.SelectId(c.law);
         v.vco.kv.SetValue(20e6, 0);
@@ -472,13 +479,7 @@ TEST(VCOObject, ExternalInductorIsFittedToTheChannelsAndEditsThatMissThemAreRefu
 TEST(VCOObject, StraightLineLawsHandTheirLineToTheTransient) {
     for (int law : {VCOContext::KvLaw, VCOContext::TwoPoint, VCOContext::CentreLaw}) {
         Vco v;
-        VCOContext& r = OnChip(v);
-        r.tuningLaw = VCOContext::TwoPoint;
-        r.V1.SetValue(0.5);
-        r.V2.SetValue(4.5);
-        r.F1.SetValue(800e6);
-        r.F2.SetValue(900e6);
-        r.Kv.SetValue(20e6);
+        VCOContext& r = OnChipTwoPoint(v);
         r.F0.SetValue(845e6);
         r.V0.SetValue(0.0);
         v.Start();
