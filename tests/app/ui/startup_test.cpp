@@ -6,12 +6,12 @@
 #include "elements/object_templates.h"
 #include "platform/ui/print_setup_dialog.h"
 #include "platform/ui/printing.h"
+#include "support/pdf_page.h"
 
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinterInfo>
-#include <QRegularExpression>
 #include <QTextDocument>
 
 using namespace apptest;
@@ -263,15 +263,6 @@ TEST_F(AppRun, PrintingFromTheCommandLinePrintsAndEnds) {
     Exit();
 }
 
-// The paper size of a PDF file's first page in points; an empty size when absent.
-QSizeF PdfPageSize(const fs::path& path) {
-    const std::string pdf = ReadText(path);
-    QRegularExpression box(R"(/MediaBox\s*\[\s*0\s+0\s+([0-9.]+)\s+([0-9.]+)\s*\])");
-    auto match = box.match(QString::fromLatin1(pdf.data(), static_cast<qsizetype>(pdf.size())));
-    if (!match.hasMatch()) return {};
-    return QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble());
-}
-
 TEST_F(AppRun, PrintSetupIsRememberedAndUsedByTheCommandLinesPrint) {
     WriteText(dir.path / "p.qor", "design");
     ASSERT_TRUE(Start({"--no-splash"}, true));
@@ -304,10 +295,12 @@ TEST_F(AppRun, PrintSetupIsRememberedAndUsedByTheCommandLinesPrint) {
     EXPECT_FALSE(Start({"-p", (dir.path / "p.qor").string()}, true));
     EXPECT_TRUE(app->printedAndDone);
     EXPECT_EQ(qw::SharedPrintSetting().paper, "Letter");
-    const QSizeF page = PdfPageSize(dir.path / "p.pdf");
+    const std::optional<QSizeF> page =
+        qwtest::PdfPageSize(QString::fromStdString((dir.path / "p.pdf").string()));
+    ASSERT_TRUE(page.has_value());
     // Letter is 8.5 x 11 inch: turned, 11 x 72 = 792 pt wide, 8.5 x 72 = 612 pt high.
-    EXPECT_NEAR(page.width(), 792.0, 0.5);
-    EXPECT_NEAR(page.height(), 612.0, 0.5);
+    EXPECT_NEAR(page->width(), 792.0, 0.5);
+    EXPECT_NEAR(page->height(), 612.0, 0.5);
     Exit();
     qw::SharedPrintSetting() = qw::PrintSetting{};
 }

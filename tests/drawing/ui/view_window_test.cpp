@@ -12,6 +12,7 @@
 #include "platform/recording_dc.h"
 #include "platform/ui/print_setup_dialog.h"
 #include "platform/ui/printing.h"
+#include "support/pdf_page.h"
 #include "support/test_paths.h"
 
 #include <QApplication>
@@ -19,12 +20,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QMimeData>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -271,30 +270,16 @@ TEST(DrawingViewWindow, PrintsTheWorksheetPageToPdf) {
     w.window.SetUpPrinter(printer);
     ASSERT_TRUE(w.window.PrintTo(printer));
 
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray pdf = file.readAll();
-    QRegularExpression box(R"(/MediaBox\s*\[\s*0\s+0\s+([0-9.]+)\s+([0-9.]+)\s*\])");
-    auto match = box.match(QString::fromLatin1(pdf));
-    ASSERT_TRUE(match.hasMatch());
+    const std::optional<QSizeF> size = qwtest::PdfPageSize(path);
+    ASSERT_TRUE(size.has_value());
     // 260 mm = 2600 / 254 inch = 737.01 pt; 190 mm = 538.58 pt.
-    EXPECT_NEAR(match.captured(1).toDouble(), 2600.0 / 254.0 * 72.0, 0.5);
-    EXPECT_NEAR(match.captured(2).toDouble(), 1900.0 / 254.0 * 72.0, 0.5);
+    EXPECT_NEAR(size->width(), 2600.0 / 254.0 * 72.0, 0.5);
+    EXPECT_NEAR(size->height(), 1900.0 / 254.0 * 72.0, 0.5);
 
     // The page is drawn at 254 units per printer inch.
     qw::RecordingContext dc({6000, 5000}, printer.resolution(), true);
     w.window.Controller().OnPrepareDC(dc, true);
     EXPECT_EQ(dc.LPtoDP(Point{254, -254}), (Point{printer.resolution(), printer.resolution()}));
-}
-
-// The page size of the first page of a PDF file, in points; none when absent.
-std::optional<QSizeF> PdfPageSize(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QRegularExpression box(R"(/MediaBox\s*\[\s*0\s+0\s+([0-9.]+)\s+([0-9.]+)\s*\])");
-    auto match = box.match(QString::fromLatin1(file.readAll()));
-    if (!match.hasMatch()) return std::nullopt;
-    return QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble());
 }
 
 // Puts the shared printer setting back after a test that changed it.
@@ -341,7 +326,7 @@ TEST(DrawingViewWindow, PrintSetupChoosesThePaperAndOrientationOfWorksheets) {
     printer.setOutputFileName(path);
     w.window.SetUpPrinter(printer);
     ASSERT_TRUE(w.window.PrintTo(printer));
-    auto size = PdfPageSize(path);
+    auto size = qwtest::PdfPageSize(path);
     ASSERT_TRUE(size.has_value());
     // A3 is 297 x 420 mm: turned, 420 / 25.4 x 72 = 1190.55 pt wide and
     // 297 / 25.4 x 72 = 841.89 pt high.
