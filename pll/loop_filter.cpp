@@ -293,3 +293,16 @@ std::optional<double> ELO_LoopFilter::UserValueOf(const ELDouble& p) {
 bool ELO_LoopFilter::IsSwitchedOff(const ELDouble& p) {
     return p.Has(ELDouble::Checked);
 }
+
+int ELO_LoopFilter::PartsUpdateFromView(int parameterId, int firstPart, int lastPart) {
+    if (parameterId <= 7) return ELO_LoopFilter::UpdateFromView(parameterId);
+    if (parameterId >= firstPart && parameterId <= lastPart) {
+        NotifyChanged(kComponentsChanged);
+        return 1;
+    }
+    if (parameterId > 65536) {
+        NotifyChanged(kDesignChanged);
+        return 1;
+    }
+    return 0;
+}

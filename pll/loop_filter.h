@@ -218,6 +218,11 @@ protected:
     // A component value on the design's preferred series for resistors or
     // capacitors (the Build command).
     double SnapToSeries(double value, bool resistor) const;
+    // A typed value of the list: the loop-design rows (ids up to 7) go to the
+    // base, the part values (ids `firstPart` to `lastPart`) mark the parts changed and
+    // the design context's own rows (ids above 65536) the design; any other
+    // id is refused (0).
+    int PartsUpdateFromView(int parameterId, int firstPart, int lastPart);
     // True when the design record asks the objects to reload (a new design,
     // edited properties, Recalc All).
     bool SpecAsksReload() const;

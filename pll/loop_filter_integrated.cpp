@@ -148,21 +148,12 @@ void ELO_LoopFilterIntegrated::UpdateParameterStates() {
 }
 
 int ELO_LoopFilterIntegrated::UpdateFromView(int parameterId) {
-    if (parameterId <= 7) return ELO_LoopFilter::UpdateFromView(parameterId);
     if (parameterId == kDesign) {
         ApplyDesignRow();
         NotifyChanged(kComponentsChanged);
         return 1;
     }
-    if (parameterId >= kIcpLpf && parameterId <= kC2pl) {
-        NotifyChanged(kComponentsChanged);
-        return 1;
-    }
-    if (parameterId > 65536) {
-        NotifyChanged(kDesignChanged);
-        return 1;
-    }
-    return 0;
+    return PartsUpdateFromView(parameterId, kIcpLpf, kC2pl);
 }
 
 void ELO_LoopFilterIntegrated::UpdateCoefficients() {

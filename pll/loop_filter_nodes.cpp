@@ -31,16 +31,3 @@ void ELO_ThreeNodeLoopFilter::HoldClampedNode(const IntegrationContext& context,
     next[s1] = RcStep(old[s1], vc, kR1C2);
     next[s2] = RcStep(old[s2], outputDrive, kR2C3);
 }
-
-int ELO_ThreeNodeLoopFilter::PartsUpdateFromView(int parameterId, int firstPart, int lastPart) {
-    if (parameterId <= 7) return ELO_LoopFilter::UpdateFromView(parameterId);
-    if (parameterId >= firstPart && parameterId <= lastPart) {
-        NotifyChanged(kComponentsChanged);
-        return 1;
-    }
-    if (parameterId > 65536) {
-        NotifyChanged(kDesignChanged);
-        return 1;
-    }
-    return 0;
-}

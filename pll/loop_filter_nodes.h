@@ -59,11 +59,6 @@ public:
     int s0 = -1, s1 = -1, s2 = -1;
 
 protected:
-    // A typed value of the list: the loop-design rows (ids up to 7) go to the
-    // base, the part values (ids `firstPart` to `lastPart`) mark the parts changed and
-    // the design context's own rows (ids above 65536) the design; any other
-    // id is refused (0).
-    int PartsUpdateFromView(int parameterId, int firstPart, int lastPart);
     // Backward Euler on a node charged through a resistor from `drive`:
     // C dV/dt = (drive - V) / R, with k = h / (R C).
     static double RcStep(double old, double drive, double k) { return (k * drive + old) / (k + 1.0); }
