@@ -1,5 +1,6 @@
 #include "link/link_model_support.h"
 
+#include "drawing/schematic_frame.h"
 #include "framework/param_list.h"
 #include "framework/recalc_manager.h"
 #include "framework/recalc_services.h"
@@ -64,6 +65,15 @@ void LogLine(YARecalcManager* context, const std::string& text) {
 
 void SetCalculated(ELDouble& parameter, double value) {
     if (!parameter.Has(ELDouble::UserValue)) parameter.SetCalculatedValue(value);
+}
+
+YASubSchematic* SchematicFrame::UnlabelledCell() const {
+    if (!plot || !plot->cell || plot->updateCount == labelledLoad) return nullptr;
+    return &plot->Cell();
+}
+
+void SchematicFrame::MarkLabelled() {
+    labelledLoad = plot->updateCount;
 }
 
 } // namespace linkmodel

@@ -11,6 +11,8 @@
 #include <string>
 
 class DesignSpecification;
+class PlotSchematic;
+class YASubSchematic;
 
 namespace linkmodel {
 
@@ -46,5 +48,23 @@ void LogLine(YARecalcManager* context, const std::string& text);
 
 // Sets a calculated value unless the user entered one.
 void SetCalculated(ELDouble& parameter, double value);
+
+// The worksheet frame that draws an object's diagram, and the load of its
+// drawing that the object last attached its value labels to: the frame loads
+// a fresh copy (without labels) whenever the diagram's name changes.
+struct SchematicFrame {
+    PlotSchematic* plot = nullptr; // not owned
+    int labelledLoad = -1;
+
+    // A new frame, or none: whatever it shows is still to be labelled.
+    void Bind(PlotSchematic* frame) {
+        plot = frame;
+        labelledLoad = -1;
+    }
+    // The frame's drawing when it has one without the labels, else null.
+    YASubSchematic* UnlabelledCell() const;
+    // The labels are on the drawing the frame shows now.
+    void MarkLabelled();
+};
 
 } // namespace linkmodel

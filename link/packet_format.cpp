@@ -65,8 +65,7 @@ void ELOPacketFormat::ConnectSources() {
 }
 
 void ELOPacketFormat::SetSchematicPlot(PlotSchematic* plot) {
-    schematicPlot = plot;
-    plotLoadCount = -1;
+    schematic.Bind(plot);
 }
 
 void ELOPacketFormat::UpdateParameterStates() {
@@ -107,13 +106,14 @@ void ELOPacketFormat::Recompute(YARecalcManager*, int) {
 }
 
 void ELOPacketFormat::AttachPacketLabels() {
-    if (!schematicPlot || !schematicPlot->cell || schematicPlot->updateCount == plotLoadCount) return;
-    YASubSchematic& cell = schematicPlot->Cell();
+    YASubSchematic* const unlabelled = schematic.UnlabelledCell();
+    if (!unlabelled) return;
+    YASubSchematic& cell = *unlabelled;
     const char* keys[kLabelCount] = {"Preamble", "Sync Word", "Payload", "CRC"};
     for (int i = 0; i < kLabelCount; ++i)
         if (ELStringView* view = cell.ShowComponent(keys[i], 1))
             labels[static_cast<std::size_t>(i)].AttachView(view);
-    plotLoadCount = schematicPlot->updateCount;
+    schematic.MarkLabelled();
 }
 
 int ELOPacketFormat::UpdateFromView(int id) {
