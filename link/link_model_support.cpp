@@ -32,6 +32,13 @@ void RelayoutRows(ELObject& object) {
     if (object.listView) object.listView->UpdateRows();
 }
 
+void FollowModels(YADataUser& user, const DesignContext& context,
+                  std::initializer_list<DesignContext::Model> kinds) {
+    for (DesignContext::Model kind : kinds) {
+        if (YADataSource* node = context.LinksOf(kind).node) YADataLink::Connect(&user, node, 0xFFFFFFFFu, 1);
+    }
+}
+
 bool ReloadRequested(const DesignSpecification& spec) {
     return spec.HasChangeFlag(DesignSpecification::kReloadMask);
 }

@@ -8,6 +8,7 @@
 #include "elements/el_object.h"
 #include "link/link_design_context.h"
 
+#include <initializer_list>
 #include <string>
 
 class DesignSpecification;
@@ -30,6 +31,11 @@ bool ShowRow(ELVariable& parameter, bool shown);
 bool ShowRow(ELObject& object, const char* name, bool shown);
 // Lays the object's attached list out again.
 void RelayoutRows(ELObject& object);
+
+// Makes `user` follow each model object of `kinds` that the design has,
+// every aspect, with hint 1; a missing object is passed over.
+void FollowModels(YADataUser& user, const DesignContext& context,
+                  std::initializer_list<DesignContext::Model> kinds);
 
 // A new design, edited properties or Recalc All: the models reload their
 // inputs from the design record.

@@ -58,10 +58,9 @@ ELOPacketFormat::~ELOPacketFormat() {
 
 void ELOPacketFormat::ConnectSources() {
     YADataLink::Connect(this, &context, 0xFFFFFFFFu, 1);
-    for (DesignContext::Model kind :
-         {DesignContext::Model::CrystalOsc, DesignContext::Model::Frequency, DesignContext::Model::Sync}) {
-        if (YADataSource* node = context.LinksOf(kind).node) YADataLink::Connect(this, node, 0xFFFFFFFFu, 1);
-    }
+    linkmodel::FollowModels(
+        *this, context,
+        {DesignContext::Model::CrystalOsc, DesignContext::Model::Frequency, DesignContext::Model::Sync});
 }
 
 void ELOPacketFormat::SetSchematicPlot(PlotSchematic* plot) {

@@ -116,10 +116,9 @@ ELOPowerCons::~ELOPowerCons() {
 
 void ELOPowerCons::ConnectSources() {
     YADataLink::Connect(this, &context, 0xFFFFFFFFu, 1);
-    for (DesignContext::Model kind : {DesignContext::Model::Transmitter, DesignContext::Model::Receiver,
-                                      DesignContext::Model::PacketFormat}) {
-        if (YADataSource* node = context.LinksOf(kind).node) YADataLink::Connect(this, node, 0xFFFFFFFFu, 1);
-    }
+    linkmodel::FollowModels(*this, context,
+                            {DesignContext::Model::Transmitter, DesignContext::Model::Receiver,
+                             DesignContext::Model::PacketFormat});
 }
 
 void ELOPowerCons::SetSchematicPlot(PlotSchematic* plot) {

@@ -131,12 +131,9 @@ ELORadioLink::~ELORadioLink() {
 }
 
 void ELORadioLink::ConnectSources() {
-    auto connect = [this](const DesignContext::ModelLinks& from) {
-        if (from.node) YADataLink::Connect(this, from.node, 0xFFFFFFFFu, 1);
-    };
-    connect(context.LinksOf(DesignContext::Model::WizData));
-    connect(context.LinksOf(DesignContext::Model::Transmitter));
-    connect(context.LinksOf(DesignContext::Model::Receiver));
+    linkmodel::FollowModels(
+        *this, context,
+        {DesignContext::Model::WizData, DesignContext::Model::Transmitter, DesignContext::Model::Receiver});
 }
 
 void ELORadioLink::SetSchematicPlot(PlotSchematic* plot) {
