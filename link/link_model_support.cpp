@@ -43,6 +43,18 @@ bool ReloadRequested(const DesignSpecification& spec) {
     return spec.HasChangeFlag(DesignSpecification::kReloadMask);
 }
 
+bool DisableWithoutReceiver(ELObject& object, ELModel& heading, int& flags, int disabledBit,
+                            const DesignSpecification& spec) {
+    if (spec.HasDesignFlag(DesignSpecification::TransmitterOnly)) {
+        flags |= disabledBit;
+        if (ShowRow(heading, false)) RelayoutRows(object);
+        return true;
+    }
+    flags &= ~disabledBit;
+    if (ShowRow(heading, true)) RelayoutRows(object);
+    return false;
+}
+
 ELDouble* FindNumber(const DesignContext& context, DesignContext::Model kind, const char* name) {
     auto* symbol = dynamic_cast<YASymbol*>(context.LinksOf(kind).node);
     return symbol ? dynamic_cast<ELDouble*>(symbol->FindChild(name)) : nullptr;

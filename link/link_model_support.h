@@ -41,6 +41,13 @@ void FollowModels(YADataUser& user, const DesignContext& context,
 // inputs from the design record.
 bool ReloadRequested(const DesignSpecification& spec);
 
+// For the objects only a receiver needs, after a reload: in a
+// transmitter-only design the object is disabled (`disabledBit` set in
+// `flags`) and its heading row hidden, otherwise enabled with the row shown.
+// True when disabled.
+bool DisableWithoutReceiver(ELObject& object, ELModel& heading, int& flags, int disabledBit,
+                            const DesignSpecification& spec);
+
 // The numeric parameter `name` of another registered model object (through
 // the data-flow part it registered), or null.
 ELDouble* FindNumber(const DesignContext& context, DesignContext::Model kind, const char* name);

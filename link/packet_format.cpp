@@ -80,13 +80,7 @@ void ELOPacketFormat::OnListViewAttached(EdListModel* view) {
 void ELOPacketFormat::Recompute(YARecalcManager*, int) {
     const DesignSpecification& spec = context.Spec();
     if (linkmodel::ReloadRequested(spec)) {
-        if (spec.HasDesignFlag(DesignSpecification::TransmitterOnly)) {
-            packetFlags |= kDisabled;
-            if (linkmodel::ShowRow(heading, false)) linkmodel::RelayoutRows(*this);
-            return;
-        }
-        packetFlags &= ~kDisabled;
-        if (linkmodel::ShowRow(heading, true)) linkmodel::RelayoutRows(*this);
+        if (linkmodel::DisableWithoutReceiver(*this, heading, packetFlags, kDisabled, spec)) return;
     }
     if (IsDisabled()) return;
     AttachPacketLabels();

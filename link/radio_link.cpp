@@ -143,13 +143,7 @@ void ELORadioLink::SetSchematicPlot(PlotSchematic* plot) {
 void ELORadioLink::Recompute(YARecalcManager* run, int) {
     const DesignSpecification& spec = context.Spec();
     if (linkmodel::ReloadRequested(spec)) {
-        if (spec.HasDesignFlag(DesignSpecification::TransmitterOnly)) {
-            linkFlags |= kDisabled;
-            if (linkmodel::ShowRow(heading, false)) linkmodel::RelayoutRows(*this);
-            return;
-        }
-        linkFlags &= ~kDisabled;
-        if (linkmodel::ShowRow(heading, true)) linkmodel::RelayoutRows(*this);
+        if (linkmodel::DisableWithoutReceiver(*this, heading, linkFlags, kDisabled, spec)) return;
     }
     if (IsDisabled()) return;
     AttachSchematicLabels();

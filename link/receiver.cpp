@@ -52,13 +52,7 @@ void ELOReceiver::Recompute(YARecalcManager* run, int forced) {
     warnings = 0;
     const DesignSpecification& spec = context.Spec();
     if (linkmodel::ReloadRequested(spec) || forced) {
-        if (spec.HasDesignFlag(DesignSpecification::TransmitterOnly)) {
-            receiverFlags |= kDisabled;
-            if (linkmodel::ShowRow(heading, false)) linkmodel::RelayoutRows(*this);
-            return;
-        }
-        receiverFlags &= ~kDisabled;
-        if (linkmodel::ShowRow(heading, true)) linkmodel::RelayoutRows(*this);
+        if (linkmodel::DisableWithoutReceiver(*this, heading, receiverFlags, kDisabled, spec)) return;
         UpdateExternalLNAState();
         forced = 1;
     }
