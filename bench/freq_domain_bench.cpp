@@ -8,43 +8,25 @@
 
 #include "pll/loop_kernels.h"
 #include "pll/pll_report.h"
+#include "support/passive_third_order_loop.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <complex>
-#include <numbers>
 #include <vector>
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
-// Third-order passive filter (C1 || (R1 + C2), then R2 into C3) designed for
-// about 100 kHz, a VCO with Leeson-shaped noise and a crystal reference.
-class TypicalDesign : public LoopParts {
+// The third-order passive filter and crystal reference of the review
+// pictures, with a Leeson-shaped VCO noise that stops at its floor.
+class TypicalDesign : public qwtest::PassiveThirdOrderLoop {
 public:
-    bool HasFilter() const override { return true; }
-    ComplexD FilterImpedance(double f) const override {
-        const ComplexD s(0.0, 2 * kPi * f);
-        const ComplexD z2 = r2 + 1.0 / (s * c3);
-        const ComplexD y0 = s * c1 + 1.0 / (r1 + 1.0 / (s * c2)) + 1.0 / z2;
-        return (1.0 / y0) * (1.0 / (s * c3)) / z2;
-    }
-    double FilterNoiseDensity(double f) const override {
-        // R2's thermal noise through the C3 divider; R1 is left out here.
-        const ComplexD s(0.0, 2 * kPi * f);
-        return 1.6008e-20 * r2 * std::norm(1.0 / (1.0 + s * r2 * c3));
-    }
-    bool VcoNoiseOff() const override { return false; }
     double VcoNoiseAt(double f) const override {
         const double fc = 100e3;
         return 10 * std::log10(std::pow(10.0, -14.0) * (1 + (fc / f) * (fc / f)) * (1 + 10e3 / f));
     }
     double VcoFloor() const override { return -150.0; }
-    double ReferenceNoiseAt(double f) const override { return -150.0 + 10 * std::log10(1 + 1e3 / f); }
-
-    double c1 = 150e-12, c2 = 2.2e-9, c3 = 47e-12, r1 = 3.3e3, r2 = 10e3;
 };
 
 LoopValues TypicalValues() {

@@ -86,9 +86,9 @@ struct Graph {
     std::vector<std::unique_ptr<Trace>> traces;
 };
 
-void BM_IncrementalRecalc(benchmark::State& state) {
-    Graph graph;
-    const int changes = static_cast<int>(state.range(0));
+// Changes `changes` sources and recalculates, once outside the timing to
+// count the nodes a run reaches, then in every iteration.
+void RunIncremental(benchmark::State& state, Graph& graph, int changes) {
     recomputed = 0;
     graph.Change(changes);
     graph.host.manager.Recalc();
@@ -102,6 +102,11 @@ void BM_IncrementalRecalc(benchmark::State& state) {
     state.counters["nodes_per_second"] =
         benchmark::Counter(static_cast<double>(recomputed), benchmark::Counter::kIsRate);
     state.SetComplexityN(reachedPerRun);
+}
+
+void BM_IncrementalRecalc(benchmark::State& state) {
+    Graph graph;
+    RunIncremental(state, graph, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_IncrementalRecalc)
     ->Arg(1)
@@ -118,20 +123,7 @@ BENCHMARK(BM_IncrementalRecalc)
 // nodes and links it reaches.
 void BM_IncrementalRecalcGraphSize(benchmark::State& state) {
     Graph graph(static_cast<int>(state.range(0)));
-    const int changes = static_cast<int>(graph.sources.size());
-    recomputed = 0;
-    graph.Change(changes);
-    graph.host.manager.Recalc();
-    const long long reachedPerRun = recomputed;
-    recomputed = 0;
-    for (auto _ : state) {
-        graph.Change(changes);
-        graph.host.manager.Recalc();
-    }
-    state.counters["reached_per_run"] = static_cast<double>(reachedPerRun);
-    state.counters["nodes_per_second"] =
-        benchmark::Counter(static_cast<double>(recomputed), benchmark::Counter::kIsRate);
-    state.SetComplexityN(reachedPerRun);
+    RunIncremental(state, graph, static_cast<int>(graph.sources.size()));
 }
 BENCHMARK(BM_IncrementalRecalcGraphSize)->Arg(5)->Arg(10)->Arg(20)->Arg(40)->Complexity(benchmark::oN);
 

@@ -41,6 +41,23 @@ namespace {
 
 const char* const kNoDesignFile = "Reading and writing design files is not part of this build yet.";
 
+// Reads or writes the design file at `path` through `service` (load or save),
+// telling the user why when this build has no such service or it fails.
+bool RunDesignFileService(
+    const std::function<bool(const std::string&, QorDesignContext&, std::string&)>& service,
+    const std::filesystem::path& path, QorDesignContext& context) {
+    if (!service) {
+        qw::MessageBox(kNoDesignFile, qw::MsgButtons::Ok, qw::MsgIcon::Information);
+        return false;
+    }
+    std::string error;
+    if (!service(path.string(), context, error)) {
+        qw::MessageBox(error, qw::MsgButtons::Ok, qw::MsgIcon::Error);
+        return false;
+    }
+    return true;
+}
+
 // The fixed addresses of the maker's pages.
 const char* const kProductPageAddress = "www.marrowind.example/zr4xx";
 const char* const kWebSiteAddress = "www.marrowind.example";
@@ -214,29 +231,13 @@ bool QuenwickDoc::OnNewDocument() {
 }
 
 bool QuenwickDoc::OnOpenDocument(const std::filesystem::path& path) {
-    if (!Services().loadDesignFile) {
-        qw::MessageBox(kNoDesignFile, qw::MsgButtons::Ok, qw::MsgIcon::Information);
-        return false;
-    }
-    std::string error;
-    if (!Services().loadDesignFile(path.string(), *designContext, error)) {
-        qw::MessageBox(error, qw::MsgButtons::Ok, qw::MsgIcon::Error);
-        return false;
-    }
+    if (!RunDesignFileService(Services().loadDesignFile, path, *designContext)) return false;
     SetModifiedFlag(false);
     return true;
 }
 
 bool QuenwickDoc::OnSaveDocument(const std::filesystem::path& path) {
-    if (!Services().saveDesignFile) {
-        qw::MessageBox(kNoDesignFile, qw::MsgButtons::Ok, qw::MsgIcon::Information);
-        return false;
-    }
-    std::string error;
-    if (!Services().saveDesignFile(path.string(), *designContext, error)) {
-        qw::MessageBox(error, qw::MsgButtons::Ok, qw::MsgIcon::Error);
-        return false;
-    }
+    if (!RunDesignFileService(Services().saveDesignFile, path, *designContext)) return false;
     // The design now lives at this path: later saves, the hand-off file and
     // the recent-file list use it.
     SetPathName(path);

@@ -13,16 +13,9 @@
 #include <string>
 #include <vector>
 
+// The model classes are declared by the design context's headers.
 class ELObjTemplateManager;
 class ELObject;
-class ELOWizData;
-class ELORadioLink;
-class ELOTransmitter;
-class ELOReceiver;
-class ELOPacketFormat;
-class ELOSync;
-class ELOPowerCons;
-class ELOSpectrumAnalyser;
 class YASymbol;
 
 struct DesignModels {

@@ -66,6 +66,16 @@ void SetRange(YARealResult& r, double first, double last, int count) {
     r.samples.dimension(count);
 }
 
+// An eye diagram of `count` samples: the plot folds them in steps of L
+// samples onto a window two symbols (2 L dt) wide.
+void SetEyeRange(YARealResult& r, int L, double dt, int count) {
+    SetRange(r, 0.0, (2 * L - 1) * dt, 2 * L);
+    r.samples.dimension(count);
+    r.auxiliary = L;
+    r.xMin = 0.0;
+    r.xMax = 2 * L * dt;
+}
+
 } // namespace
 
 YAResult* ELOSpectrumAnalyser::CreateResult(int kind, const YARange*) {
@@ -226,14 +236,9 @@ int ELOSpectrumAnalyser::FillWaveform(YARealResult& r, int kind) {
     case kDataEye: {
         const int n = waveforms.data.Size();
         if (n <= 0 || L <= 0) return 0;
-        SetRange(r, 0.0, (2 * L - 1) * dt, 2 * L);
-        r.samples.dimension(n);
+        SetEyeRange(r, L, dt, n);
         for (int i = 0; i < n; ++i) r.samples[i] = waveforms.data[i];
         r.plotFlags = 0x240005;
-        // Eye step L samples, eye length 2 L dt: the x limits the plot takes.
-        r.auxiliary = L;
-        r.xMin = 0.0;
-        r.xMax = 2 * L * dt;
         SetAxes(r, "Time", "Amp", "s", "");
         return 1;
     }
@@ -243,13 +248,9 @@ int ELOSpectrumAnalyser::FillWaveform(YARealResult& r, int kind) {
         if (mode != 1) return noData();
         r.plotFlags &= ~kNoData;
         if ((code >= 0 && code <= 2) || code == 12 || m <= 0 || L <= 0) return 0;
-        SetRange(r, 0.0, (2 * L - 1) * dt, 2 * L);
-        r.samples.dimension(m / 2);
+        SetEyeRange(r, L, dt, m / 2);
         for (int i = 0; i < m / 2; ++i) r.samples[i] = waveforms.tx[m / 4 + i] * waveforms.txScale;
         r.plotFlags = 0x40005;
-        r.auxiliary = L;
-        r.xMin = 0.0;
-        r.xMax = 2 * L * dt;
         SetAxes(r, "Time", "Deviation", "s", "Hz");
         return 1;
     }

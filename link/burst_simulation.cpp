@@ -50,6 +50,19 @@ struct Levels {
     double full;
 };
 
+// Between the bursts the PA rests at its lowest level, with that level's
+// pulling: N samples of envelope `E` and pulling channel `Y` start there.
+void StartAtLowestLevel(const Levels& levels, int N, Vector<float>& E, qw::ComplexBuffer& Y) {
+    E.dimension(N);
+    Y.Dimension(N);
+    const float floor = levels.Relative(levels.lowest);
+    const float pull = levels.Pulling(levels.lowest, 0.0f);
+    for (int i = 0; i < N; ++i) {
+        E[i] = floor;
+        Y[i] = ComplexF(pull, 0.0f);
+    }
+}
+
 } // namespace
 
 void ModSim::SetUpRamp(const BurstRamp& ramp) {
@@ -128,14 +141,7 @@ bool ModSim::MakePABurst(const BurstRamp& ramp, const Vector<ComplexF>& H, int o
 
     const Levels levels(ramp);
     out.fullAmplitude = levels.full;
-    E.dimension(N);
-    Y.Dimension(N);
-    const float floor = levels.Relative(levels.lowest);
-    const float pull = levels.Pulling(levels.lowest, 0.0f);
-    for (int i = 0; i < N; ++i) {
-        E[i] = floor;
-        Y[i] = ComplexF(pull, 0.0f);
-    }
+    StartAtLowestLevel(levels, N, E, Y);
     X.Zero();
     FillBurstSegment(ramp, 3 * g, 2 * g, 0, 0.0f);
 
@@ -161,14 +167,7 @@ bool ModSim::MakeFrequencyBurst(const BurstRamp& ramp, const Vector<ComplexF>& H
     SetUpRamp(ramp);
     PlaceRampWindow(2 * Q - (rampLength + L), dead + 2 * (rampLength + L), rampLength + L);
 
-    E.dimension(N);
-    Y.Dimension(N);
-    const float floor = levels.Relative(levels.lowest);
-    const float pull = levels.Pulling(levels.lowest, 0.0f);
-    for (int i = 0; i < N; ++i) {
-        E[i] = floor;
-        Y[i] = ComplexF(pull, 0.0f);
-    }
+    StartAtLowestLevel(levels, N, E, Y);
     const float frequency[4] = {-deltaF, deltaF, -deltaF, deltaF};
     for (int s = 0; s < 4; ++s) FillBurstSegment(ramp, s * Q, Q, dead, frequency[s]);
 

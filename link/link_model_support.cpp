@@ -1,5 +1,6 @@
 #include "link/link_model_support.h"
 
+#include "drawing/schematic_frame.h"
 #include "framework/param_list.h"
 #include "framework/recalc_manager.h"
 #include "framework/recalc_services.h"
@@ -31,8 +32,27 @@ void RelayoutRows(ELObject& object) {
     if (object.listView) object.listView->UpdateRows();
 }
 
+void FollowModels(YADataUser& user, const DesignContext& context,
+                  std::initializer_list<DesignContext::Model> kinds) {
+    for (DesignContext::Model kind : kinds) {
+        if (YADataSource* node = context.LinksOf(kind).node) YADataLink::Connect(&user, node, 0xFFFFFFFFu, 1);
+    }
+}
+
 bool ReloadRequested(const DesignSpecification& spec) {
     return spec.HasChangeFlag(DesignSpecification::kReloadMask);
+}
+
+bool DisableWithoutReceiver(ELObject& object, ELModel& heading, int& flags, int disabledBit,
+                            const DesignSpecification& spec) {
+    if (spec.HasDesignFlag(DesignSpecification::TransmitterOnly)) {
+        flags |= disabledBit;
+        if (ShowRow(heading, false)) RelayoutRows(object);
+        return true;
+    }
+    flags &= ~disabledBit;
+    if (ShowRow(heading, true)) RelayoutRows(object);
+    return false;
 }
 
 ELDouble* FindNumber(const DesignContext& context, DesignContext::Model kind, const char* name) {
@@ -64,6 +84,15 @@ void LogLine(YARecalcManager* context, const std::string& text) {
 
 void SetCalculated(ELDouble& parameter, double value) {
     if (!parameter.Has(ELDouble::UserValue)) parameter.SetCalculatedValue(value);
+}
+
+YASubSchematic* SchematicFrame::UnlabelledCell() const {
+    if (!plot || !plot->cell || plot->updateCount == labelledLoad) return nullptr;
+    return &plot->Cell();
+}
+
+void SchematicFrame::MarkLabelled() {
+    labelledLoad = plot->updateCount;
 }
 
 } // namespace linkmodel

@@ -8,9 +8,12 @@
 #include "elements/el_object.h"
 #include "link/link_design_context.h"
 
+#include <initializer_list>
 #include <string>
 
 class DesignSpecification;
+class PlotSchematic;
+class YASubSchematic;
 
 namespace linkmodel {
 
@@ -29,9 +32,21 @@ bool ShowRow(ELObject& object, const char* name, bool shown);
 // Lays the object's attached list out again.
 void RelayoutRows(ELObject& object);
 
+// Makes `user` follow each model object of `kinds` that the design has,
+// every aspect, with hint 1; a missing object is passed over.
+void FollowModels(YADataUser& user, const DesignContext& context,
+                  std::initializer_list<DesignContext::Model> kinds);
+
 // A new design, edited properties or Recalc All: the models reload their
 // inputs from the design record.
 bool ReloadRequested(const DesignSpecification& spec);
+
+// For the objects only a receiver needs, after a reload: in a
+// transmitter-only design the object is disabled (`disabledBit` set in
+// `flags`) and its heading row hidden, otherwise enabled with the row shown.
+// True when disabled.
+bool DisableWithoutReceiver(ELObject& object, ELModel& heading, int& flags, int disabledBit,
+                            const DesignSpecification& spec);
 
 // The numeric parameter `name` of another registered model object (through
 // the data-flow part it registered), or null.
@@ -46,5 +61,23 @@ void LogLine(YARecalcManager* context, const std::string& text);
 
 // Sets a calculated value unless the user entered one.
 void SetCalculated(ELDouble& parameter, double value);
+
+// The worksheet frame that draws an object's diagram, and the load of its
+// drawing that the object last attached its value labels to: the frame loads
+// a fresh copy (without labels) whenever the diagram's name changes.
+struct SchematicFrame {
+    PlotSchematic* plot = nullptr; // not owned
+    int labelledLoad = -1;
+
+    // A new frame, or none: whatever it shows is still to be labelled.
+    void Bind(PlotSchematic* frame) {
+        plot = frame;
+        labelledLoad = -1;
+    }
+    // The frame's drawing when it has one without the labels, else null.
+    YASubSchematic* UnlabelledCell() const;
+    // The labels are on the drawing the frame shows now.
+    void MarkLabelled();
+};
 
 } // namespace linkmodel

@@ -21,6 +21,15 @@ void SetMarkers(MeasurementMarkers& markers, std::initializer_list<double> value
     for (double v : values) markers.values[i++] = v;
 }
 
+// A measured band on the plot: each edge at its level, a whisker a twentieth
+// of the span outside it, and `top`, the height the edges are drawn to.
+void SetBandMarkers(MeasurementMarkers& markers, const TraceData& trace, double f1, double level1, double top,
+                    double f2, double level2) {
+    markers.hasData = 1;
+    const double W = 0.05 * (trace.last - trace.first);
+    SetMarkers(markers, {f1 - W, level1, f1, top, f2, level2, f2 + W});
+}
+
 double Largest(const TraceData& trace) {
     return *std::max_element(trace.values.begin(), trace.values.begin() + trace.count);
 }
@@ -104,9 +113,7 @@ void FFTSpectrumAnalyser::MeasureBandwidthAtLevel(MeasurementMarkers& markers, c
     if (lowFound && highFound) {
         r1 = f2 - f1;
         valid = 1;
-        markers.hasData = 1;
-        const double W = 0.05 * (trace.last - trace.first);
-        SetMarkers(markers, {f1 - W, T, f1, E, f2, T, f2 + W});
+        SetBandMarkers(markers, trace, f1, T, E, f2, T);
     } else {
         hint = kIncreaseSpan;
         markers.hasData = 0;
@@ -165,9 +172,7 @@ void FFTSpectrumAnalyser::MeasureOccupiedBandwidth(MeasurementMarkers& markers, 
     if (lowFound && highFound) {
         r1 = f2 - f1;
         valid = 1;
-        markers.hasData = 1;
-        const double W = 0.05 * (trace.last - trace.first);
-        SetMarkers(markers, {f1 - W, level1, f1, (level1 + level2) / 2.0 + 3.0, f2, level2, f2 + W});
+        SetBandMarkers(markers, trace, f1, level1, (level1 + level2) / 2.0 + 3.0, f2, level2);
     } else {
         hint = kDecreaseRbw;
     }

@@ -88,10 +88,9 @@ bool ModSim::Setup(int bitsPerSymbol, double symbolRate, int samplesPerSymbol, b
     return true;
 }
 
-bool ModSim::MakeFskSymbols(int options, double x) {
-    if (N == 0 || K < 1 || K > kMaxBitsPerSymbol) return false;
+std::unique_ptr<BinaryDataSource> ModSim::StartDataSource(bool alternating) {
     std::unique_ptr<BinaryDataSource> source;
-    if ((options & AlternatingOption) && K == 1) {
+    if (alternating) {
         source = std::make_unique<clockDataSource>();
         P = 512;
     } else {
@@ -99,6 +98,12 @@ bool ModSim::MakeFskSymbols(int options, double x) {
         P = 511;
     }
     source->Reset();
+    return source;
+}
+
+bool ModSim::MakeFskSymbols(int options, double x) {
+    if (N == 0 || K < 1 || K > kMaxBitsPerSymbol) return false;
+    const std::unique_ptr<BinaryDataSource> source = StartDataSource((options & AlternatingOption) && K == 1);
     source->SetBitsPerRead(K);
 
     const double levels = std::ldexp(1.0, K);
@@ -122,15 +127,7 @@ bool ModSim::MakeFskSymbols(int options, double x) {
 void ModSim::MakeAskSymbols(int options, double depth, double g) {
     if (N == 0) return;
     pulling = (options & PullingOption) != 0;
-    std::unique_ptr<BinaryDataSource> source;
-    if (options & AlternatingOption) {
-        source = std::make_unique<clockDataSource>();
-        P = 512;
-    } else {
-        source = std::make_unique<prbsDataSource>(kRegisterLength);
-        P = 511;
-    }
-    source->Reset();
+    const std::unique_ptr<BinaryDataSource> source = StartDataSource((options & AlternatingOption) != 0);
 
     double low = L * (1.0 - depth) * g;
     double high = L * g;

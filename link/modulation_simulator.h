@@ -17,6 +17,8 @@
 
 #include <memory>
 
+class BinaryDataSource;
+
 class ModSim {
 public:
     static constexpr int kSymbols = 1024;             // symbols per sequence
@@ -130,6 +132,9 @@ private:
     void FillBurstSegment(const BurstRamp& ramp, int start, int length, int dead, float F);
     void ProcessBurst(const Vector<qw::ComplexF>& H, BurstOutputs& out);
     void PlaceRampWindow(int start, int count, int pre);
+    // The symbols' data, started afresh: the alternating pattern (period 512)
+    // or the pseudo-random sequence (period 511); P takes its period.
+    std::unique_ptr<BinaryDataSource> StartDataSource(bool alternating);
 
     int K = 1;
     double Rs = 0.0;

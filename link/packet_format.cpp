@@ -58,15 +58,13 @@ ELOPacketFormat::~ELOPacketFormat() {
 
 void ELOPacketFormat::ConnectSources() {
     YADataLink::Connect(this, &context, 0xFFFFFFFFu, 1);
-    for (DesignContext::Model kind :
-         {DesignContext::Model::CrystalOsc, DesignContext::Model::Frequency, DesignContext::Model::Sync}) {
-        if (YADataSource* node = context.LinksOf(kind).node) YADataLink::Connect(this, node, 0xFFFFFFFFu, 1);
-    }
+    linkmodel::FollowModels(
+        *this, context,
+        {DesignContext::Model::CrystalOsc, DesignContext::Model::Frequency, DesignContext::Model::Sync});
 }
 
 void ELOPacketFormat::SetSchematicPlot(PlotSchematic* plot) {
-    schematicPlot = plot;
-    plotLoadCount = -1;
+    schematic.Bind(plot);
 }
 
 void ELOPacketFormat::UpdateParameterStates() {
@@ -82,13 +80,7 @@ void ELOPacketFormat::OnListViewAttached(EdListModel* view) {
 void ELOPacketFormat::Recompute(YARecalcManager*, int) {
     const DesignSpecification& spec = context.Spec();
     if (linkmodel::ReloadRequested(spec)) {
-        if (spec.HasDesignFlag(DesignSpecification::TransmitterOnly)) {
-            packetFlags |= kDisabled;
-            if (linkmodel::ShowRow(heading, false)) linkmodel::RelayoutRows(*this);
-            return;
-        }
-        packetFlags &= ~kDisabled;
-        if (linkmodel::ShowRow(heading, true)) linkmodel::RelayoutRows(*this);
+        if (linkmodel::DisableWithoutReceiver(*this, heading, packetFlags, kDisabled, spec)) return;
     }
     if (IsDisabled()) return;
     AttachPacketLabels();
@@ -107,13 +99,14 @@ void ELOPacketFormat::Recompute(YARecalcManager*, int) {
 }
 
 void ELOPacketFormat::AttachPacketLabels() {
-    if (!schematicPlot || !schematicPlot->cell || schematicPlot->updateCount == plotLoadCount) return;
-    YASubSchematic& cell = schematicPlot->Cell();
+    YASubSchematic* const unlabelled = schematic.UnlabelledCell();
+    if (!unlabelled) return;
+    YASubSchematic& cell = *unlabelled;
     const char* keys[kLabelCount] = {"Preamble", "Sync Word", "Payload", "CRC"};
     for (int i = 0; i < kLabelCount; ++i)
         if (ELStringView* view = cell.ShowComponent(keys[i], 1))
             labels[static_cast<std::size_t>(i)].AttachView(view);
-    plotLoadCount = schematicPlot->updateCount;
+    schematic.MarkLabelled();
 }
 
 int ELOPacketFormat::UpdateFromView(int id) {

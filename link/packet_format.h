@@ -6,6 +6,7 @@
 #include "elements/el_model.h"
 #include "elements/el_object.h"
 #include "framework/results.h"
+#include "link/link_model_support.h"
 
 #include <array>
 #include <string>
@@ -75,9 +76,8 @@ public:
     YAFormattedTextResult afcResults;
 
     int packetFlags = 0;
-    int syncBits = 0;                       // the sync word's length while detection is on, else 0
-    PlotSchematic* schematicPlot = nullptr; // not owned
-    int plotLoadCount = -1;
+    int syncBits = 0; // the sync word's length while detection is on, else 0
+    linkmodel::SchematicFrame schematic;
     std::array<YAStringSource, kLabelCount> labels;
 
 private:

@@ -116,15 +116,13 @@ ELOPowerCons::~ELOPowerCons() {
 
 void ELOPowerCons::ConnectSources() {
     YADataLink::Connect(this, &context, 0xFFFFFFFFu, 1);
-    for (DesignContext::Model kind : {DesignContext::Model::Transmitter, DesignContext::Model::Receiver,
-                                      DesignContext::Model::PacketFormat}) {
-        if (YADataSource* node = context.LinksOf(kind).node) YADataLink::Connect(this, node, 0xFFFFFFFFu, 1);
-    }
+    linkmodel::FollowModels(*this, context,
+                            {DesignContext::Model::Transmitter, DesignContext::Model::Receiver,
+                             DesignContext::Model::PacketFormat});
 }
 
 void ELOPowerCons::SetSchematicPlot(PlotSchematic* plot) {
-    schematicPlot = plot;
-    plotLoadCount = -1;
+    schematic.Bind(plot);
     UpdateSchematicName(true);
 }
 
@@ -192,12 +190,13 @@ void ELOPowerCons::UpdateSchematicName(bool reload) {
     if (powerFlags & kDeepSleep) name += "_D";
     const bool changed = schematicName.text != name;
     if (changed) schematicName.text = name;
-    if ((changed || reload) && schematicPlot) schematicPlot->UpdateFromResult();
+    if ((changed || reload) && schematic.plot) schematic.plot->UpdateFromResult();
 }
 
 void ELOPowerCons::AttachPowerLabels() {
-    if (!schematicPlot || !schematicPlot->cell || schematicPlot->updateCount == plotLoadCount) return;
-    YASubSchematic& cell = schematicPlot->Cell();
+    YASubSchematic* const unlabelled = schematic.UnlabelledCell();
+    if (!unlabelled) return;
+    YASubSchematic& cell = *unlabelled;
     const int m = model.GetSelectedId();
     auto attach = [&cell](const char* key, ELDouble& p) {
         if (ELStringView* view = cell.ShowComponent(key, 1)) p.AttachView(view);
@@ -207,7 +206,7 @@ void ELOPowerCons::AttachPowerLabels() {
     attach("Sleep Time", sleepTime);
     if (m != kRxOnly) attach("Tx", transmitTime);
     if (powerFlags & kDeepSleep) attach("Deep Sleep", deepSleepTime);
-    plotLoadCount = schematicPlot->updateCount;
+    schematic.MarkLabelled();
 }
 
 DutyCycle ELOPowerCons::CurrentCycle() {

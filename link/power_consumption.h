@@ -8,6 +8,7 @@
 #include "elements/el_model.h"
 #include "elements/el_object.h"
 #include "framework/results.h"
+#include "link/link_model_support.h"
 
 #include <array>
 #include <string>
@@ -126,8 +127,7 @@ public:
     YAFormattedTextResult notes;
 
     int powerFlags = 0;
-    PlotSchematic* schematicPlot = nullptr; // not owned
-    int plotLoadCount = -1;
+    linkmodel::SchematicFrame schematic;
 
 private:
     LinkDesignContext& context;

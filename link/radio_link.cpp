@@ -131,29 +131,19 @@ ELORadioLink::~ELORadioLink() {
 }
 
 void ELORadioLink::ConnectSources() {
-    auto connect = [this](const DesignContext::ModelLinks& from) {
-        if (from.node) YADataLink::Connect(this, from.node, 0xFFFFFFFFu, 1);
-    };
-    connect(context.LinksOf(DesignContext::Model::WizData));
-    connect(context.LinksOf(DesignContext::Model::Transmitter));
-    connect(context.LinksOf(DesignContext::Model::Receiver));
+    linkmodel::FollowModels(
+        *this, context,
+        {DesignContext::Model::WizData, DesignContext::Model::Transmitter, DesignContext::Model::Receiver});
 }
 
 void ELORadioLink::SetSchematicPlot(PlotSchematic* plot) {
-    schematicPlot = plot;
-    plotLoadCount = -1;
+    schematic.Bind(plot);
 }
 
 void ELORadioLink::Recompute(YARecalcManager* run, int) {
     const DesignSpecification& spec = context.Spec();
     if (linkmodel::ReloadRequested(spec)) {
-        if (spec.HasDesignFlag(DesignSpecification::TransmitterOnly)) {
-            linkFlags |= kDisabled;
-            if (linkmodel::ShowRow(heading, false)) linkmodel::RelayoutRows(*this);
-            return;
-        }
-        linkFlags &= ~kDisabled;
-        if (linkmodel::ShowRow(heading, true)) linkmodel::RelayoutRows(*this);
+        if (linkmodel::DisableWithoutReceiver(*this, heading, linkFlags, kDisabled, spec)) return;
     }
     if (IsDisabled()) return;
     AttachSchematicLabels();
@@ -232,8 +222,9 @@ void ELORadioLink::Recompute(YARecalcManager* run, int) {
 }
 
 void ELORadioLink::AttachSchematicLabels() {
-    if (!schematicPlot || !schematicPlot->cell || schematicPlot->updateCount == plotLoadCount) return;
-    YASubSchematic& cell = schematicPlot->Cell();
+    YASubSchematic* const unlabelled = schematic.UnlabelledCell();
+    if (!unlabelled) return;
+    YASubSchematic& cell = *unlabelled;
     const DesignSpecification& spec = context.Spec();
     const bool extPa = spec.HasDesignFlag(DesignSpecification::ExternalPa);
     const bool extLna = spec.HasDesignFlag(DesignSpecification::ExternalLna);
@@ -256,17 +247,17 @@ void ELORadioLink::AttachSchematicLabels() {
     attach("ExtLNA_gain", extLna ? 1 : 0, labels[kExtLnaGainLabel]);
     attach("ExtLNA_NF", extLna ? 1 : 0, labels[kExtLnaNfLabel]);
     ShowHeightLabels();
-    plotLoadCount = schematicPlot->updateCount;
+    schematic.MarkLabelled();
 }
 
 void ELORadioLink::ShowHeightLabels() {
-    if (!schematicPlot || !schematicPlot->cell) return;
+    if (!schematic.plot || !schematic.plot->cell) return;
     const int model = propModel.GetSelectedId();
     if (model < kFreeSpace || model > kPathLossExponent) return;
     const int mode = model == kPlaneEarth ? 1 : 0;
-    schematicPlot->Cell().ShowComponent("TxAntHeight", mode);
-    schematicPlot->Cell().ShowComponent("RxAntHeight", mode);
-    if (schematicPlot->view) schematicPlot->view->Repaint();
+    schematic.plot->Cell().ShowComponent("TxAntHeight", mode);
+    schematic.plot->Cell().ShowComponent("RxAntHeight", mode);
+    if (schematic.plot->view) schematic.plot->view->Repaint();
 }
 
 void ELORadioLink::UpdateParameterStates() {
@@ -295,9 +286,9 @@ int ELORadioLink::FillResult(YAResult* result, int) {
         schematicName.text = "Link01";
         // The frame shows the worked-out diagram at once and gets its labels,
         // rather than waiting for the next recalculation.
-        if (!IsDisabled() && schematicPlot && schematicPlot->cellName != schematicName.text &&
-            schematicPlot->BoundResult()) {
-            schematicPlot->UpdateFromResult();
+        if (!IsDisabled() && schematic.plot && schematic.plot->cellName != schematicName.text &&
+            schematic.plot->BoundResult()) {
+            schematic.plot->UpdateFromResult();
             AttachSchematicLabels();
         }
         return 1;

@@ -16,6 +16,7 @@
 #include "elements/el_model.h"
 #include "elements/el_object.h"
 #include "framework/results.h"
+#include "link/link_model_support.h"
 
 #include <array>
 #include <string>
@@ -136,8 +137,7 @@ public:
     YAFormattedTextResult linkComments;
 
     int linkFlags = 0;
-    PlotSchematic* schematicPlot = nullptr; // not owned
-    int plotLoadCount = -1;
+    linkmodel::SchematicFrame schematic;
     LinkBudgetTerms terms;
     double pathGain = 0.0; // dB
     std::array<YAStringSource, kLabelCount> labels;

@@ -52,13 +52,7 @@ void ELOReceiver::Recompute(YARecalcManager* run, int forced) {
     warnings = 0;
     const DesignSpecification& spec = context.Spec();
     if (linkmodel::ReloadRequested(spec) || forced) {
-        if (spec.HasDesignFlag(DesignSpecification::TransmitterOnly)) {
-            receiverFlags |= kDisabled;
-            if (linkmodel::ShowRow(heading, false)) linkmodel::RelayoutRows(*this);
-            return;
-        }
-        receiverFlags &= ~kDisabled;
-        if (linkmodel::ShowRow(heading, true)) linkmodel::RelayoutRows(*this);
+        if (linkmodel::DisableWithoutReceiver(*this, heading, receiverFlags, kDisabled, spec)) return;
         UpdateExternalLNAState();
         forced = 1;
     }
@@ -297,6 +291,7 @@ void ELOReceiver::WriteProgrammingIni(SimpleIniFile& ini) {
 }
 
 void ELOReceiver::Serialize(qw::Archive& ar) {
+    int version = kRecordVersion;
     if (ar.IsStoring()) {
         ar.WriteUInt16(kRecordVersion);
         ar.WriteInt32(receiverFlags);
@@ -306,7 +301,7 @@ void ELOReceiver::Serialize(qw::Archive& ar) {
         ar.WriteInt32(static_cast<std::int32_t>(modes.size()));
         for (RxMode& m : modes) m.Serialize(ar);
     } else {
-        const int version = ar.ReadUInt16();
+        version = ar.ReadUInt16();
         const int flags = ar.ReadInt32();
         const int resInt = ar.ReadInt32();
         const double resDouble = ar.ReadDouble();
@@ -320,25 +315,6 @@ void ELOReceiver::Serialize(qw::Archive& ar) {
         reservedDouble = resDouble;
         calculatedSensitivity = calc;
         modes = std::move(read);
-        antennaGain.Serialize(ar);
-        filterLoss.Serialize(ar);
-        ifFrequency.Serialize(ar);
-        ifBandwidth.Serialize(ar);
-        rxMode.Serialize(ar);
-        lnaMode.Serialize(ar);
-        lnaGain.Serialize(ar);
-        mixerLinearity.Serialize(ar);
-        sensitivity.Serialize(ar);
-        inputIp3.Serialize(ar);
-        rxCurrent.Serialize(ar);
-        demodulator.Serialize(ar);
-        if (version >= 2) {
-            extLnaGain.Serialize(ar);
-            extLnaNf.Serialize(ar);
-            extLnaCurrent.Serialize(ar);
-            sensBenefit.Serialize(ar);
-        }
-        return;
     }
     antennaGain.Serialize(ar);
     filterLoss.Serialize(ar);
@@ -352,8 +328,11 @@ void ELOReceiver::Serialize(qw::Archive& ar) {
     inputIp3.Serialize(ar);
     rxCurrent.Serialize(ar);
     demodulator.Serialize(ar);
-    extLnaGain.Serialize(ar);
-    extLnaNf.Serialize(ar);
-    extLnaCurrent.Serialize(ar);
-    sensBenefit.Serialize(ar);
+    // The external LNA came with record version 2.
+    if (version >= 2) {
+        extLnaGain.Serialize(ar);
+        extLnaNf.Serialize(ar);
+        extLnaCurrent.Serialize(ar);
+        sensBenefit.Serialize(ar);
+    }
 }

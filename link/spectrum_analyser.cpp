@@ -126,14 +126,9 @@ void ELOSpectrumAnalyser::SetNumTracesTable() {
 
 void ELOSpectrumAnalyser::ConnectSources() {
     YADataLink::Connect(this, &context, 0xFFFFFFFFu, 1);
-    auto connect = [this](DesignContext::Model kind) {
-        const DesignContext::ModelLinks& from = context.LinksOf(kind);
-        if (from.node) YADataLink::Connect(this, from.node, 0xFFFFFFFFu, 1);
-    };
-    connect(DesignContext::Model::FreqDomain);
-    connect(DesignContext::Model::WizData);
-    connect(DesignContext::Model::Transmitter);
-    connect(DesignContext::Model::Frequency);
+    linkmodel::FollowModels(*this, context,
+                            {DesignContext::Model::FreqDomain, DesignContext::Model::WizData,
+                             DesignContext::Model::Transmitter, DesignContext::Model::Frequency});
 }
 
 bool ELOSpectrumAnalyser::PostProgress() {

@@ -182,13 +182,7 @@ void ELOSync::OnListViewAttached(EdListModel* view) {
 void ELOSync::Recompute(YARecalcManager* run, int) {
     const DesignSpecification& spec = context.Spec();
     if (linkmodel::ReloadRequested(spec)) {
-        if (spec.HasDesignFlag(DesignSpecification::TransmitterOnly)) {
-            syncFlags |= kDisabled;
-            if (linkmodel::ShowRow(heading, false)) linkmodel::RelayoutRows(*this);
-            return;
-        }
-        syncFlags &= ~kDisabled;
-        if (linkmodel::ShowRow(heading, true)) linkmodel::RelayoutRows(*this);
+        if (linkmodel::DisableWithoutReceiver(*this, heading, syncFlags, kDisabled, spec)) return;
     }
     if (IsDisabled()) return;
     if (ParseSyncWord()) {

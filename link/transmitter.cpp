@@ -399,6 +399,7 @@ void ELOTransmitter::WriteProgrammingIni(SimpleIniFile& ini) {
 }
 
 void ELOTransmitter::Serialize(qw::Archive& ar) {
+    int version = kRecordVersion;
     if (ar.IsStoring()) {
         ar.WriteUInt16(kRecordVersion);
         ar.WriteInt32(paMode);
@@ -406,25 +407,19 @@ void ELOTransmitter::Serialize(qw::Archive& ar) {
         ar.WriteInt32(reserved);
         ar.WriteInt32(outputVariants);
     } else {
-        const int version = ar.ReadUInt16();
+        version = ar.ReadUInt16();
         paMode = ar.ReadInt32();
         achievedDepth = ar.ReadDouble();
         reserved = ar.ReadInt32();
         outputVariants = version >= 2 ? ar.ReadInt32() : 0;
-        if (version < 2) {
-            paLevel.Serialize(ar);
-            paLevelLow.Serialize(ar);
-            antennaGain.Serialize(ar);
-            filterLoss.Serialize(ar);
-            dataPattern.Serialize(ar);
-            return;
-        }
     }
     paLevel.Serialize(ar);
     paLevelLow.Serialize(ar);
     antennaGain.Serialize(ar);
     filterLoss.Serialize(ar);
     dataPattern.Serialize(ar);
+    // The PA output, ramp and external PA came with record version 2.
+    if (version < 2) return;
     paOutput.Serialize(ar);
     paRamp.Serialize(ar);
     extPaGain.Serialize(ar);

@@ -9,17 +9,31 @@
 
 using namespace plantest;
 
+namespace {
+
+// The transmitter's plan at 9600 bit/s from a desired 10 MHz crystal, and
+// the wizard opened on it.
+struct OpenedWizard {
+    explicit OpenedWizard(int modulation) {
+        SetUpPlan(plan, chip, 4030, modulation);
+        plan.planDataRate = 9600;
+        plan.crystal = 10e6;
+        wizard.Open();
+    }
+    const SynthChipContext chip = ReadChip(kTransmitter);
+    FreqPlan plan;
+    FrequencyWizard wizard{plan};
+};
+
+} // namespace
+
 TEST(FrequencyWizard, OpeningSolvesInDataRateMode) {
     // GFSK at 9600 bit/s from a desired 10 MHz: the nearest crystal that is a
     // multiple of 16 x 9600 Hz is 65 x 153.6 kHz = 9.984 MHz (hand-worked),
     // divided by R 1 to the PD frequency.
-    const SynthChipContext chip = ReadChip(kTransmitter);
-    FreqPlan plan;
-    SetUpPlan(plan, chip, 4030, ModulationCode::GFSK);
-    plan.planDataRate = 9600;
-    plan.crystal = 10e6;
-    FrequencyWizard wizard(plan);
-    wizard.Open();
+    OpenedWizard opened(ModulationCode::GFSK);
+    FreqPlan& plan = opened.plan;
+    FrequencyWizard& wizard = opened.wizard;
     EXPECT_EQ(wizard.mode, 0);
     EXPECT_EQ(wizard.desiredCrystal, 10e6);
     EXPECT_DOUBLE_EQ(wizard.actualCrystal, 9.984e6);
@@ -47,13 +61,8 @@ TEST(FrequencyWizard, OpeningSolvesInDataRateMode) {
 }
 
 TEST(FrequencyWizard, TypedValuesAndCalculateDecideOk) {
-    const SynthChipContext chip = ReadChip(kTransmitter);
-    FreqPlan plan;
-    SetUpPlan(plan, chip, 4030, ModulationCode::GFSK);
-    plan.planDataRate = 9600;
-    plan.crystal = 10e6;
-    FrequencyWizard wizard(plan);
-    wizard.Open();
+    OpenedWizard opened(ModulationCode::GFSK);
+    FrequencyWizard& wizard = opened.wizard;
     ASSERT_TRUE(wizard.okEnabled);
     EXPECT_TRUE(wizard.UpdateFromView(0, 9600)); // the same value again
     EXPECT_TRUE(wizard.okEnabled);
@@ -85,13 +94,9 @@ TEST(FrequencyWizard, ArrowsStepThePdFrequency) {
     // FSK on the transmitter from a 10 MHz crystal: R 1 gives 10 MHz; the down
     // arrow moves to R 2 (5 MHz); the up arrow back to R 1; another up stays
     // and says so (the same steps as the plan's own tests).
-    const SynthChipContext chip = ReadChip(kTransmitter);
-    FreqPlan plan;
-    SetUpPlan(plan, chip, 4030, ModulationCode::FSK);
-    plan.planDataRate = 9600;
-    plan.crystal = 10e6;
-    FrequencyWizard wizard(plan);
-    wizard.Open();
+    OpenedWizard opened(ModulationCode::FSK);
+    FreqPlan& plan = opened.plan;
+    FrequencyWizard& wizard = opened.wizard;
     ASSERT_TRUE(wizard.okEnabled) << wizard.messageText;
     ASSERT_EQ(plan.rDivider, 1);
     wizard.StepPd(+1);

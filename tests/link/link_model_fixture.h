@@ -65,17 +65,22 @@ struct NumberHolder : ELObject {
     ELDouble number;
 };
 
+// Registers the stand-ins as the design's frequency and crystal objects.
+inline void RegisterStandIns(DesignContext& context, NumberHolder& frequency, NumberHolder& crystal) {
+    DesignContext::ModelLinks f;
+    f.node = &frequency;
+    context.Register(static_cast<ELOFrequency*>(nullptr), f, DesignContext::FrequencyHooks{});
+    DesignContext::ModelLinks x;
+    x.node = &crystal;
+    context.Register(static_cast<ELOCrystalOsc*>(nullptr), x, DesignContext::CrystalHooks{});
+}
+
 struct LinkDesign {
     LinkDesign() {
         ReadTemplateSource(LinkTemplatesText(), templates);
         SetTemplateManager(&templates);
         ZelChipType::InitChipTable();
-        DesignContext::ModelLinks f;
-        f.node = &frequency;
-        context.Register(static_cast<ELOFrequency*>(nullptr), f, DesignContext::FrequencyHooks{});
-        DesignContext::ModelLinks x;
-        x.node = &crystal;
-        context.Register(static_cast<ELOCrystalOsc*>(nullptr), x, DesignContext::CrystalHooks{});
+        RegisterStandIns(context, frequency, crystal);
         SetChip("ZR412");
         context.spec.modulation = 3;
         context.spec.dataRate = 9600;

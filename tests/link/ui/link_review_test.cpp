@@ -56,12 +56,7 @@ struct ReviewDesign {
         context.rules.receiverBandwidth = 2 * (9600 + 4800);
         context.auxData = linktest::ParseAuxData(chip, templates);
 
-        DesignContext::ModelLinks f;
-        f.node = &frequency;
-        context.Register(static_cast<ELOFrequency*>(nullptr), f, DesignContext::FrequencyHooks{});
-        DesignContext::ModelLinks x;
-        x.node = &crystal;
-        context.Register(static_cast<ELOCrystalOsc*>(nullptr), x, DesignContext::CrystalHooks{});
+        linktest::RegisterStandIns(context, frequency, crystal);
         for (ELObject* o : objects()) {
             o->BindTemplate(&templates);
             o->UpdateParameterStates();

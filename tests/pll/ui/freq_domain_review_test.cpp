@@ -12,6 +12,7 @@
 #include "elements/template_source.h"
 #include "platform/rich_text.h"
 #include "platform/rtf_reader.h"
+#include "support/passive_third_order_loop.h"
 #include "support/review_sheet.h"
 #include "support/test_paths.h"
 
@@ -19,16 +20,13 @@
 
 #include <cmath>
 #include <fstream>
-#include <numbers>
 #include <sstream>
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
-// C1 || (R1 + C2), then R2 into C3 at the VCO; the noise of R1 and R2 at the
-// VCO input from their node transfer functions.
-class SyntheticDesign : public FreqDomainDesign, public LoopParts {
+// The third-order passive filter and crystal reference, with a VCO noise of
+// 1/f^3 and 1/f^2 slopes over its floor.
+class SyntheticDesign : public FreqDomainDesign, public qwtest::PassiveThirdOrderLoop {
 public:
     bool DesignChanged() const override { return true; }
     double LoopBandwidth() const override { return 100e3; }
@@ -42,29 +40,15 @@ public:
     }
     PLLReportStatistics* GetReportStatistics() override { return &stats; }
 
-    bool HasFilter() const override { return true; }
-    ComplexD FilterImpedance(double f) const override {
-        const ComplexD s(0.0, 2 * kPi * f);
-        const ComplexD z2 = r2 + 1.0 / (s * c3);
-        const ComplexD y0 = s * c1 + 1.0 / (r1 + 1.0 / (s * c2)) + 1.0 / z2;
-        return (1.0 / y0) * (1.0 / (s * c3)) / z2;
-    }
-    double FilterNoiseDensity(double f) const override {
-        const ComplexD s(0.0, 2 * kPi * f);
-        return 1.6008e-20 * r2 * std::norm(1.0 / (1.0 + s * r2 * c3));
-    }
-    bool VcoNoiseOff() const override { return false; }
     double VcoNoiseAt(double f) const override {
         const double l = 1e-14 * (1 + std::pow(100e3 / f, 2)) * (1 + 10e3 / f);
         return 10 * std::log10(l + std::pow(10.0, VcoFloor() / 10));
     }
     double VcoFloor() const override { return -155.0; }
-    double ReferenceNoiseAt(double f) const override { return -150.0 + 10 * std::log10(1 + 1e3 / f); }
 
     LoopValues values;
     std::string channelText;
     PLLReportStatistics stats;
-    double c1 = 150e-12, c2 = 2.2e-9, c3 = 47e-12, r1 = 3.3e3, r2 = 10e3;
 };
 
 struct ReviewPage {
