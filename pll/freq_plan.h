@@ -116,6 +116,10 @@ public:
     int StepPDFrequency(int mode, double target);
 
 private:
+    // Both modes: mode 1 keeps the rate, mode 2 the crystal.
+    bool SolveInMode(int mode, double rate, double crystal);
+    // A solver's refusal: says why in errorText, clears planValid, false.
+    bool Refuse(std::string why);
     bool PrepareDataRateSearch(double rate, double& crystal);
     bool CheckReference(double crystal);
     double ClampRate(double rate) const;
