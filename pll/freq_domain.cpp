@@ -3,6 +3,7 @@
 #include "framework/numeric_helpers.h"
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
+#include "pll/declare_parameter.h"
 #include "pll/design_spec.h"
 #include "pll/freq_plan.h"
 #include "pll/pll_setup.h"
@@ -199,10 +200,7 @@ void ContextFreqDomainDesign::FillReferenceNoise(const YARange& range, Vector<do
 }
 
 void ELOFreqDomain::Declare(ELDouble& p, const char* name, int id) {
-    p.name = name;
-    p.owner = static_cast<YADataSource*>(this);
-    p.parameterId = id;
-    AddChildNotOwned(&p);
+    DeclareParameter(*this, p, name, id);
 }
 
 void ELOFreqDomain::UpdateParameterStates() {

@@ -3,6 +3,7 @@
 #include "framework/param_list.h"
 #include "platform/archive.h"
 #include "pll/chip_record.h"
+#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 #include "pll/freq_plan.h"
@@ -98,10 +99,7 @@ ELO_LockDetect::~ELO_LockDetect() {
 }
 
 void ELO_LockDetect::Declare(ELVariable& p, const char* name, int id) {
-    p.name = name;
-    p.owner = static_cast<YADataSource*>(this);
-    p.parameterId = id;
-    AddChildNotOwned(&p);
+    DeclareParameter(*this, p, name, id);
 }
 
 void ELO_LockDetect::UpdateParameterStates() {

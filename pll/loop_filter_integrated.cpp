@@ -127,12 +127,7 @@ void ELO_LoopFilterIntegrated::UpdateIntegratedStates(bool redraw) {
         if (p->row) p->row->shown = 0;
     if (data.row) data.row->shown = 1;
     const bool manual = DesignId() == kManual;
-    for (ELDouble* p : {&cz, &r2pi, &c2pi, &icpLpf, &c1p, &r1p, &r2pl, &c2pl, PllIcp()}) {
-        if (!p) continue;
-        p->SetEditable(manual);
-        p->flags &= ~ELDouble::Linkable;
-        p->RefreshState();
-    }
+    SetPartStates({&cz, &r2pi, &c2pi, &icpLpf, &c1p, &r1p, &r2pl, &c2pl, PllIcp()}, manual, false);
     // The bandwidth and margin are results here.
     for (ELDouble* p : {&loopBandwidth, &phaseMargin}) {
         p->SetEditable(false);
@@ -194,17 +189,11 @@ void ELO_LoopFilterIntegrated::Recompute(YARecalcManager* manager, int forced) {
     }
     if (changed || forced) ApplyDesignRow();
     UpdateCoefficients();
-    double margin = std::nan("");
-    loopBandwidth.SetValue(FindLoopBandwidth(manager, &margin), 1);
-    if (!std::isnan(margin)) phaseMargin.SetValue(margin, 1);
+    MeasureLoop(manager);
 }
 
 void ELO_LoopFilterIntegrated::SerializeFilter(qw::Archive& ar) {
-    ELO_LoopFilter::SerializeFilter(ar);
-    if (ar.IsStoring())
-        ar.WriteUInt16(1);
-    else
-        ar.ReadUInt16();
+    StartFilterRecord(ar);
     design.Serialize(ar);
     data.Serialize(ar);
     for (ELDouble* p : {&icpLpf, &cz, &r2pi, &c2pi, &c1p, &r1p, &r2pl, &c2pl}) p->Serialize(ar);

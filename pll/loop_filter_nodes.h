@@ -54,6 +54,12 @@ public:
     void AllocateStates(int& nextIndex) override;
     void GetStateRecord(IntegrationContext& context, const Vector<double>& states) override;
     double GetOutputVoltage(const Vector<double>& states) const override;
+    // A reloaded design binds the schematic's labels again and designs the
+    // whole loop; parts the design does not choose are settled first.
+    void Recompute(YARecalcManager* manager, int forced) override;
+    // Sets the parts that the loop design depends on but does not choose;
+    // true when any changed.
+    virtual bool UpdateFixedParts() { return false; }
 
     double r1Step = 0.0; // R1 as the steps use it, ohm
     int s0 = -1, s1 = -1, s2 = -1;

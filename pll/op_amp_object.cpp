@@ -3,6 +3,7 @@
 #include "elements/object_templates.h"
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
+#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 
@@ -34,10 +35,7 @@ ELO_OpAmp::ELO_OpAmp(YAWorkbookDocObject* document, DesignContext& context)
 ELO_OpAmp::~ELO_OpAmp() = default;
 
 void ELO_OpAmp::Declare(ELVariable& parameter, const char* name, int id) {
-    parameter.name = name;
-    parameter.owner = static_cast<YADataSource*>(this);
-    parameter.parameterId = id;
-    AddChildNotOwned(&parameter);
+    DeclareParameter(*this, parameter, name, id);
 }
 
 void ELO_OpAmp::UpdateParameterStates() {

@@ -4,6 +4,7 @@
 #include "framework/recalc_manager.h"
 #include "framework/results.h"
 #include "platform/archive.h"
+#include "pll/declare_parameter.h"
 #include "pll/vco_record.h"
 
 #include <algorithm>
@@ -55,10 +56,7 @@ ELO_OscPhaseNoise::ELO_OscPhaseNoise(YAWorkbookDocObject* document) : ELObject("
 }
 
 void ELO_OscPhaseNoise::Declare(ELVariable& p, const char* paramName, int id) {
-    p.name = paramName;
-    p.owner = static_cast<YADataSource*>(this);
-    p.parameterId = id;
-    AddChildNotOwned(&p);
+    DeclareParameter(*this, p, paramName, id);
 }
 
 void ELO_OscPhaseNoise::SetOwner(YADataSource* source, std::uint32_t aspects, int messageId) {

@@ -5,6 +5,7 @@
 #include "framework/param_list.h"
 #include "platform/archive.h"
 #include "platform/messages.h"
+#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 #include "pll/pll_setup.h"
@@ -78,10 +79,7 @@ ELO_PLL::~ELO_PLL() {
 }
 
 void ELO_PLL::Declare(ELVariable& p, const char* paramName, int id) {
-    p.name = paramName;
-    p.owner = static_cast<YADataSource*>(this);
-    p.parameterId = id;
-    AddChildNotOwned(&p);
+    DeclareParameter(*this, p, paramName, id);
 }
 
 double ELO_PLL::GetPhaseDetectorGain() const {
@@ -247,10 +245,8 @@ void ELO_PLL::WriteProgrammingIni(SimpleIniFile& ini) const {
 }
 
 void ELO_PLL::Serialize(qw::Archive& ar) {
-    if (ar.IsStoring()) {
-        ar.WriteUInt16(kRecordVersion);
-        ar.WriteInt32(auxInt);
-        ar.WriteDouble(rsetValue);
+    // One list for both directions, so that the order cannot drift apart.
+    const auto parameters = [this, &ar] {
         header.Serialize(ar);
         designFreq.Serialize(ar);
         rCounter.Serialize(ar);
@@ -262,6 +258,12 @@ void ELO_PLL::Serialize(qw::Archive& ar) {
         spareChoice.Serialize(ar);
         band.Serialize(ar);
         vcoAdjust.Serialize(ar);
+    };
+    if (ar.IsStoring()) {
+        ar.WriteUInt16(kRecordVersion);
+        ar.WriteInt32(auxInt);
+        ar.WriteDouble(rsetValue);
+        parameters();
         icpBaseValues.Serialize(ar);
         return;
     }
@@ -269,17 +271,7 @@ void ELO_PLL::Serialize(qw::Archive& ar) {
     const std::int32_t aux = ar.ReadInt32();
     const double rset = ar.ReadDouble();
     if (version >= 2) {
-        header.Serialize(ar);
-        designFreq.Serialize(ar);
-        rCounter.Serialize(ar);
-        refDoubler.Serialize(ar);
-        pdFreq.Serialize(ar);
-        icp.Serialize(ar);
-        phaseNoiseFom.Serialize(ar);
-        leakage.Serialize(ar);
-        spareChoice.Serialize(ar);
-        band.Serialize(ar);
-        vcoAdjust.Serialize(ar);
+        parameters();
         Vector<double> base;
         base.Serialize(ar);
         icpBaseValues = std::move(base);

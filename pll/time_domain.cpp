@@ -5,6 +5,7 @@
 #include "framework/results.h"
 #include "platform/archive.h"
 #include "pll/crystal_object.h"
+#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 #include "pll/freq_plan.h"
@@ -174,10 +175,7 @@ ELOTimeDomain::~ELOTimeDomain() {
 }
 
 void ELOTimeDomain::Declare(ELVariable& p, const char* paramName, int id) {
-    p.name = paramName;
-    p.owner = static_cast<YADataSource*>(this);
-    p.parameterId = id;
-    AddChildNotOwned(&p);
+    DeclareParameter(*this, p, paramName, id);
 }
 
 void ELOTimeDomain::SetDisabled(int disabled) {

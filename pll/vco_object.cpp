@@ -11,6 +11,7 @@
 #include "framework/results.h"
 #include "platform/archive.h"
 #include "platform/messages.h"
+#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 #include "pll/frequency_object.h"
@@ -192,10 +193,7 @@ ELO_VCO::~ELO_VCO() {
 }
 
 void ELO_VCO::Declare(ELVariable& p, const char* paramName, int id) {
-    p.name = paramName;
-    p.owner = static_cast<YADataSource*>(this);
-    p.parameterId = id;
-    AddChildNotOwned(&p);
+    DeclareParameter(*this, p, paramName, id);
 }
 
 bool ELO_VCO::SelectLaw(int law) {
