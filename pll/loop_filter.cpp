@@ -41,19 +41,15 @@ void SetLinkState(ELDouble& p, bool editable, bool programSettable) {
 
 ELO_LoopFilter::ELO_LoopFilter(std::string keyword, YAWorkbookDocObject* document, DesignContext& context)
     : ELObject(std::move(keyword), document), context(context) {
-    Declare(specify, "Specify", kSpecify);
-    Declare(loopBandwidth, "Loop Bandwidth", kLoopBandwidth);
-    Declare(phaseMargin, "Phase Margin", kPhaseMargin);
-    Declare(zeroLoc, "Zero Loc.", kZeroLoc);
-    Declare(poleLoc, "Pole Loc.", kPoleLoc);
-    Declare(lastPole, "Last Pole", kLastPole);
+    DeclareParameter(*this, specify, "Specify", kSpecify);
+    DeclareParameter(*this, loopBandwidth, "Loop Bandwidth", kLoopBandwidth);
+    DeclareParameter(*this, phaseMargin, "Phase Margin", kPhaseMargin);
+    DeclareParameter(*this, zeroLoc, "Zero Loc.", kZeroLoc);
+    DeclareParameter(*this, poleLoc, "Pole Loc.", kPoleLoc);
+    DeclareParameter(*this, lastPole, "Last Pole", kLastPole);
 }
 
 ELO_LoopFilter::~ELO_LoopFilter() = default;
-
-void ELO_LoopFilter::Declare(ELVariable& parameter, const char* name, int id) {
-    DeclareParameter(*this, parameter, name, id);
-}
 
 int ELO_LoopFilter::Mode() const {
     const int id = const_cast<ELModel&>(specify).GetSelectedId();

@@ -207,8 +207,6 @@ public:
     std::int32_t hasLastPole = 0;
 
 protected:
-    // Adds a parameter of this object to its tree with its name and id.
-    void Declare(ELVariable& parameter, const char* name, int id);
     // A numeric parameter of another model object of the design, found by
     // name among the children of the object the context registered for
     // `model` (a DesignContext::Model); null when there is none.

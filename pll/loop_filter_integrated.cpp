@@ -5,6 +5,7 @@
 #include "framework/param_list.h"
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
+#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 
@@ -21,16 +22,16 @@ int ELO_LoopFilterIntegrated::ModeTable::RowCount() const {
 ELO_LoopFilterIntegrated::ELO_LoopFilterIntegrated(YAWorkbookDocObject* document, DesignContext& context)
     : ELO_LoopFilter("LF_INTEGRATED", document, context) {
     hasLastPole = 1;
-    Declare(design, "Design", kDesign);
-    Declare(data, "Data", kData);
-    Declare(icpLpf, "Icp LPF", kIcpLpf);
-    Declare(cz, "Cz", kCz);
-    Declare(r2pi, "R2pi", kR2pi);
-    Declare(c2pi, "C2pi", kC2pi);
-    Declare(c1p, "C1p", kC1p);
-    Declare(r1p, "R1p", kR1p);
-    Declare(r2pl, "R2pl", kR2pl);
-    Declare(c2pl, "C2pl", kC2pl);
+    DeclareParameter(*this, design, "Design", kDesign);
+    DeclareParameter(*this, data, "Data", kData);
+    DeclareParameter(*this, icpLpf, "Icp LPF", kIcpLpf);
+    DeclareParameter(*this, cz, "Cz", kCz);
+    DeclareParameter(*this, r2pi, "R2pi", kR2pi);
+    DeclareParameter(*this, c2pi, "C2pi", kC2pi);
+    DeclareParameter(*this, c1p, "C1p", kC1p);
+    DeclareParameter(*this, r1p, "R1p", kR1p);
+    DeclareParameter(*this, r2pl, "R2pl", kR2pl);
+    DeclareParameter(*this, c2pl, "C2pl", kC2pl);
     data.flags |= ELModel::ListMode;
     ShowDataOptions();
 }

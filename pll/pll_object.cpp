@@ -45,17 +45,17 @@ double ChannelRangeCentre(double first, double last) {
 
 ELO_PLL::ELO_PLL(YAWorkbookDocObject* document, DesignContext& context)
     : ELObject("PLL_VCO", document), context_(context) {
-    Declare(header, "PLL / VCO", kHeader);
-    Declare(designFreq, "Design Freq", kDesignFreq);
-    Declare(rCounter, "R Counter", kRCounter);
-    Declare(refDoubler, "Ref Doubler", kRefDoubler);
-    Declare(pdFreq, "PD Freq", kPdFreq);
-    Declare(icp, "Icp", kIcp);
-    Declare(phaseNoiseFom, "Phase Noise FOM", kPhaseNoiseFom);
-    Declare(leakage, "Leakage", kLeakage);
-    Declare(spareChoice, "", kSpareChoice);
-    Declare(band, "Band", kBand);
-    Declare(vcoAdjust, "VCO Adjust", kVcoAdjust);
+    DeclareParameter(*this, header, "PLL / VCO", kHeader);
+    DeclareParameter(*this, designFreq, "Design Freq", kDesignFreq);
+    DeclareParameter(*this, rCounter, "R Counter", kRCounter);
+    DeclareParameter(*this, refDoubler, "Ref Doubler", kRefDoubler);
+    DeclareParameter(*this, pdFreq, "PD Freq", kPdFreq);
+    DeclareParameter(*this, icp, "Icp", kIcp);
+    DeclareParameter(*this, phaseNoiseFom, "Phase Noise FOM", kPhaseNoiseFom);
+    DeclareParameter(*this, leakage, "Leakage", kLeakage);
+    DeclareParameter(*this, spareChoice, "", kSpareChoice);
+    DeclareParameter(*this, band, "Band", kBand);
+    DeclareParameter(*this, vcoAdjust, "VCO Adjust", kVcoAdjust);
     header.text = "PLL / VCO";
     refDoubler.SetIdTable(kDoublerTable, 2, 0);
     rCounter.SetValue(1.0, 0);
@@ -76,10 +76,6 @@ ELO_PLL::ELO_PLL(YAWorkbookDocObject* document, DesignContext& context)
 
 ELO_PLL::~ELO_PLL() {
     context_.Unregister(this);
-}
-
-void ELO_PLL::Declare(ELVariable& p, const char* paramName, int id) {
-    DeclareParameter(*this, p, paramName, id);
 }
 
 double ELO_PLL::GetPhaseDetectorGain() const {
