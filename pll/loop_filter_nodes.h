@@ -1,8 +1,10 @@
 #pragma once
-// What the passive and the active charge-pump filters share in the transient
-// simulation: both step a network of three nodes (the pump node V0, the node
-// between R1 and C2, and the tuning node V2) by backward Euler, hold V0 at the
-// clamp voltage while the pump output is clamped, and hand V2 to the VCO.
+// What the passive and the active charge-pump filters share. Both show their
+// parts on the schematic's loop-filter cell, so a reloaded design binds the
+// labels again before the loop is designed. In the transient simulation both
+// step a network of three nodes (the pump node V0, the node between R1 and
+// C2, and the tuning node V2) by backward Euler, hold V0 at the clamp voltage
+// while the pump output is clamped, and hand V2 to the VCO.
 
 #include "pll/loop_filter.h"
 
