@@ -140,13 +140,13 @@ void SynthChipContext::MakeShortform(PLLChipShortform& s) const {
 
 // ---- The summary -----------------------------------------------------------------
 
-PLLChipShortform::PLLChipShortform(const PLLChipShortform& other) : ListCtrlRowExtras(other) {
+PLLChipShortform::PLLChipShortform(const PLLChipShortform& other) : LibraryRowLinks(other) {
     *this = other;
 }
 
 PLLChipShortform& PLLChipShortform::operator=(const PLLChipShortform& o) {
     if (this == &o) return *this;
-    ListCtrlRowExtras::operator=(o);
+    LibraryRowLinks::operator=(o);
     infoFlags = o.infoFlags;
     featureFlags = o.featureFlags;
     summaryText1 = o.summaryText1;
@@ -382,24 +382,8 @@ void PLLChipShortform::Serialize(qw::Archive& ar) {
     if (version >= 4) nCodeList.Serialize(ar);
 }
 
-bool PLLChipShortform::HasLink(int column) const {
-    if (column == 0) return !productLink.empty();
-    if (column == 1) return secondLinkEnabled && !secondLink.empty();
-    return false;
-}
-
-bool PLLChipShortform::IsLinkColumn(int column) const {
-    return HasLink(column);
-}
-
-std::string PLLChipShortform::GetLinkText(int column) const {
-    if (!HasLink(column)) return {};
-    return "http://" + (column == 0 ? productLink : secondLink);
-}
-
-int PLLChipShortform::OpenLink(int column) {
-    if (!HasLink(column)) return 0;
-    // The handler adds the scheme; the address goes to it as the library wrote it.
-    qw::OpenWebAddress(column == 0 ? productLink : secondLink);
-    return 1;
+const std::string* PLLChipShortform::LinkAddress(int column) const {
+    if (column == 0) return productLink.empty() ? nullptr : &productLink;
+    if (column == 1 && secondLinkEnabled && !secondLink.empty()) return &secondLink;
+    return nullptr;
 }

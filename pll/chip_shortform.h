@@ -6,7 +6,7 @@
 // external inductor).
 
 #include "framework/containers.h"
-#include "framework/list_row_extras.h"
+#include "pll/library_row_links.h"
 #include "pll/vco_shortform.h"
 
 #include <cstdint>
@@ -49,7 +49,7 @@ struct CandidateConfig {
     std::int32_t reserved4 = 0;
 };
 
-class PLLChipShortform : public ListCtrlRowExtras {
+class PLLChipShortform : public LibraryRowLinks {
 public:
     // Bits of `infoFlags` that say a value comes from the library.
     enum InfoFlag : std::uint32_t {
@@ -88,10 +88,7 @@ public:
     void Serialize(qw::Archive& ar);
 
     // Link columns: 0 the product page, 1 the second address when enabled.
-    bool IsLinkColumn(int column) const override;
-    std::string GetLinkText(int column) const override;
-    bool HasLink(int column) const override;
-    int OpenLink(int column) override;
+    const std::string* LinkAddress(int column) const override;
 
     std::uint32_t infoFlags = 0;
     int featureFlags = 0;

@@ -6,6 +6,7 @@
 #include "framework/ranges.h"
 #include "platform/archive.h"
 #include "platform/messages.h"
+#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 #include "pll/freq_plan.h"
@@ -26,19 +27,9 @@ double CrystalNoiseAt(double f, double f0, double QL, double exponent, double co
 
 ELOCrystalOsc::ELOCrystalOsc(YAWorkbookDocObject* document, DesignContext& context)
     : ELObject("CRYSTAL_OSC", document), context_(context) {
-    struct Declared {
-        ELDouble* p;
-        const char* name;
-        int id;
-    };
-    for (const Declared& d :
-         {Declared{&frequency, "Frequency", kFrequency}, Declared{&stability, "Stability", kStability},
-          Declared{&startupTime, "Startup Time", kStartupTime}}) {
-        d.p->name = d.name;
-        d.p->owner = static_cast<YADataSource*>(this);
-        d.p->parameterId = d.id;
-        AddChildNotOwned(d.p);
-    }
+    DeclareParameter(*this, frequency, "Frequency", kFrequency);
+    DeclareParameter(*this, stability, "Stability", kStability);
+    DeclareParameter(*this, startupTime, "Startup Time", kStartupTime);
     YADataLink::Connect(this, &context_);
     DesignContext::ModelLinks links;
     links.node = this;

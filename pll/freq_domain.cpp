@@ -3,6 +3,7 @@
 #include "framework/numeric_helpers.h"
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
+#include "pll/declare_parameter.h"
 #include "pll/design_spec.h"
 #include "pll/freq_plan.h"
 #include "pll/pll_setup.h"
@@ -44,9 +45,9 @@ void SizeLike(YARealResult& result, const YARange& range) {
 
 ELOFreqDomain::ELOFreqDomain(YAWorkbookDocObject* document, FreqDomainDesign& design)
     : ELObject("FREQ_DOMAIN", document), design(design), sweepRange(1.0, 10.0, 10.0) {
-    Declare(fmin, "Fmin", kFmin);
-    Declare(fmax, "Fmax", kFmax);
-    Declare(pointsPerDecade, "Pts/Decade", kPointsPerDecade);
+    DeclareParameter(*this, fmin, "Fmin", kFmin);
+    DeclareParameter(*this, fmax, "Fmax", kFmax);
+    DeclareParameter(*this, pointsPerDecade, "Pts/Decade", kPointsPerDecade);
     // Fmin and Fmax step by decades in the list.
     for (ELDouble* p : {&fmin, &fmax}) {
         p->incrementMethod = ELDouble::StepMultiply;
@@ -196,13 +197,6 @@ void ContextFreqDomainDesign::FillReferenceNoise(const YARange& range, Vector<do
     } else {
         LoopParts::FillReferenceNoise(range, dBc);
     }
-}
-
-void ELOFreqDomain::Declare(ELDouble& p, const char* name, int id) {
-    p.name = name;
-    p.owner = static_cast<YADataSource*>(this);
-    p.parameterId = id;
-    AddChildNotOwned(&p);
 }
 
 void ELOFreqDomain::UpdateParameterStates() {

@@ -186,7 +186,6 @@ public:
 
 private:
     ELOFreqDomain(YAWorkbookDocObject* document, std::unique_ptr<ContextFreqDomainDesign> owned);
-    void Declare(ELDouble& parameter, const char* name, int id);
     void LogWarnings(YARecalcManager* context, const std::vector<StatisticsWarning>& warnings);
     int FillGain(YARealResult& result, int which);
     int FillPhaseNoise(YARealResult& result);

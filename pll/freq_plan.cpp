@@ -230,46 +230,34 @@ bool FreqPlan::CheckReceiverClocks(double rate, double x) {
 }
 
 double FreqPlan::FindPDFrequency(bool store, double x) {
+    return HighestPD(x, LargestFractionalN(), store);
+}
+
+bool FreqPlan::ChooseHighestPD() {
+    return HighestPD(crystal, maxN + 1.0, true) > 0.0;
+}
+
+double FreqPlan::HighestPD(double reference, double nTop, bool store) {
     double best = 0.0;
     int bestR = 0, bestDoubler = 0;
-    const double nf = LargestFractionalN();
-    auto consider = [&](double reference, int doubler) {
+    auto consider = [&](double from, int doubler) {
         for (int r = 1; r <= maxR - 1; ++r) {
-            const double p = reference / r;
-            if (p <= maxPd && nf * p >= lastChannel && minN * p <= firstChannel && p > best) {
+            const double p = from / r;
+            if (p <= maxPd && nTop * p >= lastChannel && minN * p <= firstChannel && p > best) {
                 best = p;
                 bestR = r;
                 bestDoubler = doubler;
             }
         }
     };
-    consider(x, 0);
-    if (planFlags & HasDoubler) consider(2.0 * x, 1);
+    consider(reference, 0);
+    if (planFlags & HasDoubler) consider(2.0 * reference, 1);
     if (best > 0.0 && store) {
         pdFrequency = best;
         rDivider = bestR;
         refDoubler = bestDoubler;
     }
     return best;
-}
-
-bool FreqPlan::ChooseHighestPD() {
-    double best = 0.0;
-    const double nTop = maxN + 1.0;
-    auto consider = [&](double reference, int doubler) {
-        for (int r = 1; r <= maxR - 1; ++r) {
-            const double p = reference / r;
-            if (p <= maxPd && nTop * p >= lastChannel && minN * p <= firstChannel && p > best) {
-                best = p;
-                rDivider = r;
-                refDoubler = doubler;
-            }
-        }
-    };
-    consider(crystal, 0);
-    if (planFlags & HasDoubler) consider(2.0 * crystal, 1);
-    if (best > 0.0) pdFrequency = best;
-    return best > 0.0;
 }
 
 void FreqPlan::SetClockDividers() {

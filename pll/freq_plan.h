@@ -116,6 +116,14 @@ public:
     int StepPDFrequency(int mode, double target);
 
 private:
+    // Both modes: mode 1 keeps the rate, mode 2 the crystal.
+    bool SolveInMode(int mode, double rate, double crystal);
+    // Highest PD frequency from `reference` (Hz, or twice it through the
+    // doubler) with N x p reaching lastChannel for N = `nTop`; 0 when none.
+    // Stores pdFrequency, rDivider and refDoubler when `store` and found.
+    double HighestPD(double reference, double nTop, bool store);
+    // A solver's refusal: says why in errorText, clears planValid, false.
+    bool Refuse(std::string why);
     bool PrepareDataRateSearch(double rate, double& crystal);
     bool CheckReference(double crystal);
     double ClampRate(double rate) const;

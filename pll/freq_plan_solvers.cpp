@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -50,47 +51,41 @@ bool Usable(double value) {
 } // namespace
 
 bool FreqPlan::SolveDataRateMode(double rate, double wanted) {
-    planMode = 1;
-    planValid = 1;
-    StoredResults before;
-    SaveInputs(before);
-    bool found;
-    if (IsFamilyA())
-        found = SolveForDataRateA(rate, wanted);
-    else if (IsFamilyB())
-        found = SolveForDataRateB(rate, wanted);
-    else
-        found = SolveWithoutDataClocks(rate, wanted, true);
-    if (found && Usable(crystal) && Usable(pdFrequency)) return true;
-    // Nothing usable: the earlier results stay, and the plan says why it is
-    // not usable instead of carrying a placeholder crystal.
-    const std::string why = planValid ? "No crystal frequency found for this data rate" : errorText;
-    const std::string notes = notesText;
-    RestoreInputs(before);
-    notesText = notes;
-    errorText = why;
-    planValid = 0;
-    return false;
+    return SolveInMode(1, rate, wanted);
 }
 
 bool FreqPlan::SolveCrystalMode(double rate, double crystalHz) {
-    planMode = 2;
+    return SolveInMode(2, rate, crystalHz);
+}
+
+bool FreqPlan::SolveInMode(int mode, double rate, double x) {
+    const bool dataRateMode = mode == 1;
+    planMode = mode;
     planValid = 1;
     StoredResults before;
     SaveInputs(before);
     bool found;
     if (IsFamilyA())
-        found = SolveForReferenceA(rate, crystalHz);
+        found = dataRateMode ? SolveForDataRateA(rate, x) : SolveForReferenceA(rate, x);
     else if (IsFamilyB())
-        found = SolveForReferenceB(rate, crystalHz);
+        found = dataRateMode ? SolveForDataRateB(rate, x) : SolveForReferenceB(rate, x);
     else
-        found = SolveWithoutDataClocks(rate, crystalHz, false);
-    if (found && Usable(planDataRate) && Usable(pdFrequency)) return true;
-    const std::string why = planValid ? "No data rate found for this reference frequency" : errorText;
+        found = SolveWithoutDataClocks(rate, x, dataRateMode);
+    const double searched = dataRateMode ? crystal : planDataRate;
+    if (found && Usable(searched) && Usable(pdFrequency)) return true;
+    // Nothing usable: the earlier results stay, and the plan says why it is
+    // not usable instead of carrying a placeholder crystal.
+    const char* const nothingFound = dataRateMode ? "No crystal frequency found for this data rate"
+                                                  : "No data rate found for this reference frequency";
+    const std::string why = planValid ? nothingFound : errorText;
     const std::string notes = notesText;
     RestoreInputs(before);
     notesText = notes;
-    errorText = why;
+    return Refuse(why);
+}
+
+bool FreqPlan::Refuse(std::string why) {
+    errorText = std::move(why);
     planValid = 0;
     return false;
 }
@@ -99,9 +94,7 @@ bool FreqPlan::SolveCrystalMode(double rate, double crystalHz) {
 // that is not positive) and the clamps of the wanted crystal.
 bool FreqPlan::PrepareDataRateSearch(double rate, double& x) {
     if (rate > maxRate || rate < minRate || !(rate > 0.0)) {
-        errorText = "Data Rate out of range for chip";
-        planValid = 0;
-        return false;
+        return Refuse("Data Rate out of range for chip");
     }
     planDataRate = rate;
     const double nf = LargestFractionalN();
@@ -220,14 +213,10 @@ bool FreqPlan::SolveForDataRateB(double r, double x) {
 // Crystal mode's refusals of the crystal; false with errorText set.
 bool FreqPlan::CheckReference(double x) {
     if (x > maxReference) {
-        errorText = "Reference Frequency out of range for chip";
-        planValid = 0;
-        return false;
+        return Refuse("Reference Frequency out of range for chip");
     }
     if (LargestFractionalN() * x < lastChannel) {
-        errorText = "Reference Frequency too low to reach upper frequency limit";
-        planValid = 0;
-        return false;
+        return Refuse("Reference Frequency too low to reach upper frequency limit");
     }
     return true;
 }
@@ -243,9 +232,7 @@ bool FreqPlan::SolveForReferenceA(double r, double x) {
     if (!CheckReference(x)) return false;
     r = ClampRate(r);
     if (!(r > 0.0)) {
-        errorText = "Data Rate out of range for chip";
-        planValid = 0;
-        return false;
+        return Refuse("Data Rate out of range for chip");
     }
     crystal = x;
     planDataRate = kNone;
@@ -319,20 +306,14 @@ bool FreqPlan::SolveForReferenceA(double r, double x) {
 bool FreqPlan::SolveForReferenceB(double r, double x) {
     notesText.clear();
     if (x > maxReference) {
-        errorText = "Reference Frequency out of range for chip";
-        planValid = 0;
-        return false;
+        return Refuse("Reference Frequency out of range for chip");
     }
     if (!(FindPDFrequency(false, x) > 0.0)) {
-        errorText = "No valid PD Frequency for this reference frequency";
-        planValid = 0;
-        return false;
+        return Refuse("No valid PD Frequency for this reference frequency");
     }
     r = ClampRate(r);
     if (!(r > 0.0)) {
-        errorText = "Data Rate out of range for chip";
-        planValid = 0;
-        return false;
+        return Refuse("Data Rate out of range for chip");
     }
     crystal = x;
     planDataRate = kNone;

@@ -3,6 +3,7 @@
 #include "framework/param_list.h"
 #include "platform/archive.h"
 #include "platform/ui_services.h"
+#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 #include "pll/freq_plan.h"
@@ -31,18 +32,9 @@ bool UserInForce(const ELDouble& p) {
 
 ELOFrequency::ELOFrequency(YAWorkbookDocObject* document, DesignContext& context)
     : ELObject("FREQUENCY", document), context_(context) {
-    struct Declared {
-        ELDouble* p;
-        const char* name;
-        int id;
-    };
-    for (const Declared& d : {Declared{&frequency, "Frequency", kFrequency}, Declared{&intWord, "INT", kInt},
-                              Declared{&fracWord, "FRAC", kFrac}}) {
-        d.p->name = d.name;
-        d.p->owner = static_cast<YADataSource*>(this);
-        d.p->parameterId = d.id;
-        AddChildNotOwned(d.p);
-    }
+    DeclareParameter(*this, frequency, "Frequency", kFrequency);
+    DeclareParameter(*this, intWord, "INT", kInt);
+    DeclareParameter(*this, fracWord, "FRAC", kFrac);
     YADataLink::Connect(this, &context_);
     DesignContext::ModelLinks links;
     links.node = this;

@@ -3,6 +3,7 @@
 #include "framework/param_list.h"
 #include "platform/archive.h"
 #include "pll/chip_record.h"
+#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 #include "pll/freq_plan.h"
@@ -81,12 +82,12 @@ double LockDetectInitialVoltage(int lockType, const LockDetectNetwork& net, doub
 
 ELO_LockDetect::ELO_LockDetect(YAWorkbookDocObject* document, DesignContext& ctx)
     : ELObject("LOCK_DETECT", document), context(ctx) {
-    Declare(type, "Type", kType);
-    Declare(r20, "R20", kR20);
-    Declare(r21, "R21", kR21);
-    Declare(c20, "C20", kC20);
-    Declare(vd, "Vd", kVd);
-    Declare(vcc, "Vcc", kVcc);
+    DeclareParameter(*this, type, "Type", kType);
+    DeclareParameter(*this, r20, "R20", kR20);
+    DeclareParameter(*this, r21, "R21", kR21);
+    DeclareParameter(*this, c20, "C20", kC20);
+    DeclareParameter(*this, vd, "Vd", kVd);
+    DeclareParameter(*this, vcc, "Vcc", kVcc);
     DesignContext::ModelLinks links;
     links.node = this;
     links.serialize = [this](qw::Archive& ar) { Serialize(ar); };
@@ -95,13 +96,6 @@ ELO_LockDetect::ELO_LockDetect(YAWorkbookDocObject* document, DesignContext& ctx
 
 ELO_LockDetect::~ELO_LockDetect() {
     context.Unregister(this);
-}
-
-void ELO_LockDetect::Declare(ELVariable& p, const char* name, int id) {
-    p.name = name;
-    p.owner = static_cast<YADataSource*>(this);
-    p.parameterId = id;
-    AddChildNotOwned(&p);
 }
 
 void ELO_LockDetect::UpdateParameterStates() {

@@ -127,7 +127,4 @@ public:
     ELDouble c20;
     ELDouble vd;
     ELDouble vcc;
-
-private:
-    void Declare(ELVariable& parameter, const char* name, int id);
 };

@@ -9,6 +9,7 @@
 #include "framework/recalc_manager.h"
 #include "framework/recalc_services.h"
 #include "platform/archive.h"
+#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_options.h"
 #include "pll/design_spec.h"
@@ -20,15 +21,19 @@ namespace {
 
 constexpr std::uint16_t kRecordVersion = 1;
 
-// Sets a parameter's editable and program-settable states and redraws its
-// cell when they changed.
-void SetLinkState(ELDouble& p, bool editable, bool programSettable) {
-    const std::uint32_t before = p.flags;
+void ApplyLinkState(ELDouble& p, bool editable, bool programSettable) {
     p.SetEditable(editable);
     if (programSettable)
         p.flags |= ELDouble::Linkable;
     else
         p.flags &= ~ELDouble::Linkable;
+}
+
+// Sets a parameter's editable and program-settable states and redraws its
+// cell when they changed.
+void SetLinkState(ELDouble& p, bool editable, bool programSettable) {
+    const std::uint32_t before = p.flags;
+    ApplyLinkState(p, editable, programSettable);
     if (p.flags != before) p.RefreshState();
 }
 
@@ -36,22 +41,15 @@ void SetLinkState(ELDouble& p, bool editable, bool programSettable) {
 
 ELO_LoopFilter::ELO_LoopFilter(std::string keyword, YAWorkbookDocObject* document, DesignContext& context)
     : ELObject(std::move(keyword), document), context(context) {
-    Declare(specify, "Specify", kSpecify);
-    Declare(loopBandwidth, "Loop Bandwidth", kLoopBandwidth);
-    Declare(phaseMargin, "Phase Margin", kPhaseMargin);
-    Declare(zeroLoc, "Zero Loc.", kZeroLoc);
-    Declare(poleLoc, "Pole Loc.", kPoleLoc);
-    Declare(lastPole, "Last Pole", kLastPole);
+    DeclareParameter(*this, specify, "Specify", kSpecify);
+    DeclareParameter(*this, loopBandwidth, "Loop Bandwidth", kLoopBandwidth);
+    DeclareParameter(*this, phaseMargin, "Phase Margin", kPhaseMargin);
+    DeclareParameter(*this, zeroLoc, "Zero Loc.", kZeroLoc);
+    DeclareParameter(*this, poleLoc, "Pole Loc.", kPoleLoc);
+    DeclareParameter(*this, lastPole, "Last Pole", kLastPole);
 }
 
 ELO_LoopFilter::~ELO_LoopFilter() = default;
-
-void ELO_LoopFilter::Declare(ELVariable& parameter, const char* name, int id) {
-    parameter.name = name;
-    parameter.owner = static_cast<YADataSource*>(this);
-    parameter.parameterId = id;
-    AddChildNotOwned(&parameter);
-}
 
 int ELO_LoopFilter::Mode() const {
     const int id = const_cast<ELModel&>(specify).GetSelectedId();
@@ -256,6 +254,26 @@ double ELO_LoopFilter::SnapToSeries(double value, bool resistor) const {
     return RoundToPreferred(resistor ? options.resistorSeries : options.capacitorSeries, value);
 }
 
+void ELO_LoopFilter::SnapParts(std::initializer_list<ELDouble*> resistors,
+                               std::initializer_list<ELDouble*> capacitors) {
+    for (ELDouble* p : resistors) p->SetValue(SnapToSeries(p->value, true), 1);
+    for (ELDouble* p : capacitors) p->SetValue(SnapToSeries(p->value, false), 1);
+}
+
+void ELO_LoopFilter::StartFilterRecord(qw::Archive& ar) {
+    ELO_LoopFilter::SerializeFilter(ar);
+    if (ar.IsStoring())
+        ar.WriteUInt16(1);
+    else
+        ar.ReadUInt16();
+}
+
+void ELO_LoopFilter::MeasureLoop(YARecalcManager* manager) {
+    double margin = std::nan("");
+    loopBandwidth.SetValue(FindLoopBandwidth(manager, &margin), 1);
+    if (!std::isnan(margin)) phaseMargin.SetValue(margin, 1);
+}
+
 bool ELO_LoopFilter::SpecAsksReload() const {
     return context.Spec().HasChangeFlag(DesignSpecification::kReloadMask);
 }
@@ -276,6 +294,15 @@ void ELO_LoopFilter::BindLabels(YASubSchematic* cell, int attach,
             parameter->AttachView(label);
         else
             parameter->DetachView(label);
+    }
+}
+
+void ELO_LoopFilter::SetPartStates(std::initializer_list<ELDouble*> parts, bool editable,
+                                   bool programSettable) {
+    for (ELDouble* p : parts) {
+        if (!p) continue;
+        ApplyLinkState(*p, editable, programSettable);
+        p->RefreshState();
     }
 }
 

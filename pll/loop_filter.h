@@ -207,8 +207,6 @@ public:
     std::int32_t hasLastPole = 0;
 
 protected:
-    // Adds a parameter of this object to its tree with its name and id.
-    void Declare(ELVariable& parameter, const char* name, int id);
     // A numeric parameter of another model object of the design, found by
     // name among the children of the object the context registered for
     // `model` (a DesignContext::Model); null when there is none.
@@ -218,6 +216,14 @@ protected:
     // A component value on the design's preferred series for resistors or
     // capacitors (the Build command).
     double SnapToSeries(double value, bool resistor) const;
+    // Snaps each part to its series: resistors first, then capacitors.
+    void SnapParts(std::initializer_list<ELDouble*> resistors, std::initializer_list<ELDouble*> capacitors);
+    // The shared record, then the version of the concrete filter's own record
+    // (1 for every filter so far; a reader takes any), which follows.
+    void StartFilterRecord(qw::Archive& ar);
+    // The loop bandwidth and phase margin of the parts as they stand; after a
+    // failed search the margin keeps its last value.
+    void MeasureLoop(YARecalcManager* manager);
     // A typed value of the list: the loop-design rows (ids up to 7) go to the
     // base, the part values (ids `firstPart` to `lastPart`) mark the parts changed and
     // the design context's own rows (ids above 65536) the design; any other
@@ -233,6 +239,10 @@ protected:
     // the given designators, in order.
     static void BindLabels(YASubSchematic* cell, int attach,
                            std::initializer_list<std::pair<const char*, ELDouble*>> parts);
+    // Sets the editable and program-settable states of parts and redraws
+    // their cells; null entries (a parameter another object may lack) are
+    // passed over.
+    static void SetPartStates(std::initializer_list<ELDouble*> parts, bool editable, bool programSettable);
     // Throws XRecalc 210 unless every value is positive and finite (component
     // mode takes the user's values as they stand).
     static void RequirePositive(std::initializer_list<std::pair<const char*, double>> parts);

@@ -4,6 +4,7 @@
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
 #include "pll/chip_record.h"
+#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 #include "pll/integration_context.h"
@@ -14,13 +15,13 @@
 ELO_LoopFilterA_CP::ELO_LoopFilterA_CP(YAWorkbookDocObject* document, DesignContext& context)
     : ELO_ThreeNodeLoopFilter("LF_AMP_P2C", document, context), opAmp(document, context) {
     hasLastPole = 1;
-    Declare(c1, "C1", kC1);
-    Declare(c2, "C2", kC2);
-    Declare(c3, "C3", kC3);
-    Declare(r1, "R1", kR1);
-    Declare(r2, "R2", kR2);
-    Declare(r3, "R3", kR3);
-    Declare(r4, "R4", kR4);
+    DeclareParameter(*this, c1, "C1", kC1);
+    DeclareParameter(*this, c2, "C2", kC2);
+    DeclareParameter(*this, c3, "C3", kC3);
+    DeclareParameter(*this, r1, "R1", kR1);
+    DeclareParameter(*this, r2, "R2", kR2);
+    DeclareParameter(*this, r3, "R3", kR3);
+    DeclareParameter(*this, r4, "R4", kR4);
     opAmp.BindTemplate();
 }
 
@@ -56,22 +57,9 @@ double ELO_LoopFilterA_CP::AddOpAmpOffset(double leakage) const {
 
 void ELO_LoopFilterA_CP::UpdateComponentStates() {
     const bool components = Mode() == kModeComponents;
-    for (ELDouble* p : {&c1, &c2, &c3, &r1}) {
-        p->SetEditable(components);
-        p->flags &= ~ELDouble::Linkable;
-        p->RefreshState();
-    }
-    for (ELDouble* p : {&r2, &r4}) {
-        p->SetEditable(true);
-        if (components)
-            p->flags &= ~ELDouble::Linkable;
-        else
-            p->flags |= ELDouble::Linkable;
-        p->RefreshState();
-    }
-    r3.SetEditable(true);
-    r3.flags &= ~ELDouble::Linkable;
-    r3.RefreshState();
+    SetPartStates({&c1, &c2, &c3, &r1}, components, false);
+    SetPartStates({&r2, &r4}, true, !components);
+    SetPartStates({&r3}, true, false);
 }
 
 void ELO_LoopFilterA_CP::ConnectSources() {
@@ -120,9 +108,7 @@ void ELO_LoopFilterA_CP::ComputeComponents(YARecalcManager* manager) {
         zeroLoc.SetValue(1.0 / (lf::kTwoPi * r1.value * c2.value), 1);
         poleLoc.SetValue(1.0 / (lf::kTwoPi * r2.value * (c3.value + cin)), 1);
         lastPole.SetValue(1.0 / (lf::kTwoPi * r1.value * c1.value * c2.value / (c1.value + c2.value)), 1);
-        double margin = std::nan("");
-        loopBandwidth.SetValue(FindLoopBandwidth(manager, &margin), 1);
-        if (!std::isnan(margin)) phaseMargin.SetValue(margin, 1);
+        MeasureLoop(manager);
         return;
     }
 
@@ -140,11 +126,7 @@ void ELO_LoopFilterA_CP::ComputeComponents(YARecalcManager* manager) {
 }
 
 void ELO_LoopFilterA_CP::SerializeFilter(qw::Archive& ar) {
-    ELO_LoopFilter::SerializeFilter(ar);
-    if (ar.IsStoring())
-        ar.WriteUInt16(1);
-    else
-        ar.ReadUInt16();
+    StartFilterRecord(ar);
     for (ELDouble* p : {&c1, &c2, &c3, &r1, &r2, &r3, &r4}) p->Serialize(ar);
     opAmp.Serialize(ar);
     if (ar.IsLoading()) UpdateCoefficients();
@@ -154,23 +136,9 @@ int ELO_LoopFilterA_CP::UpdateFromView(int parameterId) {
     return PartsUpdateFromView(parameterId, kC1, kR4);
 }
 
-void ELO_LoopFilterA_CP::Recompute(YARecalcManager* manager, int forced) {
-    if (SpecAsksReload()) {
-        RebindSchematicLabels();
-        forced = 1;
-    }
-    // The gain resistors come first, so the parts shown after one
-    // recalculation belong to the gain that is shown.
-    if (UpdateGainResistors()) YADataUser::flags |= kComponentsChanged;
-    ELO_LoopFilter::Recompute(manager, forced);
-}
-
 int ELO_LoopFilterA_CP::OnTreeNotify(int event, int value) {
     opAmp.VisitTree(event, value);
-    if (event == kBuildEvent) {
-        for (ELDouble* p : {&r1, &r2, &r3, &r4}) p->SetValue(SnapToSeries(p->value, true), 1);
-        for (ELDouble* p : {&c1, &c2, &c3}) p->SetValue(SnapToSeries(p->value, false), 1);
-    }
+    if (event == kBuildEvent) SnapParts({&r1, &r2, &r3, &r4}, {&c1, &c2, &c3});
     return ELO_LoopFilter::OnTreeNotify(event, value);
 }
 

@@ -38,7 +38,6 @@ public:
     void SerializeFilter(qw::Archive& ar) override;
 
     int UpdateFromView(int parameterId) override;
-    void Recompute(YARecalcManager* manager, int forced) override;
     int OnTreeNotify(int event, int value) override;
     void OnListViewAttached(EdListModel* view) override;
     void SettleParameterStates() override;
@@ -48,6 +47,9 @@ public:
     // Sets R3 and R4 (those the user has not set) for the stage gain that the
     // tuning range needs; true when either changed.
     bool UpdateGainResistors();
+    // The gain resistors come before the loop design, so the parts shown
+    // after one recalculation belong to the gain that is shown.
+    bool UpdateFixedParts() override { return UpdateGainResistors(); }
     // The chip's highest charge-pump output voltage, V (0 when unknown).
     double PumpVoltageMax() const;
 

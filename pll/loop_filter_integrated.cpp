@@ -5,6 +5,7 @@
 #include "framework/param_list.h"
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
+#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 
@@ -21,16 +22,16 @@ int ELO_LoopFilterIntegrated::ModeTable::RowCount() const {
 ELO_LoopFilterIntegrated::ELO_LoopFilterIntegrated(YAWorkbookDocObject* document, DesignContext& context)
     : ELO_LoopFilter("LF_INTEGRATED", document, context) {
     hasLastPole = 1;
-    Declare(design, "Design", kDesign);
-    Declare(data, "Data", kData);
-    Declare(icpLpf, "Icp LPF", kIcpLpf);
-    Declare(cz, "Cz", kCz);
-    Declare(r2pi, "R2pi", kR2pi);
-    Declare(c2pi, "C2pi", kC2pi);
-    Declare(c1p, "C1p", kC1p);
-    Declare(r1p, "R1p", kR1p);
-    Declare(r2pl, "R2pl", kR2pl);
-    Declare(c2pl, "C2pl", kC2pl);
+    DeclareParameter(*this, design, "Design", kDesign);
+    DeclareParameter(*this, data, "Data", kData);
+    DeclareParameter(*this, icpLpf, "Icp LPF", kIcpLpf);
+    DeclareParameter(*this, cz, "Cz", kCz);
+    DeclareParameter(*this, r2pi, "R2pi", kR2pi);
+    DeclareParameter(*this, c2pi, "C2pi", kC2pi);
+    DeclareParameter(*this, c1p, "C1p", kC1p);
+    DeclareParameter(*this, r1p, "R1p", kR1p);
+    DeclareParameter(*this, r2pl, "R2pl", kR2pl);
+    DeclareParameter(*this, c2pl, "C2pl", kC2pl);
     data.flags |= ELModel::ListMode;
     ShowDataOptions();
 }
@@ -127,12 +128,7 @@ void ELO_LoopFilterIntegrated::UpdateIntegratedStates(bool redraw) {
         if (p->row) p->row->shown = 0;
     if (data.row) data.row->shown = 1;
     const bool manual = DesignId() == kManual;
-    for (ELDouble* p : {&cz, &r2pi, &c2pi, &icpLpf, &c1p, &r1p, &r2pl, &c2pl, PllIcp()}) {
-        if (!p) continue;
-        p->SetEditable(manual);
-        p->flags &= ~ELDouble::Linkable;
-        p->RefreshState();
-    }
+    SetPartStates({&cz, &r2pi, &c2pi, &icpLpf, &c1p, &r1p, &r2pl, &c2pl, PllIcp()}, manual, false);
     // The bandwidth and margin are results here.
     for (ELDouble* p : {&loopBandwidth, &phaseMargin}) {
         p->SetEditable(false);
@@ -194,17 +190,11 @@ void ELO_LoopFilterIntegrated::Recompute(YARecalcManager* manager, int forced) {
     }
     if (changed || forced) ApplyDesignRow();
     UpdateCoefficients();
-    double margin = std::nan("");
-    loopBandwidth.SetValue(FindLoopBandwidth(manager, &margin), 1);
-    if (!std::isnan(margin)) phaseMargin.SetValue(margin, 1);
+    MeasureLoop(manager);
 }
 
 void ELO_LoopFilterIntegrated::SerializeFilter(qw::Archive& ar) {
-    ELO_LoopFilter::SerializeFilter(ar);
-    if (ar.IsStoring())
-        ar.WriteUInt16(1);
-    else
-        ar.ReadUInt16();
+    StartFilterRecord(ar);
     design.Serialize(ar);
     data.Serialize(ar);
     for (ELDouble* p : {&icpLpf, &cz, &r2pi, &c2pi, &c1p, &r1p, &r2pl, &c2pl}) p->Serialize(ar);

@@ -1,5 +1,6 @@
 #include "pll/loop_filter_nodes.h"
 
+#include "framework/data_flow.h"
 #include "pll/integration_context.h"
 
 void ELO_ThreeNodeLoopFilter::AllocateStates(int& nextIndex) {
@@ -14,6 +15,15 @@ void ELO_ThreeNodeLoopFilter::GetStateRecord(IntegrationContext& context, const 
 
 double ELO_ThreeNodeLoopFilter::GetOutputVoltage(const Vector<double>& states) const {
     return states[s2];
+}
+
+void ELO_ThreeNodeLoopFilter::Recompute(YARecalcManager* manager, int forced) {
+    if (SpecAsksReload()) {
+        RebindSchematicLabels();
+        forced = 1;
+    }
+    if (UpdateFixedParts()) YADataUser::flags |= kComponentsChanged;
+    ELO_LoopFilter::Recompute(manager, forced);
 }
 
 double ELO_ThreeNodeLoopFilter::StartStates(Vector<double>& states, double node, double tuning, double r1) {

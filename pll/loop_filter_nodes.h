@@ -1,8 +1,10 @@
 #pragma once
-// What the passive and the active charge-pump filters share in the transient
-// simulation: both step a network of three nodes (the pump node V0, the node
-// between R1 and C2, and the tuning node V2) by backward Euler, hold V0 at the
-// clamp voltage while the pump output is clamped, and hand V2 to the VCO.
+// What the passive and the active charge-pump filters share. Both show their
+// parts on the schematic's loop-filter cell, so a reloaded design binds the
+// labels again before the loop is designed. In the transient simulation both
+// step a network of three nodes (the pump node V0, the node between R1 and
+// C2, and the tuning node V2) by backward Euler, hold V0 at the clamp voltage
+// while the pump output is clamped, and hand V2 to the VCO.
 
 #include "pll/loop_filter.h"
 
@@ -54,6 +56,12 @@ public:
     void AllocateStates(int& nextIndex) override;
     void GetStateRecord(IntegrationContext& context, const Vector<double>& states) override;
     double GetOutputVoltage(const Vector<double>& states) const override;
+    // A reloaded design binds the schematic's labels again and designs the
+    // whole loop; parts the design does not choose are settled first.
+    void Recompute(YARecalcManager* manager, int forced) override;
+    // Sets the parts that the loop design depends on but does not choose;
+    // true when any changed.
+    virtual bool UpdateFixedParts() { return false; }
 
     double r1Step = 0.0; // R1 as the steps use it, ohm
     int s0 = -1, s1 = -1, s2 = -1;

@@ -2,6 +2,7 @@
 
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
+#include "pll/declare_parameter.h"
 #include "pll/integration_context.h"
 
 #include <cmath>
@@ -9,11 +10,11 @@
 ELO_LoopFilterP3C::ELO_LoopFilterP3C(YAWorkbookDocObject* document, DesignContext& context)
     : ELO_ThreeNodeLoopFilter("LF_CPP_3C", document, context) {
     hasLastPole = 1;
-    Declare(c1, "C1", kC1);
-    Declare(c2, "C2", kC2);
-    Declare(c3, "C3", kC3);
-    Declare(r1, "R1", kR1);
-    Declare(r2, "R2", kR2);
+    DeclareParameter(*this, c1, "C1", kC1);
+    DeclareParameter(*this, c2, "C2", kC2);
+    DeclareParameter(*this, c3, "C3", kC3);
+    DeclareParameter(*this, r1, "R1", kR1);
+    DeclareParameter(*this, r2, "R2", kR2);
 }
 
 lf::P3CParts ELO_LoopFilterP3C::Parts() const {
@@ -37,17 +38,8 @@ double ELO_LoopFilterP3C::GetNoiseDensity(double f) const {
 
 void ELO_LoopFilterP3C::UpdateComponentStates() {
     const bool components = Mode() == kModeComponents;
-    for (ELDouble* p : {&c1, &c2, &c3, &r1}) {
-        p->SetEditable(components);
-        p->flags &= ~ELDouble::Linkable;
-        p->RefreshState();
-    }
-    r2.SetEditable(true);
-    if (components)
-        r2.flags &= ~ELDouble::Linkable;
-    else
-        r2.flags |= ELDouble::Linkable;
-    r2.RefreshState();
+    SetPartStates({&c1, &c2, &c3, &r1}, components, false);
+    SetPartStates({&r2}, true, !components);
 }
 
 void ELO_LoopFilterP3C::AttachSchematicLabels(YASubSchematic* cell, int attach) {
@@ -63,10 +55,7 @@ void ELO_LoopFilterP3C::ComputeComponents(YARecalcManager* manager) {
         poleLoc.SetValue(loop.pole, 1);
         lastPole.SetValue(loop.lastPole, 1);
         zeroLoc.SetValue(loop.zero, 1);
-        double margin = std::nan("");
-        loopBandwidth.SetValue(FindLoopBandwidth(manager, &margin), 1);
-        // After a failed search the margin keeps its last value.
-        if (!std::isnan(margin)) phaseMargin.SetValue(margin, 1);
+        MeasureLoop(manager);
         return;
     }
 
@@ -98,11 +87,7 @@ void ELO_LoopFilterP3C::ComputeComponents(YARecalcManager* manager) {
 }
 
 void ELO_LoopFilterP3C::SerializeFilter(qw::Archive& ar) {
-    ELO_LoopFilter::SerializeFilter(ar);
-    if (ar.IsStoring())
-        ar.WriteUInt16(1);
-    else
-        ar.ReadUInt16();
+    StartFilterRecord(ar);
     for (ELDouble* p : {&c1, &c2, &c3, &r1, &r2}) p->Serialize(ar);
     if (ar.IsLoading()) UpdateCoefficients();
 }
@@ -111,19 +96,8 @@ int ELO_LoopFilterP3C::UpdateFromView(int parameterId) {
     return PartsUpdateFromView(parameterId, kC1, kR2);
 }
 
-void ELO_LoopFilterP3C::Recompute(YARecalcManager* manager, int forced) {
-    if (SpecAsksReload()) {
-        RebindSchematicLabels();
-        forced = 1;
-    }
-    ELO_LoopFilter::Recompute(manager, forced);
-}
-
 int ELO_LoopFilterP3C::OnTreeNotify(int event, int value) {
-    if (event == kBuildEvent) {
-        for (ELDouble* p : {&r1, &r2}) p->SetValue(SnapToSeries(p->value, true), 1);
-        for (ELDouble* p : {&c1, &c2, &c3}) p->SetValue(SnapToSeries(p->value, false), 1);
-    }
+    if (event == kBuildEvent) SnapParts({&r1, &r2}, {&c1, &c2, &c3});
     return ELO_LoopFilter::OnTreeNotify(event, value);
 }
 

@@ -30,7 +30,6 @@ public:
     void SerializeFilter(qw::Archive& ar) override;
 
     int UpdateFromView(int parameterId) override;
-    void Recompute(YARecalcManager* manager, int forced) override;
     // The Build event snaps the parts to the design's preferred series.
     int OnTreeNotify(int event, int value) override;
 

@@ -3,6 +3,7 @@
 #include "elements/object_templates.h"
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
+#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 
@@ -14,16 +15,16 @@ constexpr int kMsgOpAmpError = 233;
 
 ELO_OpAmp::ELO_OpAmp(YAWorkbookDocObject* document, DesignContext& context)
     : ELObject("OP_AMP", document), context(context), library(std::make_unique<OpAmpLibManager>()) {
-    Declare(opAmpChoice, "Op Amp", kOpAmp);
-    Declare(voltageNoise, "Voltage Noise", kVoltageNoise);
-    Declare(currentNoise, "Current Noise", kCurrentNoise);
-    Declare(vnCorner, "VNcorner", kVnCorner);
-    Declare(inCorner, "INcorner", kInCorner);
-    Declare(offsetVoltage, "Offset Voltage", kOffsetVoltage);
-    Declare(offsetCurrent, "Offset Current", kOffsetCurrent);
-    Declare(biasCurrent, "Bias Current", kBiasCurrent);
-    Declare(vMax, "V Max", kVMax);
-    Declare(vMin, "V Min", kVMin);
+    DeclareParameter(*this, opAmpChoice, "Op Amp", kOpAmp);
+    DeclareParameter(*this, voltageNoise, "Voltage Noise", kVoltageNoise);
+    DeclareParameter(*this, currentNoise, "Current Noise", kCurrentNoise);
+    DeclareParameter(*this, vnCorner, "VNcorner", kVnCorner);
+    DeclareParameter(*this, inCorner, "INcorner", kInCorner);
+    DeclareParameter(*this, offsetVoltage, "Offset Voltage", kOffsetVoltage);
+    DeclareParameter(*this, offsetCurrent, "Offset Current", kOffsetCurrent);
+    DeclareParameter(*this, biasCurrent, "Bias Current", kBiasCurrent);
+    DeclareParameter(*this, vMax, "V Max", kVMax);
+    DeclareParameter(*this, vMin, "V Min", kVMin);
     opAmpChoice.flags |= ELModel::ListMode | ELModel::WithIdeal | ELModel::WithCustom;
     opAmpChoice.SetOptions(nullptr, 0);
     opAmpChoice.SelectText("ideal", 0);
@@ -32,13 +33,6 @@ ELO_OpAmp::ELO_OpAmp(YAWorkbookDocObject* document, DesignContext& context)
 }
 
 ELO_OpAmp::~ELO_OpAmp() = default;
-
-void ELO_OpAmp::Declare(ELVariable& parameter, const char* name, int id) {
-    parameter.name = name;
-    parameter.owner = static_cast<YADataSource*>(this);
-    parameter.parameterId = id;
-    AddChildNotOwned(&parameter);
-}
 
 void ELO_OpAmp::UpdateParameterStates() {
     // The template may bind the choice as a plain text; it keeps its list with

@@ -117,7 +117,6 @@ public:
     double vMaxHigh = 0.0, vMaxLow = 0.0, vMinHigh = 0.0, vMinLow = 0.0;
 
 private:
-    void Declare(ELVariable& parameter, const char* name, int id);
     // Rejects the step towards `target`; `halveFromOne` selects the shrink
     // rule of CheckLinear (odd retries 1 and 21 up halve) over that of
     // CheckLeaveSaturation (retries 20 up halve, 1 keeps the step).

@@ -4,6 +4,7 @@
 #include "framework/recalc_manager.h"
 #include "framework/results.h"
 #include "platform/archive.h"
+#include "pll/declare_parameter.h"
 #include "pll/vco_record.h"
 
 #include <algorithm>
@@ -27,16 +28,16 @@ constexpr double kMaxFlickerCorner = 10e6; // Hz
 } // namespace
 
 ELO_OscPhaseNoise::ELO_OscPhaseNoise(YAWorkbookDocObject* document) : ELObject("PHASE_NOISE", document) {
-    Declare(law, "Phase Noise", kLaw);
-    Declare(floor, "PN Floor", kFloor);
-    Declare(corner, "Corner Freq.", kCorner);
-    Declare(flicker, "Flicker Corner", kFlicker);
-    Declare(level, "PN Level", kLevel);
-    Declare(offset, "  at frequency", kOffset);
-    Declare(resonatorPower, "Resonator Power", kResonatorPower);
-    Declare(loadedQ, "Loaded Q", kLoadedQ);
-    Declare(noiseFigure, "Noise Figure", kNoiseFigure);
-    Declare(testFreq, "Test Freq.", kTestFreq);
+    DeclareParameter(*this, law, "Phase Noise", kLaw);
+    DeclareParameter(*this, floor, "PN Floor", kFloor);
+    DeclareParameter(*this, corner, "Corner Freq.", kCorner);
+    DeclareParameter(*this, flicker, "Flicker Corner", kFlicker);
+    DeclareParameter(*this, level, "PN Level", kLevel);
+    DeclareParameter(*this, offset, "  at frequency", kOffset);
+    DeclareParameter(*this, resonatorPower, "Resonator Power", kResonatorPower);
+    DeclareParameter(*this, loadedQ, "Loaded Q", kLoadedQ);
+    DeclareParameter(*this, noiseFigure, "Noise Figure", kNoiseFigure);
+    DeclareParameter(*this, testFreq, "Test Freq.", kTestFreq);
     law.SetIdTable(kLawTable, 5, kFloorCorner);
     // Values a law needs are never left at 0 before a record or a template
     // supplies them: the same figures as a library model that omits them.
@@ -52,13 +53,6 @@ ELO_OscPhaseNoise::ELO_OscPhaseNoise(YAWorkbookDocObject* document) : ELObject("
         stepped->addStep = 2.0f;
     }
     messageId_ = 225;
-}
-
-void ELO_OscPhaseNoise::Declare(ELVariable& p, const char* paramName, int id) {
-    p.name = paramName;
-    p.owner = static_cast<YADataSource*>(this);
-    p.parameterId = id;
-    AddChildNotOwned(&p);
 }
 
 void ELO_OscPhaseNoise::SetOwner(YADataSource* source, std::uint32_t aspects, int messageId) {

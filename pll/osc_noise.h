@@ -109,7 +109,6 @@ public:
     ELDouble testFreq;
 
 private:
-    void Declare(ELVariable& p, const char* name, int id);
     // Rebuilds the segments from the table with the levels of carrier column
     // pair (k, k + 1) mixed by weight c (a single column: k = 0, c = 0).
     void BuildSegments(int k, double c);

@@ -2,6 +2,7 @@
 
 #include "framework/param_list.h"
 #include "platform/archive.h"
+#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 
@@ -69,15 +70,9 @@ std::array<bool, kMatchingValueCount> MatchingParts(int networkType) {
 
 ELO_OutputMatching::ELO_OutputMatching(YAWorkbookDocObject* document, DesignContext& ctx)
     : ELObject("OUTPUT_MATCHING", document), context(ctx) {
-    auto declare = [this](ELVariable& p, const char* name, int id) {
-        p.name = name;
-        p.owner = static_cast<YADataSource*>(this);
-        p.parameterId = id;
-        AddChildNotOwned(&p);
-    };
-    declare(type, "Type", kType);
+    DeclareParameter(*this, type, "Type", kType);
     for (int i = 0; i < kMatchingValueCount; ++i)
-        declare(values[i], kMatchingDesignators[i], kFirstValue + i);
+        DeclareParameter(*this, values[i], kMatchingDesignators[i], kFirstValue + i);
     DesignContext::ModelLinks links;
     links.node = this;
     links.serialize = [this](qw::Archive& ar) { Serialize(ar); };

@@ -5,6 +5,7 @@
 #include "framework/param_list.h"
 #include "platform/archive.h"
 #include "platform/messages.h"
+#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 #include "pll/pll_setup.h"
@@ -44,17 +45,17 @@ double ChannelRangeCentre(double first, double last) {
 
 ELO_PLL::ELO_PLL(YAWorkbookDocObject* document, DesignContext& context)
     : ELObject("PLL_VCO", document), context_(context) {
-    Declare(header, "PLL / VCO", kHeader);
-    Declare(designFreq, "Design Freq", kDesignFreq);
-    Declare(rCounter, "R Counter", kRCounter);
-    Declare(refDoubler, "Ref Doubler", kRefDoubler);
-    Declare(pdFreq, "PD Freq", kPdFreq);
-    Declare(icp, "Icp", kIcp);
-    Declare(phaseNoiseFom, "Phase Noise FOM", kPhaseNoiseFom);
-    Declare(leakage, "Leakage", kLeakage);
-    Declare(spareChoice, "", kSpareChoice);
-    Declare(band, "Band", kBand);
-    Declare(vcoAdjust, "VCO Adjust", kVcoAdjust);
+    DeclareParameter(*this, header, "PLL / VCO", kHeader);
+    DeclareParameter(*this, designFreq, "Design Freq", kDesignFreq);
+    DeclareParameter(*this, rCounter, "R Counter", kRCounter);
+    DeclareParameter(*this, refDoubler, "Ref Doubler", kRefDoubler);
+    DeclareParameter(*this, pdFreq, "PD Freq", kPdFreq);
+    DeclareParameter(*this, icp, "Icp", kIcp);
+    DeclareParameter(*this, phaseNoiseFom, "Phase Noise FOM", kPhaseNoiseFom);
+    DeclareParameter(*this, leakage, "Leakage", kLeakage);
+    DeclareParameter(*this, spareChoice, "", kSpareChoice);
+    DeclareParameter(*this, band, "Band", kBand);
+    DeclareParameter(*this, vcoAdjust, "VCO Adjust", kVcoAdjust);
     header.text = "PLL / VCO";
     refDoubler.SetIdTable(kDoublerTable, 2, 0);
     rCounter.SetValue(1.0, 0);
@@ -75,13 +76,6 @@ ELO_PLL::ELO_PLL(YAWorkbookDocObject* document, DesignContext& context)
 
 ELO_PLL::~ELO_PLL() {
     context_.Unregister(this);
-}
-
-void ELO_PLL::Declare(ELVariable& p, const char* paramName, int id) {
-    p.name = paramName;
-    p.owner = static_cast<YADataSource*>(this);
-    p.parameterId = id;
-    AddChildNotOwned(&p);
 }
 
 double ELO_PLL::GetPhaseDetectorGain() const {
@@ -247,10 +241,8 @@ void ELO_PLL::WriteProgrammingIni(SimpleIniFile& ini) const {
 }
 
 void ELO_PLL::Serialize(qw::Archive& ar) {
-    if (ar.IsStoring()) {
-        ar.WriteUInt16(kRecordVersion);
-        ar.WriteInt32(auxInt);
-        ar.WriteDouble(rsetValue);
+    // One list for both directions, so that the order cannot drift apart.
+    const auto parameters = [this, &ar] {
         header.Serialize(ar);
         designFreq.Serialize(ar);
         rCounter.Serialize(ar);
@@ -262,6 +254,12 @@ void ELO_PLL::Serialize(qw::Archive& ar) {
         spareChoice.Serialize(ar);
         band.Serialize(ar);
         vcoAdjust.Serialize(ar);
+    };
+    if (ar.IsStoring()) {
+        ar.WriteUInt16(kRecordVersion);
+        ar.WriteInt32(auxInt);
+        ar.WriteDouble(rsetValue);
+        parameters();
         icpBaseValues.Serialize(ar);
         return;
     }
@@ -269,17 +267,7 @@ void ELO_PLL::Serialize(qw::Archive& ar) {
     const std::int32_t aux = ar.ReadInt32();
     const double rset = ar.ReadDouble();
     if (version >= 2) {
-        header.Serialize(ar);
-        designFreq.Serialize(ar);
-        rCounter.Serialize(ar);
-        refDoubler.Serialize(ar);
-        pdFreq.Serialize(ar);
-        icp.Serialize(ar);
-        phaseNoiseFom.Serialize(ar);
-        leakage.Serialize(ar);
-        spareChoice.Serialize(ar);
-        band.Serialize(ar);
-        vcoAdjust.Serialize(ar);
+        parameters();
         Vector<double> base;
         base.Serialize(ar);
         icpBaseValues = std::move(base);

@@ -85,7 +85,6 @@ public:
     double cpOutMin = 0.0; // V
 
 private:
-    void Declare(ELVariable& p, const char* name, int id);
     void ShowRows();
     void SetHeaderText(const std::string& text);
 

@@ -113,20 +113,23 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
     }
 
     const double u = JitterUnitFactor(st.jitterUnits, design.carrierFrequency);
+    // A jitter figure stands when its integration stayed inside the sweep and
+    // the unit is known.
+    auto takeJitter = [&](int status, double j, double& figure, int& valid, int messageId) {
+        if (status != 0) {
+            warn(messageId, kOutsideSweep);
+        } else if (u > 0.0) {
+            figure = j;
+            valid = 1;
+        }
+    };
 
     st.jitterValid = 0;
     if (st.jitterEnabled) {
         int status = 0;
         const double j =
             std::sqrt(2.0 * IntegratePhaseNoise(sweep, st.jitterStart, st.jitterStop, status)) * u;
-        if (status == 0) {
-            if (u > 0.0) {
-                st.jitter = j;
-                st.jitterValid = 1;
-            }
-        } else {
-            warn(kMsgPhaseJitterRange, kOutsideSweep);
-        }
+        takeJitter(status, j, st.jitter, st.jitterValid, kMsgPhaseJitterRange);
     }
 
     st.carrierRecoveryValid = 0;
@@ -135,14 +138,7 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
         const double j = CarrierRecoveryJitter(sweep, st.filterOrder, st.recoveryBandwidth,
                                                st.recoveryDamping, st.dataCorner, status) *
                          u;
-        if (status == 0) {
-            if (u > 0.0) {
-                st.carrierRecoveryJitter = j;
-                st.carrierRecoveryValid = 1;
-            }
-        } else {
-            warn(kMsgCarrierRecoveryRange, kOutsideSweep);
-        }
+        takeJitter(status, j, st.carrierRecoveryJitter, st.carrierRecoveryValid, kMsgCarrierRecoveryRange);
     }
 
     for (int c = 0; c < 2; ++c) {

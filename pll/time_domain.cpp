@@ -5,6 +5,7 @@
 #include "framework/results.h"
 #include "platform/archive.h"
 #include "pll/crystal_object.h"
+#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 #include "pll/freq_plan.h"
@@ -148,13 +149,13 @@ void ELOTimeDomain::SetProcessorClock(std::function<double()> clock) {
 
 ELOTimeDomain::ELOTimeDomain(YAWorkbookDocObject* document, DesignContext& context)
     : ELObject("TIME_DOMAIN", document), context_(context) {
-    Declare(lockTime, "Lock Time", kLockTime);
-    Declare(frequency, "Frequency", kFrequency);
-    Declare(oldFreq, "Old Freq", kOldFreq);
-    Declare(newFreq, "New Freq", kNewFreq);
-    Declare(maxTimestep, "Max Timestep", kMaxTimestep);
-    Declare(stopTime, "Stop Time", kStopTime);
-    Declare(transientSim, "Transient Sim.", kTransientSim);
+    DeclareParameter(*this, lockTime, "Lock Time", kLockTime);
+    DeclareParameter(*this, frequency, "Frequency", kFrequency);
+    DeclareParameter(*this, oldFreq, "Old Freq", kOldFreq);
+    DeclareParameter(*this, newFreq, "New Freq", kNewFreq);
+    DeclareParameter(*this, maxTimestep, "Max Timestep", kMaxTimestep);
+    DeclareParameter(*this, stopTime, "Stop Time", kStopTime);
+    DeclareParameter(*this, transientSim, "Transient Sim.", kTransientSim);
     maxTimestep.SetValue(0.2e-6, 0);
     stopTime.SetValue(50e-6, 0);
 
@@ -171,13 +172,6 @@ ELOTimeDomain::~ELOTimeDomain() {
     context_.Unregister(this);
     for (auto& r : results_)
         if (r) RemoveChild(r.get());
-}
-
-void ELOTimeDomain::Declare(ELVariable& p, const char* paramName, int id) {
-    p.name = paramName;
-    p.owner = static_cast<YADataSource*>(this);
-    p.parameterId = id;
-    AddChildNotOwned(&p);
 }
 
 void ELOTimeDomain::SetDisabled(int disabled) {

@@ -88,7 +88,6 @@ public:
     std::uint32_t flags = 0;
 
 private:
-    void Declare(ELVariable& parameter, const char* name, int id);
     double PdFrequency() const;
     // Defaults and the Stop Time estimate; then the run.
     void SetDefaults();

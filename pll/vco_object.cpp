@@ -11,6 +11,7 @@
 #include "framework/results.h"
 #include "platform/archive.h"
 #include "platform/messages.h"
+#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 #include "pll/frequency_object.h"
@@ -146,20 +147,20 @@ void ShowRow(ELVariable& p, bool on) {
 
 ELO_VCO::ELO_VCO(YAWorkbookDocObject* document, DesignContext& context)
     : ELObject("VCO", document), noise(document), context_(context) {
-    Declare(name, "VCO", kName);
-    Declare(type, "Type", kType);
-    Declare(tuningBand, "Tuning Band", kTuningBand);
-    Declare(tuningLaw, "Tuning Law", kTuningLaw);
-    Declare(kv, "Kv", kKv);
-    Declare(fV0, "f(V0)", kFV0);
-    Declare(v0, "V0", kV0);
-    Declare(v1, "V1", kV1);
-    Declare(f1, "F1", kF1);
-    Declare(v2, "V2", kV2);
-    Declare(f2, "F2", kF2);
-    Declare(inputCap, "Input Cap.", kInputCap);
-    Declare(dividerN, "Divider N", kDividerN);
-    Declare(lext, "Lext", kLext);
+    DeclareParameter(*this, name, "VCO", kName);
+    DeclareParameter(*this, type, "Type", kType);
+    DeclareParameter(*this, tuningBand, "Tuning Band", kTuningBand);
+    DeclareParameter(*this, tuningLaw, "Tuning Law", kTuningLaw);
+    DeclareParameter(*this, kv, "Kv", kKv);
+    DeclareParameter(*this, fV0, "f(V0)", kFV0);
+    DeclareParameter(*this, v0, "V0", kV0);
+    DeclareParameter(*this, v1, "V1", kV1);
+    DeclareParameter(*this, f1, "F1", kF1);
+    DeclareParameter(*this, v2, "V2", kV2);
+    DeclareParameter(*this, f2, "F2", kF2);
+    DeclareParameter(*this, inputCap, "Input Cap.", kInputCap);
+    DeclareParameter(*this, dividerN, "Divider N", kDividerN);
+    DeclareParameter(*this, lext, "Lext", kLext);
     tuningLaw.SetIdTable(kLawTable, 5, VCOContext::KvLaw);
     type.SetIdTable(kTypeTable, 2, 0);
     tuningBand.flags |= ELModel::ListMode;
@@ -189,13 +190,6 @@ ELO_VCO::~ELO_VCO() {
     for (auto& p : placeholders_)
         if (p) RemoveChild(p.get());
     RemoveTuningTable();
-}
-
-void ELO_VCO::Declare(ELVariable& p, const char* paramName, int id) {
-    p.name = paramName;
-    p.owner = static_cast<YADataSource*>(this);
-    p.parameterId = id;
-    AddChildNotOwned(&p);
 }
 
 bool ELO_VCO::SelectLaw(int law) {

@@ -180,7 +180,6 @@ public:
     ELO_OscPhaseNoise noise;
 
 private:
-    void Declare(ELVariable& p, const char* name, int id);
     void ClearOutputDivider();
     // Selects a tuning law, bringing back laws an earlier VCO removed.
     bool SelectLaw(int law);

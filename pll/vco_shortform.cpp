@@ -284,27 +284,12 @@ int VCOShortform::MatchedDividerIndex() const {
     return index == MatchNoDivider ? -1 : index;
 }
 
-bool VCOShortform::HasLink(int column) const {
-    if (column == 0) return !webpage.empty();
+const std::string* VCOShortform::LinkAddress(int column) const {
+    if (column == 0) return webpage.empty() ? nullptr : &webpage;
     if (column == manufacturerColumn && column >= 0 && manufacturerShown && !manufacturerWWW.empty())
-        return true;
+        return &manufacturerWWW;
     if (column == libraryColumn && column >= 0 && !manufacturerWWW.empty() &&
         EqualNoCase(manufacturer, libraryTitle))
-        return true;
-    return false;
-}
-
-bool VCOShortform::IsLinkColumn(int column) const {
-    return HasLink(column);
-}
-
-std::string VCOShortform::GetLinkText(int column) const {
-    if (!HasLink(column)) return {};
-    return "http://" + (column == 0 ? webpage : manufacturerWWW);
-}
-
-int VCOShortform::OpenLink(int column) {
-    if (!HasLink(column)) return 0;
-    qw::OpenWebAddress(column == 0 ? webpage : manufacturerWWW);
-    return 1;
+        return &manufacturerWWW;
+    return nullptr;
 }

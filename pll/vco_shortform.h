@@ -5,7 +5,7 @@
 // kept in a cache beside each VCO library; a chip's on-chip VCO has one too.
 
 #include "framework/containers.h"
-#include "framework/list_row_extras.h"
+#include "pll/library_row_links.h"
 
 #include <cstdint>
 #include <string>
@@ -15,7 +15,7 @@ class Archive;
 }
 class PLLContext;
 
-class VCOShortform : public ListCtrlRowExtras {
+class VCOShortform : public LibraryRowLinks {
 public:
     struct TuningRange {
         double fmin = 0.0; // Hz
@@ -84,10 +84,7 @@ public:
 
     // Link columns: 0 the product page; the manufacturer column (when shown)
     // and the library column the manufacturer's address.
-    bool IsLinkColumn(int column) const override;
-    std::string GetLinkText(int column) const override;
-    bool HasLink(int column) const override;
-    int OpenLink(int column) override;
+    const std::string* LinkAddress(int column) const override;
 
     int infoFlags = 0;
     std::string manufacturer;

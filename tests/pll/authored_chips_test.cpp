@@ -3,6 +3,7 @@
 // the chips that the wizard would offer for typical requirements are the
 // expected ones, in the expected configurations.
 
+#include "../elements/elements_test_support.h"
 #include "elements/chip_library.h"
 #include "elements/chip_library_writer.h"
 #include "elements/library_reporter.h"
@@ -65,13 +66,7 @@ const char* const kTestKey = "[ChipLibrary]\n"
                              "Mask=5a5ac3c3\n"
                              "PrivateExponent=aba17bf4501a51d6b56cac560977c1\n";
 
-class Reporter : public LibraryReporter {
-public:
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    bool ShowLibraryError(const std::string&, const std::string&) override { return false; }
-    void EditLibraryFile(const std::string&, int) override {}
-    std::vector<std::string> messages;
-};
+using Reporter = qwtest::RecordingReporter;
 
 struct Requirement {
     const char* what;

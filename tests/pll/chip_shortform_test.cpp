@@ -3,6 +3,7 @@
 #include "platform/archive.h"
 #include "pll/chip_record.h"
 #include "pll/pll_context.h"
+#include "pll_objects_support.h"
 
 #include <gtest/gtest.h>
 
@@ -38,12 +39,7 @@ SynthChipContext PlainChip() {
     return chip;
 }
 
-PLLContext Band(double lo, double hi) {
-    PLLContext req;
-    req.fLower = lo;
-    req.fUpper = hi;
-    return req;
-}
+using plltest::Band;
 
 } // namespace
 

@@ -16,6 +16,16 @@ namespace {
 using plltest::Design;
 using plltest::Vec;
 
+// The design rules' answer for every channel: 500 kHz PD frequency from
+// R = 20 with the reference doubled.
+bool HalfMegahertzPd(double, PLLSetup& s) {
+    s = PLLSetup();
+    s.pdFrequency = 500e3;
+    s.rCounter = 20;
+    s.doubler = 1;
+    return true;
+}
+
 TEST(PLLObject, DesignFrequencyIsTheChannelCentreUnlessTheUserChoseOneInRange) {
     struct Case {
         double first, last, centre; // centre: (first + last) / 2 up to a 1.3 ratio, else sqrt(first last)
@@ -83,13 +93,7 @@ TEST(PLLObject, ChargePumpCurrentsScaleWithTheSetResistor) {
 
 TEST(PLLObject, CountersComeFromTheRulesAndRefuseEdits) {
     Design d;
-    d.context.rules.pllSetup = [](double, PLLSetup& s) {
-        s = PLLSetup();
-        s.pdFrequency = 500e3;
-        s.rCounter = 20;
-        s.doubler = 1;
-        return true;
-    };
+    d.context.rules.pllSetup = HalfMegahertzPd;
     ELO_PLL pll(&d.doc.owner, d.context);
     d.Show(pll, "PLL");
     pll.Recompute(nullptr, 1);
@@ -171,13 +175,7 @@ TEST(PLLObject, HandOffKeys) {
         chip.prescaler.value = 8;
         chip.icp.flags = ParamValue::kDefined | ParamValue::kTable;
         chip.icp.table = Vec({0.5e-3, 1e-3, 2e-3});
-        d.context.rules.pllSetup = [](double, PLLSetup& s) {
-            s = PLLSetup();
-            s.pdFrequency = 500e3;
-            s.rCounter = 20;
-            s.doubler = 1;
-            return true;
-        };
+        d.context.rules.pllSetup = HalfMegahertzPd;
         ELO_PLL pll(&d.doc.owner, d.context);
         d.Show(pll, "PLL");
         pll.Recompute(nullptr, 1);

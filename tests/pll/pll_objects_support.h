@@ -6,6 +6,7 @@
 #include "elements/object_templates.h"
 #include "elements/template_source.h"
 #include "framework/containers.h"
+#include "pll/pll_context.h"
 
 #include <fstream>
 #include <initializer_list>
@@ -30,6 +31,14 @@ inline Vector<double> Vec(std::initializer_list<double> values) {
     int i = 0;
     for (double x : values) v[i++] = x;
     return v;
+}
+
+// A request for the band from `lo` to `hi` (Hz) and nothing else.
+inline PLLContext Band(double lo, double hi) {
+    PLLContext req;
+    req.fLower = lo;
+    req.fUpper = hi;
+    return req;
 }
 
 // One chip's aux data parsed from a model text (".model ... .endmodel") with

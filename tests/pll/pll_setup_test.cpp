@@ -3,6 +3,7 @@
 #include "pll/chip_table.h"
 #include "pll/pll_context.h"
 #include "pll/vco_shortform.h"
+#include "pll_objects_support.h"
 
 #include <gtest/gtest.h>
 
@@ -103,12 +104,7 @@ VCOShortform WideVCO() {
     return v;
 }
 
-PLLContext Band(double lo, double hi) {
-    PLLContext req;
-    req.fLower = lo;
-    req.fUpper = hi;
-    return req;
-}
+using plltest::Band;
 
 } // namespace
 

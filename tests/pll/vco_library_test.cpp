@@ -1,6 +1,7 @@
 #include "pll/vco_library.h"
 #include "tests/support/test_paths.h"
 
+#include "../elements/elements_test_support.h"
 #include "elements/bad_syntax.h"
 #include "elements/library_reporter.h"
 #include "elements/shortform_cache.h"
@@ -8,6 +9,7 @@
 #include "platform/files.h"
 #include "pll/pll_context.h"
 #include "pll/vco_record.h"
+#include "pll_objects_support.h"
 
 #include "support/test_paths.h"
 
@@ -28,13 +30,7 @@ fs::path SourceDir() {
     return qwtest::SourceDir();
 }
 
-class Reporter : public LibraryReporter {
-public:
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    bool ShowLibraryError(const std::string&, const std::string&) override { return false; }
-    void EditLibraryFile(const std::string&, int) override {}
-    std::vector<std::string> messages;
-};
+using Reporter = qwtest::RecordingReporter;
 
 // Parses one model text with no library file behind it: a syntax error comes
 // back as an exception.
@@ -82,12 +78,7 @@ std::string Model(const std::string& name, const std::string& body) {
     return ".model \"" + name + "\"\n" + body + ".endmodel\n\n";
 }
 
-PLLContext Band(double lo, double hi) {
-    PLLContext req;
-    req.fLower = lo;
-    req.fUpper = hi;
-    return req;
-}
+using plltest::Band;
 
 std::vector<std::string> Names(const std::vector<VCOShortform>& list) {
     std::vector<std::string> names;

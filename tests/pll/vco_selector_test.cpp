@@ -4,6 +4,7 @@
 #include "../support/test_paths.h"
 #include "pll/pll_context.h"
 #include "pll/vco_library.h"
+#include "pll_objects_support.h"
 #include "shipped_vco_folder.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +21,7 @@ namespace fs = std::filesystem;
 
 using ShippedFolder = plltest::ShippedVcoFolder;
 
-PLLContext Band(double lo, double hi) {
-    PLLContext req;
-    req.fLower = lo;
-    req.fUpper = hi;
-    return req;
-}
+using plltest::Band;
 
 std::vector<std::string> Listed(const VCOSelectorGuide& guide) {
     std::vector<std::string> names;

@@ -2,6 +2,7 @@
 
 #include "../../elements/elements_test_support.h"
 #include "../../support/test_paths.h"
+#include "../pll_objects_support.h"
 #include "../shipped_vco_folder.h"
 #include "framework/ui/report_list.h"
 #include "pll/pll_context.h"
@@ -33,18 +34,21 @@ void ClickRow(CListCtrlEx& list, int row) {
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, r.center());
 }
 
-TEST(VCOSelectorDialog, SortPickAndOkReturnThePickedRowsVco) {
+// The dialog over the shipped VCO folder for an 860-870 MHz band, shown.
+struct ShownSelector {
+    ShownSelector() { dialog.show(); }
     ShippedFolder shipped;
-    PLLContext req;
-    req.fLower = 860e6;
-    req.fUpper = 870e6;
-    VCOSelectorGuide guide(req);
-    VCOSelectorDialog dialog(guide, shipped.folder);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    CListCtrlEx& list = *dialog.list;
-    EXPECT_EQ(dialog.windowTitle(), "Choose VCO");
-    EXPECT_EQ(dialog.instructions->text().toStdString(), VCOSelectorGuide::kInstructions);
+    PLLContext req = plltest::Band(860e6, 870e6);
+    VCOSelectorGuide guide{req};
+    VCOSelectorDialog dialog{guide, shipped.folder};
+};
+
+TEST(VCOSelectorDialog, SortPickAndOkReturnThePickedRowsVco) {
+    ShownSelector s;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.dialog));
+    CListCtrlEx& list = *s.dialog.list;
+    EXPECT_EQ(s.dialog.windowTitle(), "Choose VCO");
+    EXPECT_EQ(s.dialog.instructions->text().toStdString(), VCOSelectorGuide::kInstructions);
     ASSERT_EQ(list.GetItemCount(), 3);
     EXPECT_EQ(list.columnCount(), 11);
     // In list order (unsorted): search order, then library order.
@@ -61,38 +65,32 @@ TEST(VCOSelectorDialog, SortPickAndOkReturnThePickedRowsVco) {
     // Pick the last row after the sort and press OK.
     const std::string picked = list.GetItemText(2, 0);
     ClickRow(list, 2);
-    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    ASSERT_NE(guide.Chosen(), nullptr);
-    EXPECT_EQ(guide.Chosen()->vcoName, picked);
+    QTest::mouseClick(s.dialog.okButton, Qt::LeftButton);
+    EXPECT_EQ(s.dialog.result(), QDialog::Accepted);
+    ASSERT_NE(s.guide.Chosen(), nullptr);
+    EXPECT_EQ(s.guide.Chosen()->vcoName, picked);
     EXPECT_EQ(picked, "HRF-V868");
 }
 
 TEST(VCOSelectorDialog, NoSelectionChoosesNothingAndLinksShowTheirText) {
-    ShippedFolder shipped;
-    PLLContext req;
-    req.fLower = 860e6;
-    req.fUpper = 870e6;
-    VCOSelectorGuide guide(req);
-    VCOSelectorDialog dialog(guide, shipped.folder);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    CListCtrlEx& list = *dialog.list;
+    ShownSelector s;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.dialog));
+    CListCtrlEx& list = *s.dialog.list;
     // Over the part number (a link to its product page) the hover line shows
     // the address.
     const QRect r = list.visualItemRect(list.topLevelItem(0));
     QTest::mouseMove(list.viewport(), QPoint(list.header->sectionViewportPosition(0) + 5, r.center().y()));
     QApplication::processEvents();
-    EXPECT_EQ(dialog.hoverText->text().toStdString(), "http://www.halvard-rf.example/hrf-v868");
+    EXPECT_EQ(s.dialog.hoverText->text().toStdString(), "http://www.halvard-rf.example/hrf-v868");
 
     // OK without a selected row leaves no choice.
     list.clearSelection();
     list.setCurrentItem(nullptr);
-    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
-    EXPECT_EQ(guide.Chosen(), nullptr);
+    QTest::mouseClick(s.dialog.okButton, Qt::LeftButton);
+    EXPECT_EQ(s.guide.Chosen(), nullptr);
 
     // The picture for review.
-    VCOSelectorDialog shown(guide, shipped.folder);
+    VCOSelectorDialog shown(s.guide, s.shipped.folder);
     shown.resize(900, 320);
     shown.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
