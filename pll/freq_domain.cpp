@@ -3,6 +3,7 @@
 #include "framework/numeric_helpers.h"
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
+#include "platform/record_version.h"
 #include "pll/declare_parameter.h"
 #include "pll/design_spec.h"
 #include "pll/freq_plan.h"
@@ -464,7 +465,7 @@ void ELOFreqDomain::Serialize(qw::Archive& ar) {
     if (ar.IsStoring()) {
         ar.WriteUInt16(1);
     } else {
-        (void)ar.ReadUInt16();
+        qw::ReadRecordVersion(ar, 1, "frequency-domain analysis record");
     }
     fmin.Serialize(ar);
     fmax.Serialize(ar);

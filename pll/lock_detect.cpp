@@ -2,6 +2,7 @@
 
 #include "framework/param_list.h"
 #include "platform/archive.h"
+#include "platform/record_version.h"
 #include "pll/chip_record.h"
 #include "pll/declare_parameter.h"
 #include "pll/design_context.h"
@@ -177,7 +178,7 @@ void ELO_LockDetect::Serialize(qw::Archive& ar) {
         ar.WriteUInt16(1);
         ar.WriteInt32(lockType);
     } else {
-        (void)ar.ReadUInt16();
+        qw::ReadRecordVersion(ar, 1, "lock-detect record");
         lockType = ar.ReadInt32();
     }
     type.Serialize(ar);

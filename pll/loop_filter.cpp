@@ -9,6 +9,7 @@
 #include "framework/recalc_manager.h"
 #include "framework/recalc_services.h"
 #include "platform/archive.h"
+#include "platform/record_version.h"
 #include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_options.h"
@@ -87,7 +88,7 @@ void ELO_LoopFilter::SerializeFilter(qw::Archive& ar) {
         ar.WriteUInt16(kRecordVersion);
         ar.WriteInt32(hasLastPole);
     } else {
-        ar.ReadUInt16(); // every version so far has this layout
+        qw::ReadRecordVersion(ar, kRecordVersion, "loop-filter record");
         hasLastPole = ar.ReadInt32();
     }
     specify.Serialize(ar);
@@ -265,7 +266,7 @@ void ELO_LoopFilter::StartFilterRecord(qw::Archive& ar) {
     if (ar.IsStoring())
         ar.WriteUInt16(1);
     else
-        ar.ReadUInt16();
+        qw::ReadRecordVersion(ar, 1, "loop-filter parts record");
 }
 
 void ELO_LoopFilter::MeasureLoop(YARecalcManager* manager) {

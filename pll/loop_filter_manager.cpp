@@ -2,6 +2,7 @@
 
 #include "framework/param_list.h"
 #include "platform/archive.h"
+#include "platform/record_version.h"
 #include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/loop_filter_active.h"
@@ -126,7 +127,7 @@ void ELO_LoopFilterManager::Serialize(qw::Archive& ar) {
         loopFilter.Serialize(ar);
         return;
     }
-    ar.ReadUInt16(); // every version so far has this layout
+    qw::ReadRecordVersion(ar, 1, "loop-filter manager record");
     const std::int32_t stored1 = ar.ReadInt32();
     const std::int32_t type = ar.ReadInt32();
     const double stored2 = ar.ReadDouble();

@@ -3,6 +3,7 @@
 #include "elements/object_templates.h"
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
+#include "platform/record_version.h"
 #include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
@@ -172,7 +173,7 @@ void ELO_OpAmp::Serialize(qw::Archive& ar) {
         ar.WriteUInt16(1);
         ar.WriteString(notes);
     } else {
-        ar.ReadUInt16();
+        qw::ReadRecordVersion(ar, 1, "op-amp record");
         notes = ar.ReadString();
     }
     opAmpChoice.Serialize(ar);

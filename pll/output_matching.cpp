@@ -2,6 +2,7 @@
 
 #include "framework/param_list.h"
 #include "platform/archive.h"
+#include "platform/record_version.h"
 #include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
@@ -135,7 +136,7 @@ void ELO_OutputMatching::Serialize(qw::Archive& ar) {
     if (ar.IsStoring()) {
         ar.WriteUInt16(1);
     } else {
-        (void)ar.ReadUInt16();
+        qw::ReadRecordVersion(ar, 1, "output matching record");
     }
     type.Serialize(ar);
     for (ELDouble& v : values) v.Serialize(ar);

@@ -258,6 +258,12 @@ TEST(FreqDomainObject, RecordRoundTrip) {
     EXPECT_EQ(range.start, 300.0);
     EXPECT_EQ(range.stop, 3e6);
     EXPECT_EQ(range.count, a.fd.Sweep().count);
+
+    // A record from a newer version of the program is refused, not misread.
+    std::vector<std::uint8_t> newer = bytes;
+    newer[0] = 2;
+    qw::Archive newerIn(newer);
+    EXPECT_THROW(b.fd.Serialize(newerIn), qw::ArchiveError);
 }
 
 } // namespace

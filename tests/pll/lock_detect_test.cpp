@@ -15,6 +15,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -152,6 +153,12 @@ TEST(LockDetectObject, RecordRoundTrip) {
     EXPECT_EQ(b.ld.vd.value, 0.7);
     EXPECT_EQ(b.ld.vcc.value, 3.3);
     EXPECT_EQ(b.ld.r21.value, 120e3);
+
+    // A record from a newer version of the program is refused, not misread.
+    std::vector<std::uint8_t> newer = out.Bytes();
+    newer[0] = 2;
+    qw::Archive newerIn(newer);
+    EXPECT_THROW(b.ld.Serialize(newerIn), qw::ArchiveError);
 }
 
 } // namespace

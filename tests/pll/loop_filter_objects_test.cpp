@@ -232,6 +232,15 @@ TEST(LoopFilterManager, DesignFileRecordRoundTripsAndRefusesDamagedTypes) {
     ELO_LoopFilter* before = loaded.Filter();
     EXPECT_THROW(loaded.Serialize(bad), qw::ArchiveError);
     EXPECT_EQ(loaded.Filter(), before);
+    // A newer version word, of the manager's record (offset 0) or of the
+    // filter's own record after the manager's 18 bytes, is refused.
+    for (std::size_t at : {std::size_t{0}, std::size_t{18}}) {
+        std::vector<std::uint8_t> newer = bytes;
+        ASSERT_EQ(newer[at], 1) << at;
+        newer[at] = 2;
+        qw::Archive newerIn(newer, "design");
+        EXPECT_THROW(loaded.Serialize(newerIn), qw::ArchiveError) << at;
+    }
 }
 
 TEST(PassiveLoopFilter, RecalculationMeetsTheLoopAndBuildSnapsTheParts) {

@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -127,6 +128,12 @@ TEST(OutputMatchingObject, RecordRoundTrip) {
     b.om.Serialize(in);
     for (int k = 0; k < kMatchingValueCount; ++k) EXPECT_EQ(b.om.values[k].value, a.om.values[k].value) << k;
     EXPECT_EQ(b.om.type.GetSelectedId(), kMatchingTransceiver);
+
+    // A record from a newer version of the program is refused, not misread.
+    std::vector<std::uint8_t> newer = out.Bytes();
+    newer[0] = 2;
+    qw::Archive newerIn(newer);
+    EXPECT_THROW(b.om.Serialize(newerIn), qw::ArchiveError);
 }
 
 } // namespace
