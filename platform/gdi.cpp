@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace qw {
 namespace {
@@ -168,51 +169,35 @@ double DeviceContext::ScaleY() const {
 // --- Selections and modes --------------------------------------------------
 
 Pen DeviceContext::SelectPen(const Pen& pen) {
-    Pen old = state_.pen;
-    state_.pen = pen;
-    return old;
+    return std::exchange(state_.pen, pen);
 }
 
 Brush DeviceContext::SelectBrush(const Brush& brush) {
-    Brush old = state_.brush;
-    state_.brush = brush;
-    return old;
+    return std::exchange(state_.brush, brush);
 }
 
 Font DeviceContext::SelectFont(const Font& font) {
-    Font old = state_.font;
-    state_.font = font;
-    return old;
+    return std::exchange(state_.font, font);
 }
 
 Colour DeviceContext::SetTextColor(Colour c) {
-    Colour old = state_.textColour;
-    state_.textColour = c;
-    return old;
+    return std::exchange(state_.textColour, c);
 }
 
 Colour DeviceContext::SetBkColor(Colour c) {
-    Colour old = state_.bkColour;
-    state_.bkColour = c;
-    return old;
+    return std::exchange(state_.bkColour, c);
 }
 
 BkMode DeviceContext::SetBkMode(BkMode mode) {
-    BkMode old = state_.bkMode;
-    state_.bkMode = mode;
-    return old;
+    return std::exchange(state_.bkMode, mode);
 }
 
 unsigned DeviceContext::SetTextAlign(unsigned flags) {
-    unsigned old = state_.textAlign;
-    state_.textAlign = flags;
-    return old;
+    return std::exchange(state_.textAlign, flags);
 }
 
 Rop2 DeviceContext::SetROP2(Rop2 rop) {
-    Rop2 old = state_.rop;
-    state_.rop = rop;
-    return old;
+    return std::exchange(state_.rop, rop);
 }
 
 void DeviceContext::SaveDC() {
@@ -236,15 +221,18 @@ bool DeviceContext::RestoreDC() {
 
 // --- Clipping ------------------------------------------------------------------
 
-Rect DeviceContext::GetClipBox() const {
+Rect DeviceContext::DeviceClip() const {
+    if (state_.deviceClip) return *state_.deviceClip;
     Size ds = DeviceSize();
-    Rect device = state_.deviceClip ? *state_.deviceClip : Rect{0, 0, ds.cx, ds.cy};
-    return NormalizeRect(DPtoLP(device));
+    return {0, 0, ds.cx, ds.cy};
+}
+
+Rect DeviceContext::GetClipBox() const {
+    return NormalizeRect(DPtoLP(DeviceClip()));
 }
 
 void DeviceContext::IntersectClipRect(const Rect& r) {
-    Size ds = DeviceSize();
-    Rect current = state_.deviceClip ? *state_.deviceClip : Rect{0, 0, ds.cx, ds.cy};
+    Rect current = DeviceClip();
     Rect d = NormalizeRect(LPtoDP(r));
     Rect clip{std::max(current.left, d.left), std::max(current.top, d.top), std::min(current.right, d.right),
               std::min(current.bottom, d.bottom)};
@@ -261,9 +249,7 @@ void DeviceContext::ResetClip() {
 // --- Drawing ---------------------------------------------------------------------
 
 Point DeviceContext::MoveTo(Point p) {
-    Point old = position_;
-    position_ = p;
-    return old;
+    return std::exchange(position_, p);
 }
 
 void DeviceContext::LineTo(Point p) {
