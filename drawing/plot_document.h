@@ -228,4 +228,8 @@ private:
     // The text x of the legend and so on need the traces' live kinds.
     static bool IsLive(const YAPlotTrace* t) { return t->kind < YAPlotTrace::kSavedKind; }
     void SaveLastXY();
+    // The y or y2 axis: its line at x = base, ticks and labels on the side
+    // that `outward` (-1 left, 1 right) names, and its title.
+    void DrawVerticalAxis(qw::DeviceContext& dc, const RectPlotAxis& axis, std::int32_t base, int outward,
+                          unsigned labelAlign);
 };
