@@ -25,6 +25,20 @@ int ClampToInt(std::int64_t v) {
     return static_cast<int>(v);
 }
 
+// One coordinate space to the other: (p - fromOrg) * toExt / fromExt + toOrg,
+// in 64 bits, rounded to the nearest and clamped to int.
+Point MapPoint(Point p, Point fromOrg, Size fromExt, Point toOrg, Size toExt) {
+    std::int64_t x = RoundDiv((static_cast<std::int64_t>(p.x) - fromOrg.x) * toExt.cx, fromExt.cx) + toOrg.x;
+    std::int64_t y = RoundDiv((static_cast<std::int64_t>(p.y) - fromOrg.y) * toExt.cy, fromExt.cy) + toOrg.y;
+    return {ClampToInt(x), ClampToInt(y)};
+}
+
+// A distance scaled by toExt / fromExt, without sign.
+Size MapSize(Size s, Size fromExt, Size toExt) {
+    return {ClampToInt(std::llabs(RoundDiv(static_cast<std::int64_t>(s.cx) * toExt.cx, fromExt.cx))),
+            ClampToInt(std::llabs(RoundDiv(static_cast<std::int64_t>(s.cy) * toExt.cy, fromExt.cy)))};
+}
+
 } // namespace
 
 Colour SystemWindowColour() {
@@ -112,21 +126,11 @@ Size DeviceContext::GetViewportExt() const {
 }
 
 Point DeviceContext::LPtoDP(Point p) const {
-    Size we = GetWindowExt(), ve = GetViewportExt();
-    std::int64_t x =
-        RoundDiv((static_cast<std::int64_t>(p.x) - windowOrg_.x) * ve.cx, we.cx) + viewportOrg_.x;
-    std::int64_t y =
-        RoundDiv((static_cast<std::int64_t>(p.y) - windowOrg_.y) * ve.cy, we.cy) + viewportOrg_.y;
-    return {ClampToInt(x), ClampToInt(y)};
+    return MapPoint(p, windowOrg_, GetWindowExt(), viewportOrg_, GetViewportExt());
 }
 
 Point DeviceContext::DPtoLP(Point p) const {
-    Size we = GetWindowExt(), ve = GetViewportExt();
-    std::int64_t x =
-        RoundDiv((static_cast<std::int64_t>(p.x) - viewportOrg_.x) * we.cx, ve.cx) + windowOrg_.x;
-    std::int64_t y =
-        RoundDiv((static_cast<std::int64_t>(p.y) - viewportOrg_.y) * we.cy, ve.cy) + windowOrg_.y;
-    return {ClampToInt(x), ClampToInt(y)};
+    return MapPoint(p, viewportOrg_, GetViewportExt(), windowOrg_, GetWindowExt());
 }
 
 Rect DeviceContext::LPtoDP(const Rect& r) const {
@@ -140,15 +144,11 @@ Rect DeviceContext::DPtoLP(const Rect& r) const {
 }
 
 Size DeviceContext::LPtoDPSize(Size s) const {
-    Size we = GetWindowExt(), ve = GetViewportExt();
-    return {ClampToInt(std::llabs(RoundDiv(static_cast<std::int64_t>(s.cx) * ve.cx, we.cx))),
-            ClampToInt(std::llabs(RoundDiv(static_cast<std::int64_t>(s.cy) * ve.cy, we.cy)))};
+    return MapSize(s, GetWindowExt(), GetViewportExt());
 }
 
 Size DeviceContext::DPtoLPSize(Size s) const {
-    Size we = GetWindowExt(), ve = GetViewportExt();
-    return {ClampToInt(std::llabs(RoundDiv(static_cast<std::int64_t>(s.cx) * we.cx, ve.cx))),
-            ClampToInt(std::llabs(RoundDiv(static_cast<std::int64_t>(s.cy) * we.cy, ve.cy)))};
+    return MapSize(s, GetViewportExt(), GetWindowExt());
 }
 
 void DeviceContext::LogicalToDevice(double lx, double ly, double& dx, double& dy) const {
