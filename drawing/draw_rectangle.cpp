@@ -83,11 +83,7 @@ void YADrawRectangle::ToggleHighlight() {
 void YADrawRectangle::Draw(qw::DeviceContext& dc, bool erase) {
     qw::Colour c = erase ? qw::SystemWindowColour() : lineColour;
     qw::Pen old = dc.SelectPen({penStyle, penWidth, c});
-    dc.MoveTo({frame.left, frame.top});
-    dc.LineTo({frame.right, frame.top});
-    dc.LineTo({frame.right, frame.bottom});
-    dc.LineTo({frame.left, frame.bottom});
-    dc.LineTo({frame.left, frame.top});
+    DrawRectangleEdges(dc, frame);
     dc.SelectPen(old);
 }
 

@@ -25,11 +25,7 @@ CYAWorkbookDoc* WorkbookOf(const CYADoc* worksheet, const YADrawOptions* options
 
 void DrawDottedOutline(const qw::Rect& f, qw::DeviceContext& dc) {
     const qw::Pen old = dc.SelectPen({qw::PenDot, 1, kDragOutlineColour});
-    dc.MoveTo({f.left, f.top});
-    dc.LineTo({f.right, f.top});
-    dc.LineTo({f.right, f.bottom});
-    dc.LineTo({f.left, f.bottom});
-    dc.LineTo({f.left, f.top});
+    DrawRectangleEdges(dc, f);
     dc.SelectPen(old);
 }
 
