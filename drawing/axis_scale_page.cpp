@@ -56,16 +56,12 @@ void AxisScalePage::OnInitDialog() {
 
 void AxisScalePage::OnLinearScale() {
     logarithmic = 0;
-    Enable({kRadioCentreSpan, kEditCentre, kEditSpan, kSpinCentre, kSpinSpan}, true);
-    Enable({kRadioScalePerDivision, kRadioDivisions, kEditScalePerDivision, kEditDivisions,
-            kSpinScalePerDivision, kSpinDivisions},
-           true);
+    EnableLinearControls(true);
     if (divisionsByCount) {
         OnNumberOfDivisions();
     } else {
         OnScalePerDivision();
     }
-    Enable({kEditMinorTics, kSpinMinorTics}, false);
 }
 
 bool AxisScalePage::OnLogarithmicScale() {
@@ -75,52 +71,56 @@ bool AxisScalePage::OnLogarithmicScale() {
         return false;
     }
     logarithmic = 1;
-    Enable({kRadioCentreSpan, kEditCentre, kEditSpan, kSpinCentre, kSpinSpan}, false);
+    EnableLinearControls(false);
+    return true;
+}
+
+void AxisScalePage::EnableLinearControls(bool on) {
+    Enable({kRadioCentreSpan, kEditCentre, kEditSpan, kSpinCentre, kSpinSpan}, on);
     Enable({kRadioScalePerDivision, kRadioDivisions, kEditScalePerDivision, kEditDivisions,
             kSpinScalePerDivision, kSpinDivisions},
-           false);
-    Enable({kEditMinorTics, kSpinMinorTics}, true);
-    return true;
+           on);
+    Enable({kEditMinorTics, kSpinMinorTics}, !on);
 }
 
 void AxisScalePage::OnCentreSpan() {
     centreSpan = 1;
     Set(kCentre, (Value(kStart) + Value(kStop)) / 2);
     Set(kSpan, std::fabs(Value(kStop) - Value(kStart)));
-    ReadOnly(kEditStart, true);
-    ReadOnly(kEditStop, true);
-    ReadOnly(kEditCentre, false);
-    ReadOnly(kEditSpan, false);
-    Enable({kSpinSpan, kSpinCentre}, true);
-    Enable({kSpinStart, kSpinStop}, false);
+    EditCentreSpan(true);
 }
 
 void AxisScalePage::OnStartStop() {
     centreSpan = 0;
     Set(kStart, Value(kCentre) - Value(kSpan) / 2);
     Set(kStop, Value(kCentre) + Value(kSpan) / 2);
-    ReadOnly(kEditStart, false);
-    ReadOnly(kEditStop, false);
-    ReadOnly(kEditCentre, true);
-    ReadOnly(kEditSpan, true);
-    Enable({kSpinSpan, kSpinCentre}, false);
-    Enable({kSpinStart, kSpinStop}, true);
+    EditCentreSpan(false);
 }
 
 void AxisScalePage::OnScalePerDivision() {
     divisionsByCount = 0;
-    ReadOnly(kEditScalePerDivision, false);
-    ReadOnly(kEditDivisions, true);
-    Enable({kSpinScalePerDivision}, true);
-    Enable({kSpinDivisions}, false);
+    EditDivisionCount(false);
 }
 
 void AxisScalePage::OnNumberOfDivisions() {
     divisionsByCount = 1;
-    ReadOnly(kEditScalePerDivision, true);
-    ReadOnly(kEditDivisions, false);
-    Enable({kSpinScalePerDivision}, false);
-    Enable({kSpinDivisions}, true);
+    EditDivisionCount(true);
+}
+
+void AxisScalePage::EditCentreSpan(bool on) {
+    ReadOnly(kEditStart, on);
+    ReadOnly(kEditStop, on);
+    ReadOnly(kEditCentre, !on);
+    ReadOnly(kEditSpan, !on);
+    Enable({kSpinSpan, kSpinCentre}, on);
+    Enable({kSpinStart, kSpinStop}, !on);
+}
+
+void AxisScalePage::EditDivisionCount(bool on) {
+    ReadOnly(kEditScalePerDivision, on);
+    ReadOnly(kEditDivisions, !on);
+    Enable({kSpinScalePerDivision}, !on);
+    Enable({kSpinDivisions}, on);
 }
 
 int AxisScalePage::UpdateFromView(int id, double v) {

@@ -107,6 +107,15 @@ private:
     void Set(int id, double v) { values_[static_cast<std::size_t>(id)] = v; }
     void Enable(std::initializer_list<int> controls, bool on);
     void ReadOnly(int control, bool on) { controls_[control].readOnly = on; }
+    // Centre/span and the division controls enabled and the minor tics not
+    // (a linear scale), or the other way round (a logarithmic one).
+    void EnableLinearControls(bool on);
+    // Centre and span editable with their spins, start and stop read-only
+    // without theirs, or the other way round.
+    void EditCentreSpan(bool on);
+    // The number of divisions editable with its spin and the scale per
+    // division read-only without its, or the other way round.
+    void EditDivisionCount(bool on);
     void RecalculateDependents();
     double StepStartStop(double v, bool up) const;
 

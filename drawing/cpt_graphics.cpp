@@ -1,5 +1,6 @@
 #include "drawing/cpt_graphics.h"
 
+#include "drawing/draw_object.h"
 #include "framework/text_forms.h"
 #include "platform/numbers.h"
 
@@ -34,11 +35,7 @@ void YACptGraphic::Draw(qw::DeviceContext& dc, qw::Colour colour, double, bool e
 }
 
 void YACptGraphic::DrawOutline(qw::DeviceContext& dc, qw::Colour colour, double scale) {
-    qw::Pen oldPen = dc.SelectPen({qw::PenDot, 1, 0x4B86AD});
-    qw::Brush oldBrush = dc.SelectBrush(qw::Brush::Hollow());
-    dc.Rectangle(rect);
-    dc.SelectBrush(oldBrush);
-    dc.SelectPen(oldPen);
+    DrawHollowRectangle(dc, rect, {qw::PenDot, 1, kDragOutlineColour});
     Draw(dc, colour, scale, false);
 }
 

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int kRecordVersion = 4;
-constexpr qw::Colour kOutlineColour = 0x4B86AD;
 // The feedback wire runs at least this high above the chip, VCO and filter.
 constexpr int kFeedbackAboveChip = 100;
 constexpr int kFeedbackAboveCell = 50;
@@ -257,11 +256,7 @@ void QorSchematic::Draw(qw::DeviceContext& dc, bool erase) {
 }
 
 void QorSchematic::DrawOutline(qw::DeviceContext& dc) {
-    qw::Pen oldPen = dc.SelectPen({qw::PenDot, 1, kOutlineColour});
-    qw::Brush oldBrush = dc.SelectBrush(qw::Brush::Hollow());
-    dc.Rectangle(bounds);
-    dc.SelectBrush(oldBrush);
-    dc.SelectPen(oldPen);
+    DrawHollowRectangle(dc, bounds, {qw::PenDot, 1, kDragOutlineColour});
 }
 
 // The move handle comes with the interactive view.

@@ -109,6 +109,22 @@ int ReadDrawCoordinate(qw::Archive& ar, const char* what) {
     return v;
 }
 
+void DrawHollowRectangle(qw::DeviceContext& dc, const qw::Rect& r, const qw::Pen& pen) {
+    const qw::Pen oldPen = dc.SelectPen(pen);
+    const qw::Brush oldBrush = dc.SelectBrush(qw::Brush::Hollow());
+    dc.Rectangle(r);
+    dc.SelectBrush(oldBrush);
+    dc.SelectPen(oldPen);
+}
+
+void DrawRectangleEdges(qw::DeviceContext& dc, const qw::Rect& r) {
+    dc.MoveTo({r.left, r.top});
+    dc.LineTo({r.right, r.top});
+    dc.LineTo({r.right, r.bottom});
+    dc.LineTo({r.left, r.bottom});
+    dc.LineTo({r.left, r.top});
+}
+
 std::unique_ptr<DrawObject> LoadDrawObject(qw::Archive& ar) {
     int code = ar.ReadUInt16();
     std::unique_ptr<DrawObject> object = CreateDrawObject(code);

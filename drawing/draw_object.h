@@ -162,6 +162,15 @@ inline constexpr int kMaxDrawCoordinate = 1 << 28;
 // Reads one such value; a larger one is a malformed stream (qw::ArchiveError).
 int ReadDrawCoordinate(qw::Archive& ar, const char* what);
 
+// The colour of the dotted outlines drawn as drag feedback.
+inline constexpr qw::Colour kDragOutlineColour = 0x4B86AD;
+// An unfilled rectangle drawn with the pen; the context keeps its own pen and
+// brush.
+void DrawHollowRectangle(qw::DeviceContext& dc, const qw::Rect& r, const qw::Pen& pen);
+// The rectangle's edges as four lines in the context's pen, from (left, top)
+// round to it again.
+void DrawRectangleEdges(qw::DeviceContext& dc, const qw::Rect& r);
+
 // Skips white space, expects "{" (else QLM_error "DrawObj - Sig") and reads the
 // decimal type code after it.
 int ReadDrawObjectHeader(std::istream& stream);

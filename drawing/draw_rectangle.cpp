@@ -24,29 +24,38 @@ void YADrawRectangle::SetRect(const qw::Rect& rect) {
 
 void YADrawRectangle::Serialize(qw::Archive& ar) {
     if (ar.IsStoring()) {
-        ar.WriteUInt16(DrawTypeCode::Rectangle);
-        ar.WriteInt32(frame.left);
-        ar.WriteInt32(frame.top);
-        ar.WriteInt32(frame.right);
-        ar.WriteInt32(frame.bottom);
-        ar.WriteInt32(penWidth);
-        ar.WriteInt32(penStyle);
-        ar.WriteUInt32(lineColour);
+        StoreRecord(DrawTypeCode::Rectangle, ar);
     } else {
-        frame.left = ReadDrawCoordinate(ar, "rectangle");
-        frame.top = ReadDrawCoordinate(ar, "rectangle");
-        frame.right = ReadDrawCoordinate(ar, "rectangle");
-        frame.bottom = ReadDrawCoordinate(ar, "rectangle");
-        penWidth = ReadDrawCoordinate(ar, "pen width");
-        penStyle = ar.ReadInt32();
-        lineColour = ar.ReadUInt32();
+        LoadFields(ar, "rectangle");
         RecalcBounds();
     }
 }
 
+void YADrawRectangle::StoreRecord(int typeCode, qw::Archive& ar) const {
+    ar.WriteUInt16(static_cast<std::uint16_t>(typeCode));
+    for (const std::int32_t edge : {frame.left, frame.top, frame.right, frame.bottom}) ar.WriteInt32(edge);
+    ar.WriteInt32(penWidth);
+    ar.WriteInt32(penStyle);
+    ar.WriteUInt32(lineColour);
+}
+
+void YADrawRectangle::LoadFields(qw::Archive& ar, const char* frameName) {
+    frame.left = ReadDrawCoordinate(ar, frameName);
+    frame.top = ReadDrawCoordinate(ar, frameName);
+    frame.right = ReadDrawCoordinate(ar, frameName);
+    frame.bottom = ReadDrawCoordinate(ar, frameName);
+    penWidth = ReadDrawCoordinate(ar, "pen width");
+    penStyle = ar.ReadInt32();
+    lineColour = ar.ReadUInt32();
+}
+
 void YADrawRectangle::WriteText(std::ostream& s) const {
+    WriteTextAs(DrawTypeCode::Rectangle, s);
+}
+
+void YADrawRectangle::WriteTextAs(int typeCode, std::ostream& s) const {
     s << '{';
-    DrawText::WriteInt(s, DrawTypeCode::Rectangle);
+    DrawText::WriteInt(s, typeCode);
     s << ' ';
     WriteRectText(frame, s);
     DrawText::WriteInt(s, penWidth);
@@ -74,11 +83,7 @@ void YADrawRectangle::ToggleHighlight() {
 void YADrawRectangle::Draw(qw::DeviceContext& dc, bool erase) {
     qw::Colour c = erase ? qw::SystemWindowColour() : lineColour;
     qw::Pen old = dc.SelectPen({penStyle, penWidth, c});
-    dc.MoveTo({frame.left, frame.top});
-    dc.LineTo({frame.right, frame.top});
-    dc.LineTo({frame.right, frame.bottom});
-    dc.LineTo({frame.left, frame.bottom});
-    dc.LineTo({frame.left, frame.top});
+    DrawRectangleEdges(dc, frame);
     dc.SelectPen(old);
 }
 
@@ -122,16 +127,20 @@ std::string YADrawRectangle::Dump(bool withBounds) const {
 
 bool YADrawRectangle::AssignFrom(const DrawObject& copy, CYADoc* worksheet) {
     const auto* other = dynamic_cast<const YADrawRectangle*>(&copy);
-    if (!other) return false;
-    if (frame == other->frame && lineColour == other->lineColour && penStyle == other->penStyle &&
-        penWidth == other->penWidth)
-        return false;
-    frame = other->frame;
-    lineColour = other->lineColour;
-    penStyle = other->penStyle;
-    penWidth = other->penWidth;
+    if (!other || !TakeStyle(*other)) return false;
     if (worksheet) worksheet->SetModifiedFlag(true);
     RecalcBounds();
+    return true;
+}
+
+bool YADrawRectangle::TakeStyle(const YADrawRectangle& other) {
+    if (frame == other.frame && lineColour == other.lineColour && penStyle == other.penStyle &&
+        penWidth == other.penWidth)
+        return false;
+    frame = other.frame;
+    lineColour = other.lineColour;
+    penStyle = other.penStyle;
+    penWidth = other.penWidth;
     return true;
 }
 
@@ -248,4 +257,17 @@ int YADrawRectangle::OnViewCommand(int command, int, const YADrawOptions* option
 
 void YADrawRectangle::RecalcBounds() {
     bounds = qw::NormalizeRect({frame.left, frame.top, frame.right + 1, frame.bottom - 1});
+}
+
+qw::Rect FrameBounds(const qw::Rect& frame) {
+    qw::Rect b = qw::NormalizeRect({frame.left, frame.top, frame.right + 1, frame.bottom - 1});
+    if (b.right - b.left < 2) {
+        b.left -= 1;
+        b.right += 1;
+    }
+    if (b.bottom - b.top < 2) {
+        b.top -= 1;
+        b.bottom += 1;
+    }
+    return b;
 }

@@ -78,4 +78,19 @@ public:
 
 protected:
     YADrawRectangle(const YADrawRectangle&) = default;
+
+    // The rectangle's record and text form under a type code of its own, for
+    // the frames built on it.
+    void StoreRecord(int typeCode, qw::Archive& ar) const;
+    // The record's fields after the type code; `frameName` names the frame in
+    // the error for a coordinate out of range.
+    void LoadFields(qw::Archive& ar, const char* frameName);
+    void WriteTextAs(int typeCode, std::ostream& stream) const;
+    // Takes frame and pen of another rectangle; false when they are the same
+    // already.
+    bool TakeStyle(const YADrawRectangle& other);
 };
+
+// Bounds of a frame: the rectangle with right + 1 and bottom - 1, normalised,
+// and widened by 1 on each side where it is narrower than 2.
+qw::Rect FrameBounds(const qw::Rect& frame);

@@ -165,11 +165,7 @@ void YADrawText::Draw(qw::DeviceContext& dc, bool erase) {
 }
 
 void YADrawText::DrawOutline(qw::DeviceContext& dc) {
-    qw::Pen oldPen = dc.SelectPen({qw::PenSolid, 0, qw::kBlack});
-    qw::Brush oldBrush = dc.SelectBrush(qw::Brush::Hollow());
-    dc.Rectangle(bounds);
-    dc.SelectBrush(oldBrush);
-    dc.SelectPen(oldPen);
+    DrawHollowRectangle(dc, bounds, {qw::PenSolid, 0, qw::kBlack});
 }
 
 // The text handle shows the text itself while it moves, so no outline is

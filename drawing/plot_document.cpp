@@ -171,13 +171,7 @@ void PlotDocument::SetupFromPrimary(YAPlotTrace* trace) {
     } else {
         xAxis.MakeLinear();
     }
-    if (f & kScaleOnFirstData) {
-        if (f & kTakeXLimits) {
-            xAxis.AutoScale(r->GetXMin(), r->GetXMax(), 0.0);
-        } else {
-            AutoScaleXFromData();
-        }
-    }
+    if (f & kScaleOnFirstData) ScaleXForResult(*r);
 
     yAxis.engMultipliers = (f & kNoEngY) ? 0 : 1;
     if (f & kLogY) {
@@ -185,13 +179,7 @@ void PlotDocument::SetupFromPrimary(YAPlotTrace* trace) {
     } else {
         yAxis.MakeLinear();
     }
-    if (f & kScaleOnFirstData) {
-        if (f & kTakeYLimits) {
-            yAxis.AutoScale(r->GetYMin(), r->GetYMax(), 0.0);
-        } else {
-            AutoScaleYFromData();
-        }
-    }
+    if (f & kScaleOnFirstData) ScaleYForResult(*r, false);
     lastXValid = lastYValid = 0;
     Refresh();
 }
@@ -209,13 +197,7 @@ void PlotDocument::SetupFromY2(YAPlotTrace* trace) {
     y2Axis.engMultipliers = (f & kNoEngY2) ? 0 : 1;
     if (std::string s = r->GetYUnits(); !s.empty()) y2Axis.units = s;
     if (f & kLogY) y2Axis.MakeLogarithmic();
-    if (f & kScaleOnFirstData) {
-        if (f & kTakeYLimits) {
-            y2Axis.AutoScale(r->GetYMin(), r->GetYMax(), 0.0);
-        } else {
-            AutoScaleY2FromData();
-        }
-    }
+    if (f & kScaleOnFirstData) ScaleYForResult(*r, true);
     lastY2Valid = 0;
     Refresh();
 }
@@ -224,21 +206,9 @@ void PlotDocument::RescaleForPrimary(YAPlotTrace* trace) {
     const YAResult* r = trace->result;
     if (!r) return;
     const std::uint32_t f = r->plotFlags;
-    if (xAxis.autoScale && (f & kRescaleOnNewData)) {
-        if (f & kTakeXLimits) {
-            xAxis.AutoScale(r->GetXMin(), r->GetXMax(), 0.0);
-        } else {
-            AutoScaleXFromData();
-        }
-    }
+    if (xAxis.autoScale && (f & kRescaleOnNewData)) ScaleXForResult(*r);
     if (f & kLogY) yAxis.MakeLogarithmic();
-    if (yAxis.autoScale && (f & kRescaleOnNewData)) {
-        if (f & kTakeYLimits) {
-            yAxis.AutoScale(r->GetYMin(), r->GetYMax(), 0.0);
-        } else {
-            AutoScaleYFromData();
-        }
-    }
+    if (yAxis.autoScale && (f & kRescaleOnNewData)) ScaleYForResult(*r, false);
     Refresh();
 }
 
@@ -246,14 +216,29 @@ void PlotDocument::RescaleForY2(YAPlotTrace* trace) {
     const YAResult* r = trace->result;
     if (!r) return;
     const std::uint32_t f = r->plotFlags;
-    if (y2Axis.autoScale && (f & kRescaleOnNewData)) {
-        if (f & kTakeYLimits) {
-            y2Axis.AutoScale(r->GetYMin(), r->GetYMax(), 0.0);
-        } else {
-            AutoScaleY2FromData();
-        }
-    }
+    if (y2Axis.autoScale && (f & kRescaleOnNewData)) ScaleYForResult(*r, true);
     Refresh();
+}
+
+void PlotDocument::ScaleXForResult(const YAResult& r) {
+    if (r.plotFlags & kTakeXLimits) {
+        xAxis.AutoScale(r.GetXMin(), r.GetXMax(), 0.0);
+    } else {
+        AutoScaleXFromData();
+    }
+}
+
+// The y and y2 axes take the same limits of a result; only the traces they
+// scale to differ.
+void PlotDocument::ScaleYForResult(const YAResult& r, bool second) {
+    RectPlotAxis& axis = second ? y2Axis : yAxis;
+    if (r.plotFlags & kTakeYLimits) {
+        axis.AutoScale(r.GetYMin(), r.GetYMax(), 0.0);
+    } else if (second) {
+        AutoScaleY2FromData();
+    } else {
+        AutoScaleYFromData();
+    }
 }
 
 bool PlotDocument::UsableForScaling(const YAPlotTrace* t) const {

@@ -228,4 +228,12 @@ private:
     // The text x of the legend and so on need the traces' live kinds.
     static bool IsLive(const YAPlotTrace* t) { return t->kind < YAPlotTrace::kSavedKind; }
     void SaveLastXY();
+    // Scales an axis to the result's own limits where its flags ask for them,
+    // else to the data of the traces.
+    void ScaleXForResult(const YAResult& r);
+    void ScaleYForResult(const YAResult& r, bool second);
+    // The y or y2 axis: its line at x = base, ticks and labels on the side
+    // that `outward` (-1 left, 1 right) names, and its title.
+    void DrawVerticalAxis(qw::DeviceContext& dc, const RectPlotAxis& axis, std::int32_t base, int outward,
+                          unsigned labelAlign);
 };

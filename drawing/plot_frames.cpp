@@ -23,78 +23,39 @@ CYAWorkbookDoc* WorkbookOf(const CYADoc* worksheet, const YADrawOptions* options
     return options ? options->workbook : nullptr;
 }
 
-void StoreRectangleFields(const YADrawRectangle& r, int typeCode, qw::Archive& ar) {
-    ar.WriteUInt16(static_cast<std::uint16_t>(typeCode));
-    ar.WriteInt32(r.frame.left);
-    ar.WriteInt32(r.frame.top);
-    ar.WriteInt32(r.frame.right);
-    ar.WriteInt32(r.frame.bottom);
-    ar.WriteInt32(r.penWidth);
-    ar.WriteInt32(r.penStyle);
-    ar.WriteUInt32(r.lineColour);
-}
-
-void LoadRectangleFields(YADrawRectangle& r, qw::Archive& ar) {
-    ar.ReadUInt16(); // the rectangle's own copy of the type code
-    r.frame.left = ReadDrawCoordinate(ar, "frame");
-    r.frame.top = ReadDrawCoordinate(ar, "frame");
-    r.frame.right = ReadDrawCoordinate(ar, "frame");
-    r.frame.bottom = ReadDrawCoordinate(ar, "frame");
-    r.penWidth = ReadDrawCoordinate(ar, "pen width");
-    r.penStyle = ar.ReadInt32();
-    r.lineColour = ar.ReadUInt32();
-}
-
-// The rectangle's text form under another type code.
-void WriteFrameText(const YADrawRectangle& r, int typeCode, std::ostream& s) {
-    s << '{';
-    DrawText::WriteInt(s, typeCode);
-    s << ' ';
-    WriteRectText(r.frame, s);
-    DrawText::WriteInt(s, r.penWidth);
-    s << ' ';
-    DrawText::WriteInt(s, r.penStyle);
-    s << ' ';
-    DrawText::WriteInt(s, r.lineColour);
-    s << " }";
-}
-
 void DrawDottedOutline(const qw::Rect& f, qw::DeviceContext& dc) {
-    const qw::Pen old = dc.SelectPen({qw::PenDot, 1, PlotDocContext::kOutlineColour});
-    dc.MoveTo({f.left, f.top});
-    dc.LineTo({f.right, f.top});
-    dc.LineTo({f.right, f.bottom});
-    dc.LineTo({f.left, f.bottom});
-    dc.LineTo({f.left, f.top});
+    const qw::Pen old = dc.SelectPen({qw::PenDot, 1, kDragOutlineColour});
+    DrawRectangleEdges(dc, f);
     dc.SelectPen(old);
 }
 
-bool SameStyle(const YADrawRectangle& a, const YADrawRectangle& b) {
-    return a.frame == b.frame && a.lineColour == b.lineColour && a.penStyle == b.penStyle &&
-           a.penWidth == b.penWidth;
+// A copy's frame has moved: the frame lays itself out again and repaints
+// where the copy was and where it is now.
+template <class Invalidate>
+void FollowCopysFrame(YADrawRectangle& r, const DrawObject& copy, Invalidate invalidate) {
+    const auto* other = dynamic_cast<const YADrawRectangle*>(&copy);
+    if (!other || other->frame == r.frame) return;
+    r.RecalcBounds();
+    invalidate(other->bounds);
+    invalidate(r.bounds);
 }
 
-void TakeStyle(YADrawRectangle& to, const YADrawRectangle& from) {
-    to.frame = from.frame;
-    to.lineColour = from.lineColour;
-    to.penStyle = from.penStyle;
-    to.penWidth = from.penWidth;
+// The frame's own handles leave the frame where it is; the rectangle's lay it
+// out again and repaint where it was (at the last SaveOrigin) and where it is
+// now.
+template <class Invalidate>
+void MoveFrameHandle(YADrawRectangle& r, int handleType, qw::Point p, const qw::Rect& savedFrame,
+                     Invalidate invalidate) {
+    r.DragHandle(handleType, p);
+    if (handleType >= YADrawRectangle::kFirstOwnHandle) return;
+    r.RecalcBounds();
+    if (r.frame != savedFrame) {
+        invalidate(FrameBounds(savedFrame));
+        invalidate(r.bounds);
+    }
 }
 
 } // namespace
-
-qw::Rect FrameBounds(const qw::Rect& frame) {
-    qw::Rect b = qw::NormalizeRect({frame.left, frame.top, frame.right + 1, frame.bottom - 1});
-    if (b.right - b.left < 2) {
-        b.left -= 1;
-        b.right += 1;
-    }
-    if (b.bottom - b.top < 2) {
-        b.top -= 1;
-        b.bottom += 1;
-    }
-    return b;
-}
 
 // --- Plot frame ---------------------------------------------------------------
 
@@ -146,7 +107,7 @@ void PlotDocContext::SetLink(CYADoc* ws) {
 void PlotDocContext::Serialize(qw::Archive& ar) {
     if (ar.IsStoring()) {
         ar.WriteUInt16(DrawTypeCode::PlotFrame);
-        StoreRectangleFields(*this, DrawTypeCode::PlotFrame, ar);
+        StoreRecord(DrawTypeCode::PlotFrame, ar);
         ar.WriteUInt16(1);
         ar.WriteUInt32(0);
         ar.WriteString(resultName);
@@ -157,7 +118,8 @@ void PlotDocContext::Serialize(qw::Archive& ar) {
         ar.WriteUInt32(0); // the plot's own record is not stored
         return;
     }
-    LoadRectangleFields(*this, ar);
+    ar.ReadUInt16(); // the rectangle's own copy of the type code
+    LoadFields(ar, "frame");
     ar.ReadUInt16(); // version
     ar.ReadUInt32(); // reserved
     resultName = ar.ReadString();
@@ -176,7 +138,7 @@ void PlotDocContext::Serialize(qw::Archive& ar) {
 }
 
 void PlotDocContext::WriteText(std::ostream& stream) const {
-    WriteFrameText(*this, DrawTypeCode::PlotFrame, stream);
+    WriteTextAs(DrawTypeCode::PlotFrame, stream);
 }
 
 void PlotDocContext::Draw(qw::DeviceContext& dc, bool erase) {
@@ -209,19 +171,14 @@ std::unique_ptr<DrawObject> PlotDocContext::Clone(bool) const {
 
 bool PlotDocContext::AssignFrom(const DrawObject& copy, CYADoc* ws) {
     const auto* other = dynamic_cast<const PlotDocContext*>(&copy);
-    if (!other || SameStyle(*this, *other)) return false;
-    TakeStyle(*this, *other);
+    if (!other || !TakeStyle(*other)) return false;
     if (ws) ws->SetModifiedFlag(true);
     RecalcBounds();
     return true;
 }
 
 void PlotDocContext::OnBoundsChanged(const DrawObject& copy, CYADoc*) {
-    const auto* other = dynamic_cast<const YADrawRectangle*>(&copy);
-    if (!other || other->frame == frame) return;
-    RecalcBounds();
-    InvalidateBounds(other->bounds);
-    InvalidateBounds(bounds);
+    FollowCopysFrame(*this, copy, [this](const qw::Rect& r) { InvalidateBounds(r); });
 }
 
 bool PlotDocContext::HitTest(qw::Point p, int) const {
@@ -233,16 +190,7 @@ void PlotDocContext::SaveOrigin(int, qw::Point) {
 }
 
 void PlotDocContext::MoveHandle(int handleType, qw::Point p) {
-    if (handleType >= kFirstOwnHandle) {
-        DragHandle(handleType, p);
-        return;
-    }
-    DragHandle(handleType, p);
-    RecalcBounds();
-    if (frame != savedFrame) {
-        InvalidateBounds(FrameBounds(savedFrame));
-        InvalidateBounds(bounds);
-    }
+    MoveFrameHandle(*this, handleType, p, savedFrame, [this](const qw::Rect& r) { InvalidateBounds(r); });
 }
 
 void PlotDocContext::DragHandle(int handleType, qw::Point p) {
@@ -358,7 +306,7 @@ void PlotFormattedText::SetLink(CYADoc* ws) {
 void PlotFormattedText::Serialize(qw::Archive& ar) {
     if (ar.IsStoring()) {
         ar.WriteUInt16(DrawTypeCode::FormattedTextFrame);
-        StoreRectangleFields(*this, DrawTypeCode::FormattedTextFrame, ar);
+        StoreRecord(DrawTypeCode::FormattedTextFrame, ar);
         ar.WriteUInt16(2);
         ar.WriteUInt32(0);
         ar.WriteString(resultName);
@@ -372,7 +320,8 @@ void PlotFormattedText::Serialize(qw::Archive& ar) {
         for (int i = 0; i < count; ++i) ar.WriteInt32(tabStops[i]);
         return;
     }
-    LoadRectangleFields(*this, ar);
+    ar.ReadUInt16(); // the rectangle's own copy of the type code
+    LoadFields(ar, "frame");
     const std::uint16_t version = ar.ReadUInt16();
     ar.ReadUInt32(); // reserved
     resultName = ar.ReadString();
@@ -395,7 +344,7 @@ void PlotFormattedText::Serialize(qw::Archive& ar) {
 }
 
 void PlotFormattedText::WriteText(std::ostream& stream) const {
-    WriteFrameText(*this, DrawTypeCode::FormattedTextFrame, stream);
+    WriteTextAs(DrawTypeCode::FormattedTextFrame, stream);
 }
 
 void PlotFormattedText::Draw(qw::DeviceContext& dc, bool erase) {
@@ -445,18 +394,13 @@ std::unique_ptr<DrawObject> PlotFormattedText::Clone(bool) const {
 
 bool PlotFormattedText::AssignFrom(const DrawObject& copy, CYADoc*) {
     const auto* other = dynamic_cast<const PlotFormattedText*>(&copy);
-    if (!other || SameStyle(*this, *other)) return false;
-    TakeStyle(*this, *other);
+    if (!other || !TakeStyle(*other)) return false;
     RecalcBounds();
     return true;
 }
 
 void PlotFormattedText::OnBoundsChanged(const DrawObject& copy, CYADoc*) {
-    const auto* other = dynamic_cast<const YADrawRectangle*>(&copy);
-    if (!other || other->frame == frame) return;
-    RecalcBounds();
-    InvalidateBounds(other->bounds);
-    InvalidateBounds(bounds);
+    FollowCopysFrame(*this, copy, [this](const qw::Rect& r) { InvalidateBounds(r); });
 }
 
 void PlotFormattedText::SaveOrigin(int, qw::Point) {
@@ -464,16 +408,7 @@ void PlotFormattedText::SaveOrigin(int, qw::Point) {
 }
 
 void PlotFormattedText::MoveHandle(int handleType, qw::Point p) {
-    if (handleType >= kFirstOwnHandle) {
-        DragHandle(handleType, p);
-        return;
-    }
-    DragHandle(handleType, p);
-    RecalcBounds();
-    if (frame != savedFrame) {
-        InvalidateBounds(FrameBounds(savedFrame));
-        InvalidateBounds(bounds);
-    }
+    MoveFrameHandle(*this, handleType, p, savedFrame, [this](const qw::Rect& r) { InvalidateBounds(r); });
 }
 
 void PlotFormattedText::DragHandle(int handleType, qw::Point p) {

@@ -42,8 +42,6 @@ class PlotDocContext : public YADrawRectangle {
 public:
     // Handle type of the marker's drag handle.
     static constexpr int kMarkerHandle = kFirstOwnHandle + 1;
-    // Colour of the dotted outline drawn as drag feedback.
-    static constexpr qw::Colour kOutlineColour = 0x4B86AD;
 
     // Pen from the options, an empty frame, worksheet from the options; makes
     // its plot with the title and help id and binds the result name through
@@ -178,7 +176,3 @@ private:
     bool bindOnLink_ = false;
     bool linked_ = false;
 };
-
-// Bounds of a frame: the rectangle with right + 1 and bottom - 1, normalised,
-// and widened by 1 on each side where it is narrower than 2.
-qw::Rect FrameBounds(const qw::Rect& frame);

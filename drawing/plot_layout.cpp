@@ -183,47 +183,31 @@ void PlotDocument::DrawXAxis(qw::DeviceContext& dc) {
 }
 
 void PlotDocument::DrawYAxis(qw::DeviceContext& dc) {
-    const qw::Pen oldPen = dc.SelectPen({qw::PenSolid, 1, qw::kBlack});
-    const std::int32_t base = xAxis.pixelStart;
-    dc.MoveTo({base, yAxis.pixelStart});
-    dc.LineTo({base, yAxis.pixelEnd});
-    const qw::Font oldFont = dc.SelectFont(tickFont);
-    const unsigned oldAlign = dc.SetTextAlign(qw::TextAlignRight | qw::TextAlignBaseline);
-    yAxis.ForEachMajorTick([&](double v) {
-        const std::int32_t y = yAxis.ValueToPixel(v);
-        dc.MoveTo({base, y});
-        dc.LineTo({base - layout.yTickLength, y});
-        dc.TextOut({base - layout.yTickLength - layout.yLabelGap, y - layout.yLabelDrop},
-                   yAxis.FormatTickLabel(v));
-    });
-    if (yAxis.showTitle) {
-        dc.SelectFont(verticalFont);
-        dc.SetTextAlign(qw::TextAlignCentre | qw::TextAlignTop);
-        dc.TextOut({yAxis.titleX, yAxis.titleY}, yAxis.compositeTitle);
-    }
-    dc.SetTextAlign(oldAlign);
-    dc.SelectFont(oldFont);
-    dc.SelectPen(oldPen);
+    DrawVerticalAxis(dc, yAxis, xAxis.pixelStart, -1, qw::TextAlignRight | qw::TextAlignBaseline);
 }
 
 void PlotDocument::DrawY2Axis(qw::DeviceContext& dc) {
+    DrawVerticalAxis(dc, y2Axis, xAxis.pixelEnd, 1, qw::TextAlignLeft | qw::TextAlignBaseline);
+}
+
+void PlotDocument::DrawVerticalAxis(qw::DeviceContext& dc, const RectPlotAxis& axis, std::int32_t base,
+                                    int outward, unsigned labelAlign) {
     const qw::Pen oldPen = dc.SelectPen({qw::PenSolid, 1, qw::kBlack});
-    const std::int32_t base = xAxis.pixelEnd;
-    dc.MoveTo({base, y2Axis.pixelStart});
-    dc.LineTo({base, y2Axis.pixelEnd});
+    dc.MoveTo({base, axis.pixelStart});
+    dc.LineTo({base, axis.pixelEnd});
     const qw::Font oldFont = dc.SelectFont(tickFont);
-    const unsigned oldAlign = dc.SetTextAlign(qw::TextAlignLeft | qw::TextAlignBaseline);
-    y2Axis.ForEachMajorTick([&](double v) {
-        const std::int32_t y = y2Axis.ValueToPixel(v);
+    const unsigned oldAlign = dc.SetTextAlign(labelAlign);
+    axis.ForEachMajorTick([&](double v) {
+        const std::int32_t y = axis.ValueToPixel(v);
         dc.MoveTo({base, y});
-        dc.LineTo({base + layout.yTickLength, y});
-        dc.TextOut({base + layout.yTickLength + layout.yLabelGap, y - layout.yLabelDrop},
-                   y2Axis.FormatTickLabel(v));
+        dc.LineTo({base + outward * layout.yTickLength, y});
+        dc.TextOut({base + outward * (layout.yTickLength + layout.yLabelGap), y - layout.yLabelDrop},
+                   axis.FormatTickLabel(v));
     });
-    if (y2Axis.showTitle) {
+    if (axis.showTitle) {
         dc.SelectFont(verticalFont);
         dc.SetTextAlign(qw::TextAlignCentre | qw::TextAlignTop);
-        dc.TextOut({y2Axis.titleX, y2Axis.titleY}, y2Axis.compositeTitle);
+        dc.TextOut({axis.titleX, axis.titleY}, axis.compositeTitle);
     }
     dc.SetTextAlign(oldAlign);
     dc.SelectFont(oldFont);

@@ -22,7 +22,6 @@ constexpr int kRecordVersion = 3;
 // Labels sit this far from the symbol's origin (LabelAnchor spacing).
 constexpr int kLabelSpacing = 35;
 // The dotted outline colour of selected objects.
-constexpr qw::Colour kOutlineColour = 0x4B86AD;
 
 // Font roles of the labels.
 constexpr int kRoleRefDes = 5;
@@ -179,7 +178,7 @@ void ComponentText::Draw(qw::Colour drawColour, qw::DeviceContext& dc, bool eras
 
 void ComponentText::DrawOutline(qw::DeviceContext& dc, qw::Point from) const {
     if (!visible) return;
-    qw::Pen oldPen = dc.SelectPen({qw::PenDot, 1, kOutlineColour});
+    qw::Pen oldPen = dc.SelectPen({qw::PenDot, 1, kDragOutlineColour});
     qw::Brush oldBrush = dc.SelectBrush(qw::Brush::Hollow());
     dc.Rectangle(box);
     dc.MoveTo(from);

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr std::uint16_t kRecordVersion = 1;
-constexpr qw::Colour kOutlineColour = 0x4B86AD;
 // Handle types from this one on belong to the view, not to the frame.
 constexpr int kFirstViewHandle = 20;
 
@@ -101,14 +100,7 @@ void PlotSchematic::SetLink(CYADoc* sheet) {
 void PlotSchematic::Serialize(qw::Archive& ar) {
     if (ar.IsStoring()) {
         ar.WriteUInt16(DrawTypeCode::SchematicFrame);
-        ar.WriteUInt16(DrawTypeCode::SchematicFrame);
-        ar.WriteInt32(frame.left);
-        ar.WriteInt32(frame.top);
-        ar.WriteInt32(frame.right);
-        ar.WriteInt32(frame.bottom);
-        ar.WriteInt32(penWidth);
-        ar.WriteInt32(penStyle);
-        ar.WriteUInt32(lineColour);
+        StoreRecord(DrawTypeCode::SchematicFrame, ar);
         ar.WriteUInt16(kRecordVersion);
         ar.WriteInt32(0);
         ar.WriteString(resultName);
@@ -145,11 +137,7 @@ void PlotSchematic::Draw(qw::DeviceContext& dc, bool erase) {
 }
 
 void PlotSchematic::DrawOutline(qw::DeviceContext& dc) {
-    qw::Pen oldPen = dc.SelectPen({qw::PenDot, 1, kOutlineColour});
-    qw::Brush oldBrush = dc.SelectBrush(qw::Brush::Hollow());
-    dc.Rectangle(qw::NormalizeRect(frame));
-    dc.SelectBrush(oldBrush);
-    dc.SelectPen(oldPen);
+    DrawHollowRectangle(dc, qw::NormalizeRect(frame), {qw::PenDot, 1, kDragOutlineColour});
 }
 
 int PlotSchematic::CreateHandles(SelectionManager* selection, bool placing) {
@@ -163,14 +151,7 @@ std::unique_ptr<DrawObject> PlotSchematic::Clone(bool) const {
 
 bool PlotSchematic::AssignFrom(const DrawObject& copy, CYADoc*) {
     const auto* other = dynamic_cast<const PlotSchematic*>(&copy);
-    if (!other) return false;
-    if (frame == other->frame && lineColour == other->lineColour && penStyle == other->penStyle &&
-        penWidth == other->penWidth)
-        return false;
-    frame = other->frame;
-    lineColour = other->lineColour;
-    penStyle = other->penStyle;
-    penWidth = other->penWidth;
+    if (!other || !TakeStyle(*other)) return false;
     RecalcBounds();
     return true;
 }
@@ -217,16 +198,7 @@ bool PlotSchematic::OnContextMenu(qw::Point screenPoint, CYAView* menuView) {
 }
 
 void PlotSchematic::RecalcBounds() {
-    qw::Rect b = qw::NormalizeRect({frame.left, frame.top, frame.right + 1, frame.bottom - 1});
-    if (b.right - b.left < 2) {
-        --b.left;
-        ++b.right;
-    }
-    if (b.bottom - b.top < 2) {
-        --b.top;
-        ++b.bottom;
-    }
-    bounds = b;
+    bounds = FrameBounds(frame);
     frame = qw::NormalizeRect(frame);
     const qw::Rect& c = cell->bounds;
     long long dx = (0LL + frame.right + frame.left) / 2 - (0LL + c.right + c.left) / 2;

@@ -74,12 +74,7 @@ void YASchTerminal::ReadText(std::istream& s) {
 void YASchTerminal::Draw(qw::DeviceContext& dc, bool erase) {
     if (!visible) return;
     qw::Pen old = dc.SelectPen({qw::PenSolid, 1, erase ? qw::SystemWindowColour() : kTerminalColour});
-    const qw::Rect& b = bounds;
-    dc.MoveTo({b.left, b.top});
-    dc.LineTo({b.right, b.top});
-    dc.LineTo({b.right, b.bottom});
-    dc.LineTo({b.left, b.bottom});
-    dc.LineTo({b.left, b.top});
+    DrawRectangleEdges(dc, bounds);
     dc.SelectPen(old);
 }
 

@@ -19,4 +19,8 @@ std::string Utf8ToCp1252(std::string_view utf8);
 // UTF-16 (little-endian code units) to UTF-8; unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// Appends one code point as UTF-8; the caller has replaced what is beyond
+// U+10FFFF or a surrogate.
+void AppendUtf8CodePoint(std::string& out, char32_t c);
+
 } // namespace qw

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace qw {
 namespace {
@@ -22,6 +23,20 @@ int ClampToInt(std::int64_t v) {
     if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
     if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
     return static_cast<int>(v);
+}
+
+// One coordinate space to the other: (p - fromOrg) * toExt / fromExt + toOrg,
+// in 64 bits, rounded to the nearest and clamped to int.
+Point MapPoint(Point p, Point fromOrg, Size fromExt, Point toOrg, Size toExt) {
+    std::int64_t x = RoundDiv((static_cast<std::int64_t>(p.x) - fromOrg.x) * toExt.cx, fromExt.cx) + toOrg.x;
+    std::int64_t y = RoundDiv((static_cast<std::int64_t>(p.y) - fromOrg.y) * toExt.cy, fromExt.cy) + toOrg.y;
+    return {ClampToInt(x), ClampToInt(y)};
+}
+
+// A distance scaled by toExt / fromExt, without sign.
+Size MapSize(Size s, Size fromExt, Size toExt) {
+    return {ClampToInt(std::llabs(RoundDiv(static_cast<std::int64_t>(s.cx) * toExt.cx, fromExt.cx))),
+            ClampToInt(std::llabs(RoundDiv(static_cast<std::int64_t>(s.cy) * toExt.cy, fromExt.cy)))};
 }
 
 } // namespace
@@ -111,21 +126,11 @@ Size DeviceContext::GetViewportExt() const {
 }
 
 Point DeviceContext::LPtoDP(Point p) const {
-    Size we = GetWindowExt(), ve = GetViewportExt();
-    std::int64_t x =
-        RoundDiv((static_cast<std::int64_t>(p.x) - windowOrg_.x) * ve.cx, we.cx) + viewportOrg_.x;
-    std::int64_t y =
-        RoundDiv((static_cast<std::int64_t>(p.y) - windowOrg_.y) * ve.cy, we.cy) + viewportOrg_.y;
-    return {ClampToInt(x), ClampToInt(y)};
+    return MapPoint(p, windowOrg_, GetWindowExt(), viewportOrg_, GetViewportExt());
 }
 
 Point DeviceContext::DPtoLP(Point p) const {
-    Size we = GetWindowExt(), ve = GetViewportExt();
-    std::int64_t x =
-        RoundDiv((static_cast<std::int64_t>(p.x) - viewportOrg_.x) * we.cx, ve.cx) + windowOrg_.x;
-    std::int64_t y =
-        RoundDiv((static_cast<std::int64_t>(p.y) - viewportOrg_.y) * we.cy, ve.cy) + windowOrg_.y;
-    return {ClampToInt(x), ClampToInt(y)};
+    return MapPoint(p, viewportOrg_, GetViewportExt(), windowOrg_, GetWindowExt());
 }
 
 Rect DeviceContext::LPtoDP(const Rect& r) const {
@@ -139,15 +144,11 @@ Rect DeviceContext::DPtoLP(const Rect& r) const {
 }
 
 Size DeviceContext::LPtoDPSize(Size s) const {
-    Size we = GetWindowExt(), ve = GetViewportExt();
-    return {ClampToInt(std::llabs(RoundDiv(static_cast<std::int64_t>(s.cx) * ve.cx, we.cx))),
-            ClampToInt(std::llabs(RoundDiv(static_cast<std::int64_t>(s.cy) * ve.cy, we.cy)))};
+    return MapSize(s, GetWindowExt(), GetViewportExt());
 }
 
 Size DeviceContext::DPtoLPSize(Size s) const {
-    Size we = GetWindowExt(), ve = GetViewportExt();
-    return {ClampToInt(std::llabs(RoundDiv(static_cast<std::int64_t>(s.cx) * we.cx, ve.cx))),
-            ClampToInt(std::llabs(RoundDiv(static_cast<std::int64_t>(s.cy) * we.cy, ve.cy)))};
+    return MapSize(s, GetViewportExt(), GetWindowExt());
 }
 
 void DeviceContext::LogicalToDevice(double lx, double ly, double& dx, double& dy) const {
@@ -168,51 +169,35 @@ double DeviceContext::ScaleY() const {
 // --- Selections and modes --------------------------------------------------
 
 Pen DeviceContext::SelectPen(const Pen& pen) {
-    Pen old = state_.pen;
-    state_.pen = pen;
-    return old;
+    return std::exchange(state_.pen, pen);
 }
 
 Brush DeviceContext::SelectBrush(const Brush& brush) {
-    Brush old = state_.brush;
-    state_.brush = brush;
-    return old;
+    return std::exchange(state_.brush, brush);
 }
 
 Font DeviceContext::SelectFont(const Font& font) {
-    Font old = state_.font;
-    state_.font = font;
-    return old;
+    return std::exchange(state_.font, font);
 }
 
 Colour DeviceContext::SetTextColor(Colour c) {
-    Colour old = state_.textColour;
-    state_.textColour = c;
-    return old;
+    return std::exchange(state_.textColour, c);
 }
 
 Colour DeviceContext::SetBkColor(Colour c) {
-    Colour old = state_.bkColour;
-    state_.bkColour = c;
-    return old;
+    return std::exchange(state_.bkColour, c);
 }
 
 BkMode DeviceContext::SetBkMode(BkMode mode) {
-    BkMode old = state_.bkMode;
-    state_.bkMode = mode;
-    return old;
+    return std::exchange(state_.bkMode, mode);
 }
 
 unsigned DeviceContext::SetTextAlign(unsigned flags) {
-    unsigned old = state_.textAlign;
-    state_.textAlign = flags;
-    return old;
+    return std::exchange(state_.textAlign, flags);
 }
 
 Rop2 DeviceContext::SetROP2(Rop2 rop) {
-    Rop2 old = state_.rop;
-    state_.rop = rop;
-    return old;
+    return std::exchange(state_.rop, rop);
 }
 
 void DeviceContext::SaveDC() {
@@ -236,15 +221,18 @@ bool DeviceContext::RestoreDC() {
 
 // --- Clipping ------------------------------------------------------------------
 
-Rect DeviceContext::GetClipBox() const {
+Rect DeviceContext::DeviceClip() const {
+    if (state_.deviceClip) return *state_.deviceClip;
     Size ds = DeviceSize();
-    Rect device = state_.deviceClip ? *state_.deviceClip : Rect{0, 0, ds.cx, ds.cy};
-    return NormalizeRect(DPtoLP(device));
+    return {0, 0, ds.cx, ds.cy};
+}
+
+Rect DeviceContext::GetClipBox() const {
+    return NormalizeRect(DPtoLP(DeviceClip()));
 }
 
 void DeviceContext::IntersectClipRect(const Rect& r) {
-    Size ds = DeviceSize();
-    Rect current = state_.deviceClip ? *state_.deviceClip : Rect{0, 0, ds.cx, ds.cy};
+    Rect current = DeviceClip();
     Rect d = NormalizeRect(LPtoDP(r));
     Rect clip{std::max(current.left, d.left), std::max(current.top, d.top), std::min(current.right, d.right),
               std::min(current.bottom, d.bottom)};
@@ -261,9 +249,7 @@ void DeviceContext::ResetClip() {
 // --- Drawing ---------------------------------------------------------------------
 
 Point DeviceContext::MoveTo(Point p) {
-    Point old = position_;
-    position_ = p;
-    return old;
+    return std::exchange(position_, p);
 }
 
 void DeviceContext::LineTo(Point p) {

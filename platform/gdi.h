@@ -306,6 +306,9 @@ protected:
     virtual void DoSetClip(const std::optional<Rect>& deviceClip) = 0;
 
 private:
+    // The clip rectangle in device units; the whole surface without a clip.
+    Rect DeviceClip() const;
+
     State state_;
     Point windowOrg_{0, 0};
     Point viewportOrg_{0, 0};

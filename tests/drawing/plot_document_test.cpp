@@ -18,14 +18,8 @@ struct Plots : ::testing::Test {
     CYAWorkbookDoc doc;
     LooseResults results{doc};
 
-    // A valid result over 0 .. n-1 with the samples given.
-    YARealResult* Valid(const std::string& name, std::uint32_t flags, std::vector<double> samples) {
-        YARealResult* r = results.Make(name, flags);
-        SetSamples(
-            *r, std::make_unique<YALinearRange>(0.0, samples.size() - 1.0, static_cast<int>(samples.size())),
-            samples);
-        r->valid = 1;
-        return r;
+    YARealResult* Valid(const std::string& name, std::uint32_t flags, const std::vector<double>& samples) {
+        return results.Valid(name, flags, samples);
     }
     // A result with `n` companions, none valid yet.
     YARealResult* WithCompanions(int n) {

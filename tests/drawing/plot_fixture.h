@@ -66,6 +66,16 @@ struct LooseResults {
         r->plotFlags = plotFlags;
         return r;
     }
+    // A valid result over 0 .. n-1 with the samples given.
+    YARealResult* Valid(const std::string& name, std::uint32_t plotFlags,
+                        const std::vector<double>& samples) {
+        YARealResult* r = Make(name, plotFlags);
+        SetSamples(
+            *r, std::make_unique<YALinearRange>(0.0, samples.size() - 1.0, static_cast<int>(samples.size())),
+            samples);
+        r->valid = 1;
+        return r;
+    }
     Model* owner; // owned by the workbook
 };
 

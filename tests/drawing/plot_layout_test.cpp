@@ -25,13 +25,8 @@ struct Layouts : ::testing::Test {
     LooseResults results{doc};
     qw::RecordingContext dc;
 
-    YARealResult* Valid(const std::string& name, std::uint32_t flags, std::vector<double> samples) {
-        YARealResult* r = results.Make(name, flags);
-        SetSamples(
-            *r, std::make_unique<YALinearRange>(0.0, samples.size() - 1.0, static_cast<int>(samples.size())),
-            samples);
-        r->valid = 1;
-        return r;
+    YARealResult* Valid(const std::string& name, std::uint32_t flags, const std::vector<double>& samples) {
+        return results.Valid(name, flags, samples);
     }
     YARealResult* Companion(YARealResult* primary, const std::string& name, std::vector<double> samples) {
         auto* c = new YARealResult(results.owner, name, 1, 0);

@@ -75,6 +75,14 @@ private:
     bool* handlerGone_;
 };
 
+// A text frame over `frame` (as placed, not normalised) on the fixture's sheet.
+TextFrame* AddFrame(ViewFixture& f, FrameDocument& doc, bool& gone, const Rect& frame) {
+    auto owned = std::make_unique<TextFrame>(&doc, &gone);
+    owned->frame = frame;
+    owned->RecalcBounds();
+    return f.Add(std::move(owned));
+}
+
 TEST(DrawingViewMapping, ScreensPrintersAndPreviews) {
     {
         // A 96-pixel screen draws an inch 110 pixels wide.
@@ -381,10 +389,7 @@ TEST(DrawingViewCopy, PictureExtentsAndText) {
     FrameDocument doc;
     bool gone = false;
     // Bounds (0, -500, 1000, 0): the frame with right + 1 and bottom - 1.
-    auto owned = std::make_unique<TextFrame>(&doc, &gone);
-    owned->frame = {0, 0, 999, -499};
-    owned->RecalcBounds();
-    TextFrame* frame = f.Add(std::move(owned));
+    TextFrame* frame = AddFrame(f, doc, gone, {0, 0, 999, -499});
     ASSERT_EQ(frame->bounds, (Rect{0, -500, 1000, 0}));
 
     qw::CmdUI idle(ViewCmd::kCopy);
@@ -450,10 +455,7 @@ TEST(DrawingViewMenus, SelectedFrameRoutesCommandsToItsDocumentFirst) {
     ViewFixture f;
     FrameDocument doc;
     bool gone = false;
-    auto owned = std::make_unique<TextFrame>(&doc, &gone);
-    owned->frame = {0, -100, 400, -300};
-    owned->RecalcBounds();
-    f.Add(std::move(owned));
+    AddFrame(f, doc, gone, {0, -100, 400, -300});
     f.Click({0, -200});
     ASSERT_NE(f.host.contextHandler, nullptr);
     qw::CommandRoute route{f.host.HandlerTarget(), &f.view};
@@ -475,10 +477,7 @@ TEST(DrawingViewMenus, HandlerOutlivesTheCommandThatEndsItsSelection) {
     ViewFixture f;
     FrameDocument doc;
     bool gone = false;
-    auto owned = std::make_unique<TextFrame>(&doc, &gone);
-    owned->frame = {0, -100, 400, -300};
-    owned->RecalcBounds();
-    f.Add(std::move(owned));
+    AddFrame(f, doc, gone, {0, -100, 400, -300});
     f.Click({0, -200});
     bool goneDuring = true;
     doc.during = [&] {
@@ -497,10 +496,7 @@ TEST(DrawingViewCommands, HelpAndPrinting) {
     ViewFixture f;
     FrameDocument doc;
     bool gone = false;
-    auto owned = std::make_unique<TextFrame>(&doc, &gone);
-    owned->frame = {0, -100, 400, -300};
-    owned->RecalcBounds();
-    f.Add(std::move(owned));
+    AddFrame(f, doc, gone, {0, -100, 400, -300});
     f.Add(Line({600, -600}, {700, -600}));
 
     qw::CmdUI help(ViewCmd::kWhatsThis);

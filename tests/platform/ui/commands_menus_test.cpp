@@ -52,13 +52,21 @@ QAction* Find(QMenu* menu, CommandId id) {
     return nullptr;
 }
 
-TEST(Menus, StateIsAskedBeforeOpeningAndItemsRouteToTheActiveView) {
+// A frame window whose active view shows the document; the frame owns the view.
+struct ViewInFrame {
+    ViewInFrame() {
+        view->SetDocument(&doc);
+        frame.setCentralWidget(view);
+        frame.SetActiveView(view);
+    }
     qw::FrameWindow frame;
     ToggleDoc doc;
-    auto* view = new PlainView;
-    view->SetDocument(&doc);
-    frame.setCentralWidget(view);
-    frame.SetActiveView(view);
+    PlainView* view = new PlainView;
+};
+
+TEST(Menus, StateIsAskedBeforeOpeningAndItemsRouteToTheActiveView) {
+    ViewInFrame w;
+    auto& [frame, doc, view] = w;
     frame.SetMenus({kMenu});
     QMenu* menu = frame.menuBar()->actions().at(0)->menu();
     ASSERT_NE(menu, nullptr);
@@ -82,12 +90,8 @@ TEST(Menus, StateIsAskedBeforeOpeningAndItemsRouteToTheActiveView) {
 }
 
 TEST(Menus, AcceleratorsRunEnabledCommandsOnly) {
-    qw::FrameWindow frame;
-    ToggleDoc doc;
-    auto* view = new PlainView;
-    view->SetDocument(&doc);
-    frame.setCentralWidget(view);
-    frame.SetActiveView(view);
+    ViewInFrame w;
+    auto& [frame, doc, view] = w;
     frame.SetAccelerators({{"F9", 2}, {"Ctrl+F9", 3}});
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
