@@ -36,14 +36,36 @@ Symbol* LibVariable::FindSymbol(SymbolParser& parser) const {
     return parser.symbols.Find(name);
 }
 
+bool LibVariable::TakeDefaultForMissing(std::string& errors) {
+    // The template's default stands in for a missing symbol, so that it can be
+    // read like a value that the model wrote.
+    if (entry->flags & ELTemplate::kLibraryDefault) {
+        fieldFlags |= kDefaultUsed;
+        return true;
+    }
+    fieldFlags |= kUndefined;
+    if (!(entry->flags & ELTemplate::kOptional))
+        errors += qw::CFormat("Symbol \"%s\" must be defined\n", name.c_str());
+    return false;
+}
+
+void LibVariable::RefuseSymbolType(std::string& errors, const char* wanted) {
+    fieldFlags |= kUndefined;
+    errors += qw::CFormat("Symbol \"%s\" must be %s\n", name.c_str(), wanted);
+}
+
+void LibVariable::DumpHead(std::ostream& out, const char* kind) const {
+    out << kind << ": " << name << " (" << (entry ? entry->GetTypeName() : std::string("no template"))
+        << ") flags " << fieldFlags << " = ";
+}
+
 int LibDouble::GetNumber(double& out) const {
     out = value;
     return 1;
 }
 
 void LibDouble::Dump(std::ostream& out) const {
-    out << "LibDouble: " << name << " (" << (entry ? entry->GetTypeName() : std::string("no template"))
-        << ") flags " << fieldFlags << " = ";
+    DumpHead(out, "LibDouble");
     if (fieldFlags & kVector) {
         out << "{";
         for (int i = 0; i < values.Size(); ++i) out << (i ? ", " : "") << Num(values[i]);
@@ -75,16 +97,7 @@ bool LibDouble::ReadFromParser(SymbolParser& parser, std::string& errors) {
     switch (entry->type) {
     case ELTemplate::Double:
         if (!s) {
-            // The template's default stands in for a missing symbol, so that it
-            // can be read like a value that the model wrote.
-            if (entry->flags & ELTemplate::kLibraryDefault) {
-                value = entry->defaultValue;
-                fieldFlags |= kDefaultUsed;
-            } else {
-                fieldFlags |= kUndefined;
-                if (!(entry->flags & ELTemplate::kOptional))
-                    errors += qw::CFormat("Symbol \"%s\" must be defined\n", name.c_str());
-            }
+            if (TakeDefaultForMissing(errors)) value = entry->defaultValue;
         } else if (s->GetType() == Symbol::Number) {
             value = s->value;
             s->flags |= Symbol::kUsed;
@@ -98,20 +111,12 @@ bool LibDouble::ReadFromParser(SymbolParser& parser, std::string& errors) {
                 value = v->value;
             }
         } else {
-            fieldFlags |= kUndefined;
-            errors += qw::CFormat("Symbol \"%s\" must be NUMBER\n", name.c_str());
+            RefuseSymbolType(errors, "NUMBER");
         }
         break;
     case ELTemplate::Options:
         if (!s) {
-            if (entry->flags & ELTemplate::kLibraryDefault) {
-                value = entry->defaultValue;
-                fieldFlags |= kDefaultUsed;
-            } else {
-                fieldFlags |= kUndefined;
-                if (!(entry->flags & ELTemplate::kOptional))
-                    errors += qw::CFormat("Symbol \"%s\" must be defined\n", name.c_str());
-            }
+            if (TakeDefaultForMissing(errors)) value = entry->defaultValue;
         } else if (s->GetType() == Symbol::Number) {
             value = s->value;
             s->flags |= Symbol::kUsed;
@@ -119,8 +124,7 @@ bool LibDouble::ReadFromParser(SymbolParser& parser, std::string& errors) {
             if (!AsBits(value, bits) || (bits & ~entry->optionMask) != 0)
                 errors += qw::CFormat("Symbol \"%s\" has unknown options selected\n", name.c_str());
         } else {
-            fieldFlags |= kUndefined;
-            errors += qw::CFormat("Symbol \"%s\" must be NUMBER\n", name.c_str());
+            RefuseSymbolType(errors, "NUMBER");
         }
         break;
     case ELTemplate::Selector: {
@@ -151,8 +155,7 @@ bool LibDouble::ReadFromParser(SymbolParser& parser, std::string& errors) {
 }
 
 void LibString::Dump(std::ostream& out) const {
-    out << "LibString: " << name << " (" << (entry ? entry->GetTypeName() : std::string("no template"))
-        << ") flags " << fieldFlags << " = ";
+    DumpHead(out, "LibString");
     if (fieldFlags & kVector) {
         out << "{";
         for (int i = 0; i < texts.Size(); ++i) out << (i ? ", " : "") << "\"" << texts[i] << "\"";
@@ -182,14 +185,7 @@ bool LibString::ReadFromParser(SymbolParser& parser, std::string& errors) {
     const std::size_t before = errors.size();
     Symbol* s = FindSymbol(parser);
     if (!s) {
-        if (entry->flags & ELTemplate::kLibraryDefault) {
-            text = entry->defaultText;
-            fieldFlags |= kDefaultUsed;
-        } else {
-            fieldFlags |= kUndefined;
-            if (!(entry->flags & ELTemplate::kOptional))
-                errors += qw::CFormat("Symbol \"%s\" must be defined\n", name.c_str());
-        }
+        if (TakeDefaultForMissing(errors)) text = entry->defaultText;
     } else if (s->GetType() == Symbol::StringVector) {
         auto* v = static_cast<VectorOfStringsSymbol*>(s);
         v->GetStrings(texts);
@@ -203,8 +199,7 @@ bool LibString::ReadFromParser(SymbolParser& parser, std::string& errors) {
         text = static_cast<StringSymbol*>(s)->text;
         s->flags |= Symbol::kUsed;
     } else {
-        fieldFlags |= kUndefined;
-        errors += qw::CFormat("Symbol \"%s\" must be type STRING\n", name.c_str());
+        RefuseSymbolType(errors, "type STRING");
     }
     return errors.size() == before;
 }
