@@ -22,6 +22,19 @@ bool AsBits(double v, std::uint32_t& bits) {
     return true;
 }
 
+// A field's values as a list: its vector, or its single value as a list of
+// one. Returns the count.
+template <class T>
+int ValuesAsList(std::uint32_t fieldFlags, const Vector<T>& vector, const T& single, Vector<T>& out) {
+    if (fieldFlags & LibVariable::kVector) {
+        out = vector;
+        return out.Size();
+    }
+    out.dimension(1);
+    out[0] = single;
+    return 1;
+}
+
 } // namespace
 
 // ---- Fields -------------------------------------------------------------------
@@ -334,13 +347,7 @@ bool LibraryObject::GetDouble(const std::string& fieldName, double& out) const {
 int LibraryObject::GetDoubleVector(const std::string& fieldName, Vector<double>& out) const {
     LibDouble* f = Field<LibDouble>(fieldName);
     if (!f || (f->fieldFlags & LibVariable::kUndefined)) return 0;
-    if (f->fieldFlags & LibVariable::kVector) {
-        out = f->values;
-        return out.Size();
-    }
-    out.dimension(1);
-    out[0] = f->value;
-    return 1;
+    return ValuesAsList(f->fieldFlags, f->values, f->value, out);
 }
 
 bool LibraryObject::GetString(const std::string& fieldName, std::string& out) const {
@@ -366,11 +373,5 @@ bool LibraryObject::GetViewList(std::vector<std::string>& list, std::string* def
 int LibraryObject::GetModeNames(Vector<std::string>& out) const {
     LibString* f = Field<LibString>("Mode");
     if (!f || (f->fieldFlags & LibVariable::kUndefined)) return 0;
-    if (f->fieldFlags & LibVariable::kVector) {
-        out = f->texts;
-        return out.Size();
-    }
-    out.dimension(1);
-    out[0] = f->text;
-    return 1;
+    return ValuesAsList(f->fieldFlags, f->texts, f->text, out);
 }
