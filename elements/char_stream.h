@@ -25,6 +25,15 @@ public:
     void Unget() {
         if (pos_ > 0) --pos_;
     }
+    // Reads up to and including the next line break: '\n', or kEnd where the
+    // text ends first.
+    int SkipLine() {
+        int c;
+        do {
+            c = Get();
+        } while (c != kEnd && c != '\n');
+        return c;
+    }
     int Peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : kEnd; }
 
     std::size_t Tell() const { return pos_; }

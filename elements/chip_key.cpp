@@ -1,16 +1,11 @@
 #include "elements/chip_key.h"
 
 #include "platform/files.h"
+#include "platform/settings.h"
 
 #include <charconv>
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
 
 // A hexadecimal value of the settings; one too long for the big-number type
 // (which throws) is as malformed as one with a stray character.
@@ -42,21 +37,20 @@ constexpr std::string_view kSection = "ChipLibrary";
 } // namespace
 
 bool FindIniValue(std::string_view text, std::string_view section, std::string_view key, std::string& value) {
+    using qw::TrimSettingsBlanks;
     bool inSection = false;
-    while (!text.empty()) {
-        std::size_t eol = text.find('\n');
-        std::string_view line = Trim(text.substr(0, eol));
-        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
-        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    std::string_view line;
+    while (qw::NextSettingsLine(text, line)) {
         if (line.front() == '[') {
             std::size_t close = line.find(']');
-            inSection = close != std::string_view::npos && Trim(line.substr(1, close - 1)) == section;
+            inSection =
+                close != std::string_view::npos && TrimSettingsBlanks(line.substr(1, close - 1)) == section;
             continue;
         }
         if (!inSection) continue;
         std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos || Trim(line.substr(0, eq)) != key) continue;
-        value = std::string(Trim(line.substr(eq + 1)));
+        if (eq == std::string_view::npos || TrimSettingsBlanks(line.substr(0, eq)) != key) continue;
+        value = std::string(TrimSettingsBlanks(line.substr(eq + 1)));
         return true;
     }
     return false;

@@ -158,15 +158,15 @@ void ELModel::SetOptions(const std::vector<std::string>* list, bool refresh) {
     if (refresh) PushText();
 }
 
-void ELModel::SetCheckState1(bool on, bool refresh) {
+void ELModel::SetCheckState(std::uint32_t stateBit, int onEvent, int offEvent, bool on, bool refresh) {
     bool changed = false;
-    if (on && (flags & Check1State)) {
-        flags &= ~Check1State;
-        if (owner) owner->HandleViewEvent(parameterId, 1, 0);
+    if (on && (flags & stateBit)) {
+        flags &= ~stateBit;
+        if (owner) owner->HandleViewEvent(parameterId, onEvent, 0);
         changed = true;
-    } else if (!on && !(flags & Check1State)) {
-        flags |= Check1State;
-        if (owner) owner->HandleViewEvent(parameterId, 2, 0);
+    } else if (!on && !(flags & stateBit)) {
+        flags |= stateBit;
+        if (owner) owner->HandleViewEvent(parameterId, offEvent, 0);
         changed = true;
     }
     if (!changed || !iconCell) return;
@@ -174,20 +174,12 @@ void ELModel::SetCheckState1(bool on, bool refresh) {
     if (refresh) iconCell->Refresh();
 }
 
+void ELModel::SetCheckState1(bool on, bool refresh) {
+    SetCheckState(Check1State, 1, 2, on, refresh);
+}
+
 void ELModel::SetCheckState2(bool on, bool refresh) {
-    bool changed = false;
-    if (on && (flags & Check2State)) {
-        flags &= ~Check2State;
-        if (owner) owner->HandleViewEvent(parameterId, 3, 0);
-        changed = true;
-    } else if (!on && !(flags & Check2State)) {
-        flags |= Check2State;
-        if (owner) owner->HandleViewEvent(parameterId, 4, 0);
-        changed = true;
-    }
-    if (!changed || !iconCell) return;
-    iconCell->iconIndex = GetIconIndex();
-    if (refresh) iconCell->Refresh();
+    SetCheckState(Check2State, 3, 4, on, refresh);
 }
 
 // ---------------------------------------------------------------------------

@@ -151,4 +151,7 @@ private:
     void NotifyOwnerOfSelection();
     void TakeUserChoice();
     void KeepSelectionInRange();
+    // The check box behind `stateBit` (set means off): tells the owner
+    // `onEvent` or `offEvent` when the state changes and updates the icon.
+    void SetCheckState(std::uint32_t stateBit, int onEvent, int offEvent, bool on, bool refresh);
 };

@@ -64,10 +64,7 @@ int YALibraryParser::NextToken() {
     }
     if (c == '<') return token = LT;
     // Any other line is not examined.
-    do {
-        c = stream.Get();
-    } while (c != CharStream::kEnd && c != '\n');
-    if (c == CharStream::kEnd) return token = END;
+    if (stream.SkipLine() == CharStream::kEnd) return token = END;
     ++line;
     return token = CR;
 }
@@ -89,10 +86,7 @@ int YALibraryParser::ReadInLine() {
         int d = stream.Get();
         if (d == CharStream::kEnd) return token = END;
         if (d != '/') Fail(qw::CFormat("Line %d: unexpected '/'", line));
-        do {
-            d = stream.Get();
-        } while (d != CharStream::kEnd && d != '\n');
-        if (d == CharStream::kEnd) return token = END;
+        if (stream.SkipLine() == CharStream::kEnd) return token = END;
         ++line;
         return token = CR;
     }

@@ -22,6 +22,19 @@ bool AsBits(double v, std::uint32_t& bits) {
     return true;
 }
 
+// A field's values as a list: its vector, or its single value as a list of
+// one. Returns the count.
+template <class T>
+int ValuesAsList(std::uint32_t fieldFlags, const Vector<T>& vector, const T& single, Vector<T>& out) {
+    if (fieldFlags & LibVariable::kVector) {
+        out = vector;
+        return out.Size();
+    }
+    out.dimension(1);
+    out[0] = single;
+    return 1;
+}
+
 } // namespace
 
 // ---- Fields -------------------------------------------------------------------
@@ -36,14 +49,36 @@ Symbol* LibVariable::FindSymbol(SymbolParser& parser) const {
     return parser.symbols.Find(name);
 }
 
+bool LibVariable::TakeDefaultForMissing(std::string& errors) {
+    // The template's default stands in for a missing symbol, so that it can be
+    // read like a value that the model wrote.
+    if (entry->flags & ELTemplate::kLibraryDefault) {
+        fieldFlags |= kDefaultUsed;
+        return true;
+    }
+    fieldFlags |= kUndefined;
+    if (!(entry->flags & ELTemplate::kOptional))
+        errors += qw::CFormat("Symbol \"%s\" must be defined\n", name.c_str());
+    return false;
+}
+
+void LibVariable::RefuseSymbolType(std::string& errors, const char* wanted) {
+    fieldFlags |= kUndefined;
+    errors += qw::CFormat("Symbol \"%s\" must be %s\n", name.c_str(), wanted);
+}
+
+void LibVariable::DumpHead(std::ostream& out, const char* kind) const {
+    out << kind << ": " << name << " (" << (entry ? entry->GetTypeName() : std::string("no template"))
+        << ") flags " << fieldFlags << " = ";
+}
+
 int LibDouble::GetNumber(double& out) const {
     out = value;
     return 1;
 }
 
 void LibDouble::Dump(std::ostream& out) const {
-    out << "LibDouble: " << name << " (" << (entry ? entry->GetTypeName() : std::string("no template"))
-        << ") flags " << fieldFlags << " = ";
+    DumpHead(out, "LibDouble");
     if (fieldFlags & kVector) {
         out << "{";
         for (int i = 0; i < values.Size(); ++i) out << (i ? ", " : "") << Num(values[i]);
@@ -75,16 +110,7 @@ bool LibDouble::ReadFromParser(SymbolParser& parser, std::string& errors) {
     switch (entry->type) {
     case ELTemplate::Double:
         if (!s) {
-            // The template's default stands in for a missing symbol, so that it
-            // can be read like a value that the model wrote.
-            if (entry->flags & ELTemplate::kLibraryDefault) {
-                value = entry->defaultValue;
-                fieldFlags |= kDefaultUsed;
-            } else {
-                fieldFlags |= kUndefined;
-                if (!(entry->flags & ELTemplate::kOptional))
-                    errors += qw::CFormat("Symbol \"%s\" must be defined\n", name.c_str());
-            }
+            if (TakeDefaultForMissing(errors)) value = entry->defaultValue;
         } else if (s->GetType() == Symbol::Number) {
             value = s->value;
             s->flags |= Symbol::kUsed;
@@ -98,20 +124,12 @@ bool LibDouble::ReadFromParser(SymbolParser& parser, std::string& errors) {
                 value = v->value;
             }
         } else {
-            fieldFlags |= kUndefined;
-            errors += qw::CFormat("Symbol \"%s\" must be NUMBER\n", name.c_str());
+            RefuseSymbolType(errors, "NUMBER");
         }
         break;
     case ELTemplate::Options:
         if (!s) {
-            if (entry->flags & ELTemplate::kLibraryDefault) {
-                value = entry->defaultValue;
-                fieldFlags |= kDefaultUsed;
-            } else {
-                fieldFlags |= kUndefined;
-                if (!(entry->flags & ELTemplate::kOptional))
-                    errors += qw::CFormat("Symbol \"%s\" must be defined\n", name.c_str());
-            }
+            if (TakeDefaultForMissing(errors)) value = entry->defaultValue;
         } else if (s->GetType() == Symbol::Number) {
             value = s->value;
             s->flags |= Symbol::kUsed;
@@ -119,8 +137,7 @@ bool LibDouble::ReadFromParser(SymbolParser& parser, std::string& errors) {
             if (!AsBits(value, bits) || (bits & ~entry->optionMask) != 0)
                 errors += qw::CFormat("Symbol \"%s\" has unknown options selected\n", name.c_str());
         } else {
-            fieldFlags |= kUndefined;
-            errors += qw::CFormat("Symbol \"%s\" must be NUMBER\n", name.c_str());
+            RefuseSymbolType(errors, "NUMBER");
         }
         break;
     case ELTemplate::Selector: {
@@ -151,8 +168,7 @@ bool LibDouble::ReadFromParser(SymbolParser& parser, std::string& errors) {
 }
 
 void LibString::Dump(std::ostream& out) const {
-    out << "LibString: " << name << " (" << (entry ? entry->GetTypeName() : std::string("no template"))
-        << ") flags " << fieldFlags << " = ";
+    DumpHead(out, "LibString");
     if (fieldFlags & kVector) {
         out << "{";
         for (int i = 0; i < texts.Size(); ++i) out << (i ? ", " : "") << "\"" << texts[i] << "\"";
@@ -182,14 +198,7 @@ bool LibString::ReadFromParser(SymbolParser& parser, std::string& errors) {
     const std::size_t before = errors.size();
     Symbol* s = FindSymbol(parser);
     if (!s) {
-        if (entry->flags & ELTemplate::kLibraryDefault) {
-            text = entry->defaultText;
-            fieldFlags |= kDefaultUsed;
-        } else {
-            fieldFlags |= kUndefined;
-            if (!(entry->flags & ELTemplate::kOptional))
-                errors += qw::CFormat("Symbol \"%s\" must be defined\n", name.c_str());
-        }
+        if (TakeDefaultForMissing(errors)) text = entry->defaultText;
     } else if (s->GetType() == Symbol::StringVector) {
         auto* v = static_cast<VectorOfStringsSymbol*>(s);
         v->GetStrings(texts);
@@ -203,8 +212,7 @@ bool LibString::ReadFromParser(SymbolParser& parser, std::string& errors) {
         text = static_cast<StringSymbol*>(s)->text;
         s->flags |= Symbol::kUsed;
     } else {
-        fieldFlags |= kUndefined;
-        errors += qw::CFormat("Symbol \"%s\" must be type STRING\n", name.c_str());
+        RefuseSymbolType(errors, "type STRING");
     }
     return errors.size() == before;
 }
@@ -339,13 +347,7 @@ bool LibraryObject::GetDouble(const std::string& fieldName, double& out) const {
 int LibraryObject::GetDoubleVector(const std::string& fieldName, Vector<double>& out) const {
     LibDouble* f = Field<LibDouble>(fieldName);
     if (!f || (f->fieldFlags & LibVariable::kUndefined)) return 0;
-    if (f->fieldFlags & LibVariable::kVector) {
-        out = f->values;
-        return out.Size();
-    }
-    out.dimension(1);
-    out[0] = f->value;
-    return 1;
+    return ValuesAsList(f->fieldFlags, f->values, f->value, out);
 }
 
 bool LibraryObject::GetString(const std::string& fieldName, std::string& out) const {
@@ -371,11 +373,5 @@ bool LibraryObject::GetViewList(std::vector<std::string>& list, std::string* def
 int LibraryObject::GetModeNames(Vector<std::string>& out) const {
     LibString* f = Field<LibString>("Mode");
     if (!f || (f->fieldFlags & LibVariable::kUndefined)) return 0;
-    if (f->fieldFlags & LibVariable::kVector) {
-        out = f->texts;
-        return out.Size();
-    }
-    out.dimension(1);
-    out[0] = f->text;
-    return 1;
+    return ValuesAsList(f->fieldFlags, f->texts, f->text, out);
 }

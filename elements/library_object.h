@@ -49,6 +49,15 @@ public:
 protected:
     // The symbol of the field's name in the parser's table, or null.
     Symbol* FindSymbol(SymbolParser& parser) const;
+    // For a symbol the model leaves out: true when the template entry's default
+    // stands in (the caller takes it); otherwise the field is undefined, which
+    // is an error unless the entry is optional.
+    bool TakeDefaultForMissing(std::string& errors);
+    // For a symbol of the wrong type: the field is undefined and the error
+    // names the type `wanted`.
+    void RefuseSymbolType(std::string& errors, const char* wanted);
+    // The start of a Dump line: kind, name, template type and flags.
+    void DumpHead(std::ostream& out, const char* kind) const;
 };
 
 class LibDouble : public LibVariable {

@@ -28,10 +28,7 @@ void ELTemplateLink::BindParameter(ELTemplate* templateEntry, ELObject* object) 
 }
 
 void ELTemplateBlockLink::BuildForObject(ELObjTemplate* source, ELObject* object, int) {
-    owner = object;
-    block = source;
-    key = source->key;
-    links.clear();
+    Restart(source, object);
     for (ELTemplate* e = source->head; e; e = e->next) {
         auto link = std::make_unique<ELTemplateLink>();
         if (e->type == ELTemplate::Switch) {
@@ -39,18 +36,11 @@ void ELTemplateBlockLink::BuildForObject(ELObjTemplate* source, ELObject* object
             // The controlling choice announces every selection, so that the
             // object can show the rows of the selected block.
             if (control) control->SetModifiedMark(1);
-            link->flags |= ELTemplateLink::kParameter | ELTemplateLink::kSwitch;
-            if (!(e->flags & ELTemplate::kFlatSwitch)) link->flags |= ELTemplateLink::kChildRows;
+            link->flags |= ELTemplateLink::kParameter;
             link->variable = control;
-            link->entry = e;
-            if (e->blocks) {
-                int i = 0;
-                for (ELObjTemplate* b = e->blocks->head; b; b = b->next, ++i) {
-                    auto blockLink = std::make_unique<ELTemplateBlockLink>();
-                    blockLink->BuildForObject(b, object, i);
-                    link->blocks.push_back(std::move(blockLink));
-                }
-            }
+            link->BindSwitch(e, [object](ELTemplateBlockLink& blockLink, ELObjTemplate* b, int i) {
+                blockLink.BuildForObject(b, object, i);
+            });
         } else if (e->type == ELTemplate::Format) {
             link->flags |= ELTemplateLink::kFormat;
             link->entry = e;

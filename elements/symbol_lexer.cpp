@@ -62,11 +62,7 @@ int SymbolParser::ReadToken(bool skipNewlines, bool atLineStart) {
                 return token = TOKEN_CONTROL;
             }
             if (c == ';') {
-                int d;
-                do {
-                    d = stream.Get();
-                } while (d != CharStream::kEnd && d != '\n');
-                if (d == CharStream::kEnd) return token = TOKEN_END;
+                if (stream.SkipLine() == CharStream::kEnd) return token = TOKEN_END;
                 stream.Unget();
                 continue; // again from the start: yields the CR that ends the comment line
             }
@@ -104,10 +100,7 @@ int SymbolParser::ReadToken(bool skipNewlines, bool atLineStart) {
             int d = stream.Get();
             if (d == CharStream::kEnd) return token = TOKEN_END;
             if (d == '/') {
-                do {
-                    d = stream.Get();
-                } while (d != CharStream::kEnd && d != '\n');
-                if (d == CharStream::kEnd) return token = TOKEN_END;
+                if (stream.SkipLine() == CharStream::kEnd) return token = TOKEN_END;
                 stream.Unget();
                 continue;
             }

@@ -8,26 +8,37 @@
 ELTemplateLink::~ELTemplateLink() = default;
 ELTemplateBlockLink::~ELTemplateBlockLink() = default;
 
-void ELTemplateBlockLink::BuildForLibrary(ELObjTemplate* source, LibraryObject* object, int) {
-    owner = nullptr;
+void ELTemplateLink::BindSwitch(ELTemplate* switchEntry, const BlockBuilder& build) {
+    entry = switchEntry;
+    flags |= kSwitch;
+    if (!(switchEntry->flags & ELTemplate::kFlatSwitch)) flags |= kChildRows;
+    if (!switchEntry->blocks) return;
+    int i = 0;
+    for (ELObjTemplate* b = switchEntry->blocks->head; b; b = b->next, ++i) {
+        auto blockLink = std::make_unique<ELTemplateBlockLink>();
+        build(*blockLink, b, i);
+        blocks.push_back(std::move(blockLink));
+    }
+}
+
+void ELTemplateBlockLink::Restart(ELObjTemplate* source, ELObject* newOwner) {
+    owner = newOwner;
     block = source;
     key = source->key;
     links.clear();
+}
+
+void ELTemplateBlockLink::BuildForLibrary(ELObjTemplate* source, LibraryObject* object, int) {
+    Restart(source, nullptr);
     for (ELTemplate* e = source->head; e; e = e->next) {
         auto link = std::make_unique<ELTemplateLink>();
         link->entry = e;
         if (e->type == ELTemplate::Switch) {
             link->libraryField = dynamic_cast<LibVariable*>(object->FindChild(e->libraryName));
-            link->flags |= ELTemplateLink::kLibraryField | ELTemplateLink::kSwitch;
-            if (!(e->flags & ELTemplate::kFlatSwitch)) link->flags |= ELTemplateLink::kChildRows;
-            if (e->blocks) {
-                int i = 0;
-                for (ELObjTemplate* b = e->blocks->head; b; b = b->next, ++i) {
-                    auto blockLink = std::make_unique<ELTemplateBlockLink>();
-                    blockLink->BuildForLibrary(b, object, i);
-                    link->blocks.push_back(std::move(blockLink));
-                }
-            }
+            link->flags |= ELTemplateLink::kLibraryField;
+            link->BindSwitch(e, [object](ELTemplateBlockLink& blockLink, ELObjTemplate* b, int i) {
+                blockLink.BuildForLibrary(b, object, i);
+            });
         } else if (e->type == ELTemplate::Format) {
             link->flags |= ELTemplateLink::kFormat;
         } else {

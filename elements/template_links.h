@@ -10,6 +10,7 @@
 // visibility, definition checks).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ public:
     // (owned by the object, with the object's next template id). A child of
     // the wrong kind binds nothing and leaves the link without a parameter.
     void BindParameter(ELTemplate* templateEntry, ELObject* object);
+    // Makes this the link of a switch entry with one block link per block, in
+    // order, each built by `build(blockLink, block, index)`. The caller binds
+    // the controlling field or parameter.
+    using BlockBuilder = std::function<void(ELTemplateBlockLink&, ELObjTemplate*, int)>;
+    void BindSwitch(ELTemplate* switchEntry, const BlockBuilder& build);
 
     std::uint32_t flags = 0;
     LibVariable* libraryField = nullptr; // not owned: a child of the library object
@@ -84,4 +90,9 @@ public:
     ELObjTemplate* block = nullptr; // not owned
     std::int32_t key = -1;
     std::vector<std::unique_ptr<ELTemplateLink>> links;
+
+private:
+    // Starts the links of `source` afresh, for `newOwner` (null for a library
+    // object).
+    void Restart(ELObjTemplate* source, ELObject* newOwner);
 };

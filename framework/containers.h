@@ -27,6 +27,37 @@ bool IsNotOwned(const T* item) {
     }
 }
 
+// Unlinks `item` from the chain that starts at `head` and clears its link.
+// `previous` receives the element before it (nullptr when it was the head).
+// Returns false, changing nothing, when the item is not in the chain.
+template <class T>
+bool UnlinkFromChain(T*& head, T* item, T*& previous) {
+    previous = nullptr;
+    for (T* p = head; p; previous = p, p = static_cast<T*>(p->next)) {
+        if (p != item) continue;
+        if (previous) {
+            previous->next = p->next;
+        } else {
+            head = static_cast<T*>(p->next);
+        }
+        p->next = nullptr;
+        return true;
+    }
+    return false;
+}
+
+// Empties a chain that the caller has already detached: deletes every owned
+// element and only unlinks the others.
+template <class T>
+void DeleteChain(T* p) {
+    while (p) {
+        T* following = static_cast<T*>(p->next);
+        p->next = nullptr;
+        if (!IsNotOwned(p)) delete p;
+        p = following;
+    }
+}
+
 // Name hook: elements of name-indexed containers supply their name either by
 // `GetName()` or by a `name` member.
 template <class T>
@@ -36,6 +67,14 @@ const std::string& ElementName(const T* item) {
     } else {
         return item->name;
     }
+}
+
+// The first element of the chain from `p` on whose name equals `name` exactly.
+template <class T>
+T* FindInChain(T* p, const std::string& name) {
+    for (; p; p = static_cast<T*>(p->next))
+        if (ElementName(p) == name) return p;
+    return nullptr;
 }
 
 // A counted heap array without spare capacity.
@@ -183,30 +222,16 @@ public:
     // Unlinks the element wherever it is; it is not deleted.
     int Remove(T* item) {
         T* previous = nullptr;
-        for (T* p = head; p; previous = p, p = static_cast<T*>(p->next)) {
-            if (p != item) continue;
-            if (previous) {
-                previous->next = p->next;
-            } else {
-                head = static_cast<T*>(p->next);
-            }
-            if (tail == p) tail = previous;
-            p->next = nullptr;
-            --count;
-            return 1;
-        }
-        return 0;
+        if (!UnlinkFromChain(head, item, previous)) return 0;
+        if (tail == item) tail = previous;
+        --count;
+        return 1;
     }
     void DeleteAll() {
         T* p = head;
         head = tail = nullptr;
         count = 0;
-        while (p) {
-            T* following = static_cast<T*>(p->next);
-            p->next = nullptr;
-            if (!IsNotOwned(p)) delete p;
-            p = following;
-        }
+        DeleteChain(p);
     }
     int Count() const { return count; }
 
@@ -236,27 +261,12 @@ public:
     }
     int Unlink(T* item) {
         T* previous = nullptr;
-        for (T* p = head; p; previous = p, p = static_cast<T*>(p->next)) {
-            if (p != item) continue;
-            if (previous) {
-                previous->next = p->next;
-            } else {
-                head = static_cast<T*>(p->next);
-            }
-            p->next = nullptr;
-            return 1;
-        }
-        return 0;
+        return UnlinkFromChain(head, item, previous) ? 1 : 0;
     }
     void RemoveAll() {
         T* p = head;
         head = nullptr;
-        while (p) {
-            T* following = static_cast<T*>(p->next);
-            p->next = nullptr;
-            if (!IsNotOwned(p)) delete p;
-            p = following;
-        }
+        DeleteChain(p);
     }
 
     T* head = nullptr;
@@ -266,11 +276,7 @@ template <class T>
 class SimpleNameList : public SimpleList<T> {
 public:
     // The first element from the head whose name equals `name` exactly.
-    T* Find(const std::string& name) const {
-        for (T* p = this->head; p; p = static_cast<T*>(p->next))
-            if (ElementName(p) == name) return p;
-        return nullptr;
-    }
+    T* Find(const std::string& name) const { return FindInChain(this->head, name); }
 };
 
 // A table of named elements in a fixed number of buckets.
@@ -306,18 +312,13 @@ public:
         return static_cast<int>(magnitude % static_cast<std::uint32_t>(bucketCount));
     }
 
-    T* Find(const std::string& name) const {
-        for (T* p = buckets[Bucket(name)].head; p; p = static_cast<T*>(p->next))
-            if (ElementName(p) == name) return p;
-        return nullptr;
-    }
+    T* Find(const std::string& name) const { return FindInChain(buckets[Bucket(name)].head, name); }
     // Adds the item unless its name is taken; then returns the element that
     // holds the name and leaves the item alone. Returns null when added.
     T* Add(T* item) {
         const std::string& name = ElementName(item);
         Slist<T>& bucket = buckets[Bucket(name)];
-        for (T* p = bucket.head; p; p = static_cast<T*>(p->next))
-            if (ElementName(p) == name) return p;
+        if (T* holder = FindInChain(bucket.head, name)) return holder;
         bucket.Append(item);
         ++count;
         return nullptr;

@@ -40,6 +40,61 @@ int YARange::GetRatio(double&) const {
 void YARange::Serialize(qw::Archive&) {}
 
 // ---------------------------------------------------------------------------
+// Linear and logarithmic ranges
+
+void YASpacedRange::SnapToPoint(double& x, int& index) const {
+    const double last = LastPoint();
+    if (x <= start) {
+        x = start;
+        index = 0;
+    } else if (x >= last) {
+        x = last;
+        index = count - 1;
+    } else {
+        index = NearestIndex(x);
+        x = PointValue(index);
+    }
+}
+
+double YASpacedRange::Locate(double& x, int& index) const {
+    const double last = LastPoint();
+    if (!(x > start)) {
+        x = start;
+        index = 0;
+        return 0.0;
+    }
+    if (x >= last) {
+        x = last;
+        index = count - 2;
+        return 1.0;
+    }
+    const double b = Position(x);
+    // Rounding can put b on the last point itself; the interval below it holds x.
+    index = std::clamp(FloorToIndex(b), 0, count - 2);
+    return std::clamp(b - index, 0.0, 1.0);
+}
+
+int YASpacedRange::IndexAtOrBelow(double x) const {
+    return FloorToIndex(Position(x));
+}
+
+void YASpacedRange::WriteRecord(qw::Archive& ar, double spacing) const {
+    ar.WriteDouble(spacing);
+    ar.WriteDouble(stop);
+    ar.WriteDouble(start);
+    ar.WriteInt32(count);
+}
+
+YASpacedRange::Record YASpacedRange::ReadRecord(qw::Archive& ar) {
+    Record record;
+    record.spacing = ar.ReadDouble();
+    record.stop = ar.ReadDouble();
+    record.start = ar.ReadDouble();
+    record.count = ar.ReadInt32();
+    return record;
+}
+
+// ---------------------------------------------------------------------------
 // Linear range
 
 YALinearRange::YALinearRange(double start, double stop, int count) {
@@ -82,40 +137,12 @@ void YALinearRange::NextPoint(YARangeState& state) const {
     state.x = state.index == count - 1 ? LastPoint() : state.x + step;
 }
 
-void YALinearRange::SnapToPoint(double& x, int& index) const {
-    const double last = LastPoint();
-    if (x <= start) {
-        x = start;
-        index = 0;
-    } else if (x >= last) {
-        x = last;
-        index = count - 1;
-    } else {
-        index = step != 0.0 ? std::clamp(FloorToIndex((x - start + step / 2) / step), 0, count - 1) : 0;
-        x = PointValue(index);
-    }
+double YALinearRange::Position(double x) const {
+    return step != 0.0 ? (x - start) / step : 0.0;
 }
 
-double YALinearRange::Locate(double& x, int& index) const {
-    const double last = LastPoint();
-    if (!(x > start)) {
-        x = start;
-        index = 0;
-        return 0.0;
-    }
-    if (x >= last) {
-        x = last;
-        index = count - 2;
-        return 1.0;
-    }
-    const double b = step != 0.0 ? (x - start) / step : 0.0;
-    // Rounding can put b on the last point itself; the interval below it holds x.
-    index = std::clamp(FloorToIndex(b), 0, count - 2);
-    return std::clamp(b - index, 0.0, 1.0);
-}
-
-int YALinearRange::IndexAtOrBelow(double x) const {
-    return step != 0.0 ? FloorToIndex((x - start) / step) : 0;
+int YALinearRange::NearestIndex(double x) const {
+    return step != 0.0 ? std::clamp(FloorToIndex((x - start + step / 2) / step), 0, count - 1) : 0;
 }
 
 double YALinearRange::PointValue(int index) const {
@@ -133,27 +160,21 @@ void YALinearRange::Describe(std::ostream& os) const {
 
 void YALinearRange::Serialize(qw::Archive& ar) {
     if (ar.IsStoring()) {
-        ar.WriteDouble(step);
-        ar.WriteDouble(stop);
-        ar.WriteDouble(start);
-        ar.WriteInt32(count);
+        WriteRecord(ar, step);
         return;
     }
-    double newStep = ar.ReadDouble();
-    const double newStop = ar.ReadDouble();
-    const double newStart = ar.ReadDouble();
-    int newCount = ar.ReadInt32();
-    if (!std::isfinite(newStart) || !std::isfinite(newStop)) ar.Malformed("linear range limits");
-    if (newCount < 2) {
+    Record record = ReadRecord(ar);
+    if (!std::isfinite(record.start) || !std::isfinite(record.stop)) ar.Malformed("linear range limits");
+    if (record.count < 2) {
         // A single point (or none) has no step; keep the limits as two points.
-        newCount = 2;
-        newStep = newStop - newStart;
+        record.count = 2;
+        record.spacing = record.stop - record.start;
     }
-    if (!std::isfinite(newStep)) ar.Malformed("linear range step");
-    start = newStart;
-    stop = newStop;
-    count = newCount;
-    step = newStep;
+    if (!std::isfinite(record.spacing)) ar.Malformed("linear range step");
+    start = record.start;
+    stop = record.stop;
+    count = record.count;
+    step = record.spacing;
 }
 
 // ---------------------------------------------------------------------------
@@ -235,43 +256,14 @@ void YALogarithmicRange::NextPoint(YARangeState& state) const {
     state.x = state.index == count - 1 ? LastPoint() : state.x * ratio;
 }
 
-void YALogarithmicRange::SnapToPoint(double& x, int& index) const {
-    const double last = LastPoint();
-    if (x <= start) {
-        x = start;
-        index = 0;
-    } else if (x >= last) {
-        x = last;
-        index = count - 1;
-    } else {
-        const double lnRatio = std::log(ratio);
-        index =
-            lnRatio != 0.0 ? std::clamp(FloorToIndex(std::log(x / start) / lnRatio + 0.5), 0, count - 1) : 0;
-        x = PointValue(index);
-    }
+double YALogarithmicRange::Position(double x) const {
+    const double lnRatio = std::log(ratio);
+    return lnRatio != 0.0 ? std::log(x / start) / lnRatio : 0.0;
 }
 
-double YALogarithmicRange::Locate(double& x, int& index) const {
-    const double last = LastPoint();
-    if (!(x > start)) {
-        x = start;
-        index = 0;
-        return 0.0;
-    }
-    if (x >= last) {
-        x = last;
-        index = count - 2;
-        return 1.0;
-    }
+int YALogarithmicRange::NearestIndex(double x) const {
     const double lnRatio = std::log(ratio);
-    const double b = lnRatio != 0.0 ? std::log(x / start) / lnRatio : 0.0;
-    index = std::clamp(FloorToIndex(b), 0, count - 2);
-    return std::clamp(b - index, 0.0, 1.0);
-}
-
-int YALogarithmicRange::IndexAtOrBelow(double x) const {
-    const double lnRatio = std::log(ratio);
-    return lnRatio != 0.0 ? FloorToIndex(std::log(x / start) / lnRatio) : 0;
+    return lnRatio != 0.0 ? std::clamp(FloorToIndex(std::log(x / start) / lnRatio + 0.5), 0, count - 1) : 0;
 }
 
 double YALogarithmicRange::PointValue(int index) const {
@@ -289,27 +281,22 @@ void YALogarithmicRange::Describe(std::ostream& os) const {
 
 void YALogarithmicRange::Serialize(qw::Archive& ar) {
     if (ar.IsStoring()) {
-        ar.WriteDouble(ratio);
-        ar.WriteDouble(stop);
-        ar.WriteDouble(start);
-        ar.WriteInt32(count);
+        WriteRecord(ar, ratio);
         return;
     }
-    double newRatio = ar.ReadDouble();
-    const double newStop = ar.ReadDouble();
-    const double newStart = ar.ReadDouble();
-    int newCount = ar.ReadInt32();
-    if (!(newStart > 0.0 && newStop > 0.0 && std::isfinite(newStart) && std::isfinite(newStop)))
+    Record record = ReadRecord(ar);
+    if (!(record.start > 0.0 && record.stop > 0.0 && std::isfinite(record.start) &&
+          std::isfinite(record.stop)))
         ar.Malformed("logarithmic range limits");
-    if (newCount < 2) {
-        newCount = 2;
-        newRatio = newStop / newStart;
+    if (record.count < 2) {
+        record.count = 2;
+        record.spacing = record.stop / record.start;
     }
-    if (!(newRatio > 0.0 && std::isfinite(newRatio))) ar.Malformed("logarithmic range ratio");
-    start = newStart;
-    stop = newStop;
-    count = newCount;
-    ratio = newRatio;
+    if (!(record.spacing > 0.0 && std::isfinite(record.spacing))) ar.Malformed("logarithmic range ratio");
+    start = record.start;
+    stop = record.stop;
+    count = record.count;
+    ratio = record.spacing;
 }
 
 // ---------------------------------------------------------------------------

@@ -74,41 +74,72 @@ public:
     virtual void Serialize(qw::Archive& ar);
 };
 
+// The common ground of linear and logarithmic ranges: `count` points from
+// start to stop, one constant spacing apart (a step added or a ratio
+// multiplied). Walking and locating differ only in how a value maps onto the
+// points, so the clamping at the ends lives here once.
+class YASpacedRange : public YARange {
+public:
+    void SetPoints(const Vector<double>&) override {}
+    double GetStart() const override { return start; }
+    double GetStop() const override { return stop; }
+    bool Contains(double x) const override { return start <= x && x <= stop; }
+    void SnapToPoint(double& x, int& index) const override;
+    double Locate(double& x, int& index) const override;
+    int IndexAtOrBelow(double x) const override;
+    int GetCount() const override { return count; }
+
+    double start = 0.0;
+    double stop = 0.0;
+    int count = 2;
+
+protected:
+    // The computed last point, or stop itself where the two differ only by
+    // rounding.
+    virtual double LastPoint() const = 0;
+    // x as a fractional index: 2.5 lies halfway between points 2 and 3. A
+    // range with no spacing gives 0.
+    virtual double Position(double x) const = 0;
+    // The index of the point nearest x, for x strictly inside the range.
+    virtual int NearestIndex(double x) const = 0;
+    // The design-file record both kinds share: spacing (step or ratio), stop,
+    // start (doubles) and the count (int32).
+    struct Record {
+        double spacing = 0.0;
+        double stop = 0.0;
+        double start = 0.0;
+        int count = 0;
+    };
+    void WriteRecord(qw::Archive& ar, double spacing) const;
+    static Record ReadRecord(qw::Archive& ar);
+};
+
 // Evenly spaced points: point i is start + i * step.
-class YALinearRange : public YARange {
+class YALinearRange : public YASpacedRange {
 public:
     // `count` below 2 gives 2 points.
     YALinearRange(double start, double stop, int count);
 
     std::unique_ptr<YARange> Clone() const override;
     int AssignFrom(const YARange& other) override;
-    void SetPoints(const Vector<double>&) override {}
     void Init(double start, double stop, int count, int mode) override;
-    double GetStart() const override { return start; }
-    double GetStop() const override { return stop; }
-    bool Contains(double x) const override { return start <= x && x <= stop; }
     void NextPoint(YARangeState& state) const override;
     void FirstPoint(YARangeState& state) const override;
-    void SnapToPoint(double& x, int& index) const override;
-    double Locate(double& x, int& index) const override;
-    int IndexAtOrBelow(double x) const override;
     double PointValue(int index) const override;
-    int GetCount() const override { return count; }
     int GetStep(double& out) const override;
     void Describe(std::ostream& os) const override;
     void Serialize(qw::Archive& ar) override;
 
-    double start = 0.0;
-    double stop = 0.0;
-    int count = 2;
     double step = 0.0;
 
 private:
-    double LastPoint() const;
+    double LastPoint() const override;
+    double Position(double x) const override;
+    int NearestIndex(double x) const override;
 };
 
 // Geometrically spaced points: point i is start * ratio^i.
-class YALogarithmicRange : public YARange {
+class YALogarithmicRange : public YASpacedRange {
 public:
     // The count follows from the points per decade (see SetPointsPerDecade).
     // Throws XError unless start and stop are positive and finite.
@@ -121,30 +152,21 @@ public:
 
     std::unique_ptr<YARange> Clone() const override;
     int AssignFrom(const YARange& other) override;
-    void SetPoints(const Vector<double>&) override {}
     void Init(double start, double stop, int count, int mode) override;
     bool IsLogarithmic() const override { return true; }
-    double GetStart() const override { return start; }
-    double GetStop() const override { return stop; }
-    bool Contains(double x) const override { return start <= x && x <= stop; }
     void NextPoint(YARangeState& state) const override;
     void FirstPoint(YARangeState& state) const override;
-    void SnapToPoint(double& x, int& index) const override;
-    double Locate(double& x, int& index) const override;
-    int IndexAtOrBelow(double x) const override;
     double PointValue(int index) const override;
-    int GetCount() const override { return count; }
     int GetRatio(double& out) const override;
     void Describe(std::ostream& os) const override;
     void Serialize(qw::Archive& ar) override;
 
-    double start = 1.0;
-    double stop = 1.0;
-    int count = 2;
     double ratio = 1.0; // between neighbouring points
 
 private:
-    double LastPoint() const;
+    double LastPoint() const override;
+    double Position(double x) const override;
+    int NearestIndex(double x) const override;
     double Power(int index) const;
 };
 

@@ -10,13 +10,24 @@
 #include <utility>
 
 namespace qw {
-namespace {
 
-std::string_view Trim(std::string_view s) {
+std::string_view TrimSettingsBlanks(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
     return s;
 }
+
+bool NextSettingsLine(std::string_view& text, std::string_view& line) {
+    while (!text.empty()) {
+        std::size_t eol = text.find('\n');
+        line = TrimSettingsBlanks(text.substr(0, eol));
+        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+        if (!line.empty() && line.front() != ';' && line.front() != '#') return true;
+    }
+    return false;
+}
+
+namespace {
 
 std::string Escape(std::string_view value) {
     std::string out;
@@ -84,18 +95,15 @@ SettingsFile::SettingsFile(std::filesystem::path path) : path_(std::move(path)) 
 void SettingsFile::Parse(std::string_view text) {
     sections_.clear();
     Section* current = nullptr;
-    while (!text.empty()) {
-        std::size_t eol = text.find('\n');
-        std::string_view line = Trim(text.substr(0, eol));
-        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
-        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    std::string_view line;
+    while (NextSettingsLine(text, line)) {
         if (line.front() == '[') {
             std::size_t close = line.rfind(']');
             if (close == std::string_view::npos || close == 0) {
                 current = nullptr;
                 continue;
             }
-            std::string name(Trim(line.substr(1, close - 1)));
+            std::string name(TrimSettingsBlanks(line.substr(1, close - 1)));
             current = nullptr;
             for (Section& s : sections_)
                 if (s.name == name) current = &s;
@@ -107,9 +115,9 @@ void SettingsFile::Parse(std::string_view text) {
         }
         std::size_t eq = line.find('=');
         if (!current || eq == std::string_view::npos) continue;
-        std::string name(Trim(line.substr(0, eq)));
+        std::string name(TrimSettingsBlanks(line.substr(0, eq)));
         if (name.empty()) continue;
-        std::string value = Unescape(Trim(line.substr(eq + 1)));
+        std::string value = Unescape(TrimSettingsBlanks(line.substr(eq + 1)));
         bool replaced = false;
         for (auto& [n, v] : current->values)
             if (n == name) v = value, replaced = true;
@@ -161,7 +169,8 @@ int SettingsFile::GetInt(std::string_view section, std::string_view name, int fa
     if (!v) return fallback;
     long long n = 0;
     std::size_t used = 0;
-    if (!ParseInt(*v, n, &used) || Trim(std::string_view(*v).substr(used)).size() != 0) return fallback;
+    if (!ParseInt(*v, n, &used) || TrimSettingsBlanks(std::string_view(*v).substr(used)).size() != 0)
+        return fallback;
     if (n < INT_MIN || n > INT_MAX) return fallback;
     return static_cast<int>(n);
 }

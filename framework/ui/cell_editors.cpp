@@ -49,6 +49,52 @@ Qt::Alignment AlignmentOf(int align) {
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
+// How every cell editor ends: the owner takes the text (or Escape has
+// cancelled) and the editor goes. A refused text keeps the editor open for
+// correction or Escape. True when the editor closed.
+bool EndCellEdit(QWidget* editor, bool& closing, bool cancelled, ELStringView* owner, CEdListView* list,
+                 const std::string& text, bool focusList) {
+    if (cancelled || !owner || owner->CommitText(text)) {
+        closing = true;
+        if (owner) owner->EndEdit();
+        list->EditorClosed(editor);
+        if (focusList) list->setFocus(Qt::OtherFocusReason);
+        editor->hide();
+        editor->deleteLater();
+        return true;
+    }
+    editor->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+// Escape cancels an editor and Return or Enter commits it. True when the key
+// was one of these.
+template <class Editor>
+bool EndsOnKey(Editor& editor, const QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        editor.cancelled = 1;
+        editor.Finish(true);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        editor.Finish(true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Losing the focus commits like Return; a refused text takes the focus back
+// once the change of focus is over.
+template <class Editor>
+void FinishOnFocusLoss(Editor* editor) {
+    if (editor->Finish(false)) return;
+    QTimer::singleShot(0, editor, [editor]() {
+        if (!editor->IsClosing()) editor->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -79,31 +125,12 @@ bool CListEditCtrl::event(QEvent* e) {
 
 bool CListEditCtrl::Finish(bool focusList) {
     if (closing_) return true;
-    const std::string typed = text().toStdString();
-    if (cancelled || !owner || owner->CommitText(typed)) {
-        closing_ = true;
-        if (owner) owner->EndEdit();
-        list_->EditorClosed(this);
-        if (focusList) list_->setFocus(Qt::OtherFocusReason);
-        hide();
-        deleteLater();
-        return true;
-    }
-    // Refused: the text stays for correction or Escape.
-    setFocus(Qt::OtherFocusReason);
-    return false;
+    return EndCellEdit(this, closing_, cancelled, owner, list_, text().toStdString(), focusList);
 }
 
 void CListEditCtrl::keyPressEvent(QKeyEvent* e) {
+    if (EndsOnKey(*this, e)) return;
     switch (e->key()) {
-    case Qt::Key_Escape:
-        cancelled = 1;
-        Finish(true);
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        Finish(true);
-        return;
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
@@ -144,12 +171,7 @@ void CListEditCtrl::Widen() {
 void CListEditCtrl::focusOutEvent(QFocusEvent* e) {
     QLineEdit::focusOutEvent(e);
     if (closing_ || e->reason() == Qt::PopupFocusReason) return;
-    if (!Finish(false)) {
-        // Take the focus back once the change of focus is over.
-        QTimer::singleShot(0, this, [this]() {
-            if (!closing_) setFocus(Qt::OtherFocusReason);
-        });
-    }
+    FinishOnFocusLoss(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -160,15 +182,7 @@ CEditInCombo::CEditInCombo(CComboInListView* combo) : QLineEdit(combo), combo_(c
 }
 
 void CEditInCombo::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        combo_->cancelled = 1;
-        combo_->Finish(true);
-        return;
-    }
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        combo_->Finish(true);
-        return;
-    }
+    if (EndsOnKey(*combo_, e)) return;
     QLineEdit::keyPressEvent(e);
 }
 
@@ -211,17 +225,7 @@ std::string CComboInListView::ChosenText() const {
 
 bool CComboInListView::Finish(bool focusList) {
     if (closing_) return true;
-    if (cancelled || !owner || owner->CommitText(ChosenText())) {
-        closing_ = true;
-        if (owner) owner->EndEdit();
-        list_->EditorClosed(this);
-        if (focusList) list_->setFocus(Qt::OtherFocusReason);
-        hide();
-        deleteLater();
-        return true;
-    }
-    setFocus(Qt::OtherFocusReason);
-    return false;
+    return EndCellEdit(this, closing_, cancelled, owner, list_, ChosenText(), focusList);
 }
 
 bool CComboInListView::event(QEvent* e) {
@@ -236,15 +240,7 @@ bool CComboInListView::event(QEvent* e) {
 }
 
 void CComboInListView::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        cancelled = 1;
-        Finish(true);
-        return;
-    }
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        Finish(true);
-        return;
-    }
+    if (EndsOnKey(*this, e)) return;
     QComboBox::keyPressEvent(e);
 }
 
@@ -271,9 +267,5 @@ void CComboInListView::focusOutEvent(QFocusEvent* e) {
     // Focus moving into the combo's own edit box or its dropped list is not a loss.
     QWidget* now = QApplication::focusWidget();
     if (now && (now == this || isAncestorOf(now) || now->window() == view()->window())) return;
-    if (!Finish(false)) {
-        QTimer::singleShot(0, this, [this]() {
-            if (!closing_) setFocus(Qt::OtherFocusReason);
-        });
-    }
+    FinishOnFocusLoss(this);
 }
