@@ -4,6 +4,7 @@
 #include "platform/settings.h"
 
 #include <charconv>
+#include <optional>
 
 namespace {
 
@@ -36,46 +37,30 @@ constexpr std::string_view kSection = "ChipLibrary";
 
 } // namespace
 
-bool FindIniValue(std::string_view text, std::string_view section, std::string_view key, std::string& value) {
-    using qw::TrimSettingsBlanks;
-    bool inSection = false;
-    std::string_view line;
-    while (qw::NextSettingsLine(text, line)) {
-        if (line.front() == '[') {
-            std::size_t close = line.find(']');
-            inSection =
-                close != std::string_view::npos && TrimSettingsBlanks(line.substr(1, close - 1)) == section;
-            continue;
-        }
-        if (!inSection) continue;
-        std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos || TrimSettingsBlanks(line.substr(0, eq)) != key) continue;
-        value = std::string(TrimSettingsBlanks(line.substr(eq + 1)));
-        return true;
-    }
-    return false;
-}
-
 bool ParseChipCipherKey(std::string_view text, ChipCipherKey& key, std::string& error) {
-    std::string modulus, exponent, mask;
-    if (!FindIniValue(text, kSection, "Modulus", modulus) ||
-        !FindIniValue(text, kSection, "Exponent", exponent) || !FindIniValue(text, kSection, "Mask", mask)) {
+    // Read as every other settings file of the program is read.
+    qw::SettingsFile values;
+    values.Parse(text);
+    const std::optional<std::string> modulus = values.Get(kSection, "Modulus");
+    const std::optional<std::string> exponent = values.Get(kSection, "Exponent");
+    const std::optional<std::string> mask = values.Get(kSection, "Mask");
+    if (!modulus || !exponent || !mask) {
         error = "the chip library settings lack Modulus, Exponent or Mask";
         return false;
     }
     bool ok = false;
-    ILine n = HexValue(modulus, ok);
+    ILine n = HexValue(*modulus, ok);
     if (!ok || n.negative || n.length != 4) {
         error = "the chip library modulus is not a 128-bit number";
         return false;
     }
     ChipCipherKey k;
     for (int i = 0; i < 4; ++i) k.modulus[i] = n.words[i];
-    if (!ParseDecimal32(exponent, k.exponent) || k.exponent == 0) {
+    if (!ParseDecimal32(*exponent, k.exponent) || k.exponent == 0) {
         error = "the chip library exponent is not a positive number";
         return false;
     }
-    if (!ParseHex32(mask, k.mask)) {
+    if (!ParseHex32(*mask, k.mask)) {
         error = "the chip library mask is not a 32-bit number";
         return false;
     }
@@ -86,10 +71,12 @@ bool ParseChipCipherKey(std::string_view text, ChipCipherKey& key, std::string& 
 bool ParseChipEncipherKey(std::string_view text, ChipEncipherKey& key, std::string& error) {
     ChipCipherKey pub;
     if (!ParseChipCipherKey(text, pub, error)) return false;
-    std::string priv;
+    qw::SettingsFile values;
+    values.Parse(text);
     bool ok = false;
     ILine d;
-    if (FindIniValue(text, kSection, "PrivateExponent", priv)) d = HexValue(priv, ok);
+    if (const std::optional<std::string> priv = values.Get(kSection, "PrivateExponent"))
+        d = HexValue(*priv, ok);
     if (!ok || d.negative || d.IsZero()) {
         error = "the enciphering key lacks a valid PrivateExponent";
         return false;

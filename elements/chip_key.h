@@ -31,11 +31,6 @@ struct ChipEncipherKey {
     std::uint32_t mask = 0;
 };
 
-// The value of `key` in `section` of an INI text (names compare exactly;
-// blanks around names and values are ignored; lines starting with ';' or '#'
-// are comments). False when absent.
-bool FindIniValue(std::string_view text, std::string_view section, std::string_view key, std::string& value);
-
 // Read the deciphering (or enciphering) values from a settings text; false
 // with a reason in `error` when a value is missing or malformed.
 bool ParseChipCipherKey(std::string_view text, ChipCipherKey& key, std::string& error);

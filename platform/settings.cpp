@@ -11,12 +11,18 @@
 
 namespace qw {
 
+namespace {
+
+// `s` without blanks at either end (and without the carriage return of a
+// line that ended in CR LF).
 std::string_view TrimSettingsBlanks(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
     return s;
 }
 
+// Takes the next line that is neither blank nor a comment (';' or '#') off the
+// front of `text`, without the blanks around it. False at the end of the text.
 bool NextSettingsLine(std::string_view& text, std::string_view& line) {
     while (!text.empty()) {
         std::size_t eol = text.find('\n');
@@ -26,8 +32,6 @@ bool NextSettingsLine(std::string_view& text, std::string_view& line) {
     }
     return false;
 }
-
-namespace {
 
 std::string Escape(std::string_view value) {
     std::string out;

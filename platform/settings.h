@@ -76,14 +76,6 @@ private:
     bool read_ = false;
 };
 
-// How every reader of a settings text sees its lines: takes the next line that
-// is neither blank nor a comment (';' or '#') off the front of `text`, without
-// the blanks around it. False at the end of the text.
-bool NextSettingsLine(std::string_view& text, std::string_view& line);
-// `s` without blanks at either end (and without the carriage return of a
-// line that ended in CR LF).
-std::string_view TrimSettingsBlanks(std::string_view s);
-
 // The folder for the user's own settings: $XDG_CONFIG_HOME, else ~/.config.
 std::filesystem::path UserConfigFolder();
 // The folder for the user's own data: $XDG_DATA_HOME, else ~/.local/share.

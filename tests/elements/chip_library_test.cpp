@@ -5,6 +5,8 @@
 #include "elements_test_support.h"
 #include "platform/files.h"
 
+#include "platform/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -196,6 +198,19 @@ TEST(ChipKey, SettingsText) {
     EXPECT_FALSE(ParseChipEncipherKey(FormatChipKey(TestEncipherKey(), false), full, error));
     ASSERT_TRUE(ParseChipEncipherKey(FormatChipKey(TestEncipherKey(), true), full, error));
     EXPECT_EQ(full.privateExponent.ToHex(), "aba17bf4501a51d6b56cac560977c1");
+
+    // The key is read as every settings text of the program is read: what the
+    // settings writer wrote comes back, and a repeated name keeps its last value.
+    qw::SettingsFile written;
+    written.SetString("ChipLibrary", "Modulus", "ce69b1bef3c9b78c12cfb06d72dec059");
+    written.SetString("ChipLibrary", "Exponent", "65537");
+    written.SetString("ChipLibrary", "Mask", "5a5ac3c3");
+    ASSERT_TRUE(ParseChipCipherKey(written.Text(), key, error)) << error;
+    EXPECT_EQ(key.exponent, 65537u);
+    ASSERT_TRUE(ParseChipCipherKey(
+        "[ChipLibrary]\nModulus=ce69b1bef3c9b78c12cfb06d72dec059\nExponent=3\nMask=1\nExponent=17\n", key,
+        error));
+    EXPECT_EQ(key.exponent, 17u);
 }
 
 // A hexadecimal value longer than the big-number type holds (30 words, 240
