@@ -1,5 +1,6 @@
 #include "elements/el_object.h"
 
+#include "elements/el_variable.h"
 #include "elements/object_templates.h"
 #include "framework/param_list.h"
 #include "framework/recalc_manager.h"
@@ -17,6 +18,13 @@ ELObject::~ELObject() {
     }
     listView = nullptr;
     blockLink.reset();
+}
+
+void ELObject::DeclareParameter(ELVariable& parameter, const char* name, int id) {
+    parameter.name = name;
+    parameter.owner = static_cast<YADataSource*>(this);
+    parameter.parameterId = id;
+    AddChildNotOwned(&parameter);
 }
 
 bool ELObject::CheckParametersDefined(std::string& messages) {

@@ -46,6 +46,10 @@ public:
     // Removes the object's rows from a list that still shows them.
     ~ELObject() override;
 
+    // Gives a parameter its name, this object's data-source part as owner and
+    // its id, and links it into the object's tree; the object keeps ownership.
+    void DeclareParameter(ELVariable& parameter, const char* name, int id);
+
     YAResult* CreateResult(int, const YARange*) override { return nullptr; }
     int OnTreeNotify(int, int) override { return 0; }
 

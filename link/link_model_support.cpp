@@ -8,13 +8,6 @@
 
 namespace linkmodel {
 
-void Declare(ELObject& object, ELVariable& parameter, const char* name, int id) {
-    parameter.name = name;
-    parameter.owner = static_cast<YADataSource*>(&object);
-    parameter.parameterId = id;
-    object.AddChildNotOwned(&parameter);
-}
-
 bool ShowRow(ELVariable& parameter, bool shown) {
     if (!parameter.row) return false;
     const int want = shown ? 1 : 0;

@@ -20,10 +20,6 @@ namespace linkmodel {
 // Ids above this are the template's own rows and are always accepted.
 constexpr int kTemplateIds = 65536;
 
-// Gives the parameter its name, the object's data-source part as owner and
-// its id, and links it into the object's tree (the object keeps ownership).
-void Declare(ELObject& object, ELVariable& parameter, const char* name, int id);
-
 // Shows or hides the parameter's list row when it has one. True when the
 // row's visibility changed.
 bool ShowRow(ELVariable& parameter, bool shown);

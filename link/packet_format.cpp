@@ -32,13 +32,12 @@ ELOPacketFormat::ELOPacketFormat(YAWorkbookDocObject* document, LinkDesignContex
     : ELObject("PACKET_FORMAT", document), schematicName(this, "Schematic", kSchematicResult, 0xFFFFFFFFu),
       errorAnalysis(this, "ErrorAnalysis", kErrorAnalysisResult), afcResults(this, "AFCResults", kAfcResult),
       context(context) {
-    using linkmodel::Declare;
-    Declare(*this, heading, "Data Format", kHeading);
-    Declare(*this, freqOffset, "Freq Offset", kFreqOffset);
-    Declare(*this, preamble, "Preamble Len", kPreamble);
-    Declare(*this, payload, "Payload Bits", kPayload);
-    Declare(*this, checksum, "Checksum Bits", kChecksum);
-    Declare(*this, analysisBer, "Analysis BER", kAnalysisBer);
+    DeclareParameter(heading, "Data Format", kHeading);
+    DeclareParameter(freqOffset, "Freq Offset", kFreqOffset);
+    DeclareParameter(preamble, "Preamble Len", kPreamble);
+    DeclareParameter(payload, "Payload Bits", kPayload);
+    DeclareParameter(checksum, "Checksum Bits", kChecksum);
+    DeclareParameter(analysisBer, "Analysis BER", kAnalysisBer);
     schematicName.text = "PacketFormat";
     schematicName.autoFill = 1;
     AddChildNotOwned(&schematicName);

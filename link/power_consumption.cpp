@@ -84,19 +84,18 @@ std::string BatteryLifeText(double capacityAh, double averageCurrent) {
 ELOPowerCons::ELOPowerCons(YAWorkbookDocObject* document, LinkDesignContext& context)
     : ELObject("POWER_CONS", document), schematicName(this, "Schematic", kSchematicResult, 0xFFFFFFFFu),
       results(this, "Results", kResultsText), notes(this, "Notes", kNotesText), context(context) {
-    using linkmodel::Declare;
-    Declare(*this, heading, "Power Cons", kHeading);
-    Declare(*this, model, "Model", kModel);
-    Declare(*this, deepSleepTime, "Deep Sleep Time", kDeepSleepTime);
-    Declare(*this, deepSleepCurrent, "Deep Sleep Cur.", kDeepSleepCurrent);
-    Declare(*this, sleepTime, "Sleep Time", kSleepTime);
-    Declare(*this, sleepCurrent, "Sleep Current", kSleepCurrent);
-    Declare(*this, idleRxTime, "Idle/Rx Time", kIdleRxTime);
-    Declare(*this, idleRxATime, "Idle/RxA Time", kIdleRxATime);
-    Declare(*this, idleRxCurrent, "Idle/Rx Current", kIdleRxCurrent);
-    Declare(*this, transmitTime, "Transmit Time", kTransmitTime);
-    Declare(*this, transmitCurrent, "Transmit Current", kTransmitCurrent);
-    Declare(*this, batteryCapacity, "Battery Cap.", kBatteryCapacity);
+    DeclareParameter(heading, "Power Cons", kHeading);
+    DeclareParameter(model, "Model", kModel);
+    DeclareParameter(deepSleepTime, "Deep Sleep Time", kDeepSleepTime);
+    DeclareParameter(deepSleepCurrent, "Deep Sleep Cur.", kDeepSleepCurrent);
+    DeclareParameter(sleepTime, "Sleep Time", kSleepTime);
+    DeclareParameter(sleepCurrent, "Sleep Current", kSleepCurrent);
+    DeclareParameter(idleRxTime, "Idle/Rx Time", kIdleRxTime);
+    DeclareParameter(idleRxATime, "Idle/RxA Time", kIdleRxATime);
+    DeclareParameter(idleRxCurrent, "Idle/Rx Current", kIdleRxCurrent);
+    DeclareParameter(transmitTime, "Transmit Time", kTransmitTime);
+    DeclareParameter(transmitCurrent, "Transmit Current", kTransmitCurrent);
+    DeclareParameter(batteryCapacity, "Battery Cap.", kBatteryCapacity);
     schematicName.text = "PC_TxRx";
     schematicName.autoFill = 1;
     AddChildNotOwned(&schematicName);

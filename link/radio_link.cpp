@@ -102,16 +102,15 @@ ELORadioLink::ELORadioLink(YAWorkbookDocObject* document, LinkDesignContext& con
     : ELObject("RADIO_LINK", document), schematicName(this, "LinkSchematic", kSchematicResult, 0xFFFFFFFFu),
       linkCalc(this, "LinkCalc", kLinkCalcResult), linkComments(this, "LinkComments", kCommentsResult),
       context(context) {
-    using linkmodel::Declare;
-    Declare(*this, heading, "Radio Link", kHeading);
-    Declare(*this, calcMode, "Calc. Mode", kCalcMode);
-    Declare(*this, propModel, "Prop. Model", kPropModel);
-    Declare(*this, txHeight, "Tx height", kTxHeight);
-    Declare(*this, rxHeight, "Rx height", kRxHeight);
-    Declare(*this, exponent, "Exponent", kExponent);
-    Declare(*this, range, "Range", kRange);
-    Declare(*this, fadeMargin, "Fade Margin", kFadeMargin);
-    Declare(*this, linkMargin, "Link Margin", kLinkMargin);
+    DeclareParameter(heading, "Radio Link", kHeading);
+    DeclareParameter(calcMode, "Calc. Mode", kCalcMode);
+    DeclareParameter(propModel, "Prop. Model", kPropModel);
+    DeclareParameter(txHeight, "Tx height", kTxHeight);
+    DeclareParameter(rxHeight, "Rx height", kRxHeight);
+    DeclareParameter(exponent, "Exponent", kExponent);
+    DeclareParameter(range, "Range", kRange);
+    DeclareParameter(fadeMargin, "Fade Margin", kFadeMargin);
+    DeclareParameter(linkMargin, "Link Margin", kLinkMargin);
     // Until the budget has been worked out the diagram has no values.
     schematicName.text = "Link02";
     schematicName.autoFill = 1;

@@ -14,24 +14,23 @@
 
 ELOReceiver::ELOReceiver(YAWorkbookDocObject* document, LinkDesignContext& context)
     : ELObject("RECEIVER", document), context(context) {
-    using linkmodel::Declare;
-    Declare(*this, heading, "Receiver", kHeading);
-    Declare(*this, antennaGain, "Antenna Gain", kAntennaGain);
-    Declare(*this, filterLoss, "Filter Loss", kFilterLoss);
-    Declare(*this, extLnaGain, "Ext LNA Gain", kExtLnaGain);
-    Declare(*this, extLnaNf, "Ext LNA NF", kExtLnaNf);
-    Declare(*this, extLnaCurrent, "Ext LNA Current", kExtLnaCurrent);
-    Declare(*this, sensBenefit, "Sens. Benefit", kSensBenefit);
-    Declare(*this, ifFrequency, "IF Frequency", kIfFrequency);
-    Declare(*this, ifBandwidth, "IF Bandwidth", kIfBandwidth);
-    Declare(*this, rxMode, "Rx Mode", kRxMode);
-    Declare(*this, lnaMode, "LNA Mode", kLnaMode);
-    Declare(*this, lnaGain, "LNA Gain", kLnaGain);
-    Declare(*this, mixerLinearity, "Mixer Linearity", kMixerLinearity);
-    Declare(*this, sensitivity, "Sensitivity", kSensitivity);
-    Declare(*this, inputIp3, "Input IP3", kInputIp3);
-    Declare(*this, rxCurrent, "Rx Current", kRxCurrent);
-    Declare(*this, demodulator, "Demodulator", kDemodulator);
+    DeclareParameter(heading, "Receiver", kHeading);
+    DeclareParameter(antennaGain, "Antenna Gain", kAntennaGain);
+    DeclareParameter(filterLoss, "Filter Loss", kFilterLoss);
+    DeclareParameter(extLnaGain, "Ext LNA Gain", kExtLnaGain);
+    DeclareParameter(extLnaNf, "Ext LNA NF", kExtLnaNf);
+    DeclareParameter(extLnaCurrent, "Ext LNA Current", kExtLnaCurrent);
+    DeclareParameter(sensBenefit, "Sens. Benefit", kSensBenefit);
+    DeclareParameter(ifFrequency, "IF Frequency", kIfFrequency);
+    DeclareParameter(ifBandwidth, "IF Bandwidth", kIfBandwidth);
+    DeclareParameter(rxMode, "Rx Mode", kRxMode);
+    DeclareParameter(lnaMode, "LNA Mode", kLnaMode);
+    DeclareParameter(lnaGain, "LNA Gain", kLnaGain);
+    DeclareParameter(mixerLinearity, "Mixer Linearity", kMixerLinearity);
+    DeclareParameter(sensitivity, "Sensitivity", kSensitivity);
+    DeclareParameter(inputIp3, "Input IP3", kInputIp3);
+    DeclareParameter(rxCurrent, "Rx Current", kRxCurrent);
+    DeclareParameter(demodulator, "Demodulator", kDemodulator);
 
     LinkDesignContext::ModelLinks links;
     links.node = this;

@@ -41,30 +41,29 @@ ELOSpectrumAnalyser::ELOSpectrumAnalyser(YAWorkbookDocObject* document, LinkDesi
 }
 
 void ELOSpectrumAnalyser::Init(Services) {
-    using linkmodel::Declare;
-    Declare(*this, analyserOn, "Spect. Analyzer", kAnalyserOn);
-    Declare(*this, presetTest, "Preset Test", kPresetTest);
-    Declare(*this, configuration, "Configuration", kConfiguration);
-    Declare(*this, distance, "Distance", kDistance);
-    Declare(*this, signalMode, "Signal Mode", kSignalMode);
-    Declare(*this, pulling, "Pulling", kPulling);
-    Declare(*this, deltaF, "delta F", kDeltaF);
-    Declare(*this, deadTime, "dead time", kDeadTime);
-    Declare(*this, window, "Window", kWindow);
-    Declare(*this, rbwChoice, "RBW", kRbw);
-    Declare(*this, span, "Span", kSpan);
-    Declare(*this, detector, "Detector", kDetector);
-    Declare(*this, numTraces, "Num Traces", kNumTraces);
-    Declare(*this, videoFilter, "Video Filter", kVideoFilter);
-    Declare(*this, measurement, "Measurement", kMeasurement);
-    Declare(*this, relLevel, "Rel. Level", kRelLevel);
-    Declare(*this, signalLevel, "Signal Level", kSignalLevel);
-    Declare(*this, containing, "containing", kContaining);
-    Declare(*this, channelSpacing, "Channel Spc", kChannelSpacing);
-    Declare(*this, channelWidth, "Channel Width", kChannelWidth);
-    Declare(*this, upperChannel, "Upper Channel", kUpperChannel);
-    Declare(*this, lowerChannel, "Lower Channel", kLowerChannel);
-    Declare(*this, displayMask, "Display Mask", kDisplayMask);
+    DeclareParameter(analyserOn, "Spect. Analyzer", kAnalyserOn);
+    DeclareParameter(presetTest, "Preset Test", kPresetTest);
+    DeclareParameter(configuration, "Configuration", kConfiguration);
+    DeclareParameter(distance, "Distance", kDistance);
+    DeclareParameter(signalMode, "Signal Mode", kSignalMode);
+    DeclareParameter(pulling, "Pulling", kPulling);
+    DeclareParameter(deltaF, "delta F", kDeltaF);
+    DeclareParameter(deadTime, "dead time", kDeadTime);
+    DeclareParameter(window, "Window", kWindow);
+    DeclareParameter(rbwChoice, "RBW", kRbw);
+    DeclareParameter(span, "Span", kSpan);
+    DeclareParameter(detector, "Detector", kDetector);
+    DeclareParameter(numTraces, "Num Traces", kNumTraces);
+    DeclareParameter(videoFilter, "Video Filter", kVideoFilter);
+    DeclareParameter(measurement, "Measurement", kMeasurement);
+    DeclareParameter(relLevel, "Rel. Level", kRelLevel);
+    DeclareParameter(signalLevel, "Signal Level", kSignalLevel);
+    DeclareParameter(containing, "containing", kContaining);
+    DeclareParameter(channelSpacing, "Channel Spc", kChannelSpacing);
+    DeclareParameter(channelWidth, "Channel Width", kChannelWidth);
+    DeclareParameter(upperChannel, "Upper Channel", kUpperChannel);
+    DeclareParameter(lowerChannel, "Lower Channel", kLowerChannel);
+    DeclareParameter(displayMask, "Display Mask", kDisplayMask);
     // The first-version record's resolution bandwidth: no name, no row.
     rbwVersion1.owner = static_cast<YADataSource*>(this);
 

@@ -127,12 +127,11 @@ ELOSync::ELOSync(YAWorkbookDocObject* document, LinkDesignContext& context)
       autocorrelation(this, "AutoCorrelation", kAutocorrelationResult, 0xFFFFFFFFu),
       missProbability(this, "ProbabilityMiss", kMissResult, 0xFFFFFFFFu),
       falsePositive(this, "ProbResults", kFalsePositiveResult), context(context) {
-    using linkmodel::Declare;
-    Declare(*this, heading, "Auto Sync", kHeading);
-    Declare(*this, syncDetection, "Sync Detection", kSyncDetection);
-    Declare(*this, wordLength, "Word Length", kWordLength);
-    Declare(*this, syncWord, "Sync Word", kSyncWord);
-    Declare(*this, errorsAllowed, "Errors Allowed", kErrorsAllowed);
+    DeclareParameter(heading, "Auto Sync", kHeading);
+    DeclareParameter(syncDetection, "Sync Detection", kSyncDetection);
+    DeclareParameter(wordLength, "Word Length", kWordLength);
+    DeclareParameter(syncWord, "Sync Word", kSyncWord);
+    DeclareParameter(errorsAllowed, "Errors Allowed", kErrorsAllowed);
 
     autocorrelation.range = std::make_unique<YALinearRange>(-12.0, 12.0, 25);
     missProbability.range = std::make_unique<YALogarithmicRange>(1e-5, 0.1, 10.0);

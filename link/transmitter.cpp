@@ -159,16 +159,15 @@ constexpr std::uint32_t kTwoDecimals = ELDouble::FormatFixed | 2u;
 
 ELOTransmitter::ELOTransmitter(YAWorkbookDocObject* document, LinkDesignContext& context)
     : ELObject("TRANSMITTER", document), context(context) {
-    using linkmodel::Declare;
-    Declare(*this, paOutput, "PA Output", kPaOutput);
-    Declare(*this, paLevel, "PA Level", kPaLevel);
-    Declare(*this, paLevelLow, "PA Level(Low)", kPaLevelLow);
-    Declare(*this, paRamp, "PA Ramp", kPaRamp);
-    Declare(*this, antennaGain, "Antenna Gain", kAntennaGain);
-    Declare(*this, extPaGain, "Ext PA Gain", kExtPaGain);
-    Declare(*this, extPaCurrent, "Ext PA Current", kExtPaCurrent);
-    Declare(*this, filterLoss, "Filter Loss", kFilterLoss);
-    Declare(*this, dataPattern, "Data Pattern", kDataPattern);
+    DeclareParameter(paOutput, "PA Output", kPaOutput);
+    DeclareParameter(paLevel, "PA Level", kPaLevel);
+    DeclareParameter(paLevelLow, "PA Level(Low)", kPaLevelLow);
+    DeclareParameter(paRamp, "PA Ramp", kPaRamp);
+    DeclareParameter(antennaGain, "Antenna Gain", kAntennaGain);
+    DeclareParameter(extPaGain, "Ext PA Gain", kExtPaGain);
+    DeclareParameter(extPaCurrent, "Ext PA Current", kExtPaCurrent);
+    DeclareParameter(filterLoss, "Filter Loss", kFilterLoss);
+    DeclareParameter(dataPattern, "Data Pattern", kDataPattern);
 
     LinkDesignContext::ModelLinks links;
     links.node = this;

@@ -35,22 +35,21 @@ void SetFixedRow(ELDouble& p, std::uint32_t format, bool editable, bool icon) {
 
 ELOWizData::ELOWizData(YAWorkbookDocObject* document, LinkDesignContext& context)
     : ELObject("WIZ_DATA", document), context(context) {
-    using linkmodel::Declare;
-    Declare(*this, chip, "Qor Chip", kChip);
-    Declare(*this, frequency, "Frequency", kFrequency);
-    Declare(*this, minFreq, "Min Freq", kMinFreq);
-    Declare(*this, maxFreq, "Max Freq", kMaxFreq);
-    Declare(*this, channelSpacing, "Channel Spc", kChannelSpacing);
-    Declare(*this, dataRate, "Data Rate", kDataRate);
-    Declare(*this, modulation, "Modulation", kModulation);
-    Declare(*this, actualDepth, "Actual Depth", kActualDepth);
-    Declare(*this, desiredDepth, "Desired Depth", kDesiredDepth);
-    Declare(*this, actualDeviation, "Actual Dev.", kActualDeviation);
-    Declare(*this, modulationIndex, "Modulation Index", kModulationIndex);
-    Declare(*this, desiredDeviation, "Desired Dev.", kDesiredDeviation);
-    Declare(*this, bt, "BT", kBT);
-    Declare(*this, alpha, "alpha", kAlpha);
-    Declare(*this, basebandCoding, "Baseband Coding", kBasebandCoding);
+    DeclareParameter(chip, "Qor Chip", kChip);
+    DeclareParameter(frequency, "Frequency", kFrequency);
+    DeclareParameter(minFreq, "Min Freq", kMinFreq);
+    DeclareParameter(maxFreq, "Max Freq", kMaxFreq);
+    DeclareParameter(channelSpacing, "Channel Spc", kChannelSpacing);
+    DeclareParameter(dataRate, "Data Rate", kDataRate);
+    DeclareParameter(modulation, "Modulation", kModulation);
+    DeclareParameter(actualDepth, "Actual Depth", kActualDepth);
+    DeclareParameter(desiredDepth, "Desired Depth", kDesiredDepth);
+    DeclareParameter(actualDeviation, "Actual Dev.", kActualDeviation);
+    DeclareParameter(modulationIndex, "Modulation Index", kModulationIndex);
+    DeclareParameter(desiredDeviation, "Desired Dev.", kDesiredDeviation);
+    DeclareParameter(bt, "BT", kBT);
+    DeclareParameter(alpha, "alpha", kAlpha);
+    DeclareParameter(basebandCoding, "Baseband Coding", kBasebandCoding);
 
     LinkDesignContext::ModelLinks links;
     links.node = this;

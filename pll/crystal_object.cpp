@@ -6,7 +6,6 @@
 #include "framework/ranges.h"
 #include "platform/archive.h"
 #include "platform/messages.h"
-#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 #include "pll/freq_plan.h"
@@ -27,9 +26,9 @@ double CrystalNoiseAt(double f, double f0, double QL, double exponent, double co
 
 ELOCrystalOsc::ELOCrystalOsc(YAWorkbookDocObject* document, DesignContext& context)
     : ELObject("CRYSTAL_OSC", document), context_(context) {
-    DeclareParameter(*this, frequency, "Frequency", kFrequency);
-    DeclareParameter(*this, stability, "Stability", kStability);
-    DeclareParameter(*this, startupTime, "Startup Time", kStartupTime);
+    DeclareParameter(frequency, "Frequency", kFrequency);
+    DeclareParameter(stability, "Stability", kStability);
+    DeclareParameter(startupTime, "Startup Time", kStartupTime);
     YADataLink::Connect(this, &context_);
     DesignContext::ModelLinks links;
     links.node = this;

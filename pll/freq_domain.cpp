@@ -4,7 +4,6 @@
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
 #include "platform/record_version.h"
-#include "pll/declare_parameter.h"
 #include "pll/design_spec.h"
 #include "pll/freq_plan.h"
 #include "pll/pll_setup.h"
@@ -46,9 +45,9 @@ void SizeLike(YARealResult& result, const YARange& range) {
 
 ELOFreqDomain::ELOFreqDomain(YAWorkbookDocObject* document, FreqDomainDesign& design)
     : ELObject("FREQ_DOMAIN", document), design(design), sweepRange(1.0, 10.0, 10.0) {
-    DeclareParameter(*this, fmin, "Fmin", kFmin);
-    DeclareParameter(*this, fmax, "Fmax", kFmax);
-    DeclareParameter(*this, pointsPerDecade, "Pts/Decade", kPointsPerDecade);
+    DeclareParameter(fmin, "Fmin", kFmin);
+    DeclareParameter(fmax, "Fmax", kFmax);
+    DeclareParameter(pointsPerDecade, "Pts/Decade", kPointsPerDecade);
     // Fmin and Fmax step by decades in the list.
     for (ELDouble* p : {&fmin, &fmax}) {
         p->incrementMethod = ELDouble::StepMultiply;

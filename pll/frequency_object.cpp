@@ -3,7 +3,6 @@
 #include "framework/param_list.h"
 #include "platform/archive.h"
 #include "platform/ui_services.h"
-#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 #include "pll/freq_plan.h"
@@ -32,9 +31,9 @@ bool UserInForce(const ELDouble& p) {
 
 ELOFrequency::ELOFrequency(YAWorkbookDocObject* document, DesignContext& context)
     : ELObject("FREQUENCY", document), context_(context) {
-    DeclareParameter(*this, frequency, "Frequency", kFrequency);
-    DeclareParameter(*this, intWord, "INT", kInt);
-    DeclareParameter(*this, fracWord, "FRAC", kFrac);
+    DeclareParameter(frequency, "Frequency", kFrequency);
+    DeclareParameter(intWord, "INT", kInt);
+    DeclareParameter(fracWord, "FRAC", kFrac);
     YADataLink::Connect(this, &context_);
     DesignContext::ModelLinks links;
     links.node = this;

@@ -4,7 +4,6 @@
 #include "platform/archive.h"
 #include "platform/record_version.h"
 #include "pll/chip_record.h"
-#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 #include "pll/freq_plan.h"
@@ -83,12 +82,12 @@ double LockDetectInitialVoltage(int lockType, const LockDetectNetwork& net, doub
 
 ELO_LockDetect::ELO_LockDetect(YAWorkbookDocObject* document, DesignContext& ctx)
     : ELObject("LOCK_DETECT", document), context(ctx) {
-    DeclareParameter(*this, type, "Type", kType);
-    DeclareParameter(*this, r20, "R20", kR20);
-    DeclareParameter(*this, r21, "R21", kR21);
-    DeclareParameter(*this, c20, "C20", kC20);
-    DeclareParameter(*this, vd, "Vd", kVd);
-    DeclareParameter(*this, vcc, "Vcc", kVcc);
+    DeclareParameter(type, "Type", kType);
+    DeclareParameter(r20, "R20", kR20);
+    DeclareParameter(r21, "R21", kR21);
+    DeclareParameter(c20, "C20", kC20);
+    DeclareParameter(vd, "Vd", kVd);
+    DeclareParameter(vcc, "Vcc", kVcc);
     DesignContext::ModelLinks links;
     links.node = this;
     links.serialize = [this](qw::Archive& ar) { Serialize(ar); };

@@ -10,7 +10,6 @@
 #include "framework/recalc_services.h"
 #include "platform/archive.h"
 #include "platform/record_version.h"
-#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_options.h"
 #include "pll/design_spec.h"
@@ -42,12 +41,12 @@ void SetLinkState(ELDouble& p, bool editable, bool programSettable) {
 
 ELO_LoopFilter::ELO_LoopFilter(std::string keyword, YAWorkbookDocObject* document, DesignContext& context)
     : ELObject(std::move(keyword), document), context(context) {
-    DeclareParameter(*this, specify, "Specify", kSpecify);
-    DeclareParameter(*this, loopBandwidth, "Loop Bandwidth", kLoopBandwidth);
-    DeclareParameter(*this, phaseMargin, "Phase Margin", kPhaseMargin);
-    DeclareParameter(*this, zeroLoc, "Zero Loc.", kZeroLoc);
-    DeclareParameter(*this, poleLoc, "Pole Loc.", kPoleLoc);
-    DeclareParameter(*this, lastPole, "Last Pole", kLastPole);
+    DeclareParameter(specify, "Specify", kSpecify);
+    DeclareParameter(loopBandwidth, "Loop Bandwidth", kLoopBandwidth);
+    DeclareParameter(phaseMargin, "Phase Margin", kPhaseMargin);
+    DeclareParameter(zeroLoc, "Zero Loc.", kZeroLoc);
+    DeclareParameter(poleLoc, "Pole Loc.", kPoleLoc);
+    DeclareParameter(lastPole, "Last Pole", kLastPole);
 }
 
 ELO_LoopFilter::~ELO_LoopFilter() = default;

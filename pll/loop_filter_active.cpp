@@ -4,7 +4,6 @@
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
 #include "pll/chip_record.h"
-#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 #include "pll/integration_context.h"
@@ -15,13 +14,13 @@
 ELO_LoopFilterA_CP::ELO_LoopFilterA_CP(YAWorkbookDocObject* document, DesignContext& context)
     : ELO_ThreeNodeLoopFilter("LF_AMP_P2C", document, context), opAmp(document, context) {
     hasLastPole = 1;
-    DeclareParameter(*this, c1, "C1", kC1);
-    DeclareParameter(*this, c2, "C2", kC2);
-    DeclareParameter(*this, c3, "C3", kC3);
-    DeclareParameter(*this, r1, "R1", kR1);
-    DeclareParameter(*this, r2, "R2", kR2);
-    DeclareParameter(*this, r3, "R3", kR3);
-    DeclareParameter(*this, r4, "R4", kR4);
+    DeclareParameter(c1, "C1", kC1);
+    DeclareParameter(c2, "C2", kC2);
+    DeclareParameter(c3, "C3", kC3);
+    DeclareParameter(r1, "R1", kR1);
+    DeclareParameter(r2, "R2", kR2);
+    DeclareParameter(r3, "R3", kR3);
+    DeclareParameter(r4, "R4", kR4);
     opAmp.BindTemplate();
 }
 

@@ -5,7 +5,6 @@
 #include "framework/param_list.h"
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
-#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 
@@ -22,16 +21,16 @@ int ELO_LoopFilterIntegrated::ModeTable::RowCount() const {
 ELO_LoopFilterIntegrated::ELO_LoopFilterIntegrated(YAWorkbookDocObject* document, DesignContext& context)
     : ELO_LoopFilter("LF_INTEGRATED", document, context) {
     hasLastPole = 1;
-    DeclareParameter(*this, design, "Design", kDesign);
-    DeclareParameter(*this, data, "Data", kData);
-    DeclareParameter(*this, icpLpf, "Icp LPF", kIcpLpf);
-    DeclareParameter(*this, cz, "Cz", kCz);
-    DeclareParameter(*this, r2pi, "R2pi", kR2pi);
-    DeclareParameter(*this, c2pi, "C2pi", kC2pi);
-    DeclareParameter(*this, c1p, "C1p", kC1p);
-    DeclareParameter(*this, r1p, "R1p", kR1p);
-    DeclareParameter(*this, r2pl, "R2pl", kR2pl);
-    DeclareParameter(*this, c2pl, "C2pl", kC2pl);
+    DeclareParameter(design, "Design", kDesign);
+    DeclareParameter(data, "Data", kData);
+    DeclareParameter(icpLpf, "Icp LPF", kIcpLpf);
+    DeclareParameter(cz, "Cz", kCz);
+    DeclareParameter(r2pi, "R2pi", kR2pi);
+    DeclareParameter(c2pi, "C2pi", kC2pi);
+    DeclareParameter(c1p, "C1p", kC1p);
+    DeclareParameter(r1p, "R1p", kR1p);
+    DeclareParameter(r2pl, "R2pl", kR2pl);
+    DeclareParameter(c2pl, "C2pl", kC2pl);
     data.flags |= ELModel::ListMode;
     ShowDataOptions();
 }

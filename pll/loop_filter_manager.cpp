@@ -3,7 +3,6 @@
 #include "framework/param_list.h"
 #include "platform/archive.h"
 #include "platform/record_version.h"
-#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/loop_filter_active.h"
 #include "pll/loop_filter_integrated.h"
@@ -17,7 +16,7 @@ ELO_LoopFilter* CurrentLoopFilter(ELO_LoopFilterManager* manager) {
 
 ELO_LoopFilterManager::ELO_LoopFilterManager(YAWorkbookDocObject* document, DesignContext& context)
     : ELObject("LF_MANAGER", document), context(context), documentObject(document) {
-    DeclareParameter(*this, loopFilter, "Loop Filter", kLoopFilterId);
+    DeclareParameter(loopFilter, "Loop Filter", kLoopFilterId);
     loopFilter.flags |= ELModel::ListMode;
     const std::vector<std::string> names{"CPP_3C", "AMP_P2C", "Integrated"};
     loopFilter.SetOptions(&names, 0);

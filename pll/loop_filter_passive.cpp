@@ -2,7 +2,6 @@
 
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
-#include "pll/declare_parameter.h"
 #include "pll/integration_context.h"
 
 #include <cmath>
@@ -10,11 +9,11 @@
 ELO_LoopFilterP3C::ELO_LoopFilterP3C(YAWorkbookDocObject* document, DesignContext& context)
     : ELO_ThreeNodeLoopFilter("LF_CPP_3C", document, context) {
     hasLastPole = 1;
-    DeclareParameter(*this, c1, "C1", kC1);
-    DeclareParameter(*this, c2, "C2", kC2);
-    DeclareParameter(*this, c3, "C3", kC3);
-    DeclareParameter(*this, r1, "R1", kR1);
-    DeclareParameter(*this, r2, "R2", kR2);
+    DeclareParameter(c1, "C1", kC1);
+    DeclareParameter(c2, "C2", kC2);
+    DeclareParameter(c3, "C3", kC3);
+    DeclareParameter(r1, "R1", kR1);
+    DeclareParameter(r2, "R2", kR2);
 }
 
 lf::P3CParts ELO_LoopFilterP3C::Parts() const {

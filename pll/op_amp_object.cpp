@@ -4,7 +4,6 @@
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
 #include "platform/record_version.h"
-#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 
@@ -16,16 +15,16 @@ constexpr int kMsgOpAmpError = 233;
 
 ELO_OpAmp::ELO_OpAmp(YAWorkbookDocObject* document, DesignContext& context)
     : ELObject("OP_AMP", document), context(context), library(std::make_unique<OpAmpLibManager>()) {
-    DeclareParameter(*this, opAmpChoice, "Op Amp", kOpAmp);
-    DeclareParameter(*this, voltageNoise, "Voltage Noise", kVoltageNoise);
-    DeclareParameter(*this, currentNoise, "Current Noise", kCurrentNoise);
-    DeclareParameter(*this, vnCorner, "VNcorner", kVnCorner);
-    DeclareParameter(*this, inCorner, "INcorner", kInCorner);
-    DeclareParameter(*this, offsetVoltage, "Offset Voltage", kOffsetVoltage);
-    DeclareParameter(*this, offsetCurrent, "Offset Current", kOffsetCurrent);
-    DeclareParameter(*this, biasCurrent, "Bias Current", kBiasCurrent);
-    DeclareParameter(*this, vMax, "V Max", kVMax);
-    DeclareParameter(*this, vMin, "V Min", kVMin);
+    DeclareParameter(opAmpChoice, "Op Amp", kOpAmp);
+    DeclareParameter(voltageNoise, "Voltage Noise", kVoltageNoise);
+    DeclareParameter(currentNoise, "Current Noise", kCurrentNoise);
+    DeclareParameter(vnCorner, "VNcorner", kVnCorner);
+    DeclareParameter(inCorner, "INcorner", kInCorner);
+    DeclareParameter(offsetVoltage, "Offset Voltage", kOffsetVoltage);
+    DeclareParameter(offsetCurrent, "Offset Current", kOffsetCurrent);
+    DeclareParameter(biasCurrent, "Bias Current", kBiasCurrent);
+    DeclareParameter(vMax, "V Max", kVMax);
+    DeclareParameter(vMin, "V Min", kVMin);
     opAmpChoice.flags |= ELModel::ListMode | ELModel::WithIdeal | ELModel::WithCustom;
     opAmpChoice.SetOptions(nullptr, 0);
     opAmpChoice.SelectText("ideal", 0);

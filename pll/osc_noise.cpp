@@ -4,7 +4,6 @@
 #include "framework/recalc_manager.h"
 #include "framework/results.h"
 #include "platform/archive.h"
-#include "pll/declare_parameter.h"
 #include "pll/vco_record.h"
 
 #include <algorithm>
@@ -28,16 +27,16 @@ constexpr double kMaxFlickerCorner = 10e6; // Hz
 } // namespace
 
 ELO_OscPhaseNoise::ELO_OscPhaseNoise(YAWorkbookDocObject* document) : ELObject("PHASE_NOISE", document) {
-    DeclareParameter(*this, law, "Phase Noise", kLaw);
-    DeclareParameter(*this, floor, "PN Floor", kFloor);
-    DeclareParameter(*this, corner, "Corner Freq.", kCorner);
-    DeclareParameter(*this, flicker, "Flicker Corner", kFlicker);
-    DeclareParameter(*this, level, "PN Level", kLevel);
-    DeclareParameter(*this, offset, "  at frequency", kOffset);
-    DeclareParameter(*this, resonatorPower, "Resonator Power", kResonatorPower);
-    DeclareParameter(*this, loadedQ, "Loaded Q", kLoadedQ);
-    DeclareParameter(*this, noiseFigure, "Noise Figure", kNoiseFigure);
-    DeclareParameter(*this, testFreq, "Test Freq.", kTestFreq);
+    DeclareParameter(law, "Phase Noise", kLaw);
+    DeclareParameter(floor, "PN Floor", kFloor);
+    DeclareParameter(corner, "Corner Freq.", kCorner);
+    DeclareParameter(flicker, "Flicker Corner", kFlicker);
+    DeclareParameter(level, "PN Level", kLevel);
+    DeclareParameter(offset, "  at frequency", kOffset);
+    DeclareParameter(resonatorPower, "Resonator Power", kResonatorPower);
+    DeclareParameter(loadedQ, "Loaded Q", kLoadedQ);
+    DeclareParameter(noiseFigure, "Noise Figure", kNoiseFigure);
+    DeclareParameter(testFreq, "Test Freq.", kTestFreq);
     law.SetIdTable(kLawTable, 5, kFloorCorner);
     // Values a law needs are never left at 0 before a record or a template
     // supplies them: the same figures as a library model that omits them.

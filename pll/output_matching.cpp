@@ -3,7 +3,6 @@
 #include "framework/param_list.h"
 #include "platform/archive.h"
 #include "platform/record_version.h"
-#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 
@@ -71,9 +70,9 @@ std::array<bool, kMatchingValueCount> MatchingParts(int networkType) {
 
 ELO_OutputMatching::ELO_OutputMatching(YAWorkbookDocObject* document, DesignContext& ctx)
     : ELObject("OUTPUT_MATCHING", document), context(ctx) {
-    DeclareParameter(*this, type, "Type", kType);
+    DeclareParameter(type, "Type", kType);
     for (int i = 0; i < kMatchingValueCount; ++i)
-        DeclareParameter(*this, values[i], kMatchingDesignators[i], kFirstValue + i);
+        DeclareParameter(values[i], kMatchingDesignators[i], kFirstValue + i);
     DesignContext::ModelLinks links;
     links.node = this;
     links.serialize = [this](qw::Archive& ar) { Serialize(ar); };

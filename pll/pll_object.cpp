@@ -5,7 +5,6 @@
 #include "framework/param_list.h"
 #include "platform/archive.h"
 #include "platform/messages.h"
-#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 #include "pll/pll_setup.h"
@@ -45,17 +44,17 @@ double ChannelRangeCentre(double first, double last) {
 
 ELO_PLL::ELO_PLL(YAWorkbookDocObject* document, DesignContext& context)
     : ELObject("PLL_VCO", document), context_(context) {
-    DeclareParameter(*this, header, "PLL / VCO", kHeader);
-    DeclareParameter(*this, designFreq, "Design Freq", kDesignFreq);
-    DeclareParameter(*this, rCounter, "R Counter", kRCounter);
-    DeclareParameter(*this, refDoubler, "Ref Doubler", kRefDoubler);
-    DeclareParameter(*this, pdFreq, "PD Freq", kPdFreq);
-    DeclareParameter(*this, icp, "Icp", kIcp);
-    DeclareParameter(*this, phaseNoiseFom, "Phase Noise FOM", kPhaseNoiseFom);
-    DeclareParameter(*this, leakage, "Leakage", kLeakage);
-    DeclareParameter(*this, spareChoice, "", kSpareChoice);
-    DeclareParameter(*this, band, "Band", kBand);
-    DeclareParameter(*this, vcoAdjust, "VCO Adjust", kVcoAdjust);
+    DeclareParameter(header, "PLL / VCO", kHeader);
+    DeclareParameter(designFreq, "Design Freq", kDesignFreq);
+    DeclareParameter(rCounter, "R Counter", kRCounter);
+    DeclareParameter(refDoubler, "Ref Doubler", kRefDoubler);
+    DeclareParameter(pdFreq, "PD Freq", kPdFreq);
+    DeclareParameter(icp, "Icp", kIcp);
+    DeclareParameter(phaseNoiseFom, "Phase Noise FOM", kPhaseNoiseFom);
+    DeclareParameter(leakage, "Leakage", kLeakage);
+    DeclareParameter(spareChoice, "", kSpareChoice);
+    DeclareParameter(band, "Band", kBand);
+    DeclareParameter(vcoAdjust, "VCO Adjust", kVcoAdjust);
     header.text = "PLL / VCO";
     refDoubler.SetIdTable(kDoublerTable, 2, 0);
     rCounter.SetValue(1.0, 0);

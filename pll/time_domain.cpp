@@ -5,7 +5,6 @@
 #include "framework/results.h"
 #include "platform/archive.h"
 #include "pll/crystal_object.h"
-#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 #include "pll/freq_plan.h"
@@ -149,13 +148,13 @@ void ELOTimeDomain::SetProcessorClock(std::function<double()> clock) {
 
 ELOTimeDomain::ELOTimeDomain(YAWorkbookDocObject* document, DesignContext& context)
     : ELObject("TIME_DOMAIN", document), context_(context) {
-    DeclareParameter(*this, lockTime, "Lock Time", kLockTime);
-    DeclareParameter(*this, frequency, "Frequency", kFrequency);
-    DeclareParameter(*this, oldFreq, "Old Freq", kOldFreq);
-    DeclareParameter(*this, newFreq, "New Freq", kNewFreq);
-    DeclareParameter(*this, maxTimestep, "Max Timestep", kMaxTimestep);
-    DeclareParameter(*this, stopTime, "Stop Time", kStopTime);
-    DeclareParameter(*this, transientSim, "Transient Sim.", kTransientSim);
+    DeclareParameter(lockTime, "Lock Time", kLockTime);
+    DeclareParameter(frequency, "Frequency", kFrequency);
+    DeclareParameter(oldFreq, "Old Freq", kOldFreq);
+    DeclareParameter(newFreq, "New Freq", kNewFreq);
+    DeclareParameter(maxTimestep, "Max Timestep", kMaxTimestep);
+    DeclareParameter(stopTime, "Stop Time", kStopTime);
+    DeclareParameter(transientSim, "Transient Sim.", kTransientSim);
     maxTimestep.SetValue(0.2e-6, 0);
     stopTime.SetValue(50e-6, 0);
 

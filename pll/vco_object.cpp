@@ -11,7 +11,6 @@
 #include "framework/results.h"
 #include "platform/archive.h"
 #include "platform/messages.h"
-#include "pll/declare_parameter.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
 #include "pll/frequency_object.h"
@@ -147,20 +146,20 @@ void ShowRow(ELVariable& p, bool on) {
 
 ELO_VCO::ELO_VCO(YAWorkbookDocObject* document, DesignContext& context)
     : ELObject("VCO", document), noise(document), context_(context) {
-    DeclareParameter(*this, name, "VCO", kName);
-    DeclareParameter(*this, type, "Type", kType);
-    DeclareParameter(*this, tuningBand, "Tuning Band", kTuningBand);
-    DeclareParameter(*this, tuningLaw, "Tuning Law", kTuningLaw);
-    DeclareParameter(*this, kv, "Kv", kKv);
-    DeclareParameter(*this, fV0, "f(V0)", kFV0);
-    DeclareParameter(*this, v0, "V0", kV0);
-    DeclareParameter(*this, v1, "V1", kV1);
-    DeclareParameter(*this, f1, "F1", kF1);
-    DeclareParameter(*this, v2, "V2", kV2);
-    DeclareParameter(*this, f2, "F2", kF2);
-    DeclareParameter(*this, inputCap, "Input Cap.", kInputCap);
-    DeclareParameter(*this, dividerN, "Divider N", kDividerN);
-    DeclareParameter(*this, lext, "Lext", kLext);
+    DeclareParameter(name, "VCO", kName);
+    DeclareParameter(type, "Type", kType);
+    DeclareParameter(tuningBand, "Tuning Band", kTuningBand);
+    DeclareParameter(tuningLaw, "Tuning Law", kTuningLaw);
+    DeclareParameter(kv, "Kv", kKv);
+    DeclareParameter(fV0, "f(V0)", kFV0);
+    DeclareParameter(v0, "V0", kV0);
+    DeclareParameter(v1, "V1", kV1);
+    DeclareParameter(f1, "F1", kF1);
+    DeclareParameter(v2, "V2", kV2);
+    DeclareParameter(f2, "F2", kF2);
+    DeclareParameter(inputCap, "Input Cap.", kInputCap);
+    DeclareParameter(dividerN, "Divider N", kDividerN);
+    DeclareParameter(lext, "Lext", kLext);
     tuningLaw.SetIdTable(kLawTable, 5, VCOContext::KvLaw);
     type.SetIdTable(kTypeTable, 2, 0);
     tuningBand.flags |= ELModel::ListMode;

@@ -105,10 +105,10 @@ public:
 
     explicit TestTransmitter(YAWorkbookDocObject* document)
         : ELObject("TX", document), wavelength(this, "Wavelength", 1, 0xFFFFFFFFu) {
-        Declare(frequency, "Frequency", kFrequency);
-        Declare(power, "Power", kPower);
-        Declare(bandwidth, "Bandwidth", kBandwidth);
-        Declare(modulation, "Modulation", kModulation);
+        DeclareParameter(frequency, "Frequency", kFrequency);
+        DeclareParameter(power, "Power", kPower);
+        DeclareParameter(bandwidth, "Bandwidth", kBandwidth);
+        DeclareParameter(modulation, "Modulation", kModulation);
         AddChildNotOwned(&wavelength);
     }
 
@@ -155,14 +155,6 @@ public:
     int vetoes = 0;
     int stateUpdates = 0;
     int recomputes = 0;
-
-private:
-    void Declare(ELVariable& p, const char* paramName, int id) {
-        p.name = paramName;
-        p.owner = static_cast<YADataSource*>(this);
-        p.parameterId = id;
-        AddChildNotOwned(&p);
-    }
 };
 
 } // namespace txtest

@@ -56,11 +56,8 @@ inline std::unique_ptr<LibraryObject> ParseAuxData(const std::string& chip, ELOb
 struct NumberHolder : ELObject {
     NumberHolder(const char* keyword, const char* name, double v, YAWorkbookDocObject* document)
         : ELObject(keyword, document) {
-        number.name = name;
-        number.owner = static_cast<YADataSource*>(this);
-        number.parameterId = 1;
         number.value = v;
-        AddChildNotOwned(&number);
+        DeclareParameter(number, name, 1);
     }
     ELDouble number;
 };

@@ -65,10 +65,7 @@ class FakeModel : public ELObject {
 public:
     FakeModel(YAWorkbookDocObject* document, const char* parameterName, double value)
         : ELObject("FAKE_MODEL", document) {
-        parameter.name = parameterName;
-        parameter.owner = static_cast<YADataSource*>(this);
-        parameter.parameterId = 1;
-        AddChildNotOwned(&parameter);
+        DeclareParameter(parameter, parameterName, 1);
         parameter.SetValue(value, 0);
     }
     ELDouble parameter;

@@ -42,10 +42,7 @@ public:
 class Stand : public ELObject {
 public:
     Stand(YAWorkbookDocObject* document, const char* name, double value) : ELObject("STAND", document) {
-        parameter.name = name;
-        parameter.owner = static_cast<YADataSource*>(this);
-        parameter.parameterId = 1;
-        AddChildNotOwned(&parameter);
+        DeclareParameter(parameter, name, 1);
         parameter.SetValue(value, 0);
     }
     ELDouble parameter;
