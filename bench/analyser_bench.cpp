@@ -86,6 +86,8 @@ public:
 // 2048 points.
 struct Design {
     explicit Design(bool threaded) {
+        // The shipped templates (the mask library's among them) and the analyser's own.
+        ReadTemplateSource(SourceText("templates.txt"), templates);
         ReadTemplateSource(SourceText("templates/analyser.txt"), templates);
         SetTemplateManager(&templates);
         context.spec.modulation = 3;
