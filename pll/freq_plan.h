@@ -60,7 +60,7 @@ public:
     // Takes the chip's limits and its family's figures. Refuses (returns
     // false, plan reset with no chip) a null record.
     bool SetChip(const SynthChipContext* chip, int chipCode);
-    // The band and modulation of the specification; the rate and clock limits
+    // The band and modulation of the design record; the rate and clock limits
     // of the chip's entry for the modulation (all 0 when it lists none, so
     // that every data rate is refused).
     void SetFromSpecification(double firstChannel, double lastChannel, int vcoDivider, int modulation);
@@ -147,7 +147,7 @@ public:
     std::string notesText;
     std::int32_t planMode = 1;
 
-    // Derived from the chip and the specification.
+    // Derived from the chip and the design record.
     double firstChannel = 0.0;
     double lastChannel = 0.0;
     std::int32_t vcoDivider = 1;
@@ -182,7 +182,7 @@ public:
 
 // The plan of chip 4140: the reference is the PD frequency, data rate and
 // deviation move on fixed grids. Owned by the design context and used instead
-// of the plan when the specification has DividerRecordPath.
+// of the plan when the design record has DividerRecordPath.
 class DividerRecord {
 public:
     // Grids of SetFromSpecification (bit/s and Hz).

@@ -1,5 +1,5 @@
 // Every chip through the whole application: File > New makes a design from
-// the chip's typical specification (what the new-design wizard hands over on
+// the chip's typical design record (what the new-design wizard hands over on
 // Finish), Recalc All leaves no error in the log, every worksheet draws,
 // Save As writes the design, Close and Open bring it back with the same
 // parameter list and the same file contents, it prints, and Program writes

@@ -1,5 +1,5 @@
 #pragma once
-// Real designs in application runs: the chip's typical specification as the
+// Real designs in application runs: the chip's typical design record as the
 // new-design wizard's Finish hands it over, a message presenter that answers
 // the file-name question, and a fake programming program.
 
@@ -20,8 +20,8 @@ inline const char* const kDesignChips[] = {"ZR401",   "ZR402", "ZR403",   "ZR404
                                            "ZR411_1", "ZR412", "ZR412-N", "ZR412-V", "ZR413",
                                            "ZR414",   "ZR415", "ZR421"};
 
-// File > New makes a design of `chip` from its typical specification (the
-// wizard's Finish hands over a specification the same way).
+// File > New makes a design of `chip` from its typical design record (the
+// wizard's Finish hands over a design record the same way).
 inline void NewDesignsOf(const std::string& chip) {
     QuenwickDoc::Services().newSpecification = [chip] {
         auto record = std::make_unique<SynthChipContext>();

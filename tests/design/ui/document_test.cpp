@@ -1,5 +1,5 @@
 // The design document end to end: a new design of every chip from its
-// typical specification builds its parameter list, task pages and seven
+// typical design record builds its parameter list, task pages and seven
 // worksheets, runs Recalc All with nothing in the log, and draws every
 // worksheet; the worksheets' frames are bound to the model objects' live
 // results. Task mode, the task links and the document's commands are driven
