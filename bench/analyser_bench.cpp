@@ -3,15 +3,14 @@
 // an edited parameter to the first trace of the new plan (with the worker
 // busy averaging when the edit arrives).
 
-#include "elements/app_folders.h"
 #include "elements/object_templates.h"
-#include "elements/scrambled_file.h"
 #include "elements/template_source.h"
 #include "link/spectrum_analyser.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/random.h"
 #include "tests/support/fake_design_context.h"
+#include "tests/support/res_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,10 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <random>
 
 namespace {
 
@@ -32,26 +28,11 @@ std::string SourceText(const std::string& relative) {
 
 // The preset and mask libraries scrambled into a resource folder of the
 // bench's own, as the tests install them; removed at the end.
-struct ResFolder {
-    ResFolder() {
-        std::random_device rd;
-        path = std::filesystem::temp_directory_path() / ("qw_analyser_bench_" + std::to_string(rd()));
-        std::filesystem::create_directories(path);
-        Write("SpecAnMeas.ldr", SourceText("libraries/SpecAnMeas.txt"));
-        Write("SpecAnMask.ldr", SourceText("libraries/SpecAnMask.txt"));
-        SetAppFolder(AppFolderRes, path.string());
+struct ResFolder : qwtest::ResFolder {
+    ResFolder() : qwtest::ResFolder("qw_analyser_bench_") {
+        WriteScrambled("SpecAnMeas.ldr", SourceText("libraries/SpecAnMeas.txt"));
+        WriteScrambled("SpecAnMask.ldr", SourceText("libraries/SpecAnMask.txt"));
     }
-    ~ResFolder() {
-        SetAppFolder(AppFolderRes, "");
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    void Write(const std::string& name, std::string text) {
-        ScrambleBytes(text);
-        std::ofstream out(path / name, std::ios::binary);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    }
-    std::filesystem::path path;
 };
 
 // CPU time of the whole process (every thread), s.

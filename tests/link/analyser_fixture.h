@@ -4,45 +4,20 @@
 // libraries scrambled into a temporary resource folder, a transmitter and the
 // wizard data, and an analyser whose worker posts into a queue.
 
-#include "elements/app_folders.h"
-#include "elements/scrambled_file.h"
 #include "link/spectrum_analyser.h"
 #include "link/transmitter.h"
 #include "link/wizard_data.h"
 #include "link_model_fixture.h"
 #include "platform/messages.h"
+#include "support/res_folder.h"
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <random>
 
 namespace analysertest {
 
 inline std::string DataText(const std::string& relative) {
     return qw::ReadFileText((qwtest::SourceDir() / "data" / relative).string());
 }
-
-// A resource folder of its own, removed at the end.
-struct ResFolder {
-    ResFolder() {
-        std::random_device rd;
-        path = std::filesystem::temp_directory_path() / ("qw_analyser_" + std::to_string(rd()));
-        std::filesystem::create_directories(path);
-        SetAppFolder(AppFolderRes, path.string());
-    }
-    ~ResFolder() {
-        SetAppFolder(AppFolderRes, "");
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    void WriteScrambled(const std::string& name, std::string text) {
-        ScrambleBytes(text);
-        std::ofstream out(path / name, std::ios::binary);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    }
-    std::filesystem::path path;
-};
 
 struct AnalyserLibraries {
     AnalyserLibraries(linktest::LinkDesign& design, bool withLibraries) {
@@ -53,7 +28,7 @@ struct AnalyserLibraries {
             res.WriteScrambled("SpecAnMask.ldr", DataText("libraries/SpecAnMask.txt"));
         }
     }
-    ResFolder res;
+    qwtest::ResFolder res{"qw_analyser_"};
 };
 
 // A clock the test advances; every reading moves it on by `tick`.

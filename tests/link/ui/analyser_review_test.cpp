@@ -87,7 +87,7 @@ struct ReviewDesign {
     }
 
     YAFontManager fonts;
-    analysertest::ResFolder res;
+    qwtest::ResFolder res{"qw_analyser_"};
     ELObjTemplateManager templates;
     CYAWorkbookDoc doc;
     qwtest::FakeDesignContext context{&doc};
