@@ -59,6 +59,17 @@ protected:
         r.circuitLibrary = qwtest::StageDir() / "res" / "schdat.lib";
         return r;
     }
+    // The stored record of a 902-928 MHz design in 500 kHz channels at
+    // 50 kbit/s, as Design Properties opens it.
+    static void StoredUsBandDesign(DesignSpecification& spec) {
+        spec.changeFlags = DesignSpecification::PropertiesEdited;
+        spec.bandLower = 902e6;
+        spec.bandUpper = 928e6;
+        spec.channelWidth = 500e3;
+        spec.firstChannel = 902.25e6;
+        spec.lastChannel = 927.75e6;
+        spec.dataRate = 50e3;
+    }
     static void Type(QLineEdit* edit, const char* text) {
         ASSERT_TRUE(edit);
         edit->clear();
@@ -257,13 +268,7 @@ TEST_F(WizardWalk, TransceiverWithoutATemplate) {
 
 TEST_F(WizardWalk, DesignPropertiesShowsTheStoredValues) {
     DesignSpecification spec;
-    spec.changeFlags = DesignSpecification::PropertiesEdited;
-    spec.bandLower = 902e6;
-    spec.bandUpper = 928e6;
-    spec.channelWidth = 500e3;
-    spec.firstChannel = 902.25e6;
-    spec.lastChannel = 927.75e6;
-    spec.dataRate = 50e3;
+    StoredUsBandDesign(spec);
     NewDesignWizard wizard(spec, Resources());
     wizard.show();
     ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kFrequencyPage);
@@ -340,13 +345,7 @@ protected:
     // Design Properties of a 902-928 MHz design in 500 kHz channels at
     // 50 kbit/s, starting on the frequency page with the window active.
     void Open() {
-        spec.changeFlags = DesignSpecification::PropertiesEdited;
-        spec.bandLower = 902e6;
-        spec.bandUpper = 928e6;
-        spec.channelWidth = 500e3;
-        spec.firstChannel = 902.25e6;
-        spec.lastChannel = 927.75e6;
-        spec.dataRate = 50e3;
+        StoredUsBandDesign(spec);
         wizard = std::make_unique<NewDesignWizard>(spec, Resources());
         wizard->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
