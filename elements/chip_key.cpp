@@ -35,12 +35,9 @@ bool ParseDecimal32(const std::string& text, std::uint32_t& out) {
 
 constexpr std::string_view kSection = "ChipLibrary";
 
-} // namespace
-
-bool ParseChipCipherKey(std::string_view text, ChipCipherKey& key, std::string& error) {
-    // Read as every other settings file of the program is read.
-    qw::SettingsFile values;
-    values.Parse(text);
+// The deciphering values of settings read as every other settings file of
+// the program is read.
+bool KeyFromSettings(const qw::SettingsFile& values, ChipCipherKey& key, std::string& error) {
     const std::optional<std::string> modulus = values.Get(kSection, "Modulus");
     const std::optional<std::string> exponent = values.Get(kSection, "Exponent");
     const std::optional<std::string> mask = values.Get(kSection, "Mask");
@@ -68,11 +65,22 @@ bool ParseChipCipherKey(std::string_view text, ChipCipherKey& key, std::string& 
     return true;
 }
 
-bool ParseChipEncipherKey(std::string_view text, ChipEncipherKey& key, std::string& error) {
-    ChipCipherKey pub;
-    if (!ParseChipCipherKey(text, pub, error)) return false;
+qw::SettingsFile SettingsOf(std::string_view text) {
     qw::SettingsFile values;
     values.Parse(text);
+    return values;
+}
+
+} // namespace
+
+bool ParseChipCipherKey(std::string_view text, ChipCipherKey& key, std::string& error) {
+    return KeyFromSettings(SettingsOf(text), key, error);
+}
+
+bool ParseChipEncipherKey(std::string_view text, ChipEncipherKey& key, std::string& error) {
+    const qw::SettingsFile values = SettingsOf(text);
+    ChipCipherKey pub;
+    if (!KeyFromSettings(values, pub, error)) return false;
     bool ok = false;
     ILine d;
     if (const std::optional<std::string> priv = values.Get(kSection, "PrivateExponent"))
