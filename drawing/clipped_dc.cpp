@@ -71,7 +71,7 @@ bool ClippedDC::FindExit(qw::Point c, qw::Point p, qw::Point& out) const {
 void ClippedDC::MoveTo(qw::Point p) {
     current = p;
     outcode = OutCode(p);
-    if (outcode == 0) dc->MoveTo(p);
+    if (outcode == 0) DeviceMoveTo(p);
 }
 
 void ClippedDC::LineTo(qw::Point p) {
@@ -94,8 +94,8 @@ void ClippedDC::LineTo(qw::Point p) {
         if (Inside(p)) {
             // Without an entry (a crossing rounded just past a corner) the
             // device still moves to p, so that the next piece starts there.
-            dc->MoveTo(found ? entry : p);
-            if (found) dc->LineTo(p);
+            DeviceMoveTo(found ? entry : p);
+            if (found) DeviceLineTo(p);
             current = p;
             outcode = 0;
             return;
@@ -108,15 +108,55 @@ void ClippedDC::LineTo(qw::Point p) {
         // Enters and leaves again: continue from the entry as from inside.
         current = entry;
         outcode = 0;
-        dc->MoveTo(entry);
+        DeviceMoveTo(entry);
     }
     if (Inside(p)) {
-        dc->LineTo(p);
+        DeviceLineTo(p);
         current = p;
         return;
     }
     qw::Point exit;
-    if (FindExit(current, p, exit)) dc->LineTo(exit);
+    if (FindExit(current, p, exit)) DeviceLineTo(exit);
     current = p;
     outcode = OutCode(p);
+}
+
+void ClippedDC::Polyline(const std::vector<qw::Point>& points) {
+    if (points.empty()) return;
+    batching_ = true;
+    MoveTo(points.front());
+    for (std::size_t i = 1; i < points.size(); ++i) LineTo(points[i]);
+    FlushRun();
+    batching_ = false;
+}
+
+void ClippedDC::DeviceMoveTo(qw::Point p) {
+    if (!batching_) {
+        dc->MoveTo(p);
+        return;
+    }
+    FlushRun();
+    run_.push_back(p);
+}
+
+void ClippedDC::DeviceLineTo(qw::Point p) {
+    if (!batching_) {
+        dc->LineTo(p);
+        return;
+    }
+    if (run_.empty()) run_.push_back(dc->GetCurrentPosition());
+    run_.push_back(p);
+}
+
+void ClippedDC::FlushRun() {
+    if (run_.size() == 2) {
+        dc->MoveTo(run_[0]);
+        dc->LineTo(run_[1]);
+    } else if (run_.size() > 2) {
+        dc->Polyline(run_);
+        dc->MoveTo(run_.back());
+    } else if (run_.size() == 1) {
+        dc->MoveTo(run_[0]);
+    }
+    run_.clear();
 }

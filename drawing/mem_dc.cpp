@@ -4,7 +4,7 @@
 
 CMemDC::CMemDC(qw::DeviceContext& targetDC) : target(targetDC) {
     clipRect = target.GetClipBox();
-    offScreen = !target.IsPrinting();
+    offScreen = !target.IsPrinting() && !target.IsOffscreen();
     if (offScreen) {
         qw::Size surface = target.DeviceSize();
         qw::Rect d = qw::NormalizeRect(target.LPtoDP(clipRect));

@@ -1,8 +1,9 @@
 #pragma once
 // Off-screen drawing for one paint: everything is drawn into an image of the
 // target's clip box, which is copied to the target in one transfer when the
-// object goes, so that a repaint never shows half-drawn states. A printer is
-// drawn on directly. Either way the clip box is first filled with the
+// object goes, so that a repaint never shows half-drawn states. A printer,
+// and a target that is itself off screen (a window's back buffer), is drawn
+// on directly. Either way the clip box is first filled with the
 // target's background colour, so nothing needs erasing beforehand.
 
 #include "platform/gdi.h"

@@ -1,6 +1,7 @@
 #include "drawing/plot_document.h"
 
 #include "drawing/plot_frames.h"
+#include "drawing/worksheet.h"
 #include "framework/ranges.h"
 #include "framework/results.h"
 #include "framework/workbook_doc.h"
@@ -282,4 +283,8 @@ void PlotDocument::AutoScaleY2FromData() {
     y2Axis.GetSettings(lastY2);
     lastY2Valid = 1;
     y2Axis.AutoScale(low, high, std::fabs(high - low) / std::max(1, layout.yLabelSlots));
+}
+
+bool PlotDocument::ShowsNothingNow() const {
+    return worksheet && worksheet->IsHiddenNow();
 }

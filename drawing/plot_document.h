@@ -113,6 +113,7 @@ public:
 
     // A plot recomputes nothing; its traces do.
     void Recompute(YARecalcManager*, int) override {}
+    bool ShowsNothingNow() const override;
 
     // Binds the result of a dotted name now, or after the workbook's set-up
     // while that is due. An unknown name adds nothing.

@@ -435,3 +435,7 @@ void PlotFormattedText::RecalcBounds() {
     bounds = FrameBounds(frame);
     frame = qw::NormalizeRect(frame);
 }
+
+bool PlotFormattedText::ShowsNothingNow() const {
+    return worksheet && worksheet->IsHiddenNow();
+}

@@ -124,6 +124,7 @@ public:
     void InvalidateFrame();
     // A new text from the result: repaint.
     void Recompute(YARecalcManager* context, int forced) override;
+    bool ShowsNothingNow() const override;
 
     // The text the frame copies: every line followed by "\r\n".
     std::string CopiedText() const;

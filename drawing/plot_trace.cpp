@@ -203,11 +203,13 @@ void YAPlotTrace::Draw(ClippedDC& dc, RectPlotAxis& x, RectPlotAxis& yPrimary, R
 
     if (range && n > 0) {
         YARangeState st;
+        std::vector<qw::Point> path;
         if (line) {
             range->FirstPoint(st);
-            dc.MoveTo(at(st.x, samples[0]));
+            path.push_back(at(st.x, samples[0]));
             for (range->NextPoint(st); st.more && st.index < n; range->NextPoint(st))
-                dc.LineTo(at(st.x, samples[st.index]));
+                path.push_back(at(st.x, samples[st.index]));
+            dc.Polyline(path);
         }
         if (markers) {
             YAPlotMarker symbol(&out);
@@ -250,21 +252,23 @@ void YAPlotTrace::Draw(ClippedDC& dc, RectPlotAxis& x, RectPlotAxis& yPrimary, R
             for (int j = 0; j < windows; ++j) {
                 const int base = j * segmentStride;
                 range->FirstPoint(st);
-                dc.MoveTo(at(st.x, samples[base]));
+                path.assign(1, at(st.x, samples[base]));
                 for (range->NextPoint(st); st.more && base + st.index < sampleCount; range->NextPoint(st))
-                    dc.LineTo(at(st.x, samples[base + st.index]));
+                    path.push_back(at(st.x, samples[base + st.index]));
+                dc.Polyline(path);
             }
         }
         if (steps) {
             range->FirstPoint(st);
             qw::Point previous = at(st.x, samples[0]);
-            dc.MoveTo(previous);
+            path.assign(1, previous);
             for (range->NextPoint(st); st.more && st.index < n; range->NextPoint(st)) {
                 qw::Point p = at(st.x, samples[st.index]);
-                dc.LineTo({p.x, previous.y});
-                dc.LineTo(p);
+                path.push_back({p.x, previous.y});
+                path.push_back(p);
                 previous = p;
             }
+            dc.Polyline(path);
         }
     }
     if (overlayKind) DrawOverlay(dc, x, y, yPrimary);
@@ -330,4 +334,8 @@ void YAPlotTrace::DrawOverlay(ClippedDC& dc, RectPlotAxis& x, RectPlotAxis& y, R
     default:
         break;
     }
+}
+
+bool YAPlotTrace::ShowsNothingNow() const {
+    return plot && plot->ShowsNothingNow();
 }

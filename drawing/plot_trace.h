@@ -54,6 +54,7 @@ public:
     // Returns the result.
     YAResult* Bind(YAResult* result);
     void Recompute(YARecalcManager* context, int forced) override;
+    bool ShowsNothingNow() const override;
     // Draws with a solid one-unit pen of the trace colour against the x axis
     // and the y axis (y2 when the trace is on Y2). Nothing unless the trace has
     // data and is drawn.

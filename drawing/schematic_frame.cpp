@@ -209,3 +209,7 @@ void PlotSchematic::RecalcBounds() {
 void PlotSchematic::InvalidateFrame(const qw::Rect& frameRect) const {
     ViewRequest::Invalidate(worksheet && worksheet->view ? worksheet->view : view, frameRect);
 }
+
+bool PlotSchematic::ShowsNothingNow() const {
+    return worksheet && worksheet->IsHiddenNow();
+}

@@ -44,6 +44,7 @@ public:
 
     // Follows the result when its text names another cell.
     void Recompute(YARecalcManager* context, int forced) override;
+    bool ShowsNothingNow() const override;
 
     int GetTypeCode() const override { return DrawTypeCode::SchematicFrame; }
     int GetKind() const override { return 2; }

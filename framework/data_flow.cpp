@@ -99,6 +99,21 @@ int YADataUser::IsIdle() {
     return pending == 0 && arrivals == 0;
 }
 
+namespace {
+
+// The node's own computation, timed for whoever measures the run.
+void TimedRecompute(YADataUser& node, YARecalcManager* context, int forced) {
+    if (!context || !context->computeTimer) {
+        node.Recompute(context, forced);
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    node.Recompute(context, forced);
+    context->computeTimer(node, std::chrono::steady_clock::now() - start);
+}
+
+} // namespace
+
 void YADataUser::ResetCounts() {
     pending = arrivals = 0;
 }
@@ -120,7 +135,7 @@ void YADataUser::InputChanged(std::uint32_t flag, YARecalcManager* context) {
     if (pending == 0) return; // linked after this run counted: the flag waits for the next run
     if (++arrivals != pending) return;
     if (flags != 0 && MayCompute() && !(flags & kInvalid)) {
-        Recompute(context, 0);
+        TimedRecompute(*this, context, 0);
         flags = 0;
     }
     arrivals = pending = 0;
@@ -132,7 +147,7 @@ void YADataUser::FullUpdate(std::uint32_t flag, int type, YARecalcManager* conte
     if (arrivals != inputCount) return;
     const bool all = type == YARecalcManager::kRecalcAllRun;
     if ((flags != 0 || all) && (WantsFullUpdate() || all)) {
-        Recompute(context, 0);
+        TimedRecompute(*this, context, 0);
         flags = 0;
     }
     arrivals = 0;
@@ -282,11 +297,31 @@ void YADataSource::ComputeAndPassOn(int mode, YARecalcManager* context, int forc
         ~Firing() { node.firing = false; }
         YADataSource& node;
     } scope(*this);
-    if (forced >= 0) Recompute(context, forced);
+    if (forced >= 0) TimedRecompute(*this, context, forced);
     PassOn(mode, context);
     changedAspects = 0;
     flags = lateAspects;
     lateAspects = 0;
+}
+
+namespace {
+
+// A result below the source that nobody reads counts as hidden; the source
+// itself must feed something.
+bool OnlyHiddenBelow(const YADataSource& source, int depth) {
+    if (depth > 16 || (depth == 0 && !source.outputs)) return false;
+    for (const YADataLink* l = source.outputs; l; l = l->nextInSource) {
+        if (!l->user || l->user->ShowsNothingNow()) continue;
+        const auto* below = dynamic_cast<const YADataSource*>(l->user);
+        if (!below || !OnlyHiddenBelow(*below, depth + 1)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool YADataSource::FeedsOnlyHiddenDisplays() const {
+    return OnlyHiddenBelow(*this, 0);
 }
 
 void YADataSource::Invalidate(std::uint32_t flag) {

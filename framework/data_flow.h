@@ -68,6 +68,9 @@ public:
     // One input reports during the invalidating walk after a failed run.
     virtual void Invalidate(std::uint32_t flag);
     virtual void OnInvalidated();
+    // True for a display (a plot, a text frame) whose page nobody can see
+    // now; what only such displays show may wait until one is seen.
+    virtual bool ShowsNothingNow() const { return false; }
 
     // Flags that arrived since the node last recomputed (bit 31: an input was invalid).
     std::uint32_t flags = 0;
@@ -124,6 +127,9 @@ public:
     void PassOn(int mode, YARecalcManager* context);
     // Hands every output link to `to`; the users keep their input counts.
     void TransferLinks(YADataSource* to);
+    // Every path from this source's outputs ends in a display that shows
+    // nothing now (and there is at least one): its work can wait.
+    bool FeedsOnlyHiddenDisplays() const;
 
     // Sets the counts of this node and of every node below it to 0.
     static void ResetCountsFrom(const std::vector<YADataSource*>& starts);

@@ -1,5 +1,7 @@
 #include "framework/param_list.h"
 
+#include <climits>
+
 #include "framework/help_context.h"
 #include "platform/ui_services.h"
 
@@ -736,8 +738,16 @@ std::string EdListModel::GetToolText(int toolId) {
 }
 
 void EdListModel::Paint(qw::DeviceContext& dc) {
+    Paint(dc, {INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2});
+}
+
+void EdListModel::Paint(qw::DeviceContext& dc, const qw::Rect& area) {
     dc.SelectFont(font);
-    for (EdListRow* r : shownRows) r->Draw(dc, font, boldFont, columnsInUse);
+    for (EdListRow* r : shownRows) {
+        const bool rowInside = r->rect.top < area.bottom && r->rect.bottom > area.top;
+        const bool lineInside = r->hasBox && r->boxRect.bottom < area.bottom && r->lineEndY >= area.top;
+        if (rowInside || lineInside) r->Draw(dc, font, boldFont, columnsInUse);
+    }
     if (cursorValid && hasFocus) {
         dc.SelectPen({qw::PenSolid, 0, treeColour});
         dc.SelectBrush(qw::Brush::Hollow());

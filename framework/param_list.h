@@ -329,6 +329,9 @@ public:
 
     // --- Painting and output.
     void Paint(qw::DeviceContext& dc);
+    // Paints only the rows that draw inside `area` (logical; a row's own
+    // rectangle, or the tree line it draws down to its last child).
+    void Paint(qw::DeviceContext& dc, const qw::Rect& area);
     // One line per shown row, depth first: "%%b" before the caption of a
     // top-level row in bold style, a tab and the value text after it.
     void ExportText(std::vector<std::string>& lines) const;

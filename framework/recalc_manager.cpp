@@ -136,6 +136,7 @@ void YARecalcManager::RemoveSource(YADataSource* source) {
         source->prevSource = source->nextSource = nullptr;
         --sourceCount;
     }
+    deferred.erase(std::remove(deferred.begin(), deferred.end(), source), deferred.end());
     RemoveFromSet(changed, source);
     RemoveFromSet(errors, source);
     RemoveFromSet(warnings, source);
@@ -165,6 +166,29 @@ std::vector<YADataSource*> YARecalcManager::FrontToBack(const SourceSet& set) {
 
 void YARecalcManager::AddChanged(YADataSource* source) {
     AddToSet(changed, source);
+}
+
+void YARecalcManager::Defer(YADataSource* source) {
+    if (source && std::find(deferred.begin(), deferred.end(), source) == deferred.end())
+        deferred.push_back(source);
+}
+
+bool YARecalcManager::CatchUpShown() {
+    if (deferred.empty() || running) return false;
+    bool any = false;
+    for (auto it = deferred.begin(); it != deferred.end();) {
+        YADataSource* s = *it;
+        if (s->FeedsOnlyHiddenDisplays()) {
+            ++it;
+            continue;
+        }
+        it = deferred.erase(it);
+        s->YADataUser::flags |= 1;
+        AddChanged(s);
+        any = true;
+    }
+    if (any) Recalc();
+    return any;
 }
 
 void YARecalcManager::AddToErrorSet(YADataSource* source) {

@@ -14,7 +14,9 @@
 #include "framework/recalc_services.h"
 #include "framework/workbook_object.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <exception>
 #include <string>
 #include <vector>
@@ -58,8 +60,18 @@ public:
 
     // The incremental run over everything that changed.
     void Recalc();
+    // When set, told how long each object's own computation took (not what
+    // it passed on to): for measuring where a recalculation's time goes.
+    std::function<void(const YADataUser&, std::chrono::nanoseconds)> computeTimer;
     // A full run: all = 1 is Recalc All, all = 0 the manual recalculation.
     void RecalcAll(int all);
+    // A source left part of its work undone because only hidden displays
+    // show it (YADataSource::FeedsOnlyHiddenDisplays).
+    void Defer(YADataSource* source);
+    // Before a page is drawn: every deferred source that something shown now
+    // needs is recalculated at once (an incremental run). True when one was.
+    bool CatchUpShown();
+    bool HasDeferred() const { return !deferred.empty(); }
     // One message to the log, or to a message box when there is no log.
     void LogMessage(int messageId, const std::string& detail);
 
@@ -91,6 +103,7 @@ public:
 
 private:
     friend class YADataSource;
+    std::vector<YADataSource*> deferred;
 
     static constexpr std::uint8_t kRegistered = 0x1;
     static constexpr std::uint8_t kInChanged = 0x2;

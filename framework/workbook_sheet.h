@@ -27,6 +27,8 @@ public:
     std::int32_t pageHeight = 1900;
     // The tab view that shows the page (not owned), null while it has none.
     qw::View* view = nullptr;
+    // The page has a view and nobody can see it now.
+    bool IsHiddenNow() const { return view && !view->IsShownToUser(); }
     // The link by which the page sits in its workbook's list.
     YAWorkbookSheet* next = nullptr;
     // The owning workbook (not owned); null for a stand-alone page.

@@ -21,6 +21,9 @@ namespace {
 
 // Bits of the design record's change word that re-derive the span.
 constexpr std::int32_t kNewDesignBits = 0x10000003;
+// How long a recalculation waits for the worker's average: well within a
+// frame of the screen, and longer averages go on showing as they progress.
+constexpr std::chrono::milliseconds kShortAverageWait{8};
 
 } // namespace
 
@@ -79,6 +82,7 @@ void ELOSpectrumAnalyser::Recompute(YARecalcManager* run, int forced) {
     }
     textResults->plotFlags &= ~kNoData;
 
+    bool replanned = false;
     if (services_.threaded) worker.EnsureStarted();
     // The worker leaves its loop after the frame in hand. A worker that does
     // not report idle in time is said after the run; the lock below then
@@ -141,9 +145,23 @@ void ELOSpectrumAnalyser::Recompute(YARecalcManager* run, int forced) {
         SetUpEngineUnits();
 
         // Only the measurement or only the mask changed: the frames so far stay.
-        if (aspects != kAspectMeasurement && aspects != kAspectMask) ReplanLocked();
+        // The simulation and its frames wait while only hidden pages would
+        // show them; the page asks for them before it is drawn.
+        if (replanDeferred_ || (aspects != kAspectMeasurement && aspects != kAspectMask)) {
+            if (run && FeedsOnlyHiddenDisplays()) {
+                replanDeferred_ = true;
+                run->Defer(this);
+            } else {
+                replanDeferred_ = false;
+                replanned = ReplanLocked();
+            }
+        }
     }
-    worker.Resume();
+    if (!replanDeferred_) worker.Resume();
+    // A short average is done within a frame of the screen: waiting for it
+    // lets the sheet paint the average at once, instead of the first frame
+    // and then, a moment later, the average again.
+    if (replanned && services_.threaded) worker.WaitUntilDone(kShortAverageWait);
     ShowQueuedMessages(run);
 }
 

@@ -163,6 +163,7 @@ int ELOSpectrumAnalyser::CopySpectrum(YARealResult* spectrum) {
         MeasurementMarkers markers;
         if (measCompanion) markers.flags = measCompanion->plotFlags;
         filled = engine.ComputeTrace(trace, markers) ? 1 : 0;
+        framesShown_ = worker.framesDone;
         if (spectrum) {
             if (filled) {
                 FillTrace(*spectrum, trace);
@@ -202,6 +203,12 @@ int ELOSpectrumAnalyser::CopySpectrum(YARealResult* spectrum) {
 
 void ELOSpectrumAnalyser::OnWorkbookEvent(std::intptr_t value) {
     if (value != kProgressEvent) return;
+    {
+        // The results may already show every frame this message reports
+        // (the recalculation waited for a short average): nothing to redraw.
+        std::lock_guard<std::mutex> guard(worker.lock);
+        if (worker.framesDone == framesShown_) return;
+    }
     CopySpectrum(spectrumResult);
     // The plots and frames redraw without a recalculation of the design.
     for (YAResult* r : {static_cast<YAResult*>(spectrumResult), static_cast<YAResult*>(textResults)}) {

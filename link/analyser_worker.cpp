@@ -56,6 +56,12 @@ void AnalyserWorker::Resume() {
     stateChanged_.notify_all();
 }
 
+bool AnalyserWorker::WaitUntilDone(std::chrono::milliseconds timeout) {
+    if (!thread_.joinable()) return true;
+    std::unique_lock<std::mutex> state(stateMutex_);
+    return stateChanged_.wait_for(state, timeout, [this] { return idle_ && !startRequested_; });
+}
+
 void AnalyserWorker::Stop() {
     if (!thread_.joinable()) return;
     abort_ = true;

@@ -57,6 +57,9 @@ public:
     bool Pause(std::chrono::milliseconds timeout);
     // Lets the worker run again on what is under the lock now.
     void Resume();
+    // After Resume: waits until the worker has finished the frames asked for
+    // (or was stopped). False when it is still busy after `timeout`.
+    bool WaitUntilDone(std::chrono::milliseconds timeout);
     // Stops and joins the thread; nothing when none exists.
     void Stop();
 

@@ -239,9 +239,15 @@ bool ModSim::ApplyPLLResponse(const Vector<ComplexF>& H) {
 
 void ModSim::TakeRealPart(Vector<float>& out) {
     if (N == 0) return;
-    ToTime();
     out.dimension(N);
-    for (int i = 0; i < N; ++i) out[i] = X[i].real();
+    if (domain == TimeDomain) {
+        for (int i = 0; i < N; ++i) out[i] = X[i].real();
+        return;
+    }
+    S.Dimension(N);
+    std::copy(X.Data(), X.Data() + N, S.Data());
+    transform->Backward(S.Data());
+    for (int i = 0; i < N; ++i) out[i] = S[i].real();
 }
 
 void ModSim::IntegrateToPhase(double deviation) {

@@ -63,7 +63,9 @@ public:
     // The symbols times the PLL's modulation response H: H[0] at 0 Hz, H[k]
     // at k df, N/2 + 1 values. False (nothing done) for another length.
     bool ApplyPLLResponse(const Vector<qw::ComplexF>& H);
-    // out := the N real parts of the symbol sequence in time.
+    // out := the N real parts of the symbol sequence in time. A sequence held
+    // as its spectrum stays so (the next step works on the spectrum, and a
+    // copy taken back to time spares a transform there and back).
     void TakeRealPart(Vector<float>& out);
     // Treats the sequence as a frequency waveform in units of `deviation` Hz
     // and replaces it by exp(j phase), the phase being its integral times
@@ -148,6 +150,7 @@ private:
     qw::ComplexBuffer X; // symbols, then the signal
     qw::ComplexBuffer Y; // pulling channel (frequency pulling, Hz per unit)
     qw::ComplexBuffer G; // pulse
+    qw::ComplexBuffer S; // scratch: a spectrum's copy taken back to time
     Vector<float> E;     // burst envelope
     int domain = TimeDomain;
     int pulseDomain = TimeDomain;

@@ -227,6 +227,8 @@ private:
 
     LinkDesignContext& context;
     Services services_;
+    int framesShown_ = -1;        // the frames the results last copied (under the worker's lock)
+    bool replanDeferred_ = false; // a re-plan waits until a page that shows it is seen
     double resolutionBandwidth = 1000.0;
     double symbolRate = 0.0;
     int samplesPerSymbol = 0;

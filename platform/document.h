@@ -33,6 +33,9 @@ public:
     virtual void OnUpdate(View* /*sender*/, long /*hint*/) {}
     // The document's title or modified flag changed: a frame updates its caption.
     virtual void OnDocumentTitleChanged() {}
+    // False while the view exists but nobody can see it (a tab not shown):
+    // work that only it would show may wait until it is seen.
+    virtual bool IsShownToUser() const { return true; }
 
     // An object that sees the view's commands before the view does (a selected
     // item's own menu); not owned. Null when none.

@@ -196,6 +196,9 @@ public:
     // --- Device description ------------------------------------------------
     virtual int GetDeviceCaps(DeviceCap cap) const = 0;
     virtual bool IsPrinting() const { return false; }
+    // True for a surface nobody sees until it is copied somewhere (an image):
+    // drawing there needs no back buffer of its own.
+    virtual bool IsOffscreen() const { return false; }
     // The drawing surface in device units.
     virtual Size DeviceSize() const = 0;
 

@@ -378,7 +378,14 @@ void FillModulationResponse(const LoopSweepState& s, Vector<std::complex<float>>
     const double fs = s.frequency[0];
     const double fe = s.frequency[s.count - 1];
     const ComplexD h0 = ClosedLoop(s.loop[0]);
-    int i = 0;
+    // The closed loop at the two sweep points around f, worked out once per
+    // interval (many bins share one) and with the division written out.
+    auto closed = [](ComplexD g) {
+        const double a = 1.0 + g.real(), b = g.imag(), m = a * a + b * b;
+        return ComplexD((g.real() * a + g.imag() * b) / m, (g.imag() * a - g.real() * b) / m);
+    };
+    int i = 0, cached = -1;
+    ComplexD hLow, hHigh;
     for (int k = 1; k < n; ++k) {
         const double f = k * df;
         ComplexD h;
@@ -386,8 +393,13 @@ void FillModulationResponse(const LoopSweepState& s, Vector<std::complex<float>>
             h = 1.0 + (f / fs) * (h0 - 1.0);
         } else if (f <= fe) {
             i = Bracket(s, f, i);
+            if (i != cached) {
+                hLow = i == cached + 1 && cached >= 0 ? hHigh : closed(s.loop[i]);
+                hHigh = closed(s.loop[i + 1]);
+                cached = i;
+            }
             const double t = (f - s.frequency[i]) / (s.frequency[i + 1] - s.frequency[i]);
-            h = (1.0 - t) * ClosedLoop(s.loop[i]) + t * ClosedLoop(s.loop[i + 1]);
+            h = ComplexD((1.0 - t) * hLow.real() + t * hHigh.real(), (1.0 - t) * hLow.imag() + t * hHigh.imag());
         } else {
             h = s.closedB / std::pow(f, s.closedK);
         }

@@ -1,6 +1,8 @@
 #include "drawing/ui/view_window.h"
 
 #include "drawing/worksheet.h"
+#include "framework/recalc_manager.h"
+#include "framework/workbook_doc.h"
 #include "framework/ui/sheet_view.h"
 #include "platform/ui/printing.h"
 #include "platform/ui/qt_dc.h"
@@ -129,8 +131,20 @@ void CYAViewWindow::ShowCursor(CursorShape shape) {
     viewport()->setCursor(ToQtCursor(shape));
 }
 
+void CYAViewWindow::CatchUp() {
+    CYADoc* sheet = view_.GetDocument();
+    CYAWorkbookDoc* workbook = sheet ? sheet->workbook : nullptr;
+    YARecalcManager* manager = workbook ? workbook->GetRecalcManager() : nullptr;
+    if (!manager || !manager->HasDeferred()) return;
+    const bool before = drawing_;
+    drawing_ = true;
+    if (manager->CatchUpShown()) dirty_ = true;
+    drawing_ = before;
+}
+
 void CYAViewWindow::paintEvent(QPaintEvent*) {
     FitScreen();
+    CatchUp();
     if (dirty_ && !view_.IsScreenBusy()) {
         dirty_ = false;
         painting_ = true;
@@ -282,6 +296,7 @@ void CYAViewWindow::SetUpPrinter(QPrinter& printer) const {
 }
 
 bool CYAViewWindow::PrintTo(QPrinter& printer) {
+    CatchUp();
     qw::PrinterContext dc(printer);
     if (!dc.IsOpen()) return false;
     view_.PrintPage(dc);

@@ -30,6 +30,9 @@ public:
     const QImage& Screen() const { return screen_; }
 
     void OnInitialUpdate() override;
+    // Seen while visible, and while the page is being drawn for anyone (a
+    // grab of a hidden tab, a print).
+    bool IsShownToUser() const override { return drawing_ || isVisible(); }
     bool OnCommand(qw::CommandId id) override { return view_.OnCommand(id); }
     bool HasCommand(qw::CommandId id) const override { return view_.HasCommand(id); }
     bool OnUpdateCommand(qw::CmdUI& ui) override { return view_.OnUpdateCommand(ui); }
@@ -81,6 +84,9 @@ private:
     QImage screen_;
     bool dirty_ = true;
     bool painting_ = false;
+    bool drawing_ = false;
+    // Work the page shows that waited while nobody could see it is done now.
+    void CatchUp();
     bool captured_ = false;
     CYAView view_;
 };

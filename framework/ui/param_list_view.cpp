@@ -250,19 +250,36 @@ void CEdListView::PaintList(qw::DeviceContext& dc, bool printing) {
     model_.Paint(dc);
 }
 
-void CEdListView::paintEvent(QPaintEvent*) {
+void CEdListView::paintEvent(QPaintEvent* event) {
     const QSize size = viewport()->size();
     if (size.isEmpty()) return;
-    if (backBuffer_.size() != size) backBuffer_ = QImage(size, QImage::Format_RGB32);
+    const qw::Rect visible = VisibleRect();
+    // The buffer keeps what was painted before, so only what was asked for
+    // (a changed cell, a moved cursor) is painted anew; everything is when
+    // the buffer no longer shows the same part of the list.
+    QRect area = event->rect() & viewport()->rect();
+    const QPoint origin(visible.left, visible.top);
+    if (backBuffer_.size() != size || bufferOrigin_ != origin) {
+        if (backBuffer_.size() != size) backBuffer_ = QImage(size, QImage::Format_RGB32);
+        bufferOrigin_ = origin;
+        area = viewport()->rect();
+    }
+    if (area.isEmpty()) return;
     {
         qw::ImageContext dc(backBuffer_, 96);
-        const qw::Rect visible = VisibleRect();
         dc.SetWindowOrg({visible.left, visible.top});
-        dc.FillRect(visible, qw::Brush::Solid(ListWindowColour()));
-        PaintList(dc, false);
+        const qw::Rect logical{area.left() + visible.left, area.top() + visible.top,
+                               area.right() + 1 + visible.left, area.bottom() + 1 + visible.top};
+        dc.IntersectClipRect(logical);
+        dc.FillRect(logical, qw::Brush::Solid(ListWindowColour()));
+        if (event->rect().contains(viewport()->rect())) {
+            PaintList(dc, false);
+        } else {
+            model_.Paint(dc, logical);
+        }
     }
     QPainter painter(viewport());
-    painter.drawImage(0, 0, backBuffer_);
+    painter.drawImage(area, backBuffer_, area);
 }
 
 void CEdListView::Print() {

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPointer>
 
+#include <climits>
 #include <memory>
 
 class QKeyEvent;
@@ -99,4 +100,5 @@ private:
     QPointer<QWidget> editor_;
     QPointer<CXInfoTip> infoTip_;
     QImage backBuffer_;
+    QPoint bufferOrigin_{INT_MIN, INT_MIN}; // the list point at the buffer's corner
 };

@@ -35,7 +35,20 @@ void YARichEditView::OnInitialUpdate() {
 }
 
 void YARichEditView::OnUpdate(qw::View*, long) {
+    RenderWhenSeen();
+}
+
+void YARichEditView::RenderWhenSeen() {
+    if (rendered_ && !isVisible()) {
+        stale_ = true;
+        return;
+    }
     Render();
+}
+
+void YARichEditView::showEvent(QShowEvent* event) {
+    if (stale_) Render();
+    QTextBrowser::showEvent(event);
 }
 
 void YARichEditView::OnPageLoaded(bool markLinks) {
@@ -51,7 +64,7 @@ void YARichEditView::MarkHyperlinks(bool enable) {
         controlId = kLinkControlId;
         links = qw::MarkHyperlinks(page->text);
     }
-    Render();
+    RenderWhenSeen();
 }
 
 void YARichEditView::ActivateLink(int index) {
@@ -66,6 +79,8 @@ void YARichEditView::ActivateLink(int index) {
 }
 
 void YARichEditView::Render() {
+    rendered_ = true;
+    stale_ = false;
     YARichEditDoc* page = GetPage();
     if (!page) {
         clear();
@@ -81,6 +96,7 @@ bool YARichEditView::OnCommand(qw::CommandId id) {
         selectAll();
         return true;
     }
+    if (stale_) Render();
     if (id == qw::ID_EDIT_COPY) {
         copy();
         return true;

@@ -47,9 +47,16 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void Render();
+    // Renders now when the page can be seen (or never was rendered), else
+    // when it is next shown: a page changed on every edit behind a tab that
+    // is not shown costs nothing until it is.
+    void RenderWhenSeen();
+    bool rendered_ = false;
+    bool stale_ = false;
     qw::MessageTarget* linkTarget_ = nullptr;
 };
 

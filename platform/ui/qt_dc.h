@@ -101,6 +101,7 @@ public:
     ~ImageContext() override;
 
     const QImage* SourceImage() const override { return image_; }
+    bool IsOffscreen() const override { return true; }
     const QImage& Image() const { return *image_; }
     // Writes the image as a PNG file; false when it cannot be written.
     bool SavePng(const std::string& path) const;

@@ -93,4 +93,39 @@ TEST(ClippedDC, ExtremeCoordinatesNeitherWrapNorDivideByZero) {
     EXPECT_TRUE(dc2.Calls().empty());
 }
 
+// The segments a recording holds, with polylines taken apart.
+std::vector<std::pair<Point, Point>> Segments(const qw::RecordingContext& dc) {
+    std::vector<std::pair<Point, Point>> segments;
+    for (const auto& call : dc.Calls())
+        for (std::size_t i = 1; i < call.points.size(); ++i)
+            segments.push_back({call.points[i - 1], call.points[i]});
+    return segments;
+}
+
+TEST(ClippedDC, APolylineDrawsTheSamePiecesInOneCallPerVisibleRun) {
+    // A zigzag that leaves the box (0, 0, 100, 100) through the bottom twice,
+    // then cuts its bottom-right corner and ends outside: three visible runs.
+    const std::vector<Point> path = {{5, 50},  {20, 80}, {35, 60},  {50, 140}, {65, 70},
+                                     {70, 90}, {80, 60}, {85, 130}, {90, 95},  {95, 200}};
+    qw::RecordingContext oneByOne;
+    ClippedDC a(oneByOne, {0, 0, 100, 100});
+    a.MoveTo(path[0]);
+    for (std::size_t i = 1; i < path.size(); ++i) a.LineTo(path[i]);
+
+    qw::RecordingContext batched;
+    ClippedDC b(batched, {0, 0, 100, 100});
+    b.Polyline(path);
+
+    EXPECT_EQ(Segments(batched), Segments(oneByOne));
+    // Runs: (5,50)..(35,60) then the exit, entry..(80,60) then the exit, and
+    // the corner cut from the bottom edge (x 98.1) to the right edge (y 95.7).
+    ASSERT_EQ(batched.Calls().size(), 3u);
+    EXPECT_EQ(batched.Calls()[0].op, "Polyline");
+    EXPECT_EQ(batched.Calls()[1].op, "Polyline");
+    EXPECT_EQ(batched.Calls()[2].op, "Line"); // a run of one segment stays a line
+    EXPECT_EQ(b.outcode, a.outcode);
+    EXPECT_EQ(b.current, a.current);
+    EXPECT_EQ(batched.GetCurrentPosition(), oneByOne.GetCurrentPosition());
+}
+
 } // namespace

@@ -269,6 +269,67 @@ TEST(ModSim, IntegratedFskHoldsTheDeviationLevelsLessTheMeanFrequency) {
     }
 }
 
+TEST(ModSim, TheChainKeepsItsSpectrumBetweenStepsAsTheRoundTripWouldWithinRounding) {
+    // The chain hands each step the spectrum of the step before; the same
+    // steps with the signal taken to time and back between them (GetSignal
+    // moves it to time, the next step back to frequency) must agree to float
+    // rounding: within 1e-6 of each waveform's peak.
+    const int L = 32;
+    const double deviation = 20000.0;
+    auto setUp = [&](ModSim& sim, Vector<qw::ComplexF>& H) {
+        ASSERT_TRUE(sim.Setup(1, 38400.0, L, false, false));
+        // A second-order low pass at 50 kHz: H = 1 / (1 + j f / 50k)^2.
+        H.dimension(sim.Length() / 2 + 1);
+        for (int k = 0; k < H.Size(); ++k) {
+            const std::complex<double> p(1.0, k * sim.FrequencyStep() / 50000.0);
+            const std::complex<double> h = 1.0 / (p * p);
+            H[k] = qw::ComplexF(static_cast<float>(h.real()), static_cast<float>(h.imag()));
+        }
+    };
+    ModSim kept;
+    Vector<qw::ComplexF> H;
+    setUp(kept, H);
+    ModulationInputs in;
+    in.modulation = ModulationCode::GFSK;
+    in.bt = 0.5;
+    in.deviation = deviation;
+    in.response = &H;
+    ModulationWaveforms out;
+    ASSERT_TRUE(SimulateModulation(kept, in, out));
+
+    ModSim tripped;
+    Vector<qw::ComplexF> H2;
+    setUp(tripped, H2);
+    Vector<qw::ComplexF> stretch;
+    qw::ComplexF phasor;
+    Vector<float> data, tx;
+    ASSERT_TRUE(tripped.MakeFskSymbols(0, 1.0));
+    ASSERT_TRUE(tripped.ApplyGaussian(0.5));
+    tripped.ApplyPulseShape();
+    tripped.TakeRealPart(data);
+    tripped.GetSignal(stretch, phasor);
+    ASSERT_TRUE(tripped.ApplyPLLResponse(H2));
+    tripped.TakeRealPart(tx);
+    tripped.GetSignal(stretch, phasor);
+    tripped.IntegrateToPhase(deviation);
+
+    auto expectClose = [](auto at, auto reference, int n, const char* what) {
+        double peak = 0.0, worst = 0.0;
+        for (int i = 0; i < n; ++i) peak = std::max(peak, std::abs(static_cast<double>(reference(i))));
+        for (int i = 0; i < n; ++i)
+            worst = std::max(worst, std::abs(static_cast<double>(at(i)) - static_cast<double>(reference(i))));
+        EXPECT_GT(peak, 0.5) << what;
+        EXPECT_LE(worst, 1e-6 * peak) << what;
+    };
+    const int N = kept.Length();
+    expectClose([&](int i) { return out.data[i]; }, [&](int i) { return data[i]; }, N, "shaped data");
+    expectClose([&](int i) { return out.tx[i]; }, [&](int i) { return tx[i]; }, N, "transmitted frequency");
+    expectClose([&](int i) { return kept.Symbols()[i].real(); }, [&](int i) { return tripped.Symbols()[i].real(); },
+                N, "signal, real part");
+    expectClose([&](int i) { return kept.Symbols()[i].imag(); }, [&](int i) { return tripped.Symbols()[i].imag(); },
+                N, "signal, imaginary part");
+}
+
 TEST(ModSim, FourLevelChainsShowTheirLevelsInUnitsOfTheDeviation) {
     // Shaped from the rectangle's spectrum the levels ring a little at the
     // symbol edges; mid-symbol they are 3, 1, -1, -3.
