@@ -130,9 +130,10 @@ ELDouble* WizardPresenter::Parameter(int) {
     return nullptr;
 }
 
-void WizardPresenter::SetUpParameter(ELDouble& p, int id, const char* units, std::uint32_t flags,
-                                     double value) {
+void WizardPresenter::SetUpParameter(ELDouble& p, int id, const char* label, const char* units,
+                                     std::uint32_t flags, double value) {
     p.Setup("", units, this, id, flags, value);
+    p.SetLabel(label);
     // At least three significant digits, more as the value holds, up to
     // seven (433.82 MHz, 434.7875 MHz, 20.0 MHz/V).
     p.format = ELDouble::FormatAutoDigits | 0x73u;
@@ -215,8 +216,9 @@ bool WizardTemplatePage::ValidateAndStore() {
 
 WizardFrequencyPage::WizardFrequencyPage(WizardRun& run) : WizardPresenter(run) {
     const double values[] = {lower, upper, width, crystal};
+    const char* const labels[] = {"Lower Band Edge", "Upper Band Edge", "Channel Width", "Crystal Frequency"};
     for (int id = 0; id < 4; ++id)
-        SetUpParameter(parameters[static_cast<std::size_t>(id)], id, "Hz",
+        SetUpParameter(parameters[static_cast<std::size_t>(id)], id, labels[id], "Hz",
                        ELDouble::SmartExponents | ELDouble::EngMultipliers, values[id]);
 }
 
@@ -314,16 +316,19 @@ bool WizardFrequencyPage::ValidateAndStore() {
 
 WizardDataRatePage::WizardDataRatePage(WizardRun& run) : WizardPresenter(run) {
     const std::uint32_t eng = ELDouble::SmartExponents | ELDouble::EngMultipliers;
-    SetUpParameter(parameters[1], 1, "bps", eng, dataRate);
+    SetUpParameter(parameters[1], 1, "Data Rate", "bps", eng, dataRate);
     // Decibels take no SI prefixes; the gains lie in (0, 30] dB and the noise
     // figure in (0, 20] dB.
     const struct {
         int id;
+        const char* label;
         double value, maximum;
-    } amplifiers[] = {{2, paGain, 30.0}, {3, lnaGain, 30.0}, {4, lnaNoiseFigure, 20.0}};
+    } amplifiers[] = {{2, "PA Gain", paGain, 30.0},
+                      {3, "LNA Gain", lnaGain, 30.0},
+                      {4, "LNA Noise Figure", lnaNoiseFigure, 20.0}};
     for (const auto& a : amplifiers) {
         ELDouble& p = parameters[static_cast<std::size_t>(a.id)];
-        SetUpParameter(p, a.id, "dB", 0, a.value);
+        SetUpParameter(p, a.id, a.label, "dB", 0, a.value);
         p.flags |= ELDouble::MinExclusive | ELDouble::MaxInclusive;
         p.minimum = 0.0;
         p.maximum = a.maximum;
@@ -473,9 +478,10 @@ bool WizardDataRatePage::ValidateAndStore() {
 // --- Chip page --------------------------------------------------------------
 
 WizardChipPage::WizardChipPage(WizardRun& run) : WizardPresenter(run) {
-    SetUpParameter(deviationParameter, 1, "Hz", ELDouble::SmartExponents | ELDouble::EngMultipliers,
+    SetUpParameter(deviationParameter, 1, "Desired Deviation", "Hz",
+                   ELDouble::SmartExponents | ELDouble::EngMultipliers,
                    deviation);
-    SetUpParameter(depthParameter, 2, "%", 0, depth);
+    SetUpParameter(depthParameter, 2, "Desired Depth", "%", 0, depth);
 }
 
 ELDouble* WizardChipPage::Parameter(int id) {
@@ -682,6 +688,25 @@ bool WizardChipPage::ValidateAndStore() {
         message = whyEmpty.empty() ? kNoChips : whyEmpty;
         return false;
     }
+    // The chip's fastest rate let it into the list; the modulation chosen
+    // may allow less (and every one has a slowest rate), and the frequency
+    // plan holds the rate to that modulation's range.
+    for (const ModType& entry : record->modulations) {
+        if (entry.name != modulation) continue;
+        if (spec.dataRate > entry.maxRate) {
+            message = Format("Data rate of %s is too high for %s with the %s", WizardEng(spec.dataRate, "bps"),
+                             modulation, chip) +
+                      " (at most " + WizardEng(entry.maxRate, "bps") + ")";
+            return false;
+        }
+        if (spec.dataRate < entry.minRate) {
+            message = Format("Data rate of %s is too low for %s with the %s", WizardEng(spec.dataRate, "bps"),
+                             modulation, chip) +
+                      " (at least " + WizardEng(entry.minRate, "bps") + ")";
+            return false;
+        }
+        break;
+    }
     spec.SetChipName(chip.c_str());
     if (!spec.chipRecord || spec.chipRecord->chipName != chip)
         spec.chipRecord = std::make_unique<SynthChipContext>(*record);
@@ -754,10 +779,11 @@ WizardLoopFilterPage::WizardLoopFilterPage(
     const struct {
         ELDouble* p;
         int id;
+        const char* label;
         double value;
-    } rails[] = {{&railNegParameter, 1, railNeg}, {&railPosParameter, 2, railPos}};
+    } rails[] = {{&railNegParameter, 1, "V-", railNeg}, {&railPosParameter, 2, "V+", railPos}};
     for (const auto& r : rails) {
-        SetUpParameter(*r.p, r.id, "V", 0, r.value);
+        SetUpParameter(*r.p, r.id, r.label, "V", 0, r.value);
         r.p->flags |= ELDouble::MinInclusive | ELDouble::MaxInclusive;
         r.p->minimum = -30.0;
         r.p->maximum = 30.0;
@@ -884,7 +910,7 @@ WizardVcoPage::WizardVcoPage(
       readModel_(std::move(readModel)) {
     std::sort(libraries.begin(), libraries.end());
     // Kv is kept above 0.
-    SetUpParameter(kvParameter, 1, "Hz/V", ELDouble::SmartExponents | ELDouble::EngMultipliers, kv);
+    SetUpParameter(kvParameter, 1, "Kv", "Hz/V", ELDouble::SmartExponents | ELDouble::EngMultipliers, kv);
     kvParameter.flags |= ELDouble::MinExclusive;
     kvParameter.minimum = 0.0;
 }
