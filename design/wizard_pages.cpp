@@ -41,6 +41,20 @@ std::string Format(const char* pattern, const std::string& a, const std::string&
 
 const char* const kNoChips = "There are no chips in the library that meet your requirements";
 
+// The chip's entry for the modulation named `name`; null when it has none.
+const ModType* FindModulation(const SynthChipContext& chip, const std::string& name) {
+    for (const ModType& entry : chip.modulations)
+        if (entry.name == name) return &entry;
+    return nullptr;
+}
+
+// The chip runs the modulation `name` at `rate` (bit/s); a modulation the
+// chip data does not list has no range to hold.
+bool RateFits(const SynthChipContext& chip, const std::string& name, double rate) {
+    const ModType* entry = FindModulation(chip, name);
+    return !entry || (rate >= entry->minRate && rate <= entry->maxRate);
+}
+
 } // namespace
 
 std::string WizardEng(double value, const char* unit) {
@@ -479,8 +493,7 @@ bool WizardDataRatePage::ValidateAndStore() {
 
 WizardChipPage::WizardChipPage(WizardRun& run) : WizardPresenter(run) {
     SetUpParameter(deviationParameter, 1, "Desired Deviation", "Hz",
-                   ELDouble::SmartExponents | ELDouble::EngMultipliers,
-                   deviation);
+                   ELDouble::SmartExponents | ELDouble::EngMultipliers, deviation);
     SetUpParameter(depthParameter, 2, "Desired Depth", "%", 0, depth);
 }
 
@@ -617,9 +630,19 @@ void WizardChipPage::SelectChip(const std::string& name) {
     }
     modulations = spec.GetModulationNames();
     const std::string keep = modulation;
-    SelectModulation(std::find(modulations.begin(), modulations.end(), keep) != modulations.end()
-                         ? keep
-                         : (modulations.empty() ? std::string() : modulations.front()));
+    if (std::find(modulations.begin(), modulations.end(), keep) != modulations.end()) {
+        SelectModulation(keep);
+        return;
+    }
+    // Another chip's modulation: the first that runs at the design's data
+    // rate, else the first of the list (which Next then refuses, saying why).
+    std::string first = modulations.empty() ? std::string() : modulations.front();
+    for (const std::string& name : modulations)
+        if (RateFits(*record, name, spec.dataRate)) {
+            first = name;
+            break;
+        }
+    SelectModulation(first);
 }
 
 void WizardChipPage::SelectModulation(const std::string& name) {
@@ -691,21 +714,16 @@ bool WizardChipPage::ValidateAndStore() {
     // The chip's fastest rate let it into the list; the modulation chosen
     // may allow less (and every one has a slowest rate), and the frequency
     // plan holds the rate to that modulation's range.
-    for (const ModType& entry : record->modulations) {
-        if (entry.name != modulation) continue;
-        if (spec.dataRate > entry.maxRate) {
-            message = Format("Data rate of %s is too high for %s with the %s", WizardEng(spec.dataRate, "bps"),
-                             modulation, chip) +
-                      " (at most " + WizardEng(entry.maxRate, "bps") + ")";
-            return false;
-        }
-        if (spec.dataRate < entry.minRate) {
-            message = Format("Data rate of %s is too low for %s with the %s", WizardEng(spec.dataRate, "bps"),
-                             modulation, chip) +
-                      " (at least " + WizardEng(entry.minRate, "bps") + ")";
-            return false;
-        }
-        break;
+    if (const ModType* entry = FindModulation(*record, modulation);
+        entry && !RateFits(*record, modulation, spec.dataRate)) {
+        const bool high = spec.dataRate > entry->maxRate;
+        message = Format(high ? "Data rate of %s is too high for %s with the %s"
+                              : "Data rate of %s is too low for %s with the %s",
+                         WizardEng(spec.dataRate, "bps"), modulation, chip) +
+                  (high ? " (at most " + WizardEng(entry->maxRate, "bps")
+                        : " (at least " + WizardEng(entry->minRate, "bps")) +
+                  ")";
+        return false;
     }
     spec.SetChipName(chip.c_str());
     if (!spec.chipRecord || spec.chipRecord->chipName != chip)

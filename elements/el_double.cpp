@@ -65,11 +65,13 @@ std::string ELDouble::FormatNumber(double x) const {
 }
 
 std::string ELDouble::FormatTypedNumber(double x) const {
-    // As many digits as the number has (up to nine), so that a refused
-    // 30.04 dB does not read as the 30.0 dB limit it broke.
+    // As many digits as the number has, so that a refused 30.04 dB does not
+    // read as the 30.0 dB limit it broke; seven at most, which a typed
+    // frequency needs (433.9225 MHz) and which hide the single-precision
+    // step factor's last digits (29 dB x 1.1 reads 31.9 dB).
     std::string out;
-    const int least = std::clamp(static_cast<int>(format & 0xF), 1, 9);
-    FormatEngineering(out, units.c_str(), FormBits(true) | EngAutoDigits, x, least | (9 << 4));
+    const int least = std::clamp(static_cast<int>(format & 0xF), 1, 7);
+    FormatEngineering(out, units.c_str(), FormBits(true) | EngAutoDigits, x, least | (7 << 4));
     out.erase(0, out.find_first_not_of(' '));
     return out;
 }

@@ -174,7 +174,7 @@ public:
     void SetEngMultipliers(bool on);
     std::string FormatNumber(double x) const;
     // A typed or stepped number as a message quotes it: the display form
-    // with all the digits it has (up to nine), without leading blanks.
+    // with all the digits it has (up to seven), without leading blanks.
     std::string FormatTypedNumber(double x) const;
     int GetIconIndex() const;
     std::uint32_t GetTextColour() const;

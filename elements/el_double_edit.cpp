@@ -48,10 +48,9 @@ int ELDouble::UpdateFromView(int viewKey) {
             const std::size_t from = std::min(static_cast<std::size_t>(std::max(errorPos, 0)), parsed.size());
             // Reading stops at the end only after a prefix that follows an
             // exponent ("1e3k"): say which of the two has to go.
-            const std::string what = from < parsed.size()
-                                         ? "Unexpected symbols: " + parsed.substr(from)
-                                         : "An exponent and a prefix together: " + parsed +
-                                               " (write 1e3 or 1k, not 1e3k)";
+            const std::string what = from < parsed.size() ? "Unexpected symbols: " + parsed.substr(from)
+                                                          : "An exponent and a prefix together: " + parsed +
+                                                                " (write 1e3 or 1k, not 1e3k)";
             m.text = what + "\n" + view->GetHint();
             view->ShowMessage(m);
         }

@@ -115,7 +115,8 @@ bool UnitTyping::StepOverUnit(char16_t ch, EditBoxState& box) {
     if (tail.empty() || baseUnit.empty()) return false;
     // The unit that was put in, with the source's prefix in front of it: a
     // letter of the unit typed right after the number drops that prefix.
-    const bool prefixed = unitText.size() == baseUnit.size() + 1 && tail == unitText && IsPrefixLetter(tail[0]);
+    const bool prefixed =
+        unitText.size() == baseUnit.size() + 1 && tail == unitText && IsPrefixLetter(tail[0]);
     if (prefixed && ch == baseUnit[0] && !IsPrefixLetter(ch)) {
         box.text.erase(caret, 2);
         return true;
