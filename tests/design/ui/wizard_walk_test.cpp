@@ -325,7 +325,16 @@ TEST_F(WizardWalk, FrequencyWizardDialog) {
               "Data Rate out of range for chip");
     dialog.grab().save(
         QString::fromStdString((qwtest::ReviewDir("wizard") / "freqwizard-2-refused.png").string()));
-    Type(qobject_cast<QLineEdit*>(dialog.Control(1147)), "9.6k");
+    // An emptied field refuses Calculate and OK, and says why.
+    auto* rate = qobject_cast<ELDblEdit*>(dialog.Control(1147));
+    ASSERT_NE(rate, nullptr);
+    Type(rate, "");
+    Click(dialog.Control(1144));
+    ASSERT_NE(rate->InfoTip(), nullptr);
+    EXPECT_EQ(rate->InfoTip()->text.toStdString(),
+              "A value is needed for \"Data Rate\"\n\nEnter new value or press F2 for previous value");
+    Type(rate, "9.6e3"); // exponent form: the unit put in loses its prefix
+    EXPECT_EQ(rate->text().toStdString(), "9.6e3bps");
     Click(dialog.Control(1144));
     EXPECT_TRUE(dialog.OkButton()->isEnabled());
     Click(dialog.Control(1146)); // crystal mode: texts only
@@ -566,15 +575,27 @@ double FieldValue(ELDblEdit* box) {
     return p ? p->value : std::nan("");
 }
 
-// The wizard with the refusal tip of `box` drawn where it stands on screen.
+// The wizard with the refusal tip of `box` drawn where it stands on screen
+// (a tip is a window of its own, and may reach above the wizard's top).
 void PictureWithTip(QWidget& window, ELDblEdit* box, const std::string& name) {
     QCoreApplication::processEvents();
-    QPixmap picture = window.grab();
+    const QPixmap page = window.grab();
+    QRect area(QPoint(0, 0), page.size() / page.devicePixelRatio());
+    QPixmap tipPicture;
+    QPoint tipAt;
     if (box && box->InfoTip()) {
         QWidget* tip = box->InfoTip();
-        QPainter painter(&picture);
-        painter.drawPixmap(window.mapFromGlobal(tip->mapToGlobal(QPoint(0, 0))), tip->grab());
+        QTest::qWaitFor([tip] { return tip->isVisible(); }); // a tip shows after its delay
+        tipPicture = tip->grab();
+        tipAt = window.mapFromGlobal(tip->mapToGlobal(QPoint(0, 0)));
+        area = area.united(QRect(tipAt, tip->size()));
     }
+    QPixmap picture(area.size());
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.drawPixmap(-area.topLeft(), page);
+    if (!tipPicture.isNull()) painter.drawPixmap(tipAt - area.topLeft(), tipPicture);
+    painter.end();
     picture.save(QString::fromStdString((qwtest::ReviewDir("wizard") / name).string()));
 }
 
