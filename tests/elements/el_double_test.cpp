@@ -262,8 +262,12 @@ TEST(NumericParameter, TypedTextParsesWithPrefixesUnitsAndTheShownPrefix) {
     };
     // The field shows 3.30kHz: a bare number takes the k, a written-out
     // magnitude (a blank, an exponent, the unit) does not.
-    for (const Case& c : {Case{"10k", 10000}, Case{"10kHz", 10000}, Case{"10 Hz", 10}, Case{"5", 5000},
-                          Case{"5e0", 5}, Case{"2.2M", 2.2e6}}) {
+    // The forms the wizard's fields and the parameter list take alike: the
+    // full unit with or without a blank, and exponents with or without it.
+    for (const Case& c :
+         {Case{"10k", 10000}, Case{"10kHz", 10000}, Case{"10 Hz", 10}, Case{"5", 5000}, Case{"5e0", 5},
+          Case{"2.2M", 2.2e6}, Case{"433.82MHz", 433.82e6}, Case{"433.82 MHz", 433.82e6},
+          Case{"8.686e8", 868.6e6}, Case{"1e5Hz", 1e5}, Case{"1E5", 1e5}}) {
         Owner owner;
         ELDouble p("F");
         p.owner = &owner;
