@@ -177,17 +177,41 @@ TEST(ChipModulationTable, EveryListedModulationPlansAndHandsOverWhatTheChipNeeds
                 if (fskFamily &&
                     !(m.code == ModulationCode::GFSK && plan.UsesDataClock() && !dividerRecord)) {
                     EXPECT_NEAR(Number(h, "Phy", "Deviation_kHz"), actual / 1000, 1e-6);
-                    EXPECT_GE(Number(h, "Phy", "TX_FREQUENCY_DEVIATION"), 1.0);
+                    // The deviation code gives the realised deviation on the grid.
+                    const double code = Number(h, "Phy", "TX_FREQUENCY_DEVIATION");
+                    EXPECT_GE(code, 1.0);
+                    double step = context.Divider().deviationStep;
+                    if (!dividerRecord) {
+                        const int steps =
+                            m.code == ModulationCode::GFSK ? plan.gfskSteps : plan.deviationSteps;
+                        const int div =
+                            (plan.planFlags & FreqPlan::DividerScalesDeviation) ? plan.vcoDivider : 1;
+                        step = plan.pdFrequency / (div * steps);
+                    }
+                    EXPECT_NEAR(code * step, actual, actual * 1e-9);
                 }
                 if (m.code == ModulationCode::GOOK ||
                     (m.code == ModulationCode::GFSK && plan.UsesDataClock())) {
-                    EXPECT_GE(Number(h, "Phy", "DIVIDER_FACTOR"), 1.0);
+                    const double d = Number(h, "Phy", "DIVIDER_FACTOR");
+                    EXPECT_GE(d, 1.0);
+                    EXPECT_LE(d, 127.0);
                     EXPECT_FALSE(std::isnan(Number(h, "Phy", "INDEX_COUNTER")));
+                    if (dividerRecord) {
+                        // The record's data clock, reference / (D w), within 1 % of the rate.
+                        const double w = Number(h, "Phy", "INDEX_COUNTER");
+                        EXPECT_NEAR(crystal / (d * w), rate, rate * 0.01);
+                    } else {
+                        EXPECT_EQ(d, plan.dividerFactor);
+                    }
                 }
                 if (!s.HasDesignFlag(DesignSpecification::TransmitterOnly)) {
                     for (const char* key : {"BBOS_CLK_DIVIDE", "DEMOD_CLK_DIVIDE", "CDR_CLOCK_DIVIDE",
                                             "SEQUENCER_CLOCK_DIVIDE"})
                         EXPECT_GE(Number(h, "Rx", key), 1.0) << key;
+                    if (!dividerRecord) {
+                        EXPECT_EQ(Number(h, "Rx", "DEMOD_CLK_DIVIDE"), plan.demodClockDivide);
+                        EXPECT_EQ(Number(h, "Rx", "CDR_CLOCK_DIVIDE"), plan.cdrClockDivide);
+                    }
                 }
             }
         }
