@@ -95,7 +95,8 @@ public:
     void UpdateBounds(qw::DeviceContext& dc) override;
     void Draw(qw::DeviceContext& dc, bool erase) override;
     int CreateHandles(SelectionManager* selection, bool placing) override;
-    // The frame of the cell: bounds, name and flags without children.
+    // The frame of the cell: bounds, name and flags; a deep clone also holds
+    // clones of the children.
     std::unique_ptr<DrawObject> Clone(bool deep) const override;
     std::string Dump(bool withBounds) const override;
     bool AssignFrom(const DrawObject& copy, CYADoc* worksheet) override;

@@ -321,6 +321,7 @@ void CYAView::EndRubberBand(qw::Point device) {
 void CYAView::EndHandleDrag(qw::Point device) {
     qw::Point q = dragDC->DPtoLP(device);
     if (Snaps(dragHandle)) q = Snap(q);
+    const qw::Rect before = selection.GetSelectionBounds();
     selection.ToggleFeedback(*dragDC);
     dragHandle->Drop(q);
     for (SelectHandle* h = selection.handles.head; h; h = h->next) h->Update();
@@ -330,6 +331,11 @@ void CYAView::EndHandleDrag(qw::Point device) {
     selection.SetActiveHandle(nullptr);
     state = Selected;
     EndScreenDrag();
+    // The selection is painted where it now stands: an object that keeps
+    // showing while selected (the design schematic) leaves its old place and
+    // shows at the new one before the selection ends.
+    const qw::Rect after = selection.GetSelectionBounds();
+    if (before != after) InvalidateLogical(qw::UnionRect(before, after));
 }
 
 void CYAView::OnLButtonUp(qw::Point device) {

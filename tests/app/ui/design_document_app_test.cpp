@@ -4,6 +4,7 @@
 // link shows that task's sheets in the workbook view.
 
 #include "app_fixture.h"
+#include "design_run.h"
 
 #include "design/design_document.h"
 #include "framework/param_list.h"
@@ -11,6 +12,10 @@
 #include "framework/ui/workbook_view.h"
 #include "pll/chip_record.h"
 #include "pll/chip_source.h"
+
+#include <QMenuBar>
+#include <QPrintPreviewDialog>
+#include <QTimer>
 
 namespace {
 
@@ -64,6 +69,39 @@ TEST_F(AppRun, NewMakesARealDesignWhoseViewsShowItsTasksAndSheets) {
     QApplication::processEvents();
     EXPECT_EQ(ShownTabs(frame->workbookView).size(), 8u);
     QuenwickDoc::Services().newSpecification = nullptr;
+    Exit();
+}
+
+// File > Print Preview reaches the worksheet on show: its view opens the
+// print preview of its page.
+TEST_F(AppRun, FilePrintPreviewShowsTheCurrentWorksheetsPreview) {
+    ASSERT_TRUE(Start({"--no-splash"}));
+    apptest::NewDesignsOf("ZR412");
+    app->mainFrame->showNormal();
+    app->mainFrame->resize(1400, 1040);
+    QApplication::processEvents();
+    CChildFrame* frame = app->OpenNewDocument();
+    ASSERT_NE(frame, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->Route().Execute(QuenwickDoc::kTaskMode));
+    ASSERT_GE(frame->workbookView->tabStrip->SelectTabByName("Schematic"), 0);
+    QApplication::processEvents();
+
+    QAction* preview = nullptr;
+    for (QAction* a : app->mainFrame->menuBar()->actions().at(0)->menu()->actions())
+        if (a->text() == "Print Pre&view") preview = a;
+    ASSERT_NE(preview, nullptr);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        shown = dialog->metaObject()->className();
+        dialog->reject();
+    });
+    preview->trigger();
+    EXPECT_EQ(shown, QString("QPrintPreviewDialog"));
+    QuenwickDoc::Services().newSpecification = nullptr;
+    Messages();
     Exit();
 }
 
