@@ -267,6 +267,10 @@ void YASubSchematic::Draw(qw::DeviceContext& dc, bool erase) {
     }
 }
 
+void YASubSchematic::DrawOutline(qw::DeviceContext& dc) {
+    DrawHollowRectangle(dc, bounds, {qw::PenDot, 1, kDragOutlineColour});
+}
+
 int YASubSchematic::CreateHandles(SelectionManager* selection, bool) {
     if (selection) AppendMoveHandle(*selection, *this, 1, {0, 0});
     return 1;

@@ -7,8 +7,11 @@
 #include "design_run.h"
 
 #include "design/design_document.h"
+#include "drawing/ui/view_window.h"
+#include "drawing/worksheet.h"
 #include "framework/param_list.h"
 #include "framework/ui/param_list_view.h"
+#include "framework/ui/sheet_view.h"
 #include "framework/ui/workbook_view.h"
 #include "pll/chip_record.h"
 #include "pll/chip_source.h"
@@ -75,6 +78,8 @@ TEST_F(AppRun, NewMakesARealDesignWhoseViewsShowItsTasksAndSheets) {
 // File > Print Preview reaches the worksheet on show: its view opens the
 // print preview of its page.
 TEST_F(AppRun, FilePrintPreviewShowsTheCurrentWorksheetsPreview) {
+    // The program shows worksheets through drawing views, as its start does.
+    RegisterWorksheetViewFactory();
     ASSERT_TRUE(Start({"--no-splash"}));
     apptest::NewDesignsOf("ZR412");
     app->mainFrame->showNormal();
@@ -85,6 +90,13 @@ TEST_F(AppRun, FilePrintPreviewShowsTheCurrentWorksheetsPreview) {
     QApplication::processEvents();
     ASSERT_TRUE(frame->Route().Execute(QuenwickDoc::kTaskMode));
     ASSERT_GE(frame->workbookView->tabStrip->SelectTabByName("Schematic"), 0);
+    QApplication::processEvents();
+    // The user clicks into the sheet (on empty paper), which makes its view active.
+    CYAViewWindow* sheet = nullptr;
+    for (CYAViewWindow* v : frame->findChildren<CYAViewWindow*>())
+        if (v->isVisible() && v->Controller().GetDocument()->GetTitle() == "Schematic") sheet = v;
+    ASSERT_NE(sheet, nullptr);
+    QTest::mouseClick(sheet->viewport(), Qt::LeftButton, {}, QPoint(5, sheet->viewport()->height() - 5));
     QApplication::processEvents();
 
     QAction* preview = nullptr;
@@ -103,6 +115,7 @@ TEST_F(AppRun, FilePrintPreviewShowsTheCurrentWorksheetsPreview) {
     QuenwickDoc::Services().newSpecification = nullptr;
     Messages();
     Exit();
+    SetSheetViewFactory(nullptr);
 }
 
 } // namespace
