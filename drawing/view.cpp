@@ -261,6 +261,7 @@ void CYAView::OnLButtonDown(qw::Point device) {
     StartHandleDrag(dragHandle, device);
     dragDC->SetROP2(qw::Rop2::NotXorPen);
     selection.RedrawHandles(*dragDC);
+    dragStartBounds_ = selection.GetSelectionBounds();
     dragHandle->BeginMove(lastPoint);
     state = HandleDrag;
     host_.ScreenChanged();
@@ -321,7 +322,6 @@ void CYAView::EndRubberBand(qw::Point device) {
 void CYAView::EndHandleDrag(qw::Point device) {
     qw::Point q = dragDC->DPtoLP(device);
     if (Snaps(dragHandle)) q = Snap(q);
-    const qw::Rect before = selection.GetSelectionBounds();
     selection.ToggleFeedback(*dragDC);
     dragHandle->Drop(q);
     for (SelectHandle* h = selection.handles.head; h; h = h->next) h->Update();
@@ -335,7 +335,7 @@ void CYAView::EndHandleDrag(qw::Point device) {
     // showing while selected (the design schematic) leaves its old place and
     // shows at the new one before the selection ends.
     const qw::Rect after = selection.GetSelectionBounds();
-    if (before != after) InvalidateLogical(qw::UnionRect(before, after));
+    if (after != dragStartBounds_) InvalidateLogical(qw::UnionRect(dragStartBounds_, after));
 }
 
 void CYAView::OnLButtonUp(qw::Point device) {

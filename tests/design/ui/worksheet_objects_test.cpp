@@ -72,6 +72,11 @@ struct SheetWindow {
         View().Repaint();
         return InkOf(window.Screen());
     }
+    // What the window shows after it has painted what it was asked to.
+    Ink Settled() {
+        QApplication::processEvents();
+        return InkOf(window.Screen());
+    }
     DrawObject* Selected() {
         return View().selection.entries.head ? View().selection.entries.head->object : nullptr;
     }
@@ -98,7 +103,7 @@ TEST_F(RealDesign, TheSchematicStaysDrawnWhenSelectedCopiesAsDrawnAndMovesByItsH
     QTest::mouseClick(w.Surface(), Qt::LeftButton, {}, Device(inside));
     ASSERT_EQ(w.View().state, CYAView::Selected);
     ASSERT_EQ(w.Selected(), &schematic);
-    const Ink selected = w.Shown();
+    const Ink selected = w.Settled();
     EXPECT_GE(selected.count, before.count);
     EXPECT_TRUE(selected.box.contains(before.box));
     // Its one handle moves the whole sheet.
@@ -141,8 +146,8 @@ TEST_F(RealDesign, TheSchematicStaysDrawnWhenSelectedCopiesAsDrawnAndMovesByItsH
     EXPECT_NEAR(moved.cx, 265, 25);
     EXPECT_NEAR(moved.cy, -106, 25);
     const QPoint shift = Device({moved.cx, moved.cy});
-    // The selection shows the schematic at its new place before it ends.
-    const Ink dragged = w.Shown();
+    // The window shows the schematic at its new place before the selection ends.
+    const Ink dragged = w.Settled();
     EXPECT_NEAR(dragged.count, selected.count, selected.count / 50);
     EXPECT_NEAR(dragged.box.left() - selected.box.left(), shift.x(), 1);
     EXPECT_NEAR(dragged.box.top() - selected.box.top(), shift.y(), 1);
@@ -150,10 +155,10 @@ TEST_F(RealDesign, TheSchematicStaysDrawnWhenSelectedCopiesAsDrawnAndMovesByItsH
     // A click on empty paper commits the move into the design's schematic.
     QTest::mouseClick(w.Surface(), Qt::LeftButton, {}, Device({2500, -1850}));
     ASSERT_EQ(w.View().state, CYAView::Idle);
+    const Ink after = w.Settled();
     Point now;
     ASSERT_TRUE(schematic.chip->FindTerminalPosition(1, now));
     EXPECT_EQ(now, (Point{terminal.x + moved.cx, terminal.y + moved.cy}));
-    const Ink after = w.Shown();
     EXPECT_NEAR(after.count, before.count, before.count / 50);
     EXPECT_NEAR(after.box.left() - before.box.left(), shift.x(), 1);
     EXPECT_NEAR(after.box.top() - before.box.top(), shift.y(), 1);

@@ -74,8 +74,9 @@ TEST(SchematicObjectsInTheView, CellsAndTerminalsMoveByTheirHandlesAndKeepShowin
     QApplication::processEvents();
     CYAView& view = window.Controller();
     QWidget* surface = window.viewport();
+    // What the window shows around the cell once it has painted what it was asked to.
     auto inkOfCell = [&] {
-        view.Repaint();
+        QApplication::processEvents();
         return InkIn(window.Screen(), DeviceRect(cell->bounds).adjusted(-3, -3, 3, 3));
     };
     const int cellInk = inkOfCell();
