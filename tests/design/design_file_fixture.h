@@ -109,7 +109,8 @@ MakeSpec(const ChipBand& c, const std::filesystem::path& sourceDir, std::string&
     spec->loopFilterType = spec->chipCode == ChipCode::ZR414 ? 3 : 1;
     if (!spec->chipRecord->integratedVCO) {
         // A chip without a VCO of its own: a custom external VCO covering
-        // the band with margin, 10 MHz/V.
+        // the band with margin, 10 MHz/V, at the band's centre at 2.5 V (the
+        // middle of the pump's 0 to 5 V).
         spec->designFlags |= DesignSpecification::ExternalVco;
         spec->vcoSource = 1;
         VCOContext& vco = *spec->customVco;
@@ -117,6 +118,8 @@ MakeSpec(const ChipBand& c, const std::filesystem::path& sourceDir, std::string&
         vco.Fmin.SetValue(c.lower * 0.95);
         vco.Fmax.SetValue(c.upper * 1.05);
         vco.Kv.SetValue(10e6);
+        vco.F0.SetValue((c.lower + c.upper) / 2 * spec->vcoMultiplier);
+        vco.V0.SetValue(2.5);
         spec->customKv = 10e6;
     }
     return spec;
