@@ -7,6 +7,7 @@
 //
 // Folders are kept with one trailing '/', so that a file name can be appended.
 
+#include "framework/product_identity.h"
 #include "platform/settings.h"
 
 #include <functional>
@@ -14,10 +15,6 @@
 #include <string>
 #include <string_view>
 
-// The program's identity.
-inline constexpr std::string_view kAppTitle = "Quenwick";
-inline constexpr std::string_view kVersionText = "2.00";
-inline constexpr std::string_view kProductVersionText = "Quenwick 2.00.05";
 // The maker's key under which the program's settings live.
 inline constexpr std::string_view kRegistryKey = "Pellworth";
 // The date of this build ("Mmm dd yyyy"); a new build refreshes the user's

@@ -27,6 +27,9 @@ std::string AppStringTable::GetString(int id) const {
         {232, "Alternating data pattern only works in binary modulation types, PRBS9 will be used."},
         {233, "Op Amp Error:"},
         {234, "Unable to find VCO Libraries"},
+        {235, "Warning: Loop is unstable, increase the Phase Margin or move the Zero below the Pole"},
+        {236,
+         "Warning: Loop Bandwidth above a tenth of the PD frequency, the loop analyses are not reliable"},
     };
     auto it = texts.find(id);
     return it == texts.end() ? std::string() : it->second;

@@ -542,7 +542,9 @@ void ELModel::Serialize(qw::Archive& ar) {
     text = storedText;
     FindAndSelectText(storedText);
     // A stored index that the entries no longer have is brought back in range.
-    KeepSelectionInRange();
+    // Entries that the owner builds itself (an id table) are not there yet:
+    // the stored index stands until they are.
+    if (CountEntries() > 0) KeepSelectionInRange();
     PushText();
     RefreshState();
 }

@@ -249,11 +249,16 @@ void ELOFreqDomain::Recompute(YARecalcManager* context, int forced) {
     sweepRange.Init(lo, hi, perDecade, 1);
     prescalerShown = 0;
 
+    std::vector<StatisticsWarning> warnings;
+    loopCrossing = FindLoopCrossing(sweep.values, parts);
+    CheckAnalysedLoop(loopCrossing, sweep.values.pdFrequency, warnings);
     if (PLLReportStatistics* stats = design.GetReportStatistics()) {
-        std::vector<StatisticsWarning> warnings;
         UpdateReportStatistics(*stats, sweep, parts, design.GetReportInputs(), warnings);
-        LogWarnings(context, warnings);
+        stats->loopValid = loopCrossing.valid ? 1 : 0;
+        stats->loopCrossover = loopCrossing.frequency;
+        stats->loopPhaseMargin = loopCrossing.phaseMargin;
     }
+    LogWarnings(context, warnings);
 }
 
 void ELOFreqDomain::LogWarnings(YARecalcManager* context, const std::vector<StatisticsWarning>& warnings) {

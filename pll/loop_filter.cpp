@@ -149,6 +149,19 @@ void ELO_LoopFilter::LogWarning(YARecalcManager* manager, int messageId, const s
     }
 }
 
+void ELO_LoopFilter::WarnCinTooHigh(YARecalcManager* manager) const {
+    std::string detail;
+    try {
+        const lf::Crossing crossing =
+            lf::FindCrossing([this](double f) { return ForwardGain(f) * GetImpedance(f); });
+        if (crossing.converged)
+            detail = " - loop as analysed: " + lf::CrossingText(crossing.frequency, crossing.phaseMargin);
+    } catch (const XRecalc&) {
+        // No gain: the warning stands without the loop's figures.
+    }
+    LogWarning(manager, kMsgCinTooHigh, detail);
+}
+
 void ELO_LoopFilter::Recompute(YARecalcManager* manager, int forced) {
     const std::uint32_t changed = forced ? 0xFFFFFFFFu : YADataUser::flags;
 

@@ -253,6 +253,10 @@ protected:
     static bool IsSwitchedOff(const ELDouble& p);
     // Writes a warning line to the run's log and counts it.
     static void LogWarning(YARecalcManager* manager, int messageId, const std::string& detail);
+    // Warning 214, whose detail states the loop the parts give (the VCO's
+    // input capacitance alone exceeds the capacitance the design asked for at
+    // the tuning node, so the loop differs from the one asked for).
+    void WarnCinTooHigh(YARecalcManager* manager) const;
 };
 
 // The current filter of a design's loop-filter manager; null without a manager.

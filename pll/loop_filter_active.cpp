@@ -121,7 +121,7 @@ void ELO_LoopFilterA_CP::ComputeComponents(YARecalcManager* manager) {
     c2.SetValue(design.parts.c2, 1);
     r1.SetValue(design.parts.r1, 1);
     UpdateCoefficients();
-    if (design.cinTooHigh) LogWarning(manager, kMsgCinTooHigh, std::string());
+    if (design.cinTooHigh) WarnCinTooHigh(manager);
 }
 
 void ELO_LoopFilterA_CP::SerializeFilter(qw::Archive& ar) {

@@ -82,7 +82,7 @@ void ELO_LoopFilterP3C::ComputeComponents(YARecalcManager* manager) {
     r1.SetValue(design.parts.r1, 1);
     UpdateCoefficients();
     // The parts stand as designed except C3; the analyses see the real loop.
-    if (design.cinTooHigh) LogWarning(manager, kMsgCinTooHigh, std::string());
+    if (design.cinTooHigh) WarnCinTooHigh(manager);
 }
 
 void ELO_LoopFilterP3C::SerializeFilter(qw::Archive& ar) {

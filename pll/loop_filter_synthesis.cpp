@@ -22,9 +22,21 @@ double Level(std::complex<double> a) {
 }
 
 [[noreturn]] void ThrowUnbuildable(const char* name, double value, const char* unit, const char* cause) {
-    char text[200];
-    std::snprintf(text, sizeof text, " %s of %.4g %s cannot be built: %s", name, value, unit, cause);
-    throw XRecalc(kMsgLoopFilterError, std::string(text));
+    std::string shown;
+    if (std::isfinite(value) && value > 0.0)
+        FormatEngineering(shown, unit, EngPrefix, value, 3);
+    else
+        shown = std::to_string(value) + " " + unit;
+    throw XRecalc(kMsgLoopFilterError,
+                  " " + std::string(name) + " of " + shown + " cannot be built: " + cause);
+}
+
+// C3 sits beside the VCO's input capacitance: what must be buildable is the
+// capacitance at the tuning node, C3 + Cin; a C3 smaller than the smallest
+// part is then left out with little change to the loop.
+void CheckTuningNodeCapacitor(double c3, double cin, const char* cause) {
+    if (cin > 0.0 && std::isfinite(c3) && c3 >= 0.0 && c3 + cin >= kMinCapacitance) return;
+    CheckCapacitor("C3", c3, cause);
 }
 
 } // namespace
@@ -135,6 +147,14 @@ Crossing FindCrossing(const OpenLoopGain& openLoop) {
     result.phaseMargin = margin;
     result.converged = true;
     return result;
+}
+
+std::string CrossingText(double frequency, double phaseMarginDeg) {
+    std::string f;
+    FormatEngineering(f, "Hz", EngPrefix, frequency, 3);
+    char margin[64];
+    std::snprintf(margin, sizeof margin, "%.1f deg", phaseMarginDeg);
+    return "crossover " + f + ", phase margin " + margin;
 }
 
 // ---- CubicPolynomial
@@ -331,7 +351,7 @@ P3CDesign SynthesisePassive(double k, double loopBandwidth, double zero, double 
     CheckCapacitor("C1", parts.c1, kPolesTooClose);
     CheckCapacitor("C2", parts.c2, kPolesTooClose);
     CheckResistor("R1", parts.r1, "the zero is too low for the loop gain");
-    if (!design.cinTooHigh) CheckCapacitor("C3", parts.c3, kPolesTooClose);
+    if (!design.cinTooHigh) CheckTuningNodeCapacitor(parts.c3, cin, kPolesTooClose);
     return design;
 }
 
@@ -434,7 +454,7 @@ ActiveDesign SynthesiseActive(double k, double loopBandwidth, double zero, doubl
     CheckCapacitor("C1", parts.c1, "the last pole is too high for the loop gain");
     CheckCapacitor("C2", parts.c2, "the zero must lie below the last pole");
     CheckResistor("R1", parts.r1, "the zero is too low for the loop gain");
-    if (!design.cinTooHigh) CheckCapacitor("C3", parts.c3, "the pole is too high");
+    if (!design.cinTooHigh) CheckTuningNodeCapacitor(parts.c3, cin, "the pole is too high");
     return design;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/messages.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
+#include "pll/freq_domain.h"
 #include "pll/frequency_object.h"
 #include "pll/vco_shortform.h"
 
@@ -595,6 +596,10 @@ YAResult* ELO_VCO::CreateResult(int kind, const YARange* range) {
     AddChildNotOwned(result.get());
     results_[kind] = std::move(result);
     YARealResult* made = results_[kind].get();
+    // The noise is shown over the frequency-domain analysis' offsets: a new
+    // sweep refills it too.
+    if (ELOFreqDomain* analysis = context_.FreqDomain(); analysis && kind == kPhaseNoiseResult)
+        YADataLink::Connect(made, analysis, 0xFFFFFFFFu, 1);
     manager->AddChanged(made);
     if (qw::WorkbookHost* host = document; !host || !host->PostToView(qw::WM_APP_RECALC, 0, 0))
         manager->Recalc();
@@ -672,11 +677,17 @@ int ELO_VCO::FillResult(YAResult* result, int) {
     case kSensitivityResult:
         FillTuningResult(*r, true);
         break;
-    case kPhaseNoiseResult:
+    case kPhaseNoiseResult: {
         r->title = "ELO_VCO Phase Noise at " + context_.GetFrequencyText();
         r->plotFlags |= YAResult::kCopyTitle;
-        noise.FillVCOResult(*r, (flags & kNoiseOff) != 0, nullptr);
+        // Until the analysis has swept, the result keeps its own range.
+        YALogarithmicRange offsets(100.0, 10e6, 10.0);
+        const ELOFreqDomain* analysis = context_.FreqDomain();
+        const bool swept = analysis && analysis->Sweep().count >= 2;
+        if (swept) analysis->CopySweepRange(offsets);
+        noise.FillVCOResult(*r, (flags & kNoiseOff) != 0, swept ? &offsets : nullptr);
         break;
+    }
     default:
         return 0;
     }

@@ -84,18 +84,6 @@ TEST_F(DesignFileTest, EveryChipsDesignReadsBackToTheSameBytes) {
         ASSERT_TRUE(SaveDesignFile(third.string(), reopened.context, error)) << error;
         EXPECT_TRUE(Read(third) == again) << "a second round trip changed the file";
 
-        if (chip.lower == 868.0e6 && std::string(chip.chip) == "ZR414") {
-            // Known: on the integrated-filter chip a new design leaves the
-            // PLL's "Icp" editable (the PLL's parameter states run after the
-            // filter made it a table value), while an opened design keeps
-            // the filter's read-only state; one flag bit of that record
-            // differs. Everything else must match.
-            ASSERT_EQ(again.size(), written.size());
-            int differing = 0;
-            for (std::size_t i = 0; i < written.size(); ++i) differing += written[i] != again[i] ? 1 : 0;
-            EXPECT_LE(differing, 1);
-            continue;
-        }
         EXPECT_TRUE(again == written) << "read and written again differs";
     }
 }

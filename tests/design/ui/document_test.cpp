@@ -62,6 +62,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace designtest;
 
 const char* const kChips[] = {"ZR401",   "ZR402",   "ZR403", "ZR404", "ZR411", "ZR411_1", "ZR412",
                               "ZR412-N", "ZR412-V", "ZR413", "ZR414", "ZR415", "ZR421"};
@@ -94,16 +95,6 @@ bool AveragingDone(ELOSpectrumAnalyser& a) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
-}
-
-// Lines of the log that say the run stopped at an error; warnings (a low
-// modulation index for the receiver's sensitivity, say) are the design's.
-std::vector<std::string> ErrorLines(const std::vector<std::string>& lines) {
-    std::vector<std::string> errors;
-    bool terminated = false;
-    for (const std::string& l : lines) terminated |= l.find("Processing Terminated") != std::string::npos;
-    if (terminated) return lines;
-    return errors;
 }
 
 class EveryChip : public ::testing::TestWithParam<const char*> {};

@@ -63,12 +63,15 @@ std::vector<std::string> TakeMessages() {
 
 struct WizardRig {
     WizardRig() {
-        EXPECT_TRUE(designfile::InstallTemplates(qwtest::StageDir()));
+        EXPECT_TRUE(templatesInstalled);
         InstallFrequencyWizard(ui);
         rig.context.SetUi(&ui);
         TakeMessages();
     }
     ~WizardRig() { SetTemplateManager(nullptr); }
+    // The design's objects bind their templates as they are made: the
+    // templates come first.
+    bool templatesInstalled = designfile::InstallTemplates(qwtest::StageDir());
     DesignWindowUi ui;
     designfile::DesignRig rig{qwtest::StageDir()};
 };

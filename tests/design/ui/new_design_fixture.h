@@ -1,7 +1,8 @@
 #pragma once
 // A new design as File > New makes it, set up as its views would set it up
-// but without them, over the program's own data: the built templates, the
-// schematic libraries and the fonts.
+// but without them: the program's data loaded once (templates, schematic
+// libraries, fonts), the chip's typical design record, a parameter list and a
+// log that records every line.
 
 #include "design/design_document.h"
 #include "drawing/font_manager.h"
@@ -9,6 +10,7 @@
 #include "drawing/worksheet.h"
 #include "elements/object_templates.h"
 #include "framework/param_list.h"
+#include "framework/recalc_services.h"
 #include "platform/archive.h"
 #include "platform/files.h"
 #include "platform/ui_services.h"
@@ -57,7 +59,7 @@ inline std::vector<std::string> TakeMessages() {
 // schematic libraries and the fonts.
 struct ProgramData {
     ProgramData() {
-        const fs::path res = qwtest::StageDir() / "res";
+        const std::filesystem::path res = qwtest::StageDir() / "res";
         qw::Archive in(qw::ReadFileBytes(res / "templates.dat"));
         templates.Serialize(in);
         previousTemplates = GetTemplateManager();
@@ -116,5 +118,15 @@ struct NewDesign {
     QuenwickDoc doc;
     bool ok = false;
 };
+
+// Lines of the log that say the run stopped at an error; warnings (a low
+// modulation index for the receiver's sensitivity, say) are the design's.
+inline std::vector<std::string> ErrorLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> errors;
+    bool terminated = false;
+    for (const std::string& l : lines) terminated |= l.find("Processing Terminated") != std::string::npos;
+    if (terminated) return lines;
+    return errors;
+}
 
 } // namespace designtest
