@@ -217,6 +217,7 @@ bool LoadDesignBytes(std::vector<std::uint8_t> bytes, const std::string& path, Q
                     " unexpected bytes follow the design.";
             return false;
         }
+        context.NoteRepairs(ar.Warnings());
         return true;
     } catch (const qw::ArchiveError& e) {
         error = DescribeArchiveError(path, e);

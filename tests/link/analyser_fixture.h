@@ -57,6 +57,8 @@ struct AnalyserDesign : linktest::LinkDesign {
         context.rules.signalBandwidth = 30e3;
         context.spec.channelWidth = 25e3;
         context.spec.desiredDeviation = 20e3;
+        // The deviation the chip realises is what the analyser simulates.
+        wiz.actualDeviation.SetValue(20e3, 0);
         tx.Recompute(Run(), 0);
     }
     ELOSpectrumAnalyser& A() { return *analyser; }

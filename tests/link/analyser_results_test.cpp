@@ -122,7 +122,7 @@ TEST(AnalyserMeasurement, CarrierReadsItsPowerAndTheText) {
     AnalyserDesign d;
     ELOSpectrumAnalyser& a = d.A();
     // No deviation: an unmodulated carrier at the centre bin.
-    d.context.spec.desiredDeviation = 0.0;
+    d.wiz.actualDeviation.SetValue(0.0, 0);
     d.tx.paLevel.SetValue(5.0, 0);
     d.tx.filterLoss.SetValue(1.5, 0);
     a.measurement.SelectId(4);
@@ -163,7 +163,7 @@ TEST(AnalyserMeasurement, OccupiedBandwidthOfTwoLevelFskAgainstCarson) {
     // fm = Rb / 2 the fundamental of alternating data: 2 (20 + 4.8) kHz = 49.6 kHz.
     d.context.spec.modulation = 3;
     d.context.spec.dataRate = 9600;
-    d.context.spec.desiredDeviation = 20e3;
+    d.wiz.actualDeviation.SetValue(20e3, 0);
     a.SelectNearestRBW(true, 1000);
     a.span.SetValue(200e3, 0);
     a.detector.SelectId(2);

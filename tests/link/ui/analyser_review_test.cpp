@@ -51,6 +51,7 @@ struct ReviewDesign {
             o->BindTemplate(&templates);
             doc.AddChildNotOwned(o);
         }
+        wiz.actualDeviation.SetValue(20e3, 0);
         tx.paLevel.SetValue(10.0, 0);
         tx.Recompute(&*doc.manager, 1);
         ELOSpectrumAnalyser& a = *analyser;
