@@ -1,5 +1,7 @@
 #include "elements/el_double.h"
 
+#include "elements/load_repairs.h"
+
 #include "elements/object_templates.h"
 #include "elements/param_cells.h"
 #include "elements/param_value.h"
@@ -738,13 +740,14 @@ void ELDouble::Serialize(qw::Archive& ar) {
     // reader is told, instead of the whole design being refused.
     const double fallback = templateEntry && std::isfinite(templateEntry->defaultValue)
                                 ? templateEntry->defaultValue
-                                : std::isfinite(storedReference) ? storedReference : 0.0;
+                            : std::isfinite(storedReference) ? storedReference
+                                                             : 0.0;
     const bool repaired = !std::isfinite(storedValue) || !std::isfinite(storedParked) ||
                           !std::isfinite(storedUnused) || !std::isfinite(storedReference);
     if (repaired) {
         const std::string owned = parent && !parent->name.empty() ? parent->name + " " : std::string();
-        ar.Warn("The stored value of " + owned + "\"" + storedName +
-                "\" was not a number; its default is used");
+        LoadRepairs::Note("The stored value of " + owned + "\"" + storedName +
+                          "\" was not a number; its default is used");
     }
     auto finite = [fallback](double x) { return std::isfinite(x) ? x : fallback; };
     // Nothing is taken before the whole record has been read.

@@ -1,5 +1,6 @@
 #include "link/spectrum_analyser.h"
 
+#include "elements/load_repairs.h"
 #include "framework/recalc_services.h"
 #include "framework/workbook_doc.h"
 #include "link/link_design_context.h"
@@ -569,8 +570,8 @@ void ELOSpectrumAnalyser::Serialize(qw::Archive& ar) {
     // (or none at all) opens as the analyser's own default; the parameters'
     // records repair their values themselves.
     if (!std::isfinite(resolutionBandwidth) || resolutionBandwidth <= 0.0) {
-        ar.Warn("The stored resolution bandwidth of the spectrum analyser was not usable; " +
-                std::string(kRbwTable[2].label) + " is used");
+        LoadRepairs::Note("The stored resolution bandwidth of the spectrum analyser was not usable; " +
+                          std::string(kRbwTable[2].label) + " is used");
         resolutionBandwidth = kRbwTable[2].hz;
     }
 

@@ -110,10 +110,6 @@ public:
 
     // Throws ArchiveError(Malformed) at the current position.
     [[noreturn]] void Malformed(const std::string& what) const;
-    // Something a reader repaired instead of refusing the stream (a stored
-    // value replaced by its default); the caller reports the list.
-    void Warn(std::string text) { warnings_.push_back(std::move(text)); }
-    const std::vector<std::string>& Warnings() const { return warnings_; }
 
 private:
     template <class U>
@@ -139,7 +135,6 @@ private:
     Mode mode_;
     std::vector<std::uint8_t> bytes_;
     std::size_t pos_ = 0;
-    std::vector<std::string> warnings_;
     std::string source_;
 };
 

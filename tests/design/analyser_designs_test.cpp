@@ -188,8 +188,8 @@ TEST_F(AnalyserDesigns, EveryPresetMeasuresOnEveryChipAndPrintsItsResultOnce) {
             EXPECT_EQ(a.measuredValid, 1) << all;
             // The measured value's text stands on one line only.
             const int m = a.measurement.GetSelectedId();
-            const std::string shown = m == 4 || m == 5 || m == 6 ? Eng(a.measured[0], "dBm", 0, 3)
-                                                                  : Eng(a.measured[0], "Hz", 1, 3);
+            const std::string shown =
+                m == 4 || m == 5 || m == 6 ? Eng(a.measured[0], "dBm", 0, 3) : Eng(a.measured[0], "Hz", 1, 3);
             int lines = 0;
             for (const YATextLine& line : a.textResults->lines)
                 lines += line.text.find(shown) != std::string::npos ? 1 : 0;

@@ -5,6 +5,7 @@
 // never hold a value that is not a number.
 
 #include "analyser_fixture.h"
+#include "elements/load_repairs.h"
 #include "platform/archive.h"
 
 #include <gtest/gtest.h>
@@ -167,8 +168,9 @@ TEST(AnalyserConfiguration, EveryReachableSignalLevelConvertsToANumber) {
         a.Serialize(out);
         AnalyserDesign e;
         qw::Archive in(out.Bytes());
+        LoadRepairs repairs;
         ASSERT_NO_THROW(e.A().Serialize(in));
-        EXPECT_TRUE(in.Warnings().empty());
+        EXPECT_TRUE(repairs.texts.empty());
         EXPECT_EQ(e.A().signalLevel.value, a.signalLevel.value);
     }
 }
@@ -187,10 +189,11 @@ TEST(AnalyserRecord, AValueThatIsNotANumberOpensAsItsDefaultAndIsSaid) {
         std::memcpy(bytes.data() + 2, &rbw, sizeof rbw); // after the version word
         AnalyserDesign e;
         qw::Archive in(bytes);
+        LoadRepairs repairs;
         ASSERT_NO_THROW(e.A().Serialize(in));
         EXPECT_EQ(e.A().ResolutionBandwidth(), 1000.0);
-        ASSERT_EQ(in.Warnings().size(), 1u);
-        EXPECT_NE(in.Warnings()[0].find("resolution bandwidth"), std::string::npos);
+        ASSERT_EQ(repairs.texts.size(), 1u);
+        EXPECT_NE(repairs.texts[0].find("resolution bandwidth"), std::string::npos);
     }
     struct Case {
         ELDouble ELOSpectrumAnalyser::*p;
@@ -204,18 +207,20 @@ TEST(AnalyserRecord, AValueThatIsNotANumberOpensAsItsDefaultAndIsSaid) {
         bad.A().Serialize(damaged);
         AnalyserDesign e;
         qw::Archive in(damaged.Bytes());
+        LoadRepairs repairs;
         ASSERT_NO_THROW(e.A().Serialize(in)) << (bad.A().*c.p).name;
         EXPECT_EQ((e.A().*c.p).value, c.opened);
-        ASSERT_EQ(in.Warnings().size(), 1u);
-        EXPECT_EQ(in.Warnings()[0], "The stored value of SPEC_ANALYSER \"" + (bad.A().*c.p).name +
+        ASSERT_EQ(repairs.texts.size(), 1u);
+        EXPECT_EQ(repairs.texts[0], "The stored value of SPEC_ANALYSER \"" + (bad.A().*c.p).name +
                                         "\" was not a number; its default is used");
         // Saved again, it is a sound record.
         qw::Archive again;
         e.A().Serialize(again);
         AnalyserDesign f;
         qw::Archive reread(again.Bytes());
+        LoadRepairs none;
         f.A().Serialize(reread);
-        EXPECT_TRUE(reread.Warnings().empty());
+        EXPECT_TRUE(none.texts.empty());
     }
 }
 
