@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -23,10 +25,10 @@ YARealResult* Real(ELOSpectrumAnalyser& a, int kind) {
 }
 
 // The 99 % bandwidth of the design's spectrum, averaged over 64 traces.
-double OccupiedBandwidth(AnalyserDesign& d) {
+double OccupiedBandwidth(AnalyserDesign& d, double span) {
     ELOSpectrumAnalyser& a = d.A();
     a.SelectNearestRBW(true, 300);
-    a.span.SetValue(100e3, 0);
+    a.span.SetValue(span, 0);
     a.detector.SelectId(2);
     a.measurement.SelectId(3);
     a.containing.SetValue(99.0, 0);
@@ -46,36 +48,58 @@ double EyePeak(ELOSpectrumAnalyser& a) {
     return peak;
 }
 
-// alpha and BT are read from the wizard data: a wider roll-off or a wider
-// Gaussian filter widens the modulating spectrum, and so the RF spectrum.
-// Carson's rule B = 2 (dev + fm), with fm the highest modulating frequency
-// (1 + alpha) Rs / 2 of the raised-cosine pulse, puts the 99 % bandwidths of
-// alpha 0.7 and 0.3 apart by 2 x 0.4 x Rs / 2 = 0.4 Rs (3840 Hz at 9600 bit/s).
-TEST(AnalyserChain, AlphaAndBtOfTheWizardDataShapeTheSpectrum) {
-    const double Rs = 9600.0;
-    struct Case {
-        int modulation;
-        ELDouble ELOWizData::*parameter;
-        double narrow, wide;
-    };
-    for (const Case& c : {Case{5, &ELOWizData::alpha, 0.3, 0.7}, Case{4, &ELOWizData::bt, 0.3, 0.7}}) {
-        SCOPED_TRACE(c.modulation);
-        double bandwidth[2] = {};
-        for (int i = 0; i < 2; ++i) {
-            AnalyserDesign d;
-            d.context.spec.modulation = c.modulation;
-            d.context.spec.dataRate = Rs;
-            d.context.spec.desiredDeviation = 20e3; // asked for; the chip realises less
-            d.wiz.actualDeviation.SetValue(4800.0, 0);
-            (d.wiz.*c.parameter).SetValue(i == 0 ? c.narrow : c.wide, 0);
-            bandwidth[i] = OccupiedBandwidth(d);
-        }
-        EXPECT_GT(bandwidth[1], bandwidth[0] + 1000.0);
-        if (c.modulation == 5) EXPECT_NEAR(bandwidth[1] - bandwidth[0], 0.4 * Rs, 0.25 * 0.4 * Rs);
-        // Both spectra are those of 4.8 kHz deviation, not of the 20 kHz asked for:
-        // Carson's rule with the desired deviation would give at least 2 x 20 kHz.
-        EXPECT_LT(bandwidth[1], 2 * 20e3);
+// The 0.5 % and 99.5 % points of the shaped frequency waveform (in units of
+// the deviation): the spread that holds 99 % of its samples.
+double Spread99(ELOSpectrumAnalyser& a) {
+    YARealResult* data = Real(a, K::kData);
+    EXPECT_EQ(a.FillResult(data, 0), 1);
+    std::vector<double> v(data->samples.begin(), data->samples.end());
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(0.995 * v.size())] - v[static_cast<std::size_t>(0.005 * v.size())];
+}
+
+// alpha is read from the wizard data. At 20 kHz deviation and 9600 bit/s
+// (index 4.2) the FM is wideband, and Woodward's theorem says the spectrum
+// follows the distribution of the instantaneous frequency: the 99 % bandwidth
+// is the spread that holds 99 % of the frequency waveform's samples, widened
+// by at most the modulating bandwidth (1 + alpha) Rs / 2. A smaller roll-off
+// rings more between the symbols, so alpha 0.3 is wider than alpha 0.7.
+// Neither is the spectrum of the 50 kHz deviation asked for.
+TEST(AnalyserChain, AlphaOfTheWizardDataShapesTheSpectrumAsWoodwardSays) {
+    const double Rs = 9600.0, deviation = 20e3;
+    double bandwidth[2] = {};
+    const double alphas[2] = {0.3, 0.7};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(alphas[i]);
+        AnalyserDesign d;
+        d.context.spec.modulation = 5;
+        d.context.spec.dataRate = Rs;
+        d.context.spec.desiredDeviation = 50e3; // asked for; the chip realises less
+        d.wiz.actualDeviation.SetValue(deviation, 0);
+        d.wiz.alpha.SetValue(alphas[i], 0);
+        bandwidth[i] = OccupiedBandwidth(d, 200e3);
+        const double woodward = deviation * Spread99(d.A());
+        EXPECT_GE(bandwidth[i], woodward);
+        EXPECT_LE(bandwidth[i], woodward + (1.0 + alphas[i]) * Rs / 2.0);
+        EXPECT_LT(bandwidth[i], 2.0 * 50e3);
     }
+    EXPECT_GT(bandwidth[0], bandwidth[1] + 0.3 * Rs);
+}
+
+// BT is read from the wizard data: a wider Gaussian filter passes more of the
+// data's spectrum, so BT 0.7 is wider than BT 0.3.
+TEST(AnalyserChain, BtOfTheWizardDataShapesTheSpectrum) {
+    double bandwidth[2] = {};
+    const double bts[2] = {0.3, 0.7};
+    for (int i = 0; i < 2; ++i) {
+        AnalyserDesign d;
+        d.context.spec.modulation = 4;
+        d.context.spec.dataRate = 9600;
+        d.wiz.actualDeviation.SetValue(4800.0, 0);
+        d.wiz.bt.SetValue(bts[i], 0);
+        bandwidth[i] = OccupiedBandwidth(d, 100e3);
+    }
+    EXPECT_GT(bandwidth[1], bandwidth[0] + 1000.0);
 }
 
 // The transmitted eye of rectangular FSK peaks at the deviation the chip
