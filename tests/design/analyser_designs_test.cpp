@@ -7,6 +7,7 @@
 // opens as its default with a logged warning).
 
 #include "design_file_fixture.h"
+#include "design_folder_test.h"
 #include "framework/eng_numbers.h"
 #include "framework/recalc_services.h"
 #include "link/spectrum_analyser.h"
@@ -44,22 +45,11 @@ struct RecordingLog : qw::LogSink {
     std::vector<std::string> lines;
 };
 
-class AnalyserDesigns : public ::testing::Test {
+class AnalyserDesigns : public DesignFolderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(designfile::InstallTemplates(qwtest::StageDir()));
-        dir = fs::temp_directory_path() / ("qw_analyser_designs_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-        qw::GetHeadlessPresenter().messages.clear();
-    }
-    void TearDown() override {
-        SetTemplateManager(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    AnalyserDesigns() : DesignFolderTest("qw_analyser_designs_") {}
 
-    // A new design of the chip (optionally with another modulation), its
+    // A new design of the chip, its
     // analyser adding frames only when asked.
     static std::unique_ptr<designfile::DesignRig> NewDesign(const designfile::ChipBand& chip) {
         auto rig = std::make_unique<designfile::DesignRig>(qwtest::StageDir(), false);
@@ -77,8 +67,6 @@ protected:
         if (!LoadDesignFile(path.string(), rig->context, error)) return nullptr;
         return rig;
     }
-
-    fs::path dir;
 };
 
 YARealResult* Real(K& a, int kind) {
