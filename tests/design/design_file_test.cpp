@@ -49,8 +49,6 @@ protected:
         EXPECT_FALSE(error.empty());
         return error.empty() ? "refused without a message" : error;
     }
-
-    fs::path dir;
 };
 
 TEST_F(DesignFileTest, EveryChipsDesignReadsBackToTheSameBytes) {
