@@ -40,8 +40,7 @@ std::string WithName(const std::string& format, const std::string& name) {
 } // namespace
 
 std::string ELOSpectrumAnalyser::UnsimulatedText(int modulationCode) {
-    return "No spectrum: the analyser does not simulate " + ModulationCode::Name(modulationCode) +
-           " modulation";
+    return "The analyser does not simulate " + ModulationCode::Name(modulationCode);
 }
 
 namespace {
