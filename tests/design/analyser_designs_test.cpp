@@ -288,9 +288,11 @@ TEST_F(AnalyserDesigns, WhateverIsEnteredInAnyParameterIsSavedAndOpenedAgain) {
             rig->context.RequestRecalcAll();
         }
         EXPECT_GT(edits, 40);
-        for (ELVariable* v : parameters)
-            if (auto* number = dynamic_cast<ELDouble*>(v))
+        for (ELVariable* v : parameters) {
+            if (auto* number = dynamic_cast<ELDouble*>(v)) {
                 EXPECT_TRUE(std::isfinite(number->value)) << number->parent->name << " " << number->name;
+            }
+        }
 
         const fs::path first = dir / "first.qor", second = dir / "second.qor";
         const Bytes written = Save(*rig, first);
