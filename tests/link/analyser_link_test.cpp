@@ -26,18 +26,8 @@ YARealResult* Real(ELOSpectrumAnalyser& a, int kind) {
 
 // The 99 % bandwidth of the design's spectrum, averaged over 64 traces.
 double OccupiedBandwidth(AnalyserDesign& d, double span) {
-    ELOSpectrumAnalyser& a = d.A();
-    a.SelectNearestRBW(true, 300);
-    a.span.SetValue(span, 0);
-    a.detector.SelectId(2);
-    a.measurement.SelectId(3);
-    a.containing.SetValue(99.0, 0);
-    a.numTraces.SetValue(64, 0);
-    d.Recalc();
-    a.worker.RunFrames(100);
-    EXPECT_EQ(a.FillResult(Real(a, K::kSpectrum), 0), 1);
-    EXPECT_EQ(a.measuredValid, 1) << a.measuredHint;
-    return a.measured[0];
+    EXPECT_TRUE(d.MeasureOccupiedBandwidth(300, span)) << d.A().measuredHint;
+    return d.A().measured[0];
 }
 
 double EyePeak(ELOSpectrumAnalyser& a) {

@@ -164,17 +164,7 @@ TEST(AnalyserMeasurement, OccupiedBandwidthOfTwoLevelFskAgainstCarson) {
     d.context.spec.modulation = 3;
     d.context.spec.dataRate = 9600;
     d.wiz.actualDeviation.SetValue(20e3, 0);
-    a.SelectNearestRBW(true, 1000);
-    a.span.SetValue(200e3, 0);
-    a.detector.SelectId(2);
-    a.measurement.SelectId(3);
-    a.containing.SetValue(99.0, 0);
-    a.numTraces.SetValue(64, 0);
-    d.Recalc();
-    a.worker.RunFrames(100);
-    YARealResult* spectrum = Real(a, K::kSpectrum);
-    ASSERT_EQ(a.FillResult(spectrum, 0), 1);
-    ASSERT_EQ(a.measuredValid, 1) << a.measuredHint;
+    ASSERT_TRUE(d.MeasureOccupiedBandwidth(1000, 200e3)) << a.measuredHint;
     const double carson = 2.0 * (20e3 + 4.8e3);
     // Carson's rule holds about 98 % of the power of a smoothly modulated
     // carrier; rectangular-pulse FSK spreads further (its sidelobes fall off
