@@ -400,3 +400,27 @@ int QorDesignContext::RunFrequencyWizard() {
     RequestRecalcAll();
     return 1;
 }
+
+// ---------------------------------------------------------------------------
+// Repairs made while reading the design file
+
+void QorDesignContext::NoteRepairs(const std::vector<std::string>& texts) {
+    if (texts.empty()) return;
+    repairs_.insert(repairs_.end(), texts.begin(), texts.end());
+    if (manager) manager->AddWarningSource(this);
+}
+
+int QorDesignContext::ReportStandingWarnings() {
+    if (repairs_.empty()) return 0;
+    for (const std::string& text : repairs_) {
+        if (manager) ++manager->warningCount;
+        if (manager && manager->logView) {
+            manager->logView->WriteLine("\tWarning: " + text);
+        } else {
+            qw::MessageBox("Warning: " + text, qw::MsgButtons::Ok, qw::MsgIcon::Warning);
+        }
+    }
+    if (manager && manager->logView) manager->logView->ShowLog();
+    repairs_.clear();
+    return 0;
+}

@@ -1,6 +1,7 @@
 #include "design/design_file.h"
 
 #include "design/design_context.h"
+#include "elements/load_repairs.h"
 #include "platform/archive.h"
 #include "platform/files.h"
 #include "pll/loop_filter.h"
@@ -211,12 +212,14 @@ bool LoadDesignBytes(std::vector<std::uint8_t> bytes, const std::string& path, Q
         std::string programName = ar.ReadString();
         context.programName = std::move(programName);
         context.programFound = false;
+        LoadRepairs repairs;
         context.Serialize(ar);
         if (!ar.AtEnd()) {
             error = "The design file \"" + path + "\" is damaged: " + std::to_string(ar.Remaining()) +
                     " unexpected bytes follow the design.";
             return false;
         }
+        context.NoteRepairs(repairs.texts);
         return true;
     } catch (const qw::ArchiveError& e) {
         error = DescribeArchiveError(path, e);

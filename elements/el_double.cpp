@@ -1,5 +1,7 @@
 #include "elements/el_double.h"
 
+#include "elements/load_repairs.h"
+
 #include "elements/object_templates.h"
 #include "elements/param_cells.h"
 #include "elements/param_value.h"
@@ -754,15 +756,30 @@ void ELDouble::Serialize(qw::Archive& ar) {
         if (storedFlags & MinInclusive) storedMinimum = ar.ReadDouble();
         if (storedFlags & MaxInclusive) storedMaximum = ar.ReadDouble();
     }
+    // A value that is not a number can be neither shown nor computed with;
+    // older files may hold one. The parameter opens with its default and the
+    // reader is told, instead of the whole design being refused.
+    const double fallback = templateEntry && std::isfinite(templateEntry->defaultValue)
+                                ? templateEntry->defaultValue
+                            : std::isfinite(storedReference) ? storedReference
+                                                             : 0.0;
+    const bool repaired = !std::isfinite(storedValue) || !std::isfinite(storedParked) ||
+                          !std::isfinite(storedUnused) || !std::isfinite(storedReference);
+    if (repaired) {
+        const std::string owned = parent && !parent->name.empty() ? parent->name + " " : std::string();
+        LoadRepairs::Note("The stored value of " + owned + "\"" + storedName +
+                          "\" was not a number; its default is used");
+    }
+    auto finite = [fallback](double x) { return std::isfinite(x) ? x : fallback; };
     // Nothing is taken before the whole record has been read.
     name = std::move(storedName);
     format = storedFormat;
-    value = storedValue;
+    value = finite(storedValue);
     factor = storedFactor;
-    referenceValue = storedReference;
+    referenceValue = finite(storedReference);
     addStep = storedAddStep;
-    parkedValue = storedParked;
-    unusedValue = storedUnused;
+    parkedValue = finite(storedParked);
+    unusedValue = finite(storedUnused);
     incrementMethod = storedMethod;
     flags = storedFlags;
     units = std::move(storedUnits);

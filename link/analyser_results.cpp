@@ -12,6 +12,7 @@
 #include "link/link_design_context.h"
 #include "link/transmitter.h"
 #include "pll/design_spec.h"
+#include "pll/modulation_codes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -35,6 +36,14 @@ std::string WithName(const std::string& format, const std::string& name) {
     out = format.substr(0, at) + name + format.substr(at + 2);
     return out;
 }
+
+} // namespace
+
+std::string ELOSpectrumAnalyser::UnsimulatedText(int modulationCode) {
+    return "The analyser does not simulate " + ModulationCode::Name(modulationCode);
+}
+
+namespace {
 
 const struct {
     int kind;
@@ -163,6 +172,14 @@ int ELOSpectrumAnalyser::CopySpectrum(YARealResult* spectrum) {
         MeasurementMarkers markers;
         if (measCompanion) markers.flags = measCompanion->plotFlags;
         filled = engine.ComputeTrace(trace, markers) ? 1 : 0;
+        if (unsimulatedModulation >= 0) {
+            // Accumulators without a signal are no measurement.
+            filled = 0;
+            markers.hasData = 0;
+            engine.valid = 0;
+            engine.hint.clear();
+            engine.r1 = engine.r2 = engine.r3 = 0.0;
+        }
         if (spectrum) {
             if (filled) {
                 FillTrace(*spectrum, trace);
@@ -355,6 +372,10 @@ void ELOSpectrumAnalyser::FillTextResults() {
         }
         return std::string(text);
     };
+    if (unsimulatedModulation >= 0) {
+        add(UnsimulatedText(unsimulatedModulation));
+        return;
+    }
     if (det == 1) {
         add("Detector: Peak");
         add(count("Max Hold"));

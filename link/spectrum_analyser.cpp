@@ -1,5 +1,6 @@
 #include "link/spectrum_analyser.h"
 
+#include "elements/load_repairs.h"
 #include "framework/recalc_services.h"
 #include "framework/workbook_doc.h"
 #include "link/link_design_context.h"
@@ -8,6 +9,7 @@
 #include "platform/messages.h"
 #include "pll/design_spec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -305,19 +307,38 @@ void ELOSpectrumAnalyser::AutoSpan(double factor, double minimum) {
 // ---------------------------------------------------------------------------
 // Configuration, masks and presets
 
+double ELOSpectrumAnalyser::FieldStrengthToDbm(double v, double d) {
+    // Field strength E at distance d from a radiated power P: E = sqrt(30 P) / d.
+    // No field at all is "nothing", 1e-30 mW (-300 dBm), not minus infinity.
+    const double milliwatts = d * v * v * d / 30.0 * 1000.0;
+    return 10.0 * std::log10(std::max(milliwatts, kNoPowerMilliwatts));
+}
+
+double ELOSpectrumAnalyser::DbmToFieldStrength(double dBm, double d) {
+    if (!(d > 0.0)) d = 1.0;
+    return std::sqrt(std::pow(10.0, dBm * 0.1 - 3.0) * 30.0) / d;
+}
+
 void ELOSpectrumAnalyser::ApplyConfiguration() {
     const int config = configuration.GetSelectedId();
     const double d = distance.value;
     const double v = signalLevel.value;
+    // A converted level stays a number inside the parameter's own limits, so
+    // that what the row shows is what the design file can hold.
+    auto store = [this](double x) {
+        const double low = signalLevel.Has(ELDouble::MinInclusive) ? signalLevel.minimum : -1e300;
+        const double high = signalLevel.Has(ELDouble::MaxInclusive) ? signalLevel.maximum : 1e300;
+        if (std::isnan(x)) x = low;
+        signalLevel.SetValue(std::clamp(x, low, high), 1);
+    };
     if (config == 1 && signalLevel.units == "V/m") {
-        // Field strength E at distance d from a radiated power P: E = sqrt(30 P) / d.
         signalLevel.flags &= ~static_cast<std::uint32_t>(0x30);
         signalLevel.SetUnits("dBm", 0);
-        signalLevel.SetValue(10.0 * std::log10(d * v * v * d / 30.0 * 1000.0), 1);
+        store(FieldStrengthToDbm(v, d));
     } else if (config == 2 && signalLevel.units == "dBm") {
         signalLevel.flags |= 0x30;
         signalLevel.SetUnits("V/m", 0);
-        signalLevel.SetValue(std::sqrt(std::pow(10.0, v * 0.1 - 3.0) * 30.0) / d, 1);
+        store(DbmToFieldStrength(v, d));
     } else {
         return;
     }
@@ -545,15 +566,14 @@ void ELOSpectrumAnalyser::Serialize(qw::Archive& ar) {
     const double rbw = version >= 2 ? ar.ReadDouble() : 0.0;
     parameters(version);
     resolutionBandwidth = version >= 2 ? rbw : rbwVersion1.value;
-    // The settings size the record, the frame count and the plan: a value
-    // that is not a number (or a bandwidth of none) could only come from a
-    // damaged file.
-    if (!std::isfinite(resolutionBandwidth) || resolutionBandwidth <= 0.0)
-        ar.Malformed("spectrum analyser resolution bandwidth");
-    for (const ELDouble* p :
-         {&distance, &span, &numTraces, &relLevel, &signalLevel, &containing, &channelSpacing, &channelWidth,
-          &deltaF, &deadTime, &upperChannel, &lowerChannel})
-        if (!std::isfinite(p->value)) ar.Malformed("spectrum analyser parameter \"" + p->name + "\"");
+    // The bandwidth sizes the record and the plan. One that is not a number
+    // (or none at all) opens as the analyser's own default; the parameters'
+    // records repair their values themselves.
+    if (!std::isfinite(resolutionBandwidth) || resolutionBandwidth <= 0.0) {
+        LoadRepairs::Note("The stored resolution bandwidth of the spectrum analyser was not usable; " +
+                          std::string(kRbwTable[2].label) + " is used");
+        resolutionBandwidth = kRbwTable[2].hz;
+    }
 
     // After loading only: the stored choices are applied again, the mask
     // name as it was saved.

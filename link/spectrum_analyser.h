@@ -143,6 +143,12 @@ public:
     static double SpanAtOrAbove(double x);
     void AutoSpan(double factor, double minimum);
     void ApplyConfiguration();
+    // The conversions of Signal Level between the two configurations at the
+    // measuring distance d (m): dBm of the conducted power that gives the
+    // field strength v (V/m), and back. No field gives kNoPowerMilliwatts.
+    static constexpr double kNoPowerMilliwatts = 1e-30;
+    static double FieldStrengthToDbm(double v, double d);
+    static double DbmToFieldStrength(double dBm, double d);
     void RefreshMaskChoices();
     // False when a named mask did not load (said through the message queue;
     // the selection goes back to "none").
@@ -153,6 +159,9 @@ public:
 
     // --- Measurement text.
     std::string PresetName();
+    // The text line that stands for the measurement of a modulation the
+    // analyser does not simulate.
+    static std::string UnsimulatedText(int modulationCode);
     void FillTextResults();
     void FillPresetTypeText(int& line);
     // The trace, measurement and text under the analyser lock.
@@ -192,6 +201,10 @@ public:
     std::string measuredHint;
     std::string configDiag;
     int standingWarnings = 0;
+    // The modulation code of the current plan when the analyser has no
+    // simulation for it (no spectrum, no waveforms, no measurement); -1
+    // while the signal is simulated.
+    int unsimulatedModulation = -1;
 
     // --- Engine, simulator, worker and the waveforms.
     FFTSpectrumAnalyser engine;

@@ -138,10 +138,13 @@ struct RigLog : qw::LogSink {
 
 // One open design: the document, its context and its model objects.
 struct DesignRig {
-    explicit DesignRig(const std::filesystem::path& stageDir)
+    // `analyserThreaded` false: the analyser adds frames only when asked
+    // (worker.RunFrames), on the calling thread.
+    explicit DesignRig(const std::filesystem::path& stageDir, bool analyserThreaded = true)
         : context(&doc.owner, (stageDir / "res" / "auxData.ldr").string()) {
         DesignModelServices services;
         services.libraryFolder = (stageDir / "res").string();
+        services.analyserThreaded = analyserThreaded;
         models = CreateDesignModels(&doc.owner, context, nullptr, nullptr, services);
         // The readings between the objects, as the document fills them: without
         // them the loop analysis has no loop and Recalc All stops at its check.

@@ -6,6 +6,7 @@
 
 #include "../pll/byte_builder.h"
 #include "design_file_fixture.h"
+#include "design_folder_test.h"
 #include "platform/archive.h"
 #include "platform/files.h"
 #include "platform/ui_services.h"
@@ -26,20 +27,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class DesignFileTest : public ::testing::Test {
+class DesignFileTest : public DesignFolderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(designfile::InstallTemplates(qwtest::StageDir()));
-        dir = fs::temp_directory_path() / ("qw_design_file_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-        qw::GetHeadlessPresenter().messages.clear();
-    }
-    void TearDown() override {
-        SetTemplateManager(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    DesignFileTest() : DesignFolderTest("qw_design_file_") {}
     static Bytes Read(const fs::path& p) { return qw::ReadFileBytes(p); }
     static void Write(const fs::path& p, const Bytes& b) { qw::WriteFileAtomically(p, b.data(), b.size()); }
 
@@ -59,8 +49,6 @@ protected:
         EXPECT_FALSE(error.empty());
         return error.empty() ? "refused without a message" : error;
     }
-
-    fs::path dir;
 };
 
 TEST_F(DesignFileTest, EveryChipsDesignReadsBackToTheSameBytes) {
