@@ -5,8 +5,10 @@
 #include "elements/param_value.h"
 #include "framework/eng_numbers.h"
 #include "platform/archive.h"
+#include "platform/numbers.h"
 #include "platform/record_version.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -59,7 +61,26 @@ int ELDouble::FormBits(bool forChoices) const {
 
 std::string ELDouble::FormatNumber(double x) const {
     std::string out;
-    FormatEngineering(out, units.c_str(), FormBits(false), x, static_cast<int>(format & 0xFFFF));
+    const int form = FormBits(false);
+    const int digits = static_cast<int>(format & 0xFFFF);
+    FormatEngineering(out, units.c_str(), form, x, digits);
+    if (!(form & EngPrefix) || (form & EngFixedPoint)) return out;
+    // One engineering form for every value: the number, its prefix letter
+    // and the unit, without the blank that stands for "no prefix", and a
+    // value beyond the prefixes' range with the outermost prefix rather than
+    // an exponent.
+    const std::size_t unitAt = out.size() - units.size();
+    if (out.size() > units.size() && out.compare(unitAt, std::string::npos, units) == 0 && unitAt > 0 &&
+        out[unitAt - 1] == ' ' && out.find_first_not_of(' ') < unitAt - 1) {
+        out.erase(unitAt - 1, 1);
+        return out;
+    }
+    const double ax = std::fabs(x);
+    if (std::isfinite(x) && ax > 0.0 && (ax < 1e-15 || ax > 9999e12) && ax >= 1e-18) {
+        const bool tiny = ax < 1e-15;
+        out = qw::CFormat("%.*g%c%s", std::max(digits & 15, 1), tiny ? x * 1e15 : x * 1e-12, tiny ? 'f' : 'T',
+                          units.c_str());
+    }
     return out;
 }
 
@@ -211,12 +232,14 @@ int ELDouble::EnterValue(double x, bool refresh, bool notify) {
     text = BuildText();
     if (flags & Linkable) referenceValue = x;
     if (notify && owner && !owner->UpdateFromView(parameterId)) {
+        TellEditOutcome(owner, true, GetLabel(), text);
         value = oldValue;
         text = oldText;
         referenceValue = oldReference;
         flags = oldFlags;
         return 0;
     }
+    if (notify) TellEditOutcome(owner, false, GetLabel(), text);
     if (flags & Linkable) referenceValue = value;
     SetValue(value, refresh);
     RefreshState();
