@@ -66,9 +66,9 @@ std::string ELDouble::FormatNumber(double x) const {
     FormatEngineering(out, units.c_str(), form, x, digits);
     if (!(form & EngPrefix) || (form & EngFixedPoint)) return out;
     // One engineering form for every value: the number, its prefix letter
-    // and the unit, without the blank that stands for "no prefix", and a
-    // value beyond the prefixes' range with the outermost prefix rather than
-    // an exponent.
+    // and the unit, without the blank that stands for "no prefix"; a value
+    // just below the smallest prefix's range keeps that prefix rather than
+    // turning into an exponent.
     const std::size_t unitAt = out.size() - units.size();
     if (out.size() > units.size() && out.compare(unitAt, std::string::npos, units) == 0 && unitAt > 0 &&
         out[unitAt - 1] == ' ' && out.find_first_not_of(' ') < unitAt - 1) {
@@ -76,11 +76,8 @@ std::string ELDouble::FormatNumber(double x) const {
         return out;
     }
     const double ax = std::fabs(x);
-    if (std::isfinite(x) && ax > 0.0 && (ax < 1e-15 || ax > 9999e12) && ax >= 1e-18) {
-        const bool tiny = ax < 1e-15;
-        out = qw::CFormat("%.*g%c%s", std::max(digits & 15, 1), tiny ? x * 1e15 : x * 1e-12, tiny ? 'f' : 'T',
-                          units.c_str());
-    }
+    if (std::isfinite(x) && ax >= 1e-18 && ax < 1e-15)
+        out = qw::CFormat("%.*gf%s", std::max(digits & 15, 1), x * 1e15, units.c_str());
     return out;
 }
 

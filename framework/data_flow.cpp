@@ -513,8 +513,8 @@ void YAStringSource::TellEditOutcome(YAUpdateSource* owner, bool refused, const 
     std::string note = owner ? std::exchange(owner->editNote, std::string()) : std::string();
     if (note.empty() && refused) {
         const std::size_t start = valueText.find_first_not_of(' ');
-        note = "\"" + label + "\" cannot be " + (start == std::string::npos ? valueText : valueText.substr(start)) +
-               " in this design";
+        note = "\"" + label + "\" cannot be " +
+               (start == std::string::npos ? valueText : valueText.substr(start)) + " in this design";
     }
     ELStringView* view = FindEditingView();
     if (note.empty() || !view) return;

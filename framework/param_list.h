@@ -21,8 +21,8 @@
 #include "platform/gdi.h"
 
 #include <cstdint>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 

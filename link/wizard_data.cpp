@@ -147,7 +147,8 @@ int ELOWizData::UpdateFromView(int id) {
         return 1;
     case kDataRate: {
         if (!context.IsDataRateQuantised()) {
-            editNote = Quoted(dataRate) + " is set by the frequency plan for this chip: use the Frequency Worksheet";
+            editNote =
+                Quoted(dataRate) + " is set by the frequency plan for this chip: use the Frequency Worksheet";
             return 0;
         }
         // The chip takes the rate nearest to the typed one, and says so.
@@ -161,8 +162,8 @@ int ELOWizData::UpdateFromView(int id) {
         if (!context.SetDataRate(q)) return 0;
         if (typed != q) {
             dataRate.SetValue(q, 0);
-            editNote = Quoted(dataRate) + " " + Shown(dataRate, typed) + " is not a rate the chip can do: " +
-                       Shown(dataRate, q) + ", the nearest, is taken";
+            editNote = Quoted(dataRate) + " " + Shown(dataRate, typed) +
+                       " is not a rate the chip can do: " + Shown(dataRate, q) + ", the nearest, is taken";
         }
         if (q != before) MarkModified();
         return 1;

@@ -2,9 +2,9 @@
 
 #include "framework/ui/log_view.h"
 #include "framework/ui/param_list_view.h"
+#include "framework/ui/workbook_view.h"
 #include "framework/workbook_doc.h"
 #include "framework/workbook_sheet.h"
-#include "framework/ui/workbook_view.h"
 
 #include <QMdiSubWindow>
 #include <QShortcut>

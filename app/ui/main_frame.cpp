@@ -185,12 +185,12 @@ void CMainFrame::RebuildMenus() {
         MenuItemDef::Popup("&Design", app_.designMenu),
         MenuItemDef::Popup("&Tools",
                            {MenuItemDef::Item("&Explore Libraries Directory", appcmd::kExploreLibraries)}),
-        MenuItemDef::Popup("&Window", {MenuItemDef::Item("&Cascade", appcmd::kWindowCascade),
-                                       MenuItemDef::Item("&Tile", appcmd::kWindowTile),
-                                       MenuItemDef::Item("Ne&xt Window\tCtrl+F6", appcmd::kWindowNext),
-                                       MenuItemDef::Item("Pre&vious Window\tCtrl+Shift+F6",
-                                                         appcmd::kWindowPrevious),
-                                       MenuItemDef::Separator()}),
+        MenuItemDef::Popup("&Window",
+                           {MenuItemDef::Item("&Cascade", appcmd::kWindowCascade),
+                            MenuItemDef::Item("&Tile", appcmd::kWindowTile),
+                            MenuItemDef::Item("Ne&xt Window\tCtrl+F6", appcmd::kWindowNext),
+                            MenuItemDef::Item("Pre&vious Window\tCtrl+Shift+F6", appcmd::kWindowPrevious),
+                            MenuItemDef::Separator()}),
         MenuItemDef::Popup("&Help", {MenuItemDef::Item("&Help Topics\tF1", appcmd::kHelpFinder),
                                      MenuItemDef::Separator(),
                                      MenuItemDef::Item("&About Quenwick...", appcmd::kAppAbout)}),
@@ -281,7 +281,8 @@ CChildFrame* CMainFrame::AddChildFrame(std::unique_ptr<CYAWorkbookDoc> document)
     QMdiSubWindow* sub = mdiArea->addSubWindow(frame);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(frame->DesignTitle());
-    connect(frame, &CChildFrame::designTitleChanged, sub, [sub, frame] { sub->setWindowTitle(frame->DesignTitle()); });
+    connect(frame, &CChildFrame::designTitleChanged, sub,
+            [sub, frame] { sub->setWindowTitle(frame->DesignTitle()); });
     connect(sub, &QObject::destroyed, this, [this] {
         ScheduleToolbarUpdate();
         // What the window covered is painted again at once.

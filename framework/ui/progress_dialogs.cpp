@@ -30,7 +30,8 @@ ProgressDialog::ProgressDialog(QWidget* parent) : QDialog(parent) {
     setWindowModality(Qt::ApplicationModal);
     // Wide enough for the window manager to show the whole title beside its
     // buttons (the box's own contents would make it narrower).
-    const int titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(windowTitle());
+    const int titleWidth =
+        QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(windowTitle());
     setMinimumWidth(std::max(280, titleWidth * 3 / 2 + 160));
 }
 

@@ -21,6 +21,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -130,6 +131,21 @@ TEST_F(ListAndWindows, AChoiceMadeInTheDropDownIsTheChoiceCommitted) {
     ASSERT_NE(doc, nullptr);
     DesignModels& models = doc->Models();
 
+    // Every caption the list shows fits its column, and the pane shows the
+    // three columns.
+    {
+        EdListModel& list = frame->listPane->Model();
+        QFont bold = frame->listPane->ListFont();
+        bold.setBold(true);
+        for (EdListRow* row : list.shownRows) {
+            const QFont font = row->parent ? frame->listPane->ListFont() : bold;
+            EXPECT_LE(QFontMetrics(font).horizontalAdvance(QString::fromStdString(row->caption)),
+                      row->captionRect.right - row->captionRect.left)
+                << row->caption;
+        }
+        EXPECT_GE(frame->listPane->width(), list.columnEdges[EdListModel::kColumnCount - 1]);
+    }
+
     // "Modulation": a click on an entry of the open list.
     ELOWizData& wiz = *models.wizData;
     ELStringSubItem* cell = ShowCell(frame, wiz.modulation.row);
@@ -227,7 +243,8 @@ TEST_F(ListAndWindows, AValueTheDesignRefusesOrAdjustsIsSaidAndTheEditorCloses) 
     QuenwickDoc* gridDoc = DesignOf(grid);
     ASSERT_NE(gridDoc, nullptr);
     ELOWizData& gridWiz = *gridDoc->Models().wizData;
-    const double step = gridDoc->Context().QuantiseDataRate(20e3, 1) - gridDoc->Context().QuantiseDataRate(20e3, 0);
+    const double step =
+        gridDoc->Context().QuantiseDataRate(20e3, 1) - gridDoc->Context().QuantiseDataRate(20e3, 0);
     ASSERT_GT(step, 1.0);
     cell = ShowCell(grid, gridWiz.dataRate.row);
     TypeAndCommit(DoubleClickCell(grid, cell), QString::number(20e3 + 0.3 * step));
@@ -324,7 +341,8 @@ TEST_F(ListAndWindows, TheWindowMenuListsTheDesignsAndCascadeUsesTheArea) {
         previous = sub->geometry();
     }
     EXPECT_EQ(main.mdiArea->subWindowList(QMdiArea::StackingOrder).back(), frames[1]->SubWindow());
-    main.grab().save(QString::fromStdString((qwtest::ReviewDir("list_and_windows") / "cascade.png").string()));
+    main.grab().save(
+        QString::fromStdString((qwtest::ReviewDir("list_and_windows") / "cascade.png").string()));
 
     // Tile shares the area among the three.
     ASSERT_TRUE(main.Route().Execute(appcmd::kWindowTile));
