@@ -228,6 +228,7 @@ int ELDouble::EnterValue(double x, bool refresh, bool notify) {
     value = x;
     text = BuildText();
     if (flags & Linkable) referenceValue = x;
+    if (notify && owner) owner->editNote.clear(); // only the word on this value
     if (notify && owner && !owner->UpdateFromView(parameterId)) {
         TellEditOutcome(owner, true, GetLabel(), text);
         value = oldValue;

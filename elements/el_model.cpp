@@ -121,6 +121,7 @@ int ELModel::SetTextValue(const std::string& value, bool refresh) {
     if (SelectText(value, 0)) {
         flags = oldFlags;
         NotifyOwnerOfSelection();
+        if (owner) owner->editNote.clear(); // only the word on this choice
         if (!owner || owner->UpdateFromView(parameterId)) {
             TellEditOutcome(owner, false, label.empty() ? name : label, text);
             if (refresh) PushText();

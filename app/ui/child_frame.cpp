@@ -13,7 +13,10 @@
 // (an edit, a save, a failed save), so that the caption always tells.
 struct CChildFrame::TitleWatch : qw::View {
     explicit TitleWatch(CChildFrame& frame) : frame_(frame) {}
-    void OnDocumentTitleChanged() override { emit frame_.designTitleChanged(); }
+    void OnDocumentTitleChanged() override {
+        frame_.UpdateCaption();
+        emit frame_.designTitleChanged();
+    }
     CChildFrame& frame_;
 };
 
@@ -71,6 +74,10 @@ QString CChildFrame::DesignTitle() const {
     for (const YAWorkbookSheet* sheet = doc->sheets.head; sheet && !modified; sheet = sheet->next)
         modified = sheet->IsModified();
     return QString::fromStdString(doc->GetTitle()) + (modified ? " *" : "");
+}
+
+void CChildFrame::UpdateCaption() {
+    setWindowTitle(DesignTitle());
 }
 
 QMdiSubWindow* CChildFrame::SubWindow() const {

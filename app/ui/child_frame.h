@@ -32,6 +32,8 @@ public:
     void FitListPane();
     // The design's title, with " *" while it has changes that are not saved.
     QString DesignTitle() const;
+    // The frame's caption (which its sub-window shows) is the design's title.
+    void UpdateCaption() override;
 
 signals:
     // The document's title or its modified state changed.

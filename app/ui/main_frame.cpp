@@ -280,9 +280,8 @@ CChildFrame* CMainFrame::AddChildFrame(std::unique_ptr<CYAWorkbookDoc> document)
     auto* frame = new CChildFrame(std::move(document));
     QMdiSubWindow* sub = mdiArea->addSubWindow(frame);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    frame->UpdateCaption();
     sub->setWindowTitle(frame->DesignTitle());
-    connect(frame, &CChildFrame::designTitleChanged, sub,
-            [sub, frame] { sub->setWindowTitle(frame->DesignTitle()); });
     connect(sub, &QObject::destroyed, this, [this] {
         ScheduleToolbarUpdate();
         // What the window covered is painted again at once.

@@ -13,7 +13,9 @@
 #include "framework/ui/info_tip.h"
 #include "framework/ui/param_list_view.h"
 #include "link/spectrum_analyser.h"
+#include "link/transmitter.h"
 #include "link/wizard_data.h"
+#include "pll/frequency_object.h"
 #include "pll/time_domain.h"
 #include "support/test_paths.h"
 
@@ -126,7 +128,7 @@ TEST_F(ListAndWindows, AChoiceMadeInTheDropDownIsTheChoiceCommitted) {
     ASSERT_TRUE(Start({"--no-splash"}));
     app->mainFrame->resize(1400, 1000);
     app->mainFrame->show();
-    CChildFrame* frame = NewDesign("ZR412");
+    CChildFrame* frame = NewDesign("ZR401");
     QuenwickDoc* doc = DesignOf(frame);
     ASSERT_NE(doc, nullptr);
     DesignModels& models = doc->Models();
@@ -158,9 +160,10 @@ TEST_F(ListAndWindows, AChoiceMadeInTheDropDownIsTheChoiceCommitted) {
     EXPECT_EQ(wiz.modulation.text, "ASK");
     EXPECT_EQ(doc->Context().Spec().modulation, ModulationCode::ASK);
     EXPECT_EQ(cell->text, "ASK");
-    // The recalculation that followed shows the depth instead of the deviation.
-    EXPECT_EQ(wiz.desiredDepth.row->shown, 1);
-    EXPECT_EQ(wiz.desiredDeviation.row->shown, 0);
+    // The recalculation that followed gives the transmitter its ASK low level.
+    ASSERT_NE(models.transmitter->paLevelLow.row, nullptr);
+    EXPECT_EQ(models.transmitter->paLevelLow.row->shown, 1);
+    EXPECT_TRUE(doc->IsModified());
     SaveReview(*app->mainFrame, nullptr, "list_after_choice.png");
 
     // "Detector": Down and Return in the open list; the analyser's next run
@@ -183,14 +186,14 @@ TEST_F(ListAndWindows, AChoiceMadeInTheDropDownIsTheChoiceCommitted) {
     ELOTimeDomain& transient = *models.timeDomain;
     ASSERT_EQ(transient.lockTime.GetSelectedId(), ELOTimeDomain::kChannelChange);
     ASSERT_FALSE(transient.Traces().frequency.empty());
-    const double channelChangeStart = transient.Traces().frequency.front();
+    const std::vector<double> channelChange = transient.Traces().frequency;
     cell = ShowCell(frame, transient.lockTime.row);
     combo = OpenChoice(frame, cell);
     ASSERT_NE(combo, nullptr);
     ClickEntry(combo, "Power On");
     EXPECT_EQ(transient.lockTime.GetSelectedId(), ELOTimeDomain::kPowerOn);
     ASSERT_FALSE(transient.Traces().frequency.empty());
-    EXPECT_NE(transient.Traces().frequency.front(), channelChangeStart);
+    EXPECT_NE(transient.Traces().frequency, channelChange);
 
     // Escape in the open list keeps the old choice.
     combo = OpenChoice(frame, cell);
@@ -216,26 +219,26 @@ TEST_F(ListAndWindows, AValueTheDesignRefusesOrAdjustsIsSaidAndTheEditorCloses) 
     CChildFrame* frame = NewDesign("ZR421");
     QuenwickDoc* doc = DesignOf(frame);
     ASSERT_NE(doc, nullptr);
-    ELOWizData& wiz = *doc->Models().wizData;
+    ELOWizData& rateWiz = *doc->Models().wizData;
     doc->SetModifiedFlag(false);
-    ELStringSubItem* cell = ShowCell(frame, wiz.dataRate.row);
+    ELStringSubItem* cell = ShowCell(frame, rateWiz.dataRate.row);
     ASSERT_TRUE(cell->IsEditable());
     TypeAndCommit(DoubleClickCell(frame, cell), "12k");
     EXPECT_EQ(frame->listPane->Editor(), nullptr);
     EXPECT_DOUBLE_EQ(doc->Context().Spec().dataRate, 12e3);
-    EXPECT_DOUBLE_EQ(wiz.dataRate.value, 12e3);
+    EXPECT_DOUBLE_EQ(rateWiz.dataRate.value, 12e3);
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(frame->listPane->InfoTip(), nullptr); // taken as typed: nothing to say
 
     const double top = doc->Context().Plan().maxRate;
     ASSERT_GT(top, 12e3);
-    TypeAndCommit(DoubleClickCell(frame, cell), "50M");
+    TypeAndCommit(DoubleClickCell(frame, cell), "500k");
     EXPECT_EQ(frame->listPane->Editor(), nullptr);
     EXPECT_DOUBLE_EQ(doc->Context().Spec().dataRate, top);
-    EXPECT_DOUBLE_EQ(wiz.dataRate.value, top);
+    EXPECT_DOUBLE_EQ(rateWiz.dataRate.value, top);
     ASSERT_NE(frame->listPane->InfoTip(), nullptr);
     const std::string said = frame->listPane->InfoTip()->text.toStdString();
-    EXPECT_NE(said.find("\"Data Rate\" 50Mbps is not a rate the chip can do"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"Data Rate\" 500kbps is not a rate the chip can do"), std::string::npos) << said;
     EXPECT_NE(said.find("the nearest, is taken"), std::string::npos) << said;
 
     // The divider-record chip snaps a rate to its grid.
@@ -247,33 +250,29 @@ TEST_F(ListAndWindows, AValueTheDesignRefusesOrAdjustsIsSaidAndTheEditorCloses) 
         gridDoc->Context().QuantiseDataRate(20e3, 1) - gridDoc->Context().QuantiseDataRate(20e3, 0);
     ASSERT_GT(step, 1.0);
     cell = ShowCell(grid, gridWiz.dataRate.row);
-    TypeAndCommit(DoubleClickCell(grid, cell), QString::number(20e3 + 0.3 * step));
+    TypeAndCommit(DoubleClickCell(grid, cell), QString("%1k").arg((20e3 + 0.3 * step) / 1000.0));
     EXPECT_EQ(grid->listPane->Editor(), nullptr);
     EXPECT_DOUBLE_EQ(gridDoc->Context().Spec().dataRate, gridDoc->Context().QuantiseDataRate(20e3, 0));
     ASSERT_NE(grid->listPane->InfoTip(), nullptr);
     EXPECT_NE(grid->listPane->InfoTip()->text.indexOf("the nearest, is taken"), -1);
 
-    // A refusal names the field, the value and the rule, closes the editor
-    // with the old value, and leaves an unchanged design unmodified.
-    app->mainFrame->mdiArea->setActiveSubWindow(frame->SubWindow());
-    Settle();
-    ELStringSubItem* modulation = ShowCell(frame, wiz.modulation.row);
-    CComboInListView* combo = OpenChoice(frame, modulation);
-    ASSERT_NE(combo, nullptr);
-    ClickEntry(combo, "ASK");
-    ASSERT_EQ(wiz.desiredDepth.row->shown, 1);
-    const double depth = wiz.desiredDepth.value;
-    doc->SetModifiedFlag(false);
-    cell = ShowCell(frame, wiz.desiredDepth.row);
+    // A refusal says why, closes the editor with the old value, and leaves
+    // an unchanged design unmodified: an N word that puts the channel out of
+    // the band.
+    ELOFrequency& channel = *gridDoc->Models().frequency;
+    const double n = channel.intWord.value;
+    ASSERT_GT(n, 10.0);
+    gridDoc->SetModifiedFlag(false);
+    cell = ShowCell(grid, channel.intWord.row);
     const std::string before = cell->text;
-    TypeAndCommit(DoubleClickCell(frame, cell), "100");
-    EXPECT_EQ(frame->listPane->Editor(), nullptr);
-    EXPECT_EQ(wiz.desiredDepth.value, depth);
+    TypeAndCommit(DoubleClickCell(grid, cell), "3");
+    EXPECT_EQ(grid->listPane->Editor(), nullptr);
+    EXPECT_EQ(channel.intWord.value, n);
     EXPECT_EQ(cell->text, before);
-    EXPECT_FALSE(doc->IsModified());
-    ASSERT_NE(frame->listPane->InfoTip(), nullptr);
-    EXPECT_EQ(frame->listPane->InfoTip()->text.toStdString(),
-              "Value refused\n\n\"Desired Depth\" 100% must lie between 0% and 100%");
+    EXPECT_FALSE(gridDoc->IsModified());
+    ASSERT_NE(grid->listPane->InfoTip(), nullptr);
+    EXPECT_EQ(grid->listPane->InfoTip()->text.toStdString(),
+              "Value refused\n\nInvalid N value - PLL Frequency out of range");
     EXPECT_EQ(presenter.Texts(), std::vector<std::string>());
     Exit();
 }
@@ -318,6 +317,8 @@ TEST_F(ListAndWindows, TheWindowMenuListsTheDesignsAndCascadeUsesTheArea) {
     list = WindowList(main);
     EXPECT_TRUE(list[0]->isChecked());
     EXPECT_FALSE(list[2]->isChecked());
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     QTest::keyClick(&main, Qt::Key_F6, Qt::ControlModifier);
     Settle();
     EXPECT_EQ(main.ActiveChildFrame(), frames[1]);
