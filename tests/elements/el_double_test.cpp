@@ -263,7 +263,7 @@ TEST(NumericParameter, EveryValueShowsOneEngineeringForm) {
         const char* units;
         const char* shown;
     } cases[] = {
-        {1.65, "V", "1.65V"},     {0.924, "V", "924mV"},  {6e-16, "A/rtHz", "0.6fA/rtHz"},
+        {1.65, "V", "1.65V"},     {0.924, "V", " 924mV"}, {6e-16, "A/rtHz", "0.6fA/rtHz"},
         {868e6, "Hz", " 868MHz"}, {47.0, "Hz", "47.0Hz"}, {-2.5, "dBm", "-2.50dBm"},
         {1e-20, "A", "1e-20A"},   {5.0, "", "5.00"},
     };

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSizeGrip>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -127,8 +128,10 @@ TEST(VCOSelectorDialog, ResizingBelowTheMinimumMovesOnlyTheGrip) {
 }
 
 TEST(VCOSelectorDialog, OpensCentredOverItsOwner) {
+    // An owner well inside the screen, away from its top-left corner.
     QWidget owner;
-    owner.setGeometry(400, 250, 900, 700);
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    owner.setGeometry(screen.adjusted(screen.width() / 20, screen.height() / 5, -screen.width() / 20, -10));
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     ShippedFolder shipped;
