@@ -81,6 +81,18 @@ std::string ELDouble::FormatNumber(double x) const {
     return out;
 }
 
+std::string ELDouble::FormatTypedNumber(double x) const {
+    // As many digits as the number has, so that a refused 30.04 dB does not
+    // read as the 30.0 dB limit it broke; seven at most, which a typed
+    // frequency needs (433.9225 MHz) and which hide the single-precision
+    // step factor's last digits (29 dB x 1.1 reads 31.9 dB).
+    std::string out;
+    const int least = std::clamp(static_cast<int>(format & 0xF), 1, 7);
+    FormatEngineering(out, units.c_str(), FormBits(true) | EngAutoDigits, x, least | (7 << 4));
+    out.erase(0, out.find_first_not_of(' '));
+    return out;
+}
+
 std::string ELDouble::BuildText() const {
     if (flags & NotUsed) return "Not Used";
     return FormatNumber(value);
@@ -134,6 +146,11 @@ void ELDouble::SetLabel(const std::string& newLabel) {
 
 std::string ELDouble::GetLabel() const {
     return label.empty() ? name : label;
+}
+
+std::string ELDouble::LabelOrValue() const {
+    const std::string l = GetLabel();
+    return l.empty() ? std::string("Value") : l;
 }
 
 void ELDouble::SetEngMultipliers(bool on) {
@@ -527,9 +544,12 @@ bool ELDouble::CheckLimits(double& x) {
         if (ELStringView* view = FindEditingView()) view->HideMessage();
         return true;
     }
+    // The message names the number refused as well as the rule it broke.
+    const std::string refused = FormatTypedNumber(x);
     x = bound;
-    const std::string labelText = GetLabel();
-    ShowEditError(Printf(failed, labelText.empty() ? std::string("Value") : labelText, FormatNumber(bound)));
+    std::string rule = FormatNumber(bound);
+    rule.erase(0, rule.find_first_not_of(' '));
+    ShowEditError(refused + " is out of range: " + Printf(failed, LabelOrValue(), rule));
     return false;
 }
 
