@@ -305,7 +305,12 @@ double QorDesignContext::QuantiseDeviation(double deviation, int direction) {
 }
 
 double QorDesignContext::QuantiseDataRate(double rate, int direction) {
-    return UsesDividerRecord() ? dividerRecord.QuantiseDataRate(direction, rate) : 0.0;
+    if (UsesDividerRecord()) return dividerRecord.QuantiseDataRate(direction, rate);
+    // The other chip whose rate the list edits has no data clocks to plan:
+    // it takes any rate inside its window for the modulation.
+    if (direction == 0 && current->chipCode == ChipCode::ZR421 && plan.maxRate > 0.0 && rate > 0.0)
+        return std::min(std::max(rate, plan.minRate), plan.maxRate);
+    return 0.0;
 }
 
 double QorDesignContext::SignalBandwidth() const {
@@ -350,11 +355,12 @@ void QorDesignContext::SetDesiredDeviation(double hz) {
 }
 
 int QorDesignContext::SetDataRate(double rate) {
-    if (current->chipCode != ChipCode::ZR414) return 0;
-    const double q = dividerRecord.QuantiseDataRate(0, rate);
-    if (rate != q) return 0;
+    if (current->chipCode != ChipCode::ZR414 && current->chipCode != ChipCode::ZR421) return 0;
+    const double q = QuantiseDataRate(rate, 0);
+    if (!(q > 0.0) || rate != q) return 0;
     if (current->dataRate != rate) {
         current->dataRate = rate;
+        if (!UsesDividerRecord()) plan.planDataRate = rate;
         RequestRecalcAll();
     }
     return 1;

@@ -246,6 +246,7 @@ bool QuenwickDoc::OnSaveDocument(const std::filesystem::path& path) {
     // the recent-file list use it.
     SetPathName(path);
     RecordSavedFile(path);
+    RememberTaskMode();
     SetModifiedFlag(false);
     return true;
 }
@@ -283,6 +284,11 @@ void QuenwickDoc::BuildWorksheets() {
     if (models->powerCons) models->powerCons->SetSchematicPlot(powerSchematic);
     designContext->LinkModelObjects();
     RefreshTaskSheets();
+    // A design opens in the mode it was last shown in.
+    if (!GetPathName().empty() && Services().storedTaskMode) {
+        const int stored = Services().storedTaskMode(GetPathName().string());
+        if (stored == 0 || stored == 1) taskMode = stored;
+    }
     BuildTaskView();
     UpdateSchematic();
     FindProgrammingProgram();
@@ -536,7 +542,13 @@ void QuenwickDoc::OnDocMessage(std::uint32_t message, std::intptr_t, const std::
 
 void QuenwickDoc::OnTaskMode() {
     taskMode = taskMode ? 0 : 1;
+    RememberTaskMode();
     BuildTaskView();
+}
+
+void QuenwickDoc::RememberTaskMode() {
+    if (!GetPathName().empty() && Services().storeTaskMode)
+        Services().storeTaskMode(GetPathName().string(), taskMode);
 }
 
 bool QuenwickDoc::EditDesignProperties() {

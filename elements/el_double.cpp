@@ -7,6 +7,7 @@
 #include "elements/param_value.h"
 #include "framework/eng_numbers.h"
 #include "platform/archive.h"
+#include "platform/numbers.h"
 #include "platform/record_version.h"
 
 #include <algorithm>
@@ -62,7 +63,23 @@ int ELDouble::FormBits(bool forChoices) const {
 
 std::string ELDouble::FormatNumber(double x) const {
     std::string out;
-    FormatEngineering(out, units.c_str(), FormBits(false), x, static_cast<int>(format & 0xFFFF));
+    const int form = FormBits(false);
+    const int digits = static_cast<int>(format & 0xFFFF);
+    FormatEngineering(out, units.c_str(), form, x, digits);
+    if (!(form & EngPrefix) || (form & EngFixedPoint)) return out;
+    // One engineering form for every value: the number, its prefix letter
+    // and the unit, without the blank that stands for "no prefix"; a value
+    // just below the smallest prefix's range keeps that prefix rather than
+    // turning into an exponent.
+    const std::size_t unitAt = out.size() - units.size();
+    if (out.size() > units.size() && out.compare(unitAt, std::string::npos, units) == 0 && unitAt > 0 &&
+        out[unitAt - 1] == ' ' && out.find_first_not_of(' ') < unitAt - 1) {
+        out.erase(unitAt - 1, 1);
+        return out;
+    }
+    const double ax = std::fabs(x);
+    if (std::isfinite(x) && ax >= 1e-18 && ax < 1e-15)
+        out = qw::CFormat("%.*gf%s", std::max(digits & 15, 1), x * 1e15, units.c_str());
     return out;
 }
 
@@ -230,13 +247,16 @@ int ELDouble::EnterValue(double x, bool refresh, bool notify) {
     value = x;
     text = BuildText();
     if (flags & Linkable) referenceValue = x;
+    if (notify && owner) owner->editNote.clear(); // only the word on this value
     if (notify && owner && !owner->UpdateFromView(parameterId)) {
+        TellEditOutcome(owner, true, GetLabel(), text);
         value = oldValue;
         text = oldText;
         referenceValue = oldReference;
         flags = oldFlags;
         return 0;
     }
+    if (notify) TellEditOutcome(owner, false, GetLabel(), text);
     if (flags & Linkable) referenceValue = value;
     SetValue(value, refresh);
     RefreshState();

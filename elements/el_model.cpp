@@ -121,10 +121,13 @@ int ELModel::SetTextValue(const std::string& value, bool refresh) {
     if (SelectText(value, 0)) {
         flags = oldFlags;
         NotifyOwnerOfSelection();
+        if (owner) owner->editNote.clear(); // only the word on this choice
         if (!owner || owner->UpdateFromView(parameterId)) {
+            TellEditOutcome(owner, false, label.empty() ? name : label, text);
             if (refresh) PushText();
             return 1;
         }
+        TellEditOutcome(owner, true, label.empty() ? name : label, text);
         selectedIndex = oldIndex;
         text = oldText;
         // The rows were shown for the refused choice: show them for the old one.

@@ -15,6 +15,17 @@
 
 namespace {
 
+// The parts of a refusal: the field's name in quotes and a value as the
+// field shows it (without the column's leading pad).
+std::string Quoted(const ELDouble& field) {
+    return "\"" + field.GetLabel() + "\"";
+}
+std::string Shown(const ELDouble& field, double value) {
+    std::string text = field.FormatNumber(value);
+    text.erase(0, text.find_first_not_of(' '));
+    return text;
+}
+
 // Significant-digit display: at least `low`, at most `high` digits.
 constexpr std::uint32_t Digits(int low, int high) {
     return ELDouble::FormatAutoDigits | static_cast<std::uint32_t>(low) |
@@ -163,11 +174,27 @@ int ELOWizData::UpdateFromView(int id) {
         NotifyChanged(1);
         return 1;
     case kDataRate: {
-        MarkModified();
-        if (!context.IsDataRateQuantised()) return 0;
-        const double q = context.QuantiseDataRate(dataRate.value, 0);
-        if (dataRate.value != q) dataRate.SetValue(q, 0);
-        return context.SetDataRate(q);
+        if (!context.IsDataRateQuantised()) {
+            editNote =
+                Quoted(dataRate) + " is set by the frequency plan for this chip: use the Frequency Worksheet";
+            return 0;
+        }
+        // The chip takes the rate nearest to the typed one, and says so.
+        const double typed = dataRate.value;
+        const double q = context.QuantiseDataRate(typed, 0);
+        if (!(q > 0.0)) {
+            editNote = Quoted(dataRate) + " " + Shown(dataRate, typed) + " is outside what the chip can do";
+            return 0;
+        }
+        const double before = context.Spec().dataRate;
+        if (!context.SetDataRate(q)) return 0;
+        if (typed != q) {
+            dataRate.SetValue(q, 0);
+            editNote = Quoted(dataRate) + " " + Shown(dataRate, typed) +
+                       " is not a rate the chip can do: " + Shown(dataRate, q) + ", the nearest, is taken";
+        }
+        if (q != before) MarkModified();
+        return 1;
     }
     case kModulation:
         MarkModified();
@@ -175,7 +202,11 @@ int ELOWizData::UpdateFromView(int id) {
         return 1;
     case kDesiredDepth:
         // A full depth would need an infinitely low ASK level.
-        if (!(desiredDepth.value > 0.0 && desiredDepth.value < 100.0)) return 0;
+        if (!(desiredDepth.value > 0.0 && desiredDepth.value < 100.0)) {
+            editNote = Quoted(desiredDepth) + " " + Shown(desiredDepth, desiredDepth.value) +
+                       " must lie between 0% and 100%";
+            return 0;
+        }
         MarkModified();
         context.SetDesiredDepth(desiredDepth.value);
         return 1;

@@ -22,6 +22,11 @@ inline constexpr qw::CommandId kEditCopy = qw::ID_EDIT_COPY;
 inline constexpr qw::CommandId kEditPaste = 57637;
 inline constexpr qw::CommandId kWindowCascade = 57650;
 inline constexpr qw::CommandId kWindowTile = 57651;
+inline constexpr qw::CommandId kWindowNext = 57656;
+inline constexpr qw::CommandId kWindowPrevious = 57657;
+// The Window menu's list of open designs: the n-th design is kWindowFirstDesign + n.
+inline constexpr qw::CommandId kWindowFirstDesign = 0xFF00;
+inline constexpr int kWindowListedDesigns = 9;
 inline constexpr qw::CommandId kViewToolbar = 59392;
 inline constexpr qw::CommandId kViewStatusBar = 59393;
 inline constexpr qw::CommandId kAppAbout = 57664;

@@ -13,6 +13,7 @@ class CChildFrame;
 class CNuskApp;
 class CYAWorkbookDoc;
 class QMdiArea;
+class QMenu;
 class QMdiSubWindow;
 class QToolBar;
 
@@ -42,6 +43,12 @@ public:
     qw::CommandRoute Route();
     // Rebuilds the menus (after the recent-file list changed).
     void RebuildMenus();
+    // The Window menu's list of the open designs, the active one checked;
+    // refreshed whenever the menu opens.
+    void RefreshWindowList();
+    // Cascades the designs so that each uses most of the area, the active
+    // one on top.
+    void CascadeDesigns();
     // Sets the toolbar's buttons to the state of their commands.
     void UpdateToolbar();
     // The same once the present event is handled (windows may be going away).
@@ -53,6 +60,7 @@ public:
 
     QMdiArea* mdiArea;
     QToolBar* toolBar = nullptr;
+    QMenu* windowMenu = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -2,6 +2,7 @@
 #include "elements/object_templates.h"
 #include "elements/param_cells.h"
 #include "elements/param_value.h"
+#include "framework/eng_numbers.h"
 #include "framework/param_list.h"
 #include "param_test_support.h"
 #include "platform/archive.h"
@@ -253,6 +254,34 @@ TEST(NumericParameter, FormatAndUnitsRedisplay) {
     EXPECT_EQ(p.text, "4700Hz");
     p.SetUnits("m", 1);
     EXPECT_EQ(p.text, "4700m");
+}
+
+TEST(NumericParameter, EveryValueShowsOneEngineeringForm) {
+    // The number, a prefix letter when one applies, the unit, no blank
+    // between them; a value just below the smallest prefix takes that prefix.
+    struct Case {
+        double value;
+        const char* units;
+        const char* shown;
+    } cases[] = {
+        {1.65, "V", "1.65V"},     {0.924, "V", " 924mV"}, {6e-16, "A/rtHz", "0.6fA/rtHz"},
+        {868e6, "Hz", " 868MHz"}, {47.0, "Hz", "47.0Hz"}, {-2.5, "dBm", "-2.50dBm"},
+        {1e-20, "A", "1e-20A"},   {5.0, "", "5.00"},
+    };
+    ELDouble p("F");
+    for (const Case& c : cases) {
+        p.units = c.units;
+        p.SetValue(c.value, 0);
+        EXPECT_EQ(p.text, c.shown) << c.value;
+        // What is shown reads back as the same value.
+        std::string typed = p.text;
+        double back = 0;
+        int at = 0;
+        if (std::fabs(c.value) > 1e-18) {
+            EXPECT_TRUE(ParseEngineering(0, typed, back, c.units, at)) << c.shown;
+            EXPECT_NEAR(back, c.value, std::fabs(c.value) * 1e-2) << c.shown;
+        }
+    }
 }
 
 TEST(NumericParameter, TypedTextParsesWithPrefixesUnitsAndTheShownPrefix) {

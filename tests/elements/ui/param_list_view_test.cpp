@@ -168,7 +168,8 @@ TEST(ParameterListWindow, AChoiceFromTheListShowsItsBlock) {
     EXPECT_EQ(combo->count(), 3);
     EXPECT_EQ(combo->currentText(), "FSK");
     combo->setCurrentIndex(1);
-    combo->hidePopup(); // closing the list takes the choice
+    combo->hidePopup(); // closing the list takes the choice once the closing event is over
+    QApplication::processEvents();
     EXPECT_EQ(w.view.Editor(), nullptr);
     EXPECT_EQ(w.tx.modulation.text, "ASK");
     EXPECT_NE(w.RowOf("Depth")->state & EdListRow::kLaidOut, 0u);
