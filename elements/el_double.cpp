@@ -485,6 +485,15 @@ void ELDouble::ShowEditError(const std::string& message) {
     view->ShowMessage(m);
 }
 
+// The refusal names the parameter, the rule it breaks and the value that
+// broke it: "Loop Bandwidth" must be >= 1kHz, not 500Hz.
+std::string ELDouble::LimitText(const char* rule, double bound, double refused) const {
+    const std::string labelText = GetLabel();
+    return Printf(rule, labelText.empty() ? std::string("Value") : labelText,
+                  WithoutPad(FormatNumber(bound))) +
+           ", not " + WithoutPad(FormatNumber(refused));
+}
+
 bool ELDouble::CheckLimits(double& x) {
     if (flags & Integer) x = std::floor(x + 0.5);
     const char* failed = nullptr;
@@ -506,9 +515,8 @@ bool ELDouble::CheckLimits(double& x) {
         if (ELStringView* view = FindEditingView()) view->HideMessage();
         return true;
     }
+    ShowEditError(LimitText(failed, bound, x));
     x = bound;
-    const std::string labelText = GetLabel();
-    ShowEditError(Printf(failed, labelText.empty() ? std::string("Value") : labelText, FormatNumber(bound)));
     return false;
 }
 

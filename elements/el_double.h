@@ -239,6 +239,9 @@ private:
     void Redisplay(bool refresh);
     void ApplyColour();
     void ShowEditError(const std::string& message);
+    // The text of a broken limit: the label, the rule filled with the bound,
+    // and the refused value.
+    std::string LimitText(const char* rule, double bound, double refused) const;
     void ToggleActive();
 };
 
