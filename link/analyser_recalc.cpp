@@ -5,6 +5,7 @@
 
 #include "link/spectrum_analyser.h"
 
+#include "framework/eng_numbers.h"
 #include "framework/message_texts.h"
 #include "framework/recalc_manager.h"
 #include "link/link_design_context.h"

@@ -124,7 +124,7 @@ TEST(NumericParameter, LimitsRoundIntegersAndTellTheEditingView) {
     EXPECT_EQ(x, 1.0);
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].kind, 3);
-    EXPECT_EQ(view.messages[0].title, "\"Frequency\" must be >= 1.00");
+    EXPECT_EQ(view.messages[0].title, "\"Frequency\" must be >= 1.00, not 0.500");
     EXPECT_EQ(view.messages[0].text, "Enter valid data or press ESC");
     x = 1.0;
     EXPECT_TRUE(p.CheckLimits(x));
@@ -136,7 +136,7 @@ TEST(NumericParameter, LimitsRoundIntegersAndTellTheEditingView) {
     x = 1.0;
     EXPECT_FALSE(p.CheckLimits(x));
     EXPECT_EQ(view.messages.back().title, "");
-    EXPECT_EQ(view.messages.back().text, "\"Frequency\" must be > 1.00");
+    EXPECT_EQ(view.messages.back().text, "\"Frequency\" must be > 1.00, not 1.00");
 
     // An integer parameter rounds first: 2.5 -> 3, 0.5 -> 1, both >= 1.
     p.flags = ELDouble::Integer | ELDouble::MinInclusive;
@@ -150,7 +150,7 @@ TEST(NumericParameter, LimitsRoundIntegersAndTellTheEditingView) {
     p.label = "Level";
     x = 10.0;
     EXPECT_FALSE(p.CheckLimits(x)); // <= passes, < fails
-    EXPECT_EQ(view.messages.back().text, "\"Level\" must be < 10.0");
+    EXPECT_EQ(view.messages.back().text, "\"Level\" must be < 10.0, not 10.0");
 }
 
 TEST(NumericParameter, StepsThroughListsAndByIncrementMethod) {

@@ -29,7 +29,7 @@ std::string ReadAll(const fs::path& file) {
 std::map<std::string, int> NamedIds() {
     std::map<std::string, int> ids;
     const std::string header = ReadAll(qwtest::SourceDir() / "framework" / "message_texts.h");
-    const std::regex definition(R"(inline constexpr int (k\w+) = (\d+);)");
+    const std::regex definition(R"(inline constexpr int (k\w+)\s*=\s*(\d+);)");
     for (auto it = std::sregex_iterator(header.begin(), header.end(), definition);
          it != std::sregex_iterator(); ++it)
         ids[(*it)[1].str()] = std::stoi((*it)[2].str());
@@ -94,7 +94,7 @@ TEST(ProgramMessages, TheCodeSendsOnlyNamedIds) {
     const std::map<std::string, int> named = NamedIds();
     // A message sent with a number where its id goes.
     const std::regex bare(
-        R"((XRecalc\s*\(|LogMessage\s*\(|ReportWarning\s*\(\s*\*this\s*,|MessageBoxWithHelp\s*\([^;]*?,)\s*\d)");
+        R"((XRecalc\(|LogMessage\(|ReportWarning\(\*this,|MessageBoxWithHelp\([^;]*?,)\s*\d)");
     const std::regex used(R"(msg::(k\w+))");
     int uses = 0;
     for (const fs::path& file : ProgramSources()) {

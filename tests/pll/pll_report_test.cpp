@@ -234,8 +234,8 @@ TEST(PLLReportText, ExactTextsTableAndSettings) {
     EXPECT_EQ(p[i++], "  Analysis at Carrier frequency of 868.3MHz");
     EXPECT_EQ(p[i++], "");
     EXPECT_EQ(p[i++], "VCO Data");
-    EXPECT_EQ(p[i++], "  Kv at Design Frequency of  868MHz is 45.6MHz/V (used to design Loop Filter)");
-    EXPECT_EQ(p[i++], "  Kv at Analysis Frequency of 868.3MHz is  45MHz/V (used in Loop Analysis)");
+    EXPECT_EQ(p[i++], "  Kv at Design Frequency of 868MHz is 45.6MHz/V (used to design Loop Filter)");
+    EXPECT_EQ(p[i++], "  Kv at Analysis Frequency of 868.3MHz is 45MHz/V (used in Loop Analysis)");
     EXPECT_EQ(p[i++], "");
     EXPECT_EQ(p[i++], "Phase Noise Table ");
     EXPECT_EQ(p[i++], "Freq\tTotal\tVCO\tRef\tChip\tFilter");

@@ -63,12 +63,13 @@ TEST_F(DesignMessages, TheLogAndTheMessageBoxesSayWhatEachMessageMeans) {
         EXPECT_GT(line.size(), 2u) << "a message without its text";
         if (line.rfind("\tWarning", 0) == 0) ++warnings;
     }
-    if (warnings > 0) {
-        const std::string summary =
-            "\t\t" + std::to_string(warnings) +
-            (warnings == 1 ? " warning,  processing complete " : " warnings,  processing complete ");
-        EXPECT_TRUE(Contains(lines, summary)) << frame->logView->toPlainText().toStdString();
-    }
+    // The typical design of this chip carries the receiver's standing
+    // modulation-index warning, repeated after every run.
+    EXPECT_GE(warnings, 1) << frame->logView->toPlainText().toStdString();
+    const std::string summary =
+        "\t\t" + std::to_string(warnings) +
+        (warnings == 1 ? " warning,  processing complete " : " warnings,  processing complete ");
+    EXPECT_TRUE(Contains(lines, summary)) << frame->logView->toPlainText().toStdString();
 
     // Fmin above Fmax stops the run with the analysis' message and its detail.
     ELOFreqDomain* fd = doc->Context().FreqDomain();
@@ -80,6 +81,9 @@ TEST_F(DesignMessages, TheLogAndTheMessageBoxesSayWhatEachMessageMeans) {
     EXPECT_TRUE(Contains(lines, "\tError 204: Bad Data in Freq Domain Fmin must be < Fmax"))
         << frame->logView->toPlainText().toStdString();
     EXPECT_TRUE(Contains(lines, "\tProcessing Terminated due to error"));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("\tWarning", 0) == 0; }),
+              warnings);
     // Its line opens the message's help.
     auto* log = frame->logView;
     int errorLine = -1;

@@ -449,7 +449,7 @@ TEST_F(WizardFields, F2BringsBackTheValueAndPageKeysStepIt) {
     EXPECT_EQ(Text(gain), "29.0dB");
     ASSERT_NE(gain->InfoTip(), nullptr);
     EXPECT_EQ(gain->InfoTip()->text.toStdString(),
-              "\"Value\" must be <= 30.0dB\n\nEnter new value or press F2 for previous value");
+              "\"Value\" must be <= 30.0dB, not 31.9dB\n\nEnter new value or press F2 for previous value");
 }
 
 TEST_F(WizardFields, ARefusedValueKeepsTheOldValueAndSaysWhy) {

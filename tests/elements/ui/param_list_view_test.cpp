@@ -143,7 +143,7 @@ TEST(ParameterListWindow, ARefusedValueKeepsTheEditorAndEscapeAbandonsIt) {
     EXPECT_EQ(editor->text(), "5kHz");  // with the refused text
     ASSERT_NE(w.view.InfoTip(), nullptr);
     EXPECT_EQ(w.view.InfoTip()->text,
-              "\"Carrier frequency\" must be >= 1.00MHz\n\nEnter valid data or press ESC");
+              "\"Carrier frequency\" must be >= 1.00MHz, not 5.00kHz\n\nEnter valid data or press ESC");
     // A click elsewhere in the list does not get past the refused editor.
     w.Click(w.CellOf("Power")->rect);
     EXPECT_EQ(w.Model().GetCurrentRow(), w.RowOf("Frequency"));
