@@ -7,6 +7,7 @@
 #include "platform/archive.h"
 #include "platform/record_version.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -63,6 +64,18 @@ std::string ELDouble::FormatNumber(double x) const {
     return out;
 }
 
+std::string ELDouble::FormatTypedNumber(double x) const {
+    // As many digits as the number has, so that a refused 30.04 dB does not
+    // read as the 30.0 dB limit it broke; seven at most, which a typed
+    // frequency needs (433.9225 MHz) and which hide the single-precision
+    // step factor's last digits (29 dB x 1.1 reads 31.9 dB).
+    std::string out;
+    const int least = std::clamp(static_cast<int>(format & 0xF), 1, 7);
+    FormatEngineering(out, units.c_str(), FormBits(true) | EngAutoDigits, x, least | (7 << 4));
+    out.erase(0, out.find_first_not_of(' '));
+    return out;
+}
+
 std::string ELDouble::BuildText() const {
     if (flags & NotUsed) return "Not Used";
     return FormatNumber(value);
@@ -116,6 +129,11 @@ void ELDouble::SetLabel(const std::string& newLabel) {
 
 std::string ELDouble::GetLabel() const {
     return label.empty() ? name : label;
+}
+
+std::string ELDouble::LabelOrValue() const {
+    const std::string l = GetLabel();
+    return l.empty() ? std::string("Value") : l;
 }
 
 void ELDouble::SetEngMultipliers(bool on) {
@@ -485,15 +503,6 @@ void ELDouble::ShowEditError(const std::string& message) {
     view->ShowMessage(m);
 }
 
-// The refusal names the parameter, the rule it breaks and the value that
-// broke it: "Loop Bandwidth" must be >= 1kHz, not 500Hz.
-std::string ELDouble::LimitText(const char* rule, double bound, double refused) const {
-    const std::string labelText = GetLabel();
-    return Printf(rule, labelText.empty() ? std::string("Value") : labelText,
-                  WithoutPad(FormatNumber(bound))) +
-           ", not " + WithoutPad(FormatNumber(refused));
-}
-
 bool ELDouble::CheckLimits(double& x) {
     if (flags & Integer) x = std::floor(x + 0.5);
     const char* failed = nullptr;
@@ -515,8 +524,11 @@ bool ELDouble::CheckLimits(double& x) {
         if (ELStringView* view = FindEditingView()) view->HideMessage();
         return true;
     }
-    ShowEditError(LimitText(failed, bound, x));
+    // The message names the number refused as well as the rule it broke.
+    const std::string refused = FormatTypedNumber(x);
     x = bound;
+    ShowEditError(refused +
+                  " is out of range: " + Printf(failed, LabelOrValue(), WithoutPad(FormatNumber(bound))));
     return false;
 }
 

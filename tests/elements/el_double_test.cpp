@@ -124,7 +124,8 @@ TEST(NumericParameter, LimitsRoundIntegersAndTellTheEditingView) {
     EXPECT_EQ(x, 1.0);
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].kind, 3);
-    EXPECT_EQ(view.messages[0].title, "\"Frequency\" must be >= 1.00, not 0.500");
+    // The number refused, the parameter and its rule.
+    EXPECT_EQ(view.messages[0].title, "0.500 is out of range: \"Frequency\" must be >= 1.00");
     EXPECT_EQ(view.messages[0].text, "Enter valid data or press ESC");
     x = 1.0;
     EXPECT_TRUE(p.CheckLimits(x));
@@ -136,7 +137,7 @@ TEST(NumericParameter, LimitsRoundIntegersAndTellTheEditingView) {
     x = 1.0;
     EXPECT_FALSE(p.CheckLimits(x));
     EXPECT_EQ(view.messages.back().title, "");
-    EXPECT_EQ(view.messages.back().text, "\"Frequency\" must be > 1.00, not 1.00");
+    EXPECT_EQ(view.messages.back().text, "1.00 is out of range: \"Frequency\" must be > 1.00");
 
     // An integer parameter rounds first: 2.5 -> 3, 0.5 -> 1, both >= 1.
     p.flags = ELDouble::Integer | ELDouble::MinInclusive;
@@ -150,7 +151,7 @@ TEST(NumericParameter, LimitsRoundIntegersAndTellTheEditingView) {
     p.label = "Level";
     x = 10.0;
     EXPECT_FALSE(p.CheckLimits(x)); // <= passes, < fails
-    EXPECT_EQ(view.messages.back().text, "\"Level\" must be < 10.0, not 10.0");
+    EXPECT_EQ(view.messages.back().text, "10.0 is out of range: \"Level\" must be < 10.0");
 }
 
 TEST(NumericParameter, StepsThroughListsAndByIncrementMethod) {
@@ -261,8 +262,12 @@ TEST(NumericParameter, TypedTextParsesWithPrefixesUnitsAndTheShownPrefix) {
     };
     // The field shows 3.30kHz: a bare number takes the k, a written-out
     // magnitude (a blank, an exponent, the unit) does not.
-    for (const Case& c : {Case{"10k", 10000}, Case{"10kHz", 10000}, Case{"10 Hz", 10}, Case{"5", 5000},
-                          Case{"5e0", 5}, Case{"2.2M", 2.2e6}}) {
+    // The forms the wizard's fields and the parameter list take alike: the
+    // full unit with or without a blank, and exponents with or without it.
+    for (const Case& c :
+         {Case{"10k", 10000}, Case{"10kHz", 10000}, Case{"10 Hz", 10}, Case{"5", 5000}, Case{"5e0", 5},
+          Case{"2.2M", 2.2e6}, Case{"433.82MHz", 433.82e6}, Case{"433.82 MHz", 433.82e6},
+          Case{"8.686e8", 868.6e6}, Case{"1e5Hz", 1e5}, Case{"1E5", 1e5}}) {
         Owner owner;
         ELDouble p("F");
         p.owner = &owner;
@@ -292,8 +297,19 @@ TEST(NumericParameter, SyntaxErrorsAndNotUsed) {
     EXPECT_EQ(view.flags & ELStringView::kCommitting, 0u); // cleared on refusal too
     EXPECT_EQ(p.value, 3300.0);
 
-    // "Not Used" is refused by a required parameter ...
+    // A prefix after an exponent stops the reading at the end of the text:
+    // the message says what is wrong rather than quoting nothing.
+    EXPECT_FALSE(view.Type("5e3k"));
+    EXPECT_EQ(
+        view.messages.back().text,
+        "An exponent and a prefix together: 5e3k (write 1e3 or 1k, not 1e3k)\nEnter valid data or press ESC");
+
+    // "Not Used" is refused by a required parameter, and so is an empty
+    // text, which says a value is needed ...
     EXPECT_FALSE(view.Type("Not Used"));
+    EXPECT_FALSE(view.Type(""));
+    EXPECT_EQ(view.messages.back().title, "A value is needed for \"F\"");
+    EXPECT_EQ(view.messages.back().text, "Enter valid data or press ESC");
     EXPECT_EQ(p.value, 3300.0);
     EXPECT_TRUE(owner.updates.empty());
     // ... and taken by an optional one, which tells its owner.

@@ -53,6 +53,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -530,6 +531,24 @@ TEST(DesignDocument, TheLoopFilterLabelsDoNotOverlap) {
                     << labels[i].name << " / " << labels[j].name;
     }
     TakeMessages();
+}
+
+TEST(DesignDocument, EveryPlotsWhatsThisOpensItsOwnTopic) {
+    ProgramData program;
+    NewDesign d("ZR421"); // a transceiver: the sync sheet's plots too
+    ASSERT_TRUE(d.ok);
+    std::set<int> ids;
+    for (YAWorkbookSheet* s = d.doc.sheets.head; s; s = s->next)
+        if (auto* sheet = dynamic_cast<CYADoc*>(s))
+            for (DrawObject* o = sheet->objects.head; o; o = o->next)
+                if (auto* frame = dynamic_cast<PlotDocContext*>(o); frame && frame->plot)
+                    ids.insert(frame->plot->helpId);
+    // The plots of the PLL, transmitter-spectrum and sync sheets.
+    EXPECT_EQ(ids, (std::set<int>{20706, 20709, 20710, 20717, 20718, 20719, 20720, 20721}));
+    for (int id : ids) {
+        const fs::path topic = qw::ResolveHelpTopic(qwtest::StageDir() / "help", id);
+        EXPECT_EQ(topic.filename().string(), std::to_string(id) + ".html") << id;
+    }
 }
 
 TEST(DesignDocument, TaskModeShowsTheSheetsOfTheTaskAndRemembersTheLastOne) {

@@ -142,8 +142,9 @@ TEST(ParameterListWindow, ARefusedValueKeepsTheEditorAndEscapeAbandonsIt) {
     ASSERT_EQ(w.view.Editor(), editor); // still open
     EXPECT_EQ(editor->text(), "5kHz");  // with the refused text
     ASSERT_NE(w.view.InfoTip(), nullptr);
-    EXPECT_EQ(w.view.InfoTip()->text,
-              "\"Carrier frequency\" must be >= 1.00MHz, not 5.00kHz\n\nEnter valid data or press ESC");
+    EXPECT_EQ(
+        w.view.InfoTip()->text,
+        "5.00kHz is out of range: \"Carrier frequency\" must be >= 1.00MHz\n\nEnter valid data or press ESC");
     // A click elsewhere in the list does not get past the refused editor.
     w.Click(w.CellOf("Power")->rect);
     EXPECT_EQ(w.Model().GetCurrentRow(), w.RowOf("Frequency"));
