@@ -3,7 +3,7 @@
 // means, the summary's count matches the warnings shown, a run stopped by an
 // error names it, and without a log window the same text comes in a message
 // box whose Help opens the message's topic. A picture of the log after such
-// a run is written to build/review/messages/.
+// a run, and after a run with warnings, are written to build/review/messages/.
 
 #include "design_run.h"
 
@@ -55,35 +55,39 @@ TEST_F(DesignMessages, TheLogAndTheMessageBoxesSayWhatEachMessageMeans) {
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(frame->logView, nullptr);
 
-    // Every message line of the first run has its text; the summary counts
-    // the warnings that show.
+    ELOFreqDomain* fd = doc->Context().FreqDomain();
+    ASSERT_NE(fd, nullptr);
+    const double fmax = fd->fmax.value;
+    const double fmin = fd->fmin.value;
+    // A sweep too narrow for the report's statistics: each says so in a warning.
+    ASSERT_EQ(fd->fmax.EnterValue(fmin * 2.0, 1, 1), 1);
+    QApplication::processEvents();
+    // Every message line of the run has its text; the summary counts the
+    // warnings that show.
     std::vector<std::string> lines = LogLines(frame);
     int warnings = 0;
     for (const std::string& line : MessageLines(lines)) {
         EXPECT_GT(line.size(), 2u) << "a message without its text";
         if (line.rfind("\tWarning", 0) == 0) ++warnings;
     }
-    // The typical design of this chip carries the receiver's standing
-    // modulation-index warning, repeated after every run.
     EXPECT_GE(warnings, 1) << frame->logView->toPlainText().toStdString();
     const std::string summary =
         "\t\t" + std::to_string(warnings) +
         (warnings == 1 ? " warning,  processing complete " : " warnings,  processing complete ");
     EXPECT_TRUE(Contains(lines, summary)) << frame->logView->toPlainText().toStdString();
+    EXPECT_TRUE(app->mainFrame->grab().toImage().save(
+        QString::fromStdString((qwtest::ReviewDir("messages") / "log_with_warnings.png").string())));
+
+    ASSERT_EQ(fd->fmax.EnterValue(fmax, 1, 1), 1);
+    QApplication::processEvents();
 
     // Fmin above Fmax stops the run with the analysis' message and its detail.
-    ELOFreqDomain* fd = doc->Context().FreqDomain();
-    ASSERT_NE(fd, nullptr);
-    const double fmax = fd->fmax.value;
     ASSERT_EQ(fd->fmin.EnterValue(2.0 * fmax, 1, 1), 1);
     QApplication::processEvents();
     lines = LogLines(frame);
     EXPECT_TRUE(Contains(lines, "\tError 204: Bad Data in Freq Domain Fmin must be < Fmax"))
         << frame->logView->toPlainText().toStdString();
     EXPECT_TRUE(Contains(lines, "\tProcessing Terminated due to error"));
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.rfind("\tWarning", 0) == 0; }),
-              warnings);
     // Its line opens the message's help.
     auto* log = frame->logView;
     int errorLine = -1;
@@ -98,8 +102,7 @@ TEST_F(DesignMessages, TheLogAndTheMessageBoxesSayWhatEachMessageMeans) {
     EXPECT_TRUE(helpFound);
     EXPECT_EQ(presenter.Texts(), std::vector<std::string>());
 
-    // The log as the user sees it after the run with its error (and the
-    // design's standing warnings, when it has any).
+    // The log as the user sees it after the run with its error.
     const QImage picture = app->mainFrame->grab().toImage();
     EXPECT_TRUE(picture.save(
         QString::fromStdString((qwtest::ReviewDir("messages") / "log_after_error.png").string())));
