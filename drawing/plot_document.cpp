@@ -5,6 +5,7 @@
 #include "framework/results.h"
 #include "framework/workbook_doc.h"
 #include "platform/archive.h"
+#include "platform/record_version.h"
 
 #include <cmath>
 
@@ -59,7 +60,7 @@ void PlotDocument::Serialize(qw::Archive& ar) {
         ar.WriteUInt16(1);
         ar.WriteInt32(helpId);
     } else {
-        ar.ReadUInt16();
+        qw::ReadRecordVersion(ar, 1, "plot record");
         helpId = ar.ReadInt32();
     }
 }

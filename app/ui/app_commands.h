@@ -15,6 +15,7 @@ inline constexpr qw::CommandId kFileSaveAs = 57604;
 inline constexpr qw::CommandId kFilePrintSetup = 57606;
 inline constexpr qw::CommandId kFilePrint = qw::ID_FILE_PRINT;
 inline constexpr qw::CommandId kFilePrintDirect = 57608;
+inline constexpr qw::CommandId kFilePrintPreview = 57609;
 inline constexpr qw::CommandId kFileMru1 = 57616; // to kFileMru1 + 3
 inline constexpr qw::CommandId kAppExit = 57665;
 inline constexpr qw::CommandId kEditCut = 57635;

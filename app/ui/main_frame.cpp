@@ -160,6 +160,7 @@ void CMainFrame::RebuildMenus() {
                                      MenuItemDef::Item("Save &As...", appcmd::kFileSaveAs),
                                      MenuItemDef::Separator(),
                                      MenuItemDef::Item("&Print...\tCtrl+P", appcmd::kFilePrint),
+                                     MenuItemDef::Item("Print Pre&view", appcmd::kFilePrintPreview),
                                      MenuItemDef::Item("P&rint Setup...", appcmd::kFilePrintSetup),
                                      MenuItemDef::Separator()};
     const auto& recent = app_.RecentFiles();

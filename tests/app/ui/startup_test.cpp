@@ -267,14 +267,15 @@ TEST_F(AppRun, PrintingFromTheCommandLinePrintsAndEnds) {
 TEST_F(AppRun, PrintSetupIsRememberedAndUsedByTheCommandLinesPrint) {
     WriteText(dir.path / "p.qor", "design");
     ASSERT_TRUE(Start({"--no-splash"}, true));
-    // The File menu offers Print Setup right after Print.
+    // The File menu offers Print Preview and Print Setup right after Print.
     QStringList file;
     QMenu* fileMenu = app->mainFrame->menuBar()->actions().at(0)->menu();
     ASSERT_NE(fileMenu, nullptr);
     for (QAction* a : fileMenu->actions()) file << a->text();
     const auto print = file.indexOf("&Print...\tCtrl+P");
     ASSERT_GE(print, 0);
-    EXPECT_EQ(file.value(print + 1), "P&rint Setup...");
+    EXPECT_EQ(file.value(print + 1), "Print Pre&view");
+    EXPECT_EQ(file.value(print + 2), "P&rint Setup...");
 
     // The user picks Letter and landscape.
     dialogs.answer = [](QDialog& d) {
@@ -284,7 +285,7 @@ TEST_F(AppRun, PrintSetupIsRememberedAndUsedByTheCommandLinesPrint) {
         setup->orientation->button(static_cast<int>(qw::PageOrientation::Landscape))->setChecked(true);
         return int(QDialog::Accepted);
     };
-    fileMenu->actions().at(print + 1)->trigger();
+    fileMenu->actions().at(print + 2)->trigger();
     EXPECT_EQ(dialogs.seen, std::vector<std::string>{"qw_print_setup"});
     EXPECT_EQ(UserSettings().GetString("2.00 Settings", "Paper"), "Letter");
     EXPECT_EQ(UserSettings().GetString("2.00 Settings", "Orientation"), "Landscape");
