@@ -4,6 +4,7 @@
 #include "elements/library_object.h"
 #include "elements/template_library.h"
 #include "framework/eng_numbers.h"
+#include "framework/message_texts.h"
 #include "framework/numeric_helpers.h"
 #include "platform/ui_services.h"
 
@@ -58,12 +59,9 @@ bool RateFits(const SynthChipContext& chip, const std::string& name, double rate
 } // namespace
 
 std::string WizardEng(double value, const char* unit) {
-    std::string out;
     // As many digits as the value has (up to nine), so that 433.92 MHz and
     // 26 MHz both read as typed.
-    FormatEngineering(out, unit, EngPrefix, value, CountSignificantDigits(value, 9));
-    out.erase(0, out.find_first_not_of(' '));
-    return out;
+    return EngineeringText(value, unit, EngPrefix, CountSignificantDigits(value, 9));
 }
 
 const SynthChipContext* WizardChipCatalogue::Find(const std::string& name) const {
@@ -976,7 +974,7 @@ void WizardVcoPage::RefreshPage() {
         if (run.TemplateNumber("Kv", templateKv) && templateKv > kv) kv = templateKv;
     }
     if (libraries.empty()) {
-        message = "Unable to find VCO Libraries";
+        message = ProgramMessages().GetString(msg::kNoVcoLibraries);
         choice = 1;
         models.clear();
     } else {
@@ -1026,9 +1024,8 @@ void WizardVcoPage::UpdateInfo() {
     auto line = [&](double f) {
         double v = 0.0;
         if (vco.TuningVoltageAt(f, v)) {
-            std::string volts;
-            FormatEngineering(volts, "V", EngPrefix, v, 3);
-            info += "\n   VCO Frequency of " + WizardEng(f, "Hz") + " requires Vt = " + volts;
+            info += "\n   VCO Frequency of " + WizardEng(f, "Hz") +
+                    " requires Vt = " + EngineeringText(v, "V", EngPrefix, 3);
         } else {
             info += "\n** VCO Frequency of " + WizardEng(f, "Hz") + " is out of VCO range **";
         }

@@ -88,11 +88,8 @@ std::string ELDouble::FormatTypedNumber(double x) const {
     // read as the 30.0 dB limit it broke; seven at most, which a typed
     // frequency needs (433.9225 MHz) and which hide the single-precision
     // step factor's last digits (29 dB x 1.1 reads 31.9 dB).
-    std::string out;
     const int least = std::clamp(static_cast<int>(format & 0xF), 1, 7);
-    FormatEngineering(out, units.c_str(), FormBits(true) | EngAutoDigits, x, least | (7 << 4));
-    out.erase(0, out.find_first_not_of(' '));
-    return out;
+    return EngineeringText(x, units.c_str(), FormBits(true) | EngAutoDigits, least | (7 << 4));
 }
 
 std::string ELDouble::BuildText() const {
@@ -549,9 +546,8 @@ bool ELDouble::CheckLimits(double& x) {
     // The message names the number refused as well as the rule it broke.
     const std::string refused = FormatTypedNumber(x);
     x = bound;
-    std::string rule = FormatNumber(bound);
-    rule.erase(0, rule.find_first_not_of(' '));
-    ShowEditError(refused + " is out of range: " + Printf(failed, LabelOrValue(), rule));
+    ShowEditError(refused +
+                  " is out of range: " + Printf(failed, LabelOrValue(), WithoutPad(FormatNumber(bound))));
     return false;
 }
 

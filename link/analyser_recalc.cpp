@@ -5,6 +5,8 @@
 
 #include "link/spectrum_analyser.h"
 
+#include "framework/eng_numbers.h"
+#include "framework/message_texts.h"
 #include "framework/recalc_manager.h"
 #include "link/link_design_context.h"
 #include "link/link_model_support.h"
@@ -93,7 +95,7 @@ void ELOSpectrumAnalyser::Recompute(YARecalcManager* run, int forced) {
             std::string problem;
             if (!mask.CheckDistance(problem, distance.value) && run) {
                 ++run->warningCount;
-                run->LogMessage(226, problem);
+                run->LogMessage(msg::kMaskDistance, problem);
             }
             mask.carrierFrequency = f;
             mask.referenceLevel = P;
@@ -165,7 +167,8 @@ bool ELOSpectrumAnalyser::ReplanLocked() {
         for (double s : kSpanTable)
             if (s < A) reduced = s;
         span.SetUserValue(reduced);
-        Say("Spectrum Analyser span too high for data rate,  reduced to " + span.FormatNumber(reduced));
+        Say("Spectrum Analyser span too high for data rate,  reduced to " +
+            WithoutPad(span.FormatNumber(reduced)));
     }
 
     const int windowId = window.GetSelectedId();

@@ -23,9 +23,7 @@ namespace {
 constexpr int kTextLines = 12;
 
 std::string Eng(double x, const char* unit, int flags, int digits) {
-    std::string out;
-    FormatEngineering(out, unit, flags, x, digits);
-    return out;
+    return EngineeringText(x, unit, flags, digits);
 }
 
 // printf with one %s argument; the format is one of our own texts.
@@ -359,7 +357,7 @@ void ELOSpectrumAnalyser::FillTextResults() {
         L0 = 1;
     }
     add("Centre Frequency: " + context.GetFrequencyText());
-    add("RBW = " + rbwChoice.text + "    Span = " + span.FormatNumber(span.value));
+    add("RBW = " + WithoutPad(rbwChoice.text) + "    Span = " + WithoutPad(span.FormatNumber(span.value)));
     const int det = detector.GetSelectedId();
     const int done = worker.framesDone;
     const int requested = worker.tracesRequested;
@@ -393,7 +391,7 @@ void ELOSpectrumAnalyser::FillTextResults() {
         case 3: {
             const int id = measurement.GetSelectedId();
             const ELDouble& p = id == 1 ? relLevel : id == 2 ? signalLevel : containing;
-            const std::string label = p.FormatNumber(p.value);
+            const std::string label = WithoutPad(p.FormatNumber(p.value));
             if (label.empty()) break;
             if (measuredValid) {
                 add(label + " Bandwidth = " + Eng(r1, "Hz", 1, 3));
@@ -428,11 +426,11 @@ void ELOSpectrumAnalyser::FillTextResults() {
                 const std::string what = fs ? "FS" : "Power";
                 auto level = [fs](double x) { return fs ? Eng(x, "V/m", 1, 3) : Eng(x, "dBm", 0, 3); };
                 if (r1 < 1e100)
-                    add(what + " in channel " + lowerChannel.FormatNumber(lowerChannel.value) + " below is " +
-                        level(r1));
+                    add(what + " in channel " + WithoutPad(lowerChannel.FormatNumber(lowerChannel.value)) +
+                        " below is " + level(r1));
                 if (r2 < 1e100)
-                    add(what + " in channel " + upperChannel.FormatNumber(upperChannel.value) + " above is " +
-                        level(r2));
+                    add(what + " in channel " + WithoutPad(upperChannel.FormatNumber(upperChannel.value)) +
+                        " above is " + level(r2));
             } else {
                 add(WithName(measuredHint, "Transient Power"));
             }

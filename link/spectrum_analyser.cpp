@@ -1,7 +1,9 @@
 #include "link/spectrum_analyser.h"
 
 #include "elements/load_repairs.h"
+#include "framework/message_texts.h"
 #include "framework/recalc_services.h"
+#include "framework/shared_constants.h"
 #include "framework/workbook_doc.h"
 #include "link/link_design_context.h"
 #include "link/link_model_support.h"
@@ -12,12 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-
-const RBW ELOSpectrumAnalyser::kRbwTable[kRbwRows] = {
-    {3, 100.0, "100Hz", 0},     {4, 300.0, "300Hz", 0},           {5, 1000.0, "1kHz", 0},
-    {6, 3000.0, "3kHz", 0},     {7, 10000.0, "10kHz", 0},         {8, 30000.0, "30kHz", 0},
-    {9, 100000.0, "100kHz", 0}, {10, 85000.0, "120kHz CISPR", 1}, {11, 300000.0, "300kHz", 0},
-};
 
 const double ELOSpectrumAnalyser::kSpanTable[kSpanValues] = {
     1000, 3000, 10000, 20000, 50000, 100000, 200000, 500000, 1000000, 3000000, 10000000};
@@ -39,6 +35,8 @@ ELOSpectrumAnalyser::ELOSpectrumAnalyser(YAWorkbookDocObject* document, LinkDesi
                                          Services services)
     : ELObject("SPEC_ANALYSER", document), worker(engine, services.worker), context(context),
       services_(std::move(services)) {
+    // The first analyser of the run fills the shared bandwidth table.
+    FillRBWTable();
     Init(services_);
 }
 
@@ -242,7 +240,7 @@ int ELOSpectrumAnalyser::UpdateFromView(int id) {
 }
 
 int ELOSpectrumAnalyser::ReportStandingWarnings() {
-    if (standingWarnings & kWarnChannelWidth) linkmodel::ReportWarning(*this, 231);
+    if (standingWarnings & kWarnChannelWidth) linkmodel::ReportWarning(*this, msg::kChannelWidthOverSpacing);
     return standingWarnings != 0;
 }
 
@@ -250,19 +248,20 @@ int ELOSpectrumAnalyser::ReportStandingWarnings() {
 // Resolution bandwidth and span
 
 void ELOSpectrumAnalyser::SetRBWChoices() {
-    CStringWithID rows[kRbwRows];
-    for (int i = 0; i < kRbwRows; ++i) {
-        rows[i].id = kRbwTable[i].code;
-        rows[i].text = kRbwTable[i].label;
+    const Vector<RBW>& table = RBWTable();
+    std::vector<CStringWithID> rows(static_cast<std::size_t>(table.Size()));
+    for (int i = 0; i < table.Size(); ++i) {
+        rows[static_cast<std::size_t>(i)].id = table[i].code;
+        rows[static_cast<std::size_t>(i)].text = table[i].label;
     }
-    rbwChoice.SetIdTable(rows, kRbwRows, 5);
+    rbwChoice.SetIdTable(rows.data(), table.Size(), 5);
     SelectNearestRBW(true, resolutionBandwidth);
 }
 
 bool ELOSpectrumAnalyser::SelectNearestRBW(bool allowCispr, double target) {
     double best = 1e9;
     const RBW* found = nullptr;
-    for (const RBW& row : kRbwTable) {
+    for (const RBW& row : RBWTable()) {
         const double distance = std::fabs(target - row.hz);
         if (distance < best && (!row.cispr || allowCispr)) {
             best = distance;
@@ -278,7 +277,7 @@ bool ELOSpectrumAnalyser::SelectNearestRBW(bool allowCispr, double target) {
 
 void ELOSpectrumAnalyser::SelectRBWById() {
     const int id = rbwChoice.GetSelectedId();
-    for (const RBW& row : kRbwTable) {
+    for (const RBW& row : RBWTable()) {
         if (row.code == id) {
             resolutionBandwidth = row.hz;
             return;
@@ -287,7 +286,7 @@ void ELOSpectrumAnalyser::SelectRBWById() {
 }
 
 double ELOSpectrumAnalyser::RBWAtOrAbove(double x) {
-    for (const RBW& row : kRbwTable)
+    for (const RBW& row : RBWTable())
         if (x <= row.hz && row.cispr == 0) return row.hz;
     return 0.0;
 }
@@ -475,7 +474,7 @@ void ELOSpectrumAnalyser::ApplyPresetType() {
     const double B = context.SignalBandwidth();
     auto bandwidthSetup = [this](double g) {
         double R = RBWAtOrAbove(g * 0.01);
-        if (R == 0.0) R = kRbwTable[kRbwRows - 1].hz;
+        if (R == 0.0) R = RBWTable()[RBWTable().Size() - 1].hz;
         SelectNearestRBW(false, R);
         AutoSpan(2.0, 4.0 * R);
     };

@@ -30,14 +30,6 @@ class Archive;
 class MessageTarget;
 } // namespace qw
 
-// One row of the resolution-bandwidth table.
-struct RBW {
-    int code;
-    double hz;
-    const char* label;
-    int cispr; // a quasi-peak row: chosen only where such rows are allowed
-};
-
 class ELOSpectrumAnalyser : public ELObject {
 public:
     enum Id {
@@ -90,9 +82,7 @@ public:
     // Result flag: no data.
     static constexpr std::uint32_t kNoData = 0x2000000;
     static constexpr std::uint16_t kRecordVersion = 2;
-    static constexpr int kRbwRows = 9;
     static constexpr int kSpanValues = 11;
-    static const RBW kRbwTable[kRbwRows];
     static const double kSpanTable[kSpanValues];
     // Standing warning: ACP channel spacing below the channel width.
     static constexpr int kWarnChannelWidth = 0x1;

@@ -1,6 +1,7 @@
 #include "pll/loop_filter_active.h"
 
 #include "framework/data_flow.h"
+#include "framework/message_texts.h"
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
 #include "pll/chip_record.h"
@@ -147,7 +148,7 @@ double ELO_LoopFilterA_CP::InitStates(IntegrationContext&, Vector<double>& state
     if (!opAmp.StartTransient(tuningVoltage)) {
         char detail[80];
         std::snprintf(detail, sizeof detail, "starting %12.6f Volts is out of OpAmp Range", tuningVoltage);
-        throw XRecalc(kMsgTransientFailure, std::string(detail));
+        throw XRecalc(msg::kTransientFailure, std::string(detail));
     }
     stepCoefficients.Clear();
     return StartStates(states, tuningVoltage / coefficients.gain, tuningVoltage, r1.value);

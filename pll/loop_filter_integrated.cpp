@@ -1,6 +1,7 @@
 #include "pll/loop_filter_integrated.h"
 
 #include "elements/library_object.h"
+#include "framework/message_texts.h"
 #include "framework/numeric_helpers.h"
 #include "framework/param_list.h"
 #include "framework/recalc_manager.h"
@@ -180,7 +181,7 @@ void ELO_LoopFilterIntegrated::UpdateCoefficients() {
     }
     // Without the PLL's pump current there is no loop gain to speak of.
     const ELDouble* icp = PllIcp();
-    if (!icp || !(icp->value > 0.0)) throw XRecalc(kMsgZeroLoopGain);
+    if (!icp || !(icp->value > 0.0)) throw XRecalc(msg::kZeroLoopGain);
     coefficients =
         lf::IntegratedCoefficientsFrom(Parts(), kvRatio, icpLpf.value / icp->value, IsSwitchedOff(r1p));
 }

@@ -14,6 +14,8 @@
 // Failures throw XRecalc with the program's message ids (210 loop-filter
 // error, 211 zero loop gain, 212 internal error, 215 unable to design).
 
+#include "framework/shared_constants.h"
+
 #include <complex>
 #include <functional>
 #include <optional>
@@ -22,9 +24,9 @@
 
 namespace lf {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
-constexpr double kDegree = kPi / 180.0;
+// The program's angle constants.
+using qw::kPi;
+using qw::kTwoPi;
 // 4kT at 290 K, V^2/Hz per ohm.
 constexpr double kFourKT = 1.6008e-20;
 // Component values beyond these are not buildable; a synthesis that asks for

@@ -3,8 +3,10 @@
 #include "framework/eng_numbers.h"
 #include "framework/product_identity.h"
 #include "framework/recalc_manager.h"
+#include "framework/message_texts.h"
 #include "framework/rich_edit_doc.h"
 #include "framework/rich_text_report.h"
+#include "framework/shared_constants.h"
 #include "framework/workbook_doc.h"
 #include "pll/design_context.h"
 #include "pll/loop_filter_synthesis.h"
@@ -170,9 +172,9 @@ void CheckAnalysedLoop(const LoopCrossing& loop, double pdFrequency,
                        std::vector<StatisticsWarning>& warnings) {
     if (!loop.valid) return;
     const std::string detail = " (" + lf::CrossingText(loop.frequency, loop.phaseMargin) + ")";
-    if (loop.phaseMargin <= 0.0) warnings.push_back({kMsgUnstableLoop, detail});
+    if (loop.phaseMargin <= 0.0) warnings.push_back({msg::kUnstableLoop, detail});
     if (pdFrequency > 0.0 && loop.frequency > pdFrequency / 10.0) {
-        warnings.push_back({kMsgLoopTooWide, " (crossover " + Eng3(loop.frequency, "Hz") + ", PD frequency " +
+        warnings.push_back({msg::kLoopTooWide, " (crossover " + Eng3(loop.frequency, "Hz") + ", PD frequency " +
                                                  Eng3(pdFrequency, "Hz") + ")"});
     }
 }
@@ -192,12 +194,12 @@ double JitterUnitFactor(int units, double carrierFrequency) {
     switch (units) {
     case kJitterSeconds:
         // One radian of carrier phase is 1 / (2 pi fc) seconds.
-        return carrierFrequency > 0.0 ? 1.0 / (2.0 * std::numbers::pi * carrierFrequency) : 0.0;
+        return carrierFrequency > 0.0 ? 1.0 / (qw::kTwoPi * carrierFrequency) : 0.0;
     case kJitterPercent:
         // Per cent of a carrier period (a unit interval): 2 pi rad is 100 %.
-        return 100.0 / (2.0 * std::numbers::pi);
+        return 100.0 / (qw::kTwoPi);
     default:
-        return 180.0 / std::numbers::pi;
+        return 180.0 / qw::kPi;
     }
 }
 
@@ -229,7 +231,7 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
     int fmStatus = -1;
     if (st.residualFmEnabled) {
         if (st.residualFmStop <= st.residualFmStart) {
-            warn(kMsgResidualFmRange, " stop frequency must be greater than start frequency");
+            warn(msg::kResidualFmRange, " stop frequency must be greater than start frequency");
         } else {
             const double fm = IntegrateResidualFM(sweep, st.residualFmStart, st.residualFmStop, fmStatus);
             if (fmStatus == 0) {
@@ -238,7 +240,7 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
             } else {
                 // Partly outside the sweep, or (status 4) wholly outside it:
                 // either way there is no figure, and the user is told why.
-                warn(kMsgResidualFmRange, kOutsideSweep);
+                warn(msg::kResidualFmRange, kOutsideSweep);
             }
         }
     }
@@ -265,7 +267,7 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
         int status = 0;
         const double j =
             std::sqrt(2.0 * IntegratePhaseNoise(sweep, st.jitterStart, st.jitterStop, status)) * u;
-        takeJitter(status, j, st.jitter, st.jitterValid, kMsgPhaseJitterRange);
+        takeJitter(status, j, st.jitter, st.jitterValid, msg::kPhaseJitterRange);
     }
 
     st.carrierRecoveryValid = 0;
@@ -274,7 +276,7 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
         const double j = CarrierRecoveryJitter(sweep, st.filterOrder, st.recoveryBandwidth,
                                                st.recoveryDamping, st.dataCorner, status) *
                          u;
-        takeJitter(status, j, st.carrierRecoveryJitter, st.carrierRecoveryValid, kMsgCarrierRecoveryRange);
+        takeJitter(status, j, st.carrierRecoveryJitter, st.carrierRecoveryValid, msg::kCarrierRecoveryRange);
     }
 
     for (int c = 0; c < 2; ++c) {
@@ -283,7 +285,7 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
         if (!ch.enabled) continue;
         const double lo = ch.offset - ch.bandwidth / 2.0;
         if (lo <= 0.0) {
-            warn(kMsgAdjacentChannelRange, ChannelText(" channel %d overlaps carrier", c + 1));
+            warn(msg::kAdjacentChannelRange, ChannelText(" channel %d overlaps carrier", c + 1));
             continue;
         }
         int status = 0;
@@ -292,7 +294,7 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
             ch.value = 10.0 * std::log10(std::fabs(p) + 1e-60);
             ch.valid = 1;
         } else {
-            warn(kMsgAdjacentChannelRange,
+            warn(msg::kAdjacentChannelRange,
                  ChannelText(" channel %d not within limits of frequency domain analysis", c + 1));
         }
     }
@@ -326,16 +328,18 @@ std::string BuildPLLReportRtf(const PLLReportText& in, const PLLReportStatistics
     Line(report, in.title + " analysed at " + in.timeText, true);
     Line(report, "", false);
     Line(report, std::string(kAppTitle) + " Version " + std::string(kVersionText), true);
-    Line(report, "  Analysis at Carrier frequency of " + Eng(in.carrierFrequency, "Hz", 9, 1) + "\n", false);
+    Line(report, "  Analysis at Carrier frequency of " + EngineeringText(in.carrierFrequency, "Hz", 9, 1) + "\n", false);
     Line(report, "", false);
     Line(report, "VCO Data", true);
     char buffer[512];
     std::snprintf(buffer, sizeof buffer,
                   "  Kv at Design Frequency of %s is %s (used to design Loop Filter)\n",
-                  Eng(in.designFrequency, "Hz", 9, 1).c_str(), Eng(in.kvAtDesign, "Hz/V", 9, 50).c_str());
+                  EngineeringText(in.designFrequency, "Hz", 9, 1).c_str(),
+                  EngineeringText(in.kvAtDesign, "Hz/V", 9, 50).c_str());
     Line(report, buffer, false);
     std::snprintf(buffer, sizeof buffer, "  Kv at Analysis Frequency of %s is %s (used in Loop Analysis)\n",
-                  Eng(in.carrierFrequency, "Hz", 9, 1).c_str(), Eng(in.kvAtAnalysis, "Hz/V", 9, 50).c_str());
+                  EngineeringText(in.carrierFrequency, "Hz", 9, 1).c_str(),
+                  EngineeringText(in.kvAtAnalysis, "Hz/V", 9, 50).c_str());
     Line(report, buffer, false);
     Line(report, "", false);
 

@@ -17,17 +17,6 @@
 
 class DesignContext;
 
-// Message ids of the statistics and the analysis.
-enum FreqDomainMessage {
-    kMsgBadFreqDomainData = 217,    // "Error 204: Bad Data in Freq Domain"
-    kMsgResidualFmRange = 218,      // "Warning: Frequency range too small for residual FM calculation"
-    kMsgPhaseJitterRange = 219,     // "Warning: Frequency range too small for phase jitter calculation"
-    kMsgCarrierRecoveryRange = 220, // "Warning: Frequency range too small for Carrier Recovery calculatio"
-    kMsgAdjacentChannelRange = 221, // "Warning: Frequency range too small for ACI calculation"
-    kMsgUnstableLoop = 235,         // the analysed loop has no phase margin
-    kMsgLoopTooWide = 236,          // the loop bandwidth exceeds a tenth of the PD frequency
-};
-
 // The phase noise at one offset: the offset (Hz) and the total, VCO, Ref,
 // Chip and Loop Filter densities there (dBc/Hz; exactly 0 for "none").
 struct PhaseNoiseEntry {

@@ -1,9 +1,11 @@
 #include "pll/time_domain.h"
 
 #include "framework/eng_numbers.h"
+#include "framework/message_texts.h"
 #include "framework/ranges.h"
 #include "framework/recalc_manager.h"
 #include "framework/results.h"
+#include "framework/shared_constants.h"
 #include "platform/archive.h"
 #include "pll/crystal_object.h"
 #include "pll/design_context.h"
@@ -26,7 +28,6 @@
 namespace {
 
 constexpr std::uint32_t kFrequencyFormat = 0x2000073;
-const double kTwoPi = 2.0 * std::numbers::pi;
 
 ELOTimeDomain::ProgressFactory& ProgressFactoryStore() {
     static ELOTimeDomain::ProgressFactory factory;
@@ -87,7 +88,7 @@ public:
     bool VcoStep(IntegrationContext& ctx, Vector<double>& out, const Vector<double>& in, int index) override {
         const double v = ctx.tuningVoltage;
         const double f = FrequencyAt(v);
-        out[index] = in[index] + kTwoPi * ctx.dt * f;
+        out[index] = in[index] + qw::kTwoPi * ctx.dt * f;
         out[index + 1] = v;
         out[index + 2] = f;
         return true;
@@ -381,28 +382,27 @@ void ELOTimeDomain::RunSimulation(YARecalcManager* manager) {
 }
 
 void ELOTimeDomain::Simulate(YARecalcManager* manager) {
-    constexpr int kTransientFailure = 216;
     ELO_LoopFilter* filter = CurrentLoopFilter(context_.LoopFilterManager());
     ELO_VCO* vco = context_.VCO();
     ELO_PLL* pll = context_.PLL();
     if (!filter || !vco || !pll) return;
     if (!filter->SupportsTransient())
-        throw XRecalc(kTransientFailure, "the loop filter of this chip cannot be simulated");
+        throw XRecalc(msg::kTransientFailure, "the loop filter of this chip cannot be simulated");
     const int kind = lockTime.GetSelectedId();
     if (kind != kPowerOn && kind != kChannelChange)
-        throw XRecalc(kTransientFailure, "choose a Lock Time transient");
+        throw XRecalc(msg::kTransientFailure, "choose a Lock Time transient");
 
     TransientSetup setup;
     setup.pdFrequency = PdFrequency();
     setup.stopTime = stopTime.value;
     setup.maxTimestep = maxTimestep.value;
     if (!(setup.pdFrequency > 0) || !(setup.stopTime > 0) || !(setup.maxTimestep > 0))
-        throw XRecalc(kTransientFailure,
+        throw XRecalc(msg::kTransientFailure,
                       "the phase-detector frequency, Stop Time and Max Timestep must be above 0");
     const double targetChannel = context_.RoundToChannel(kind == kPowerOn ? frequency.value : newFreq.value);
     PLLSetup target;
     if (!context_.GetPLLSetup(targetChannel, target))
-        throw XRecalc(kTransientFailure, "no divider setting for the channel");
+        throw XRecalc(msg::kTransientFailure, "no divider setting for the channel");
     setup.totalRatio = target.totalRatio;
     setup.outputScale = target.vcoMultiplier * target.vcoDivider;
     setup.targetVcoFrequency = target.vcoFrequency;
@@ -411,7 +411,7 @@ void ELOTimeDomain::Simulate(YARecalcManager* manager) {
     } else {
         PLLSetup start;
         if (!context_.GetPLLSetup(context_.RoundToChannel(oldFreq.value), start))
-            throw XRecalc(kTransientFailure, "no divider setting for the old channel");
+            throw XRecalc(msg::kTransientFailure, "no divider setting for the old channel");
         setup.startVcoFrequency = start.vcoFrequency;
     }
     setup.icp = pll->icp.value;

@@ -4,6 +4,7 @@
 #include "elements/param_value.h"
 #include "framework/ini_text.h"
 #include "framework/interp_table.h"
+#include "framework/message_texts.h"
 #include "framework/numeric_helpers.h"
 #include "framework/param_list.h"
 #include "framework/ranges.h"
@@ -166,7 +167,7 @@ ELO_VCO::ELO_VCO(YAWorkbookDocObject* document, DesignContext& context)
     tuningBand.flags |= ELModel::ListMode;
     dividerN.SetValue(1.0, 0);
     lext.SetValue(9e-9, 0);
-    noise.SetOwner(this, kNoiseAspect, kTuningLawMessage);
+    noise.SetOwner(this, kNoiseAspect, msg::kBadTuningLaw);
     if (GetTemplateManager()) noise.BindTemplate();
     for (int k = 0; k < 3; ++k) {
         placeholders_[k] = std::make_unique<YAResult>(this, kResults[k].name, k, 0);
@@ -206,7 +207,7 @@ int ELO_VCO::SelectedLaw() const {
 }
 
 [[noreturn]] void ELO_VCO::LawError(const std::string& detail) const {
-    throw XRecalc(kTuningLawMessage, detail);
+    throw XRecalc(msg::kBadTuningLaw, detail);
 }
 
 double ELO_VCO::OutputDivider() const {
@@ -563,7 +564,7 @@ double ELO_VCO::GetKv(double f) {
 
 double ELO_VCO::InitTransient(double* state, double fStart) {
     double V = 0.0;
-    if (!VoltageAtFrequency(fStart, V)) throw XRecalc(kTransientMessage, "start frequency out of range");
+    if (!VoltageAtFrequency(fStart, V)) throw XRecalc(msg::kTransientFailure, "start frequency out of range");
     if (state) {
         if (voltageIndex >= 0) state[voltageIndex] = V;
         if (frequencyIndex >= 0) state[frequencyIndex] = fStart;

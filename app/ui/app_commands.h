@@ -2,6 +2,7 @@
 // Command ids of the application and its frames, kept from the old resource
 // file so that posted commands, menus and the toolbar agree on them.
 
+#include "framework/message_texts.h"
 #include "platform/commands.h"
 
 namespace appcmd {
@@ -42,7 +43,7 @@ inline constexpr qw::CommandId kStartupCommand = 32770;
 // is 0x20000 plus its dialog id, a message's 0x30000 plus its string id.
 inline constexpr int kHelpTipsWindow = 0x20000 + 234;
 inline constexpr int kHelpStartingDialog = 0x20000 + 235;
-inline constexpr int kHelpNoWebBrowser = 0x30000 + 228;
+inline constexpr int kHelpNoWebBrowser = msg::HelpId(msg::kNoWebBrowser);
 inline constexpr int kHelpLibraryFolder = 0x10000 + kExploreLibraries;
 
 } // namespace appcmd

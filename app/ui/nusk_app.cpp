@@ -3,7 +3,6 @@
 #include "app/ui/design_document_glue.h"
 #include "pll/ui/transient_progress.h"
 
-#include "app/app_strings.h"
 #include "app/library_folder.h"
 #include "app/ui/app_commands.h"
 #include "app/ui/app_services.h"
@@ -22,6 +21,7 @@
 #include "elements/library_reporter.h"
 #include "elements/object_templates.h"
 #include "framework/list_row_extras.h"
+#include "framework/message_texts.h"
 #include "framework/ui/rich_edit_view.h"
 #include "framework/ui/workbook_view.h"
 #include "platform/numbers.h"
@@ -117,7 +117,8 @@ void CNuskApp::LoadChipLibraryKey() {
     if (LoadChipCipherKey(file, key, error)) {
         EncChipLibManager::InstallKey(key);
     } else {
-        // The chip library reports its own failure when a design needs it.
+        // The chip library says so when a design needs it.
+        EncChipLibManager::InstallKeyProblem(file.string(), error);
         std::fprintf(stderr, "quenwick: no chip library key in %s: %s\n", file.c_str(), error.c_str());
     }
     EncChipLibManager::InstallCodec(&SynthChipCodec());
@@ -267,7 +268,7 @@ bool CNuskApp::OpenWebAddress(const std::string& address) {
     QUrl url = WebAddressUrl(address);
     if (!url.isValid()) return false;
     if (QDesktopServices::openUrl(url)) return true;
-    MessageBoxWithHelp("", 228);
+    MessageBoxWithHelp("", msg::kNoWebBrowser);
     return false;
 }
 
@@ -283,7 +284,7 @@ bool CNuskApp::LaunchProgrammer(const std::string& file, const std::string& prog
 }
 
 void CNuskApp::MessageBoxWithHelp(const std::string& text, int stringId) {
-    qw::MessageBoxWithHelp(AppStrings().GetString(stringId) + text, 0x30000 + stringId);
+    qw::MessageBoxWithHelp(MessageLine(ProgramMessages().GetString(stringId), text), msg::HelpId(stringId));
 }
 
 void CNuskApp::ShowHelpKeyword(const std::string& keyword) {

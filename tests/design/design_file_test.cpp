@@ -307,12 +307,24 @@ TEST_F(DesignFileTest, NewerDamagedAndForeignFilesAreRefusedNamingTheFile) {
         const char* words; // expected in the message
     };
     const Case cases[] = {
-        {"title in other letter case", [](Bytes& b) { b[1] = 'q'; }, "not a Quenwick design"},
-        {"file version 3", [&](Bytes& b) { b[titleEnd] = 3; }, "newer version"},
-        {"second version word 1", [&](Bytes& b) { b[titleEnd + 2] = 1; }, "newer version"},
+        {"title in other letter case", [](Bytes& b) { b[1] = 'q'; }, "is not a Quenwick design file."},
+        {"file version 3", [&](Bytes& b) { b[titleEnd] = 3; },
+         "newer version of Quenwick (file version 3.0)"},
+        {"second version word 1", [&](Bytes& b) { b[titleEnd + 2] = 1; }, "(file version 2.1)"},
         {"trailing bytes", [](Bytes& b) { b.push_back(0); }, "unexpected bytes"},
-        {"empty file", [](Bytes& b) { b.clear(); }, "truncated"},
-        {"cut inside the header", [](Bytes& b) { b.resize(5); }, "truncated"},
+        // Only a design's header is read as one: what has none is not a design.
+        {"empty file", [](Bytes& b) { b.clear(); }, "is not a Quenwick design file."},
+        {"cut inside the title", [](Bytes& b) { b.resize(5); }, "is not a Quenwick design file."},
+        {"cut inside the version words", [&](Bytes& b) { b.resize(titleEnd + 3); },
+         "is not a Quenwick design file."},
+        {"random bytes after the title",
+         [&](Bytes& b) {
+             const std::uint8_t noise[] = {0x0A, 0x7D, 0xBB, 0x91, 0x3C, 0xE2, 0x55, 0x08};
+             b.resize(titleEnd);
+             b.insert(b.end(), std::begin(noise), std::end(noise));
+         },
+         "is not a Quenwick design file."},
+        {"file version 0", [&](Bytes& b) { b[titleEnd] = 0; }, "is not a Quenwick design file."},
         {"cut before the last record ends", [](Bytes& b) { b.pop_back(); }, "truncated"},
         {"cut in the middle", [](Bytes& b) { b.resize(b.size() / 2); }, "truncated"},
     };

@@ -92,7 +92,7 @@ TEST(LoopFilterSynthesis, ZeroAndPoleFromMarginAndBack) {
         const double theta = std::atan(100e3 / c.lastPole) * 180.0 / lf::kPi;
         // atan(g) - atan(1/g) = 2 atan(g) - 90 = PM - phi + thetaLP.
         EXPECT_NEAR(std::atan(100e3 / r.zero) - std::atan(100e3 / r.pole),
-                    (c.pm - c.phi + theta) * lf::kDegree, 1e-12);
+                    (c.pm - c.phi + theta) * qw::kDegToRad, 1e-12);
         EXPECT_NEAR(lf::MarginFromZeroPole(100e3, r.zero, r.pole, c.lastPole, true, c.phi), c.pm, 1e-9);
     }
     EXPECT_NEAR(lf::ForwardGainPhase(ForwardGain(1e5), 1), 0.0, 1e-12);

@@ -1,5 +1,6 @@
 // The PLL report's statistics and its page text.
 
+#include "framework/message_texts.h"
 #include "pll/pll_report.h"
 
 #include "synthetic_loop.h"
@@ -215,8 +216,8 @@ TEST(PLLReportStatistics, TheAnalysedLoopsCrossingAndItsWarnings) {
     };
     const Case cases[] = {
         {"a stable loop well below fPD / 10", 1, 1e6, margin, {}},
-        {"a right half-plane zero: no margin", -1, 1e6, -margin, {kMsgUnstableLoop}},
-        {"fPD of 50 kHz: the crossing above 5 kHz", 1, 50e3, margin, {kMsgLoopTooWide}},
+        {"a right half-plane zero: no margin", -1, 1e6, -margin, {msg::kUnstableLoop}},
+        {"fPD of 50 kHz: the crossing above 5 kHz", 1, 50e3, margin, {msg::kLoopTooWide}},
     };
     for (const Case& c : cases) {
         synthloop::ReferenceLoop loop;
@@ -286,8 +287,8 @@ TEST(PLLReportText, ExactTextsTableAndSettings) {
     EXPECT_EQ(p[i++], "  Analysis at Carrier frequency of 868.3MHz");
     EXPECT_EQ(p[i++], "");
     EXPECT_EQ(p[i++], "VCO Data");
-    EXPECT_EQ(p[i++], "  Kv at Design Frequency of  868MHz is 45.6MHz/V (used to design Loop Filter)");
-    EXPECT_EQ(p[i++], "  Kv at Analysis Frequency of 868.3MHz is  45MHz/V (used in Loop Analysis)");
+    EXPECT_EQ(p[i++], "  Kv at Design Frequency of 868MHz is 45.6MHz/V (used to design Loop Filter)");
+    EXPECT_EQ(p[i++], "  Kv at Analysis Frequency of 868.3MHz is 45MHz/V (used in Loop Analysis)");
     EXPECT_EQ(p[i++], "");
     EXPECT_EQ(p[i++], "Phase Noise Table ");
     EXPECT_EQ(p[i++], "Freq\tTotal\tVCO\tRef\tChip\tFilter");

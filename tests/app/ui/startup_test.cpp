@@ -209,7 +209,8 @@ TEST_F(AppRun, NewMakesADesignOfTheChosenChipAndOpenReadsDesignFiles) {
     app->OnCommand(appcmd::kFileOpen);
     EXPECT_TRUE(app->mainFrame->ChildFrames().empty());
     ASSERT_EQ(Messages().size(), before + 1);
-    EXPECT_NE(Messages().back().find("is truncated"), std::string::npos) << Messages().back();
+    EXPECT_NE(Messages().back().find("is not a Quenwick design file"), std::string::npos)
+        << Messages().back();
     Exit();
 }
 

@@ -5,6 +5,7 @@
 // built. The report of a transceiver design is drawn for review into
 // build/review/pll_results/.
 
+#include "framework/message_texts.h"
 #include "design/design_models.h"
 #include "framework/eng_numbers.h"
 #include "framework/rich_edit_doc.h"
@@ -164,17 +165,17 @@ TEST(PllResults, LoopsThatCannotWorkAreWarnedOrRefused) {
     };
     // The design compares at 10 MHz; its filter crosses near 13 kHz.
     const Case cases[] = {
-        {"zero at 29 kHz and pole at 31 kHz", ELO_LoopFilter::kModeZeroPole, 0, 29e3, 31e3, kMsgUnstableLoop},
+        {"zero at 29 kHz and pole at 31 kHz", ELO_LoopFilter::kModeZeroPole, 0, 29e3, 31e3, msg::kUnstableLoop},
         {"1.5 MHz bandwidth at a 10 MHz comparison", ELO_LoopFilter::kModeBandwidth, 1.5e6, 0, 0,
-         kMsgLoopTooWide},
+         msg::kLoopTooWide},
         {"20 MHz bandwidth: parts of femtofarads", ELO_LoopFilter::kModeBandwidth, 20e6, 0, 0,
-         ELO_LoopFilter::kMsgLoopFilterError},
+         msg::kLoopFilterError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NewDesign d("ZR411");
         ASSERT_TRUE(d.ok);
-        ASSERT_FALSE(Logged(d.log, kMsgUnstableLoop) || Logged(d.log, kMsgLoopTooWide));
+        ASSERT_FALSE(Logged(d.log, msg::kUnstableLoop) || Logged(d.log, msg::kLoopTooWide));
         ELO_LoopFilter& filter = FilterOf(d);
         if (c.mode == ELO_LoopFilter::kModeZeroPole) {
             filter.specify.SelectId(c.mode);
@@ -187,7 +188,7 @@ TEST(PllResults, LoopsThatCannotWorkAreWarnedOrRefused) {
         }
         d.doc.RecalcAllCommand();
         EXPECT_TRUE(Logged(d.log, c.logged)) << ::testing::PrintToString(d.log.lines);
-        if (c.logged == ELO_LoopFilter::kMsgLoopFilterError) {
+        if (c.logged == msg::kLoopFilterError) {
             EXPECT_FALSE(ErrorLines(d.log.lines).empty());
             const bool named = std::any_of(d.log.lines.begin(), d.log.lines.end(), [](const std::string& l) {
                 return l.find("fF cannot be built") != std::string::npos;
@@ -198,7 +199,7 @@ TEST(PllResults, LoopsThatCannotWorkAreWarnedOrRefused) {
             EXPECT_EQ(ErrorLines(d.log.lines), std::vector<std::string>());
             const LoopCrossing& loop = d.doc.Models().freqDomain->loopCrossing;
             ASSERT_TRUE(loop.valid);
-            if (c.logged == kMsgUnstableLoop)
+            if (c.logged == msg::kUnstableLoop)
                 EXPECT_LE(loop.phaseMargin, 0.0);
             else
                 EXPECT_GT(loop.frequency, 1e6);
