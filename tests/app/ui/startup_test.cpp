@@ -270,7 +270,8 @@ TEST_F(AppRun, TheLastAndRecentFilesAreStoredAsSoonAsADesignIsOpenedOrSaved) {
     Exit();
     EXPECT_EQ(UserSettings().GetString("2.00 FileInfo", "LastFile"), (dir.path / "b.qor").string());
 
-    // The next run offers it; a print from the command line changes neither.
+    // The next run offers it; a print from the command line changes neither,
+    // nor where the window opens.
     dialogs.answer = [&](QDialog& d) {
         if (auto* start = qobject_cast<StartingDialog*>(&d)) {
             EXPECT_TRUE(start->group->button(StartingDialog::kLastDesign)->isEnabled());
@@ -282,11 +283,13 @@ TEST_F(AppRun, TheLastAndRecentFilesAreStoredAsSoonAsADesignIsOpenedOrSaved) {
     EndSplash();
     EXPECT_EQ(dialogs.seen.back(), "qw_starting_dialog");
     Exit();
+    const std::string placement = UserSettings().GetString("2.00 Settings", "WP");
     Start({"-p", (dir.path / "a.qor").string()}, true);
     Exit();
     user = UserSettings();
     EXPECT_EQ(user.GetString("2.00 FileInfo", "LastFile"), (dir.path / "b.qor").string());
     EXPECT_EQ(user.GetString("Recent File List", "File1"), (dir.path / "b.qor").string());
+    EXPECT_EQ(user.GetString("2.00 Settings", "WP"), placement) << "the print's window never showed";
 
     // A last design that is gone is not offered.
     fs::remove(dir.path / "b.qor");
