@@ -166,10 +166,25 @@ int QorDesignContext::ApplySpecification(int apply) {
             plan.StepPDFrequency(3, y);
         } else {
             Report(kNoPlan);
+            // The wizard opens on the design's own rate and crystal.
+            const std::string why = plan.errorText;
+            plan.planDataRate = spec.dataRate;
+            plan.crystal = x;
+            plan.pdFrequency = y;
             // The design never goes on with a plan that the wizard left unusable.
             if (!RunWizardDialog() || !plan.planValid) {
                 Report(kError801);
                 plan.RestoreInputs(saved);
+                if (!(plan.crystal > 0.0)) {
+                    // A new design has no earlier plan: it keeps its own rate
+                    // and crystal, marked unusable with the reason.
+                    plan.planDataRate = spec.dataRate;
+                    plan.crystal = x;
+                    plan.pdFrequency = 0.0;
+                    plan.ChooseHighestPD();
+                    plan.errorText = why;
+                    plan.planValid = 0;
+                }
             }
         }
     }
@@ -363,16 +378,21 @@ void QorDesignContext::RequestRecalcAll() {
 int QorDesignContext::RunFrequencyWizard() {
     FreqPlan::StoredResults saved;
     plan.SaveInputs(saved);
+    const DividerRecord savedDivider = dividerRecord;
     plan.planDataRate = current->dataRate;
     if (CrystalOscHooks().frequency) plan.crystal = CrystalOscHooks().frequency();
     if (PllHooks().pdFrequency) plan.pdFrequency = PllHooks().pdFrequency();
     // OK on a plan that the last solve could not fill would carry its
     // placeholders into the design: such an end counts as cancelled.
-    if (!RunWizardDialog() || (!UsesDividerRecord() && !plan.planValid)) {
+    if (!RunWizardDialog() || !plan.planValid) {
         plan.RestoreInputs(saved);
+        dividerRecord = savedDivider;
         return 1;
     }
     current->dataRate = plan.planDataRate;
+    // The divider record takes its reference from the design's crystal when
+    // it is set up again.
+    if (UsesDividerRecord()) current->crystalFrequency = dividerRecord.reference;
     if (WizHooks().setDataRate) WizHooks().setDataRate(current->dataRate);
     if (CrystalOscHooks().setFrequency)
         CrystalOscHooks().setFrequency(UsesDividerRecord() ? dividerRecord.reference : plan.crystal);

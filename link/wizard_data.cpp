@@ -1,5 +1,6 @@
 #include "link/wizard_data.h"
 
+#include "framework/eng_numbers.h"
 #include "framework/ini_text.h"
 #include "framework/list_row_extras.h"
 #include "framework/param_list.h"
@@ -9,6 +10,8 @@
 #include "platform/messages.h"
 #include "pll/chip_record.h"
 #include "pll/design_spec.h"
+
+#include <cmath>
 
 namespace {
 
@@ -29,6 +32,25 @@ void SetFixedRow(ELDouble& p, std::uint32_t format, bool editable, bool icon) {
         p.viewFlags &= ~ELDouble::IconOwner;
     p.SetValue(p.value, 1);
     p.RefreshState();
+}
+
+// The band choice whose nominal frequency (an entry such as "433 MHz") lies
+// nearest the centre of the channels; -1 when no entry names a frequency.
+int NearestBand(const ELModel& band, double centre) {
+    int best = -1;
+    double bestDistance = 0.0;
+    for (int i = 0; i < band.CountEntries(); ++i) {
+        std::string text = band.EntryText(i);
+        double nominal = 0.0;
+        int errorPos = -1;
+        if (!ParseEngineering(0, text, nominal, "Hz", errorPos) || !(nominal > 0.0)) continue;
+        const double distance = std::fabs(std::log(centre / nominal));
+        if (best < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -92,7 +114,9 @@ void ELOWizData::Recompute(YARecalcManager*, int) {
     if (linkmodel::ReloadRequested(context.Spec())) ReadSpecification();
     const int code = context.Spec().modulation;
     double factor = 0.0;
-    if (code >= 3 && code <= 5)
+    // The three-level forms swing between the same outer tones as the
+    // two-level ones, one symbol per bit, so their index has the same factor.
+    if (code >= 3 && code <= 8)
         factor = 2.0;
     else if (code >= 9 && code <= 11)
         factor = 4.0;
@@ -105,6 +129,10 @@ void ELOWizData::Recompute(YARecalcManager*, int) {
 void ELOWizData::ReadSpecification() {
     const DesignSpecification& spec = context.Spec();
     chip.SelectText(spec.chipName, 1);
+    if (spec.firstChannel > 0.0 && spec.lastChannel >= spec.firstChannel) {
+        const int band = NearestBand(frequency, (spec.firstChannel + spec.lastChannel) / 2.0);
+        if (band >= 0) frequency.SelectIndex(band, 1);
+    }
     minFreq.SetValue(spec.firstChannel, 1);
     maxFreq.SetValue(spec.lastChannel, 1);
     channelSpacing.SetValue(spec.channelSpacing, 1);

@@ -4,7 +4,7 @@ set -euo pipefail
 
 QW_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 QW_PACKAGES=(qt6-base-dev qt6-svg-dev libfftw3-dev libgtest-dev libgmock-dev libbenchmark-dev
-             fonts-dejavu-core pkg-config ninja-build cmake g++ clang-format poppler-utils)
+             fonts-dejavu-core fonts-liberation pkg-config ninja-build cmake g++ clang-format poppler-utils)
 
 qw_install_packages() {
     local missing=()

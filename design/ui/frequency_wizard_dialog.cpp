@@ -27,8 +27,9 @@ T* Named(T* widget, int id, std::map<int, QWidget*>& controls) {
 
 } // namespace
 
-FrequencyWizardDialog::FrequencyWizardDialog(FreqPlan& plan, QWidget* parent)
-    : QDialog(parent), wizard_(plan) {
+FrequencyWizardDialog::FrequencyWizardDialog(FreqPlan& plan, QWidget* parent, DividerRecord* divider,
+                                             double lowestReference, double highestReference)
+    : QDialog(parent), wizard_(plan, divider, lowestReference, highestReference) {
     setWindowTitle("Quenwick Frequency Wizard");
     setObjectName("FrequencyWizardDialog");
     auto* layout = new QVBoxLayout(this);
@@ -181,7 +182,13 @@ void FrequencyWizardDialog::Show() {
 
 void InstallFrequencyWizard(DesignWindowUi& ui) {
     ui.frequencyWizard = [](QorDesignContext& context, QWidget* parent) {
-        FrequencyWizardDialog dialog(context.MutablePlan(), parent);
+        const DesignSpecification& spec = context.Spec();
+        // A design planned through its divider record is solved against it.
+        DividerRecord* divider =
+            spec.HasDesignFlag(DesignSpecification::DividerRecordPath) ? &context.MutableDivider() : nullptr;
+        const SynthChipContext* chip = spec.chipRecord.get();
+        FrequencyWizardDialog dialog(context.MutablePlan(), parent, divider, chip ? chip->refMin.value : 0.0,
+                                     chip ? chip->refMax.value : 0.0);
         return dialog.exec() == QDialog::Accepted;
     };
 }

@@ -10,6 +10,7 @@
 #include <map>
 
 class DesignWindowUi;
+class DividerRecord;
 class FreqPlan;
 class QLabel;
 class QLineEdit;
@@ -21,7 +22,9 @@ class QSpinBox;
 class FrequencyWizardDialog : public QDialog {
     Q_OBJECT
 public:
-    FrequencyWizardDialog(FreqPlan& plan, QWidget* parent = nullptr);
+    // `divider` and the reference range: see FrequencyWizard.
+    FrequencyWizardDialog(FreqPlan& plan, QWidget* parent = nullptr, DividerRecord* divider = nullptr,
+                          double lowestReference = 0.0, double highestReference = 0.0);
 
     FrequencyWizard& Rules() { return wizard_; }
     // Controls by id ("control<id>"): 1147, 1139, 1140, 1141, 1142 the fields,

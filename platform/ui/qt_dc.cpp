@@ -1,14 +1,19 @@
 #include "platform/ui/qt_dc.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <QPrinter>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <mutex>
 #include <numbers>
+#include <set>
 #include <tuple>
 
 namespace qw {
@@ -18,8 +23,31 @@ QColor ToQColor(Colour c) {
     return QColor(RedOf(c), GreenOf(c), BlueOf(c));
 }
 
+// Stand-ins for the faces the layouts were made with. The Liberation faces
+// share the advance widths of the classic sans, serif and mono faces; the old
+// bitmap faces take the nearest outline face, and the symbol face the one with
+// the widest Greek and mathematical coverage.
+struct FaceStandIn {
+    const char* face;
+    const char* standIn;
+};
+constexpr FaceStandIn kFaceStandIns[] = {
+    {"arial", "Liberation Sans"},
+    {"helvetica", "Liberation Sans"},
+    {"ms sans serif", "Liberation Sans"},
+    {"microsoft sans serif", "Liberation Sans"},
+    {"ms shell dlg", "Liberation Sans"},
+    {"tahoma", "Liberation Sans"},
+    {"times new roman", "Liberation Serif"},
+    {"times", "Liberation Serif"},
+    {"ms serif", "Liberation Serif"},
+    {"courier new", "Liberation Mono"},
+    {"courier", "Liberation Mono"},
+    {"symbol", "DejaVu Sans"},
+};
+
 QFont BaseFont(const Font& font) {
-    QFont f(QString::fromStdString(font.face));
+    QFont f(PinnedFamily(font.face));
     f.setWeight(static_cast<QFont::Weight>(std::clamp(font.weight == 0 ? 400 : font.weight, 1, 1000)));
     f.setItalic(font.italic);
     f.setUnderline(font.underline);
@@ -91,6 +119,29 @@ QFont ToQFont(const Font& font) {
 
 QString ResolvedFamily(const Font& font) {
     return QFontInfo(ToQFont(font)).family();
+}
+
+QString PinnedFamily(const std::string& face) {
+    std::string key = face;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const char* standIn = nullptr;
+    for (const auto& s : kFaceStandIns)
+        if (key == s.face) standIn = s.standIn;
+    if (standIn == nullptr) return QString::fromStdString(face);
+
+    static std::mutex lock;
+    static std::map<std::string, bool> installed;
+    static std::set<std::string> warned;
+    std::lock_guard guard(lock);
+    auto it = installed.find(standIn);
+    if (it == installed.end()) it = installed.emplace(standIn, QFontDatabase::hasFamily(standIn)).first;
+    if (it->second) return QString::fromUtf8(standIn);
+    if (warned.insert(standIn).second)
+        std::fprintf(stderr,
+                     "Quenwick: the font \"%s\" is not installed; \"%s\" is drawn with the system's "
+                     "substitute, so texts may measure differently\n",
+                     standIn, face.c_str());
+    return QString::fromStdString(face);
 }
 
 // --- QtPainterContext ------------------------------------------------------------

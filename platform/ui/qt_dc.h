@@ -31,6 +31,12 @@ constexpr int kFontSubunits = 16;
 QFont ToQFont(const Font& font);
 // The family that the face really resolves to on this machine.
 QString ResolvedFamily(const Font& font);
+// The packaged face that stands in for a face the worksheets, cells and
+// templates name ("Arial" -> "Liberation Sans", with the same advance widths),
+// so that a text measures the same whatever other fonts the machine has. A
+// face without a stand-in is returned as it is; when the stand-in is not
+// installed the face is returned as it is and standard error says so once.
+QString PinnedFamily(const std::string& face);
 
 class QtPainterContext : public DeviceContext {
 public:

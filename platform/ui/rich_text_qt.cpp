@@ -1,5 +1,7 @@
 #include "platform/ui/rich_text_qt.h"
 
+#include "platform/ui/qt_dc.h"
+
 #include <QColor>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -44,7 +46,7 @@ QTextBlockFormat ToQtBlock(const ParaFormat& p) {
 
 QTextCharFormat ToQtFormat(const CharFormat& f) {
     QTextCharFormat q;
-    if (!f.font.empty()) q.setFontFamilies({QString::fromStdString(f.font)});
+    if (!f.font.empty()) q.setFontFamilies({PinnedFamily(f.font)});
     q.setFontPointSize(f.sizeHalfPoints / 2.0);
     q.setFontWeight(f.bold ? QFont::Bold : QFont::Normal);
     q.setFontItalic(f.italic);

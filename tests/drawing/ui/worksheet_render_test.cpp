@@ -191,29 +191,30 @@ TEST(WorksheetRender, TextsMeasureWithTheRealFont) {
     FontScope fonts;
     const YAFontManager& m = *YAFontManager::Instance();
     for (int role = 0; role < 9; ++role)
-        EXPECT_EQ(qw::ResolvedFamily(*m.GetFont(role)), "DejaVu Sans") << role;
+        EXPECT_EQ(qw::ResolvedFamily(*m.GetFont(role)), "Liberation Sans") << role;
 
-    // Role 2 is a 30-unit cell: "Hello" is 65 units wide (5191 font units at
-    // an em of 25.75; tests/support/ttf_metrics.py) and 30 high.
+    // Role 2 is a 30-unit cell of Liberation Sans, the stand-in for "Arial":
+    // "Hello" is 61 units wide (4667 font units at an em of 26.85;
+    // tests/support/ttf_metrics.py) and 30 high.
     qw::ImageContext dc(1126, 823, 110);
     PrepareWorksheet(dc, 110);
     YADrawText hello({1000, -500}, "Hello", kTextCentre | kTextMiddle);
     hello.UpdateBounds(dc);
-    EXPECT_EQ(hello.bounds, (Rect{968, -515, 1033, -485})); // x 1000 - 65 / 2, y -500 -+ 15
+    EXPECT_EQ(hello.bounds, (Rect{970, -515, 1031, -485})); // x 1000 - 61 / 2, y -500 -+ 15
     YADrawText twoLines({0, 0}, "Hello\nHello", kTextLeft | kTextTop);
     twoLines.UpdateBounds(dc);
     EXPECT_EQ(twoLines.lineHeight, 30);
-    EXPECT_EQ(twoLines.bounds, (Rect{0, -60, 65, 0}));
+    EXPECT_EQ(twoLines.bounds, (Rect{0, -60, 61, 0}));
 
     // The letters land inside the measured box on the image: device box of
-    // (968, -515, 1033, -485) at 110 / 254 is x 419..447, y 210..223.
+    // (970, -515, 1031, -485) at 110 / 254 is x 420..446, y 210..223.
     hello.Draw(dc, false);
     const QImage& image = dc.Image();
     int inside = 0, outside = 0;
     for (int y = 195; y < 240; ++y)
         for (int x = 400; x < 470; ++x) {
             if (qGray(image.pixel(x, y)) >= 128) continue;
-            bool in = x >= 418 && x <= 448 && y >= 209 && y <= 224;
+            bool in = x >= 419 && x <= 447 && y >= 209 && y <= 224;
             (in ? inside : outside)++;
         }
     EXPECT_GT(inside, 40);

@@ -45,24 +45,47 @@ qw::Font Arial(int height) {
 }
 
 // Reference values come from the font file's own tables, read by
-// tests/support/ttf_metrics.py: DejaVu Sans has 2048 units per em, ascender
-// 1901, descender -483 (cell 2384 units), and "Hello" advances 5191 units.
+// tests/support/ttf_metrics.py: "Arial" is drawn with its pinned stand-in,
+// Liberation Sans, which has 2048 units per em, ascender 1854, descender -434
+// (cell 2288 units), and "Hello" advances 4667 units; an "H" advances 1479
+// units with side bearings of 168 and 167.
 
-TEST(QtFonts, TheWorksheetFaceResolvesToARealFont) {
+TEST(QtFonts, TheWorksheetFaceResolvesToThePinnedFace) {
     // Without installed fonts Qt draws boxes and still reports sizes, so the
-    // family is what must be checked. "Arial" is substituted by the system.
-    EXPECT_EQ(qw::ResolvedFamily(Arial(30)), "DejaVu Sans");
+    // family is what must be checked. The stand-in is chosen by the program,
+    // not by the machine's font configuration, so other installed faces that
+    // also claim to replace "Arial" change nothing.
+    EXPECT_EQ(qw::PinnedFamily("Arial"), "Liberation Sans");
+    EXPECT_EQ(qw::ResolvedFamily(Arial(30)), "Liberation Sans");
     EXPECT_EQ(qw::ResolvedFamily(qw::DefaultGuiFont()), "DejaVu Sans");
     QFont bold = qw::ToQFont(qw::Font{"Arial", 40, 700});
     EXPECT_EQ(bold.weight(), QFont::Bold);
-    // Cell 30: em = 30 * 2048 / 2384 = 25.77 units, made at 16 sub-units per unit.
-    EXPECT_EQ(qw::ToQFont(Arial(30)).pixelSize(), 412);
+    // Cell 30: em = 30 * 2048 / 2288 = 26.85 units, made at 16 sub-units per unit.
+    EXPECT_EQ(qw::ToQFont(Arial(30)).pixelSize(), 430);
     // A negative height is the em size itself.
     EXPECT_EQ(qw::ToQFont(Arial(-25)).pixelSize(), 400);
 }
 
+TEST(QtFonts, EveryClassicFaceHasAPackagedStandIn) {
+    // Names as the layouts and records spell them, in any letter case.
+    const std::pair<const char*, const char*> cases[] = {
+        {"Arial", "Liberation Sans"},
+        {"ARIAL", "Liberation Sans"},
+        {"MS Sans Serif", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"},
+        {"MS Serif", "Liberation Serif"},
+        {"Courier New", "Liberation Mono"},
+        {"Symbol", "DejaVu Sans"},
+        {"DejaVu Serif", "DejaVu Serif"},
+    };
+    for (const auto& [face, pinned] : cases) {
+        EXPECT_EQ(qw::PinnedFamily(face), pinned) << face;
+        EXPECT_EQ(qw::ResolvedFamily(qw::Font{face, 30, 400}), pinned) << face;
+    }
+}
+
 TEST(QtFonts, MetricsAreInLogicalUnitsAndTheSameOnEveryDevice) {
-    // Cell 30: ascent 30 * 1901 / 2384 = 23.92 -> 24; "Hello" 5191 * 25.77 / 2048 = 65.3 -> 65.
+    // Cell 30: ascent 30 * 1854 / 2288 = 24.31 -> 24; "Hello" 4667 * 26.85 / 2048 = 61.2 -> 61.
     ImageContext screen(1126, 823, 110);
     PrepareWorksheet(screen, 110);
     screen.SelectFont(Arial(30));
@@ -70,15 +93,15 @@ TEST(QtFonts, MetricsAreInLogicalUnitsAndTheSameOnEveryDevice) {
     EXPECT_EQ(m.height, 30);
     EXPECT_EQ(m.ascent, 24);
     EXPECT_EQ(m.descent, 6);
-    EXPECT_EQ(m.internalLeading, 4); // 30 - em 25.75
+    EXPECT_EQ(m.internalLeading, 3); // 30 - em 26.85
     EXPECT_GT(m.aveCharWidth, 10);
     EXPECT_LT(m.aveCharWidth, 20);
-    EXPECT_EQ(screen.GetTextExtent("Hello"), (Size{65, 30}));
+    EXPECT_EQ(screen.GetTextExtent("Hello"), (Size{61, 30}));
 
-    // Cell 300: ascent 239.2 -> 239, "Hello" 653.2 -> 653.
+    // Cell 300: ascent 243.1 -> 243, "Hello" 611.9 -> 612.
     screen.SelectFont(Arial(300));
-    EXPECT_EQ(screen.GetTextMetrics().ascent, 239);
-    EXPECT_EQ(screen.GetTextExtent("Hello"), (Size{653, 300}));
+    EXPECT_EQ(screen.GetTextMetrics().ascent, 243);
+    EXPECT_EQ(screen.GetTextExtent("Hello"), (Size{612, 300}));
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -86,23 +109,23 @@ TEST(QtFonts, MetricsAreInLogicalUnitsAndTheSameOnEveryDevice) {
     ASSERT_TRUE(pdf.IsOpen());
     PrepareWorksheet(pdf, pdf.GetDeviceCaps(qw::DeviceCap::LogPixelsX));
     pdf.SelectFont(Arial(30));
-    EXPECT_EQ(pdf.GetTextExtent("Hello"), (Size{65, 30}));
+    EXPECT_EQ(pdf.GetTextExtent("Hello"), (Size{61, 30}));
     EXPECT_EQ(pdf.GetTextMetrics().height, 30);
 }
 
 TEST(QtText, AlignmentFlagsPlaceTheText) {
-    // A 1:1 mapping and a cell of 100 pixels: em 85.9, ascent 79.74, descent
-    // 20.26; "HHHH" advances 4 * 1540 / 2048 * 85.9 = 258.4 pixels, and an H
-    // stands on the baseline with side bearings of 201 / 2048 * 85.9 = 8.4.
+    // A 1:1 mapping and a cell of 100 pixels: em 89.51, ascent 81.03, descent
+    // 18.97; "HHHH" advances 4 * 1479 / 2048 * 89.51 = 258.6 pixels, and an H
+    // stands on the baseline with side bearings of 168 / 2048 * 89.51 = 7.3.
     struct Case {
         unsigned align;
         Point at;
         int inkLeft, inkRight, inkBottom; // expected, +-2 pixels
     };
     const Case cases[] = {
-        {qw::TextAlignLeft | qw::TextAlignTop, {20, 20}, 28, 270, 99},           // baseline 99.7
-        {qw::TextAlignRight | qw::TextAlignBaseline, {400, 150}, 150, 391, 149}, // starts at 141.6
-        {qw::TextAlignCentre | qw::TextAlignBottom, {250, 250}, 129, 371, 229},  // baseline 229.7
+        {qw::TextAlignLeft | qw::TextAlignTop, {20, 20}, 27, 271, 100},          // baseline 101.0
+        {qw::TextAlignRight | qw::TextAlignBaseline, {400, 150}, 149, 392, 149}, // starts at 141.4
+        {qw::TextAlignCentre | qw::TextAlignBottom, {250, 250}, 128, 372, 230},  // baseline 231.0
     };
     for (const auto& c : cases) {
         ImageContext dc(500, 300);
@@ -279,7 +302,7 @@ TEST(QtFiles, SvgPdfAndPrinterOutputsAreWritten) {
     QByteArray svgText = svgFile.readAll();
     EXPECT_TRUE(svgText.contains("<svg"));
     EXPECT_TRUE(svgText.contains("Hello")); // text stays text
-    EXPECT_TRUE(svgText.contains("DejaVu Sans") || svgText.contains("Arial"));
+    EXPECT_TRUE(svgText.contains("Liberation Sans"));
 
     const QString pdfPath = dir.filePath("a.pdf");
     {
