@@ -78,6 +78,8 @@ public:
     void LoadAppSettings();
     // "LastFile" (only when known), "ProgrammerFileDir" and "Build Date".
     void SaveAppSettings();
+    // The last design opened or saved; "LastFile" is written at once.
+    void SetLastFile(const std::string& path);
 
     // The folder of a kind (see AppFolder); an empty text for any other kind.
     std::string GetFolder(int kind) const;

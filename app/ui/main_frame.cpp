@@ -147,6 +147,7 @@ bool CMainFrame::Create() {
 }
 
 void CMainFrame::SavePlacement() {
+    if (!shown_) return;
     qw::SettingsFile& store = *app_.userSettings;
     const std::string& section = app_.profile->settings->settingsSection;
     store.SetInt(section, kPlacementMaximised, isMaximized() ? 1 : 0);
@@ -428,6 +429,11 @@ bool CMainFrame::OnCommand(qw::CommandId id) {
 void CMainFrame::closeEvent(QCloseEvent* event) {
     qw::FrameWindow::closeEvent(event);
     if (event->isAccepted()) SavePlacement();
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    shown_ = true;
+    qw::FrameWindow::showEvent(event);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {

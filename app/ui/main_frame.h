@@ -28,7 +28,8 @@ public:
     bool Create();
     // Whether Create applied a stored placement.
     bool RestoredPlacement() const { return restored_; }
-    // Writes "WPM" (1 when maximised) and "WP" (the window's geometry).
+    // Writes "WPM" (1 when maximised) and "WP" (the window's geometry); a
+    // window that never showed (a print from the command line) writes nothing.
     void SavePlacement();
 
     // A new maximised child frame for the document.
@@ -64,12 +65,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     CNuskApp& app_;
     bool restored_ = false;
+    bool shown_ = false;
     bool toolbarUpdateDue_ = false;
     QMetaObject::Connection focusWatch_;
 };
