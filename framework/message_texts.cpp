@@ -33,7 +33,8 @@ const std::map<int, std::string>& Texts() {
          "Alternating data pattern only works in binary modulation types, PRBS9 will be used."},
         {msg::kOpAmpError, "Op Amp Error:"},
         {msg::kNoVcoLibraries, "Unable to find VCO Libraries"},
-        {msg::kUnstableLoop, "Warning: Loop is unstable, increase the Phase Margin or move the Zero below the Pole"},
+        {msg::kUnstableLoop,
+         "Warning: Loop is unstable, increase the Phase Margin or move the Zero below the Pole"},
         {msg::kLoopTooWide,
          "Warning: Loop Bandwidth above a tenth of the PD frequency, the loop analyses are not reliable"},
     };

@@ -570,8 +570,8 @@ void ELOSpectrumAnalyser::Serialize(qw::Archive& ar) {
     // records repair their values themselves.
     if (!std::isfinite(resolutionBandwidth) || resolutionBandwidth <= 0.0) {
         LoadRepairs::Note("The stored resolution bandwidth of the spectrum analyser was not usable; " +
-                          std::string(kRbwTable[2].label) + " is used");
-        resolutionBandwidth = kRbwTable[2].hz;
+                          RBWTable()[2].label + " is used");
+        resolutionBandwidth = RBWTable()[2].hz;
     }
 
     // After loading only: the stored choices are applied again, the mask

@@ -1,9 +1,9 @@
 #include "pll/pll_report.h"
 
 #include "framework/eng_numbers.h"
+#include "framework/message_texts.h"
 #include "framework/product_identity.h"
 #include "framework/recalc_manager.h"
-#include "framework/message_texts.h"
 #include "framework/rich_edit_doc.h"
 #include "framework/rich_text_report.h"
 #include "framework/shared_constants.h"
@@ -174,8 +174,8 @@ void CheckAnalysedLoop(const LoopCrossing& loop, double pdFrequency,
     const std::string detail = " (" + lf::CrossingText(loop.frequency, loop.phaseMargin) + ")";
     if (loop.phaseMargin <= 0.0) warnings.push_back({msg::kUnstableLoop, detail});
     if (pdFrequency > 0.0 && loop.frequency > pdFrequency / 10.0) {
-        warnings.push_back({msg::kLoopTooWide, " (crossover " + Eng3(loop.frequency, "Hz") + ", PD frequency " +
-                                                 Eng3(pdFrequency, "Hz") + ")"});
+        warnings.push_back({msg::kLoopTooWide, " (crossover " + Eng3(loop.frequency, "Hz") +
+                                                   ", PD frequency " + Eng3(pdFrequency, "Hz") + ")"});
     }
 }
 
@@ -328,7 +328,9 @@ std::string BuildPLLReportRtf(const PLLReportText& in, const PLLReportStatistics
     Line(report, in.title + " analysed at " + in.timeText, true);
     Line(report, "", false);
     Line(report, std::string(kAppTitle) + " Version " + std::string(kVersionText), true);
-    Line(report, "  Analysis at Carrier frequency of " + EngineeringText(in.carrierFrequency, "Hz", 9, 1) + "\n", false);
+    Line(report,
+         "  Analysis at Carrier frequency of " + EngineeringText(in.carrierFrequency, "Hz", 9, 1) + "\n",
+         false);
     Line(report, "", false);
     Line(report, "VCO Data", true);
     char buffer[512];

@@ -5,9 +5,9 @@
 // built. The report of a transceiver design is drawn for review into
 // build/review/pll_results/.
 
-#include "framework/message_texts.h"
 #include "design/design_models.h"
 #include "framework/eng_numbers.h"
+#include "framework/message_texts.h"
 #include "framework/rich_edit_doc.h"
 #include "framework/ui/rich_edit_view.h"
 #include "platform/rich_text.h"
@@ -165,7 +165,8 @@ TEST(PllResults, LoopsThatCannotWorkAreWarnedOrRefused) {
     };
     // The design compares at 10 MHz; its filter crosses near 13 kHz.
     const Case cases[] = {
-        {"zero at 29 kHz and pole at 31 kHz", ELO_LoopFilter::kModeZeroPole, 0, 29e3, 31e3, msg::kUnstableLoop},
+        {"zero at 29 kHz and pole at 31 kHz", ELO_LoopFilter::kModeZeroPole, 0, 29e3, 31e3,
+         msg::kUnstableLoop},
         {"1.5 MHz bandwidth at a 10 MHz comparison", ELO_LoopFilter::kModeBandwidth, 1.5e6, 0, 0,
          msg::kLoopTooWide},
         {"20 MHz bandwidth: parts of femtofarads", ELO_LoopFilter::kModeBandwidth, 20e6, 0, 0,
