@@ -109,6 +109,11 @@ void AppProfile::SaveAppSettings() {
     user.SetString(settings->fileInfoSection, kBuildDateValue, BuildDate());
 }
 
+void AppProfile::SetLastFile(const std::string& path) {
+    lastFile = path;
+    if (!lastFile.empty()) user.SetString(settings->fileInfoSection, kLastFile, lastFile);
+}
+
 std::string AppProfile::GetFolder(int kind) const {
     switch (kind) {
     case kFolderChips:

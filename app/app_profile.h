@@ -7,6 +7,7 @@
 //
 // Folders are kept with one trailing '/', so that a file name can be appended.
 
+#include "framework/product_identity.h"
 #include "platform/settings.h"
 
 #include <functional>
@@ -14,10 +15,6 @@
 #include <string>
 #include <string_view>
 
-// The program's identity.
-inline constexpr std::string_view kAppTitle = "Quenwick";
-inline constexpr std::string_view kVersionText = "2.00";
-inline constexpr std::string_view kProductVersionText = "Quenwick 2.00.05";
 // The maker's key under which the program's settings live.
 inline constexpr std::string_view kRegistryKey = "Pellworth";
 // The date of this build ("Mmm dd yyyy"); a new build refreshes the user's
@@ -81,6 +78,8 @@ public:
     void LoadAppSettings();
     // "LastFile" (only when known), "ProgrammerFileDir" and "Build Date".
     void SaveAppSettings();
+    // The last design opened or saved; "LastFile" is written at once.
+    void SetLastFile(const std::string& path);
 
     // The folder of a kind (see AppFolder); an empty text for any other kind.
     std::string GetFolder(int kind) const;

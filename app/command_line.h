@@ -19,6 +19,8 @@ struct CommandLineInfo {
 
     // The command line names no file and asks for no printing.
     bool IsNewFileCommand() const { return shellCommand == FileNew; }
+    // The command line asks for a design to be printed (and the program to end).
+    bool IsPrintCommand() const { return shellCommand == FilePrint || shellCommand == FilePrintTo; }
 
     ShellCommand shellCommand = FileNew;
     bool showSplash = true;

@@ -11,8 +11,27 @@
 #include "pll/ui/transient_progress.h"
 
 #include <clocale>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A print from the command line shows no window, so it needs no screen: unless
+// the user chose a platform, it draws offscreen. It then runs without a
+// display, and nothing it opens can appear on a screen and wait there.
+void ChoosePrintPlatform(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    for (const std::string& a : arguments)
+        if (a == "-platform" || a == "--platform") return;
+    if (const char* chosen = std::getenv("QT_QPA_PLATFORM"); chosen && *chosen) return;
+    if (CommandLineInfo::Parse(arguments).IsPrintCommand()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    ChoosePrintPlatform(argc, argv);
     QuenwickApplication app(argc, argv);
     // The toolkit sets the locale from the environment; numbers in files and
     // in the user interface are always read and written in the C form.

@@ -166,10 +166,25 @@ int QorDesignContext::ApplySpecification(int apply) {
             plan.StepPDFrequency(3, y);
         } else {
             Report(kNoPlan);
+            // The wizard opens on the design's own rate and crystal.
+            const std::string why = plan.errorText;
+            plan.planDataRate = spec.dataRate;
+            plan.crystal = x;
+            plan.pdFrequency = y;
             // The design never goes on with a plan that the wizard left unusable.
             if (!RunWizardDialog() || !plan.planValid) {
                 Report(kError801);
                 plan.RestoreInputs(saved);
+                if (!(plan.crystal > 0.0)) {
+                    // A new design has no earlier plan: it keeps its own rate
+                    // and crystal, marked unusable with the reason.
+                    plan.planDataRate = spec.dataRate;
+                    plan.crystal = x;
+                    plan.pdFrequency = 0.0;
+                    plan.ChooseHighestPD();
+                    plan.errorText = why;
+                    plan.planValid = 0;
+                }
             }
         }
     }
@@ -290,7 +305,12 @@ double QorDesignContext::QuantiseDeviation(double deviation, int direction) {
 }
 
 double QorDesignContext::QuantiseDataRate(double rate, int direction) {
-    return UsesDividerRecord() ? dividerRecord.QuantiseDataRate(direction, rate) : 0.0;
+    if (UsesDividerRecord()) return dividerRecord.QuantiseDataRate(direction, rate);
+    // The other chip whose rate the list edits has no data clocks to plan:
+    // it takes any rate inside its window for the modulation.
+    if (direction == 0 && current->chipCode == ChipCode::ZR421 && plan.maxRate > 0.0 && rate > 0.0)
+        return std::min(std::max(rate, plan.minRate), plan.maxRate);
+    return 0.0;
 }
 
 double QorDesignContext::SignalBandwidth() const {
@@ -335,11 +355,12 @@ void QorDesignContext::SetDesiredDeviation(double hz) {
 }
 
 int QorDesignContext::SetDataRate(double rate) {
-    if (current->chipCode != ChipCode::ZR414) return 0;
-    const double q = dividerRecord.QuantiseDataRate(0, rate);
-    if (rate != q) return 0;
+    if (current->chipCode != ChipCode::ZR414 && current->chipCode != ChipCode::ZR421) return 0;
+    const double q = QuantiseDataRate(rate, 0);
+    if (!(q > 0.0) || rate != q) return 0;
     if (current->dataRate != rate) {
         current->dataRate = rate;
+        if (!UsesDividerRecord()) plan.planDataRate = rate;
         RequestRecalcAll();
     }
     return 1;
@@ -363,20 +384,49 @@ void QorDesignContext::RequestRecalcAll() {
 int QorDesignContext::RunFrequencyWizard() {
     FreqPlan::StoredResults saved;
     plan.SaveInputs(saved);
+    const DividerRecord savedDivider = dividerRecord;
     plan.planDataRate = current->dataRate;
     if (CrystalOscHooks().frequency) plan.crystal = CrystalOscHooks().frequency();
     if (PllHooks().pdFrequency) plan.pdFrequency = PllHooks().pdFrequency();
     // OK on a plan that the last solve could not fill would carry its
     // placeholders into the design: such an end counts as cancelled.
-    if (!RunWizardDialog() || (!UsesDividerRecord() && !plan.planValid)) {
+    if (!RunWizardDialog() || !plan.planValid) {
         plan.RestoreInputs(saved);
+        dividerRecord = savedDivider;
         return 1;
     }
     current->dataRate = plan.planDataRate;
+    // The divider record takes its reference from the design's crystal when
+    // it is set up again.
+    if (UsesDividerRecord()) current->crystalFrequency = dividerRecord.reference;
     if (WizHooks().setDataRate) WizHooks().setDataRate(current->dataRate);
     if (CrystalOscHooks().setFrequency)
         CrystalOscHooks().setFrequency(UsesDividerRecord() ? dividerRecord.reference : plan.crystal);
     if (PllHooks().updateCounters) PllHooks().updateCounters();
     RequestRecalcAll();
     return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Repairs made while reading the design file
+
+void QorDesignContext::NoteRepairs(const std::vector<std::string>& texts) {
+    if (texts.empty()) return;
+    repairs_.insert(repairs_.end(), texts.begin(), texts.end());
+    if (manager) manager->AddWarningSource(this);
+}
+
+int QorDesignContext::ReportStandingWarnings() {
+    if (repairs_.empty()) return 0;
+    for (const std::string& text : repairs_) {
+        if (manager) ++manager->warningCount;
+        if (manager && manager->logView) {
+            manager->logView->WriteLine("\tWarning: " + text);
+        } else {
+            qw::MessageBox("Warning: " + text, qw::MsgButtons::Ok, qw::MsgIcon::Warning);
+        }
+    }
+    if (manager && manager->logView) manager->logView->ShowLog();
+    repairs_.clear();
+    return 0;
 }

@@ -133,6 +133,13 @@ public:
     // The library's path as opened (empty when it could not be indexed).
     std::string AuxDataPath() const;
 
+    // What reading the design file repaired (stored values that were not
+    // numbers, replaced by their defaults): each text is logged as a warning
+    // once, after the next recalculation.
+    void NoteRepairs(const std::vector<std::string>& texts);
+    const std::vector<std::string>& PendingRepairs() const { return repairs_; }
+    int ReportStandingWarnings() override;
+
 private:
     void Report(const std::string& text);
     bool UsesDividerRecord() const { return current->HasDesignFlag(DesignSpecification::DividerRecordPath); }
@@ -147,4 +154,5 @@ private:
     FreqPlan plan;
     DividerRecord dividerRecord;
     DesignOptions options;
+    std::vector<std::string> repairs_;
 };

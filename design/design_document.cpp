@@ -29,6 +29,7 @@
 #include "pll/modulation_codes.h"
 #include "pll/output_matching.h"
 #include "pll/pll_object.h"
+#include "pll/pll_report.h"
 #include "pll/time_domain.h"
 #include "pll/vco_object.h"
 #include "pll/vco_record.h"
@@ -125,7 +126,10 @@ QuenwickDoc::QuenwickDoc(std::string resFolder)
     designContext = std::make_unique<QorDesignContext>(this, LibraryPath("auxData.ldr"));
     designContext->SetUi(Services().designUi);
     models = CreateDesignModels(this, *designContext, this, nullptr, DesignModelServices{libraryFolder_});
-    WireDesignModels(*models, *designContext, {});
+    // The report's summary of settings is the parameter list as it shows.
+    WireDesignModels(*models, *designContext, [this](std::vector<std::string>& lines) {
+        if (EdListModel* list = ListModel()) list->ExportText(lines);
+    });
     schematic = std::make_unique<QorSchematic>(this);
     designSchematic = schematic.get();
     ownsSchematic = true;
@@ -242,6 +246,7 @@ bool QuenwickDoc::OnSaveDocument(const std::filesystem::path& path) {
     // the recent-file list use it.
     SetPathName(path);
     RecordSavedFile(path);
+    RememberTaskMode();
     SetModifiedFlag(false);
     return true;
 }
@@ -279,6 +284,11 @@ void QuenwickDoc::BuildWorksheets() {
     if (models->powerCons) models->powerCons->SetSchematicPlot(powerSchematic);
     designContext->LinkModelObjects();
     RefreshTaskSheets();
+    // A design opens in the mode it was last shown in.
+    if (!GetPathName().empty() && Services().storedTaskMode) {
+        const int stored = Services().storedTaskMode(GetPathName().string());
+        if (stored == 0 || stored == 1) taskMode = stored;
+    }
     BuildTaskView();
     UpdateSchematic();
     FindProgrammingProgram();
@@ -334,15 +344,8 @@ void QuenwickDoc::BuildParameterGroups() {
     DesignModels& m = *models;
     EdListModel* list = ListModel();
     if (!list) {
-        // Without a list (a design printed from the command line) the objects
-        // settle their parameters in the order the list would show them: the
-        // recalculation reads the same states as with the list.
-        for (ELObject* o : std::initializer_list<ELObject*>{
-                 m.wizData.get(), m.crystal.get(), m.pll.get(), m.vco.get(), m.loopFilters.get(),
-                 m.lockDetect.get(), m.outputMatching.get(), m.transmitter.get(), m.receiver.get(),
-                 m.frequency.get(), m.spectrumAnalyser.get(), m.freqDomain.get(), m.timeDomain.get(),
-                 m.packetFormat.get(), m.sync.get(), m.powerCons.get(), m.radioLink.get()})
-            if (o) o->SettleParameterStates();
+        // Without a list (a design printed from the command line).
+        m.SettleParameterStates();
         PlaceVcoRows(nullptr, true);
         return;
     }
@@ -384,6 +387,8 @@ void QuenwickDoc::PlaceVcoRows(EdListModel* list, bool initial) {
                 list->MoveRow(row, groupRowIds[0], pllFirstRow);
             else if (pllFirstRow)
                 list->MoveRow(row, pllFirstRow, -2);
+            // The report's summary lists the rows where they now stand.
+            if (models->report) models->report->WriteRtf();
         }
     }
     vcoRowsOwnBlock = external;
@@ -537,7 +542,13 @@ void QuenwickDoc::OnDocMessage(std::uint32_t message, std::intptr_t, const std::
 
 void QuenwickDoc::OnTaskMode() {
     taskMode = taskMode ? 0 : 1;
+    RememberTaskMode();
     BuildTaskView();
+}
+
+void QuenwickDoc::RememberTaskMode() {
+    if (!GetPathName().empty() && Services().storeTaskMode)
+        Services().storeTaskMode(GetPathName().string(), taskMode);
 }
 
 bool QuenwickDoc::EditDesignProperties() {
@@ -710,6 +721,8 @@ std::unique_ptr<DesignSpecification> TypicalSpecification(const std::string& chi
     spec->optionPdFrequency = crystal;
     spec->vcoMultiplier = spec->chipCode == ChipCode::ZR412_V ? 2 : 1;
     spec->fracModulus = std::max(1, static_cast<int>(spec->chipRecord->modulus.value));
+    // A chip with a loop filter of its own uses it, as the wizard chooses.
+    if (spec->chipRecord->featureFlags & SynthChipContext::IntegratedLoopFilter) spec->loopFilterType = 3;
     // A chip without a VCO of its own drives an external one: a VCO with a
     // linear law of 20 MHz/V, at 1.5 V in the middle of the band.
     if (!spec->chipRecord->integratedVCO) {

@@ -60,6 +60,11 @@ struct DesignDocumentServices {
     // Runs Configure Programming on the design; true when it ended with OK
     // (the design's program choice and the programming folder are then set).
     std::function<bool(QorDesignContext&)> configureProgramming;
+    // The task mode (1 on, 0 off) last used for the design saved at a path,
+    // -1 when none is known, and where it is kept: the design file has no
+    // place for it. Without them every design starts in task mode.
+    std::function<int(const std::string& path)> storedTaskMode;
+    std::function<void(const std::string& path, int taskMode)> storeTaskMode;
 };
 
 class QuenwickDoc : public CYAWorkbookDoc {
@@ -116,6 +121,8 @@ public:
     bool HasCommand(qw::CommandId id) const override;
     bool OnUpdateCommand(qw::CmdUI& ui) override;
     void OnTaskMode();
+    // Keeps the task mode for the design's file (nothing before it has one).
+    void RememberTaskMode();
     // Design Properties; true when the new specification was taken over.
     bool EditDesignProperties();
     // Program: saves the design when it has changes or no path yet (after

@@ -1,6 +1,7 @@
 #include "design/design_file.h"
 
 #include "design/design_context.h"
+#include "elements/load_repairs.h"
 #include "platform/archive.h"
 #include "platform/files.h"
 #include "pll/loop_filter.h"
@@ -91,6 +92,21 @@ std::string DescribeArchiveError(const std::string& path, const qw::ArchiveError
                ".";
     return "The design file \"" + path + "\" is damaged: " + e.field + " is not valid" + " (at byte " +
            std::to_string(e.offset) + ").";
+}
+
+// Reads the title and the two version words. False when they are not a
+// design's: an empty or short file, another title, or version words that no
+// release writes (a file version below 1 or a negative second word); only a
+// design's header has a version worth naming.
+bool ReadHeader(qw::Archive& ar, std::int16_t& version, std::int16_t& second) {
+    try {
+        if (ar.ReadString() != kTitle) return false;
+        version = static_cast<std::int16_t>(ar.ReadUInt16());
+        second = static_cast<std::int16_t>(ar.ReadUInt16());
+    } catch (const qw::ArchiveError&) {
+        return false;
+    }
+    return version >= 1 && second >= 0;
 }
 
 } // namespace
@@ -195,12 +211,12 @@ bool LoadDesignBytes(std::vector<std::uint8_t> bytes, const std::string& path, Q
                      std::string& error) {
     try {
         qw::Archive ar(std::move(bytes), path);
-        if (ar.ReadString() != kTitle) {
-            error = "The file \"" + path + "\" is not a Quenwick design.";
+        std::int16_t version = 0;
+        std::int16_t second = 0;
+        if (!ReadHeader(ar, version, second)) {
+            error = "The file \"" + path + "\" is not a Quenwick design file.";
             return false;
         }
-        const auto version = static_cast<std::int16_t>(ar.ReadUInt16());
-        const auto second = static_cast<std::int16_t>(ar.ReadUInt16());
         if (version > static_cast<std::int16_t>(kFileVersion) || second > 0) {
             error = "The design file \"" + path +
                     "\" was written by a newer version of Quenwick (file version " + std::to_string(version) +
@@ -211,12 +227,14 @@ bool LoadDesignBytes(std::vector<std::uint8_t> bytes, const std::string& path, Q
         std::string programName = ar.ReadString();
         context.programName = std::move(programName);
         context.programFound = false;
+        LoadRepairs repairs;
         context.Serialize(ar);
         if (!ar.AtEnd()) {
             error = "The design file \"" + path + "\" is damaged: " + std::to_string(ar.Remaining()) +
                     " unexpected bytes follow the design.";
             return false;
         }
+        context.NoteRepairs(repairs.texts);
         return true;
     } catch (const qw::ArchiveError& e) {
         error = DescribeArchiveError(path, e);

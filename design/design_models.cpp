@@ -61,6 +61,15 @@ std::vector<ELObject*> DesignModels::InOrder() const {
     return all;
 }
 
+void DesignModels::SettleParameterStates() const {
+    for (ELObject* o : std::initializer_list<ELObject*>{
+             wizData.get(), crystal.get(), pll.get(), vco.get(), loopFilters.get(), lockDetect.get(),
+             outputMatching.get(), transmitter.get(), receiver.get(), frequency.get(), spectrumAnalyser.get(),
+             freqDomain.get(), timeDomain.get(), packetFormat.get(), sync.get(), powerCons.get(),
+             radioLink.get()})
+        if (o) o->SettleParameterStates();
+}
+
 std::unique_ptr<DesignModels> CreateDesignModels(YAWorkbookDocObject* document, QorDesignContext& context,
                                                  YASymbol* tree, ELObjTemplateManager* templates,
                                                  const DesignModelServices& services) {

@@ -46,6 +46,10 @@ struct DesignModels {
 
     // The objects of the tree in creation order (not the report).
     std::vector<ELObject*> InOrder() const;
+    // Without a parameter list, each object settles its parameter states in
+    // the order the list would show them, so that a recalculation reads the
+    // same states as with the list.
+    void SettleParameterStates() const;
 };
 
 // What the objects take from the program beyond the design context.

@@ -1,6 +1,9 @@
 #include "design/frequency_wizard.h"
 
+#include "framework/eng_numbers.h"
 #include "pll/freq_plan.h"
+
+#include <algorithm>
 
 void FrequencyWizard::Open() {
     desiredRate = plan_.planDataRate;
@@ -37,8 +40,65 @@ void FrequencyWizard::UpdateModeTexts() {
     okIsDefault = okEnabled;
 }
 
+namespace {
+
+std::string Eng(double x, const char* unit) {
+    std::string out;
+    FormatEngineering(out, unit, EngPrefix | EngAutoDigits, x, (9 << 4) | 1);
+    return out;
+}
+
+} // namespace
+
+bool FrequencyWizard::RefuseDividerRecord(const char* why) {
+    plan_.errorText = why;
+    plan_.planValid = 0;
+    return false;
+}
+
+void FrequencyWizard::SolveDividerRecord() {
+    DividerRecord& record = *divider_;
+    plan_.notesText.clear();
+    plan_.planMode = mode == 0 ? 1 : 2;
+    plan_.planValid = 1;
+    // Data-rate mode takes the reference the chip allows nearest the desired
+    // crystal; crystal mode takes the crystal as it is, or refuses it.
+    double x = desiredCrystal;
+    if (mode == 0) {
+        x = std::clamp(x, lowestReference_, std::max(lowestReference_, highestReference_));
+    } else if (x < lowestReference_ || x > highestReference_) {
+        RefuseDividerRecord("Reference Frequency out of range for chip");
+        return;
+    }
+    if (!(x > 0.0)) {
+        RefuseDividerRecord("Reference Frequency out of range for chip");
+        return;
+    }
+    if (mode == 0 && (desiredRate < record.minRate || desiredRate > record.maxRate)) {
+        RefuseDividerRecord("Data Rate out of range for chip");
+        return;
+    }
+    const double rate = record.QuantiseDataRate(0, desiredRate);
+    if (!(rate > 0.0)) {
+        RefuseDividerRecord("Data Rate out of range for chip");
+        return;
+    }
+    record.reference = record.pdFrequency = x;
+    plan_.crystal = x;
+    plan_.pdFrequency = x;
+    plan_.planDataRate = rate;
+    plan_.rDivider = 1;
+    plan_.refDoubler = 0;
+    plan_.reportText = "Data Rate in multiples of " + Eng(record.rateStep, "bps") + " from " +
+                       Eng(record.minRate, "bps") + " to " + Eng(record.maxRate, "bps") + "\n" +
+                       "Deviation in multiples of " + Eng(record.deviationStep, "Hz") + " to a maximum of " +
+                       Eng(record.maxDeviation, "Hz") + "\n";
+}
+
 void FrequencyWizard::Calculate() {
-    if (mode == 0)
+    if (divider_)
+        SolveDividerRecord();
+    else if (mode == 0)
         plan_.SolveDataRateMode(desiredRate, desiredCrystal);
     else
         plan_.SolveCrystalMode(desiredRate, desiredCrystal);
@@ -49,6 +109,13 @@ void FrequencyWizard::Calculate() {
 }
 
 void FrequencyWizard::StepPd(int delta) {
+    if (divider_) {
+        // The reference is the PD frequency: there is no other.
+        plan_.notesText = delta < 0 ? "No larger compatible PD Frequency available\n"
+                                    : "No smaller compatible PD Frequency available\n";
+        ShowPlan();
+        return;
+    }
     plan_.StepPDFrequency(delta < 0 ? 1 : 2, pd);
     ShowPlan();
 }

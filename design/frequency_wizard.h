@@ -7,11 +7,18 @@
 
 #include <string>
 
+class DividerRecord;
 class FreqPlan;
 
 class FrequencyWizard {
 public:
-    explicit FrequencyWizard(FreqPlan& plan) : plan_(plan) {}
+    // `divider`: the divider record of a design that plans through one (the
+    // plan then only shows what the record holds); `lowestReference` and
+    // `highestReference` (Hz) are the chip's reference range.
+    explicit FrequencyWizard(FreqPlan& plan, DividerRecord* divider = nullptr, double lowestReference = 0.0,
+                             double highestReference = 0.0)
+        : plan_(plan), divider_(divider), lowestReference_(lowestReference),
+          highestReference_(highestReference) {}
 
     // Takes the plan's rate, crystal and PD frequency as the desired values
     // and solves once in data-rate mode.
@@ -48,7 +55,14 @@ public:
 private:
     void UpdateModeTexts();
     void ShowPlan();
+    // Calculate on a divider record: the reference is the PD frequency, the
+    // data rate moves on the record's grid.
+    void SolveDividerRecord();
+    bool RefuseDividerRecord(const char* why);
     FreqPlan& plan_;
+    DividerRecord* divider_ = nullptr;
+    double lowestReference_ = 0.0;
+    double highestReference_ = 0.0;
     double lastRate_ = 0.0;
     double lastCrystal_ = 0.0;
 };

@@ -50,10 +50,6 @@ double LoOffset(int chipCode) {
     }
 }
 
-bool IsFamilyB(int chipCode) {
-    return chipCode >= 4120 && chipCode <= 4122;
-}
-
 } // namespace
 
 std::string HandoffFileName(const std::string& designPath) {
@@ -219,32 +215,43 @@ void QorDesignContext::WriteProgrammingIni(SimpleIniFile& ini) {
     ini.SetSection("Phy");
     ini.SetString("Modulation", spec.GetModulationName());
     const ELOWizData* wiz = WizData();
-    const double deviationKHz = wiz ? wiz->actualDeviation.value / 1000.0 : 0.0;
+    const double deviation = wiz ? wiz->actualDeviation.value : 0.0;
+    // The register words: the plan's, or, for the divider-record chip, those
+    // its divider record gives for the design's rate and deviation.
+    std::int32_t deviationCode = plan.txDeviationCode;
+    std::int32_t indexCounter = plan.indexCounter, dividerFactor = plan.dividerFactor;
+    // GFSK takes its data clock from D and the index counter on the chips
+    // that have them; elsewhere it deviates on the linear grid.
+    bool dataClock = plan.maxDividerFactor > 0;
+    if (UsesDividerRecord()) {
+        deviationCode = dividerRecord.DeviationCode(deviation);
+        dividerRecord.DataClock(spec.dataRate, indexCounter, dividerFactor);
+        dataClock = false;
+    }
     auto fskKeys = [&] {
-        ini.SetInt("TX_FREQUENCY_DEVIATION", plan.txDeviationCode);
-        ini.SetDouble("Deviation_kHz", deviationKHz);
+        ini.SetInt("TX_FREQUENCY_DEVIATION", deviationCode);
+        ini.SetDouble("Deviation_kHz", deviation / 1000.0);
     };
     switch (spec.modulation) {
     case ModulationCode::GOOK:
-        ini.SetInt("INDEX_COUNTER", plan.indexCounter);
-        ini.SetInt("DIVIDER_FACTOR", plan.dividerFactor);
+        ini.SetInt("INDEX_COUNTER", indexCounter);
+        ini.SetInt("DIVIDER_FACTOR", dividerFactor);
         break;
     case ModulationCode::GFSK:
-        if (handoff::IsFamilyB(spec.chipCode)) {
+        if (!dataClock) {
             fskKeys();
         } else {
-            const int code = plan.indexCounter == 32    ? 1
-                             : plan.indexCounter == 64  ? 2
-                             : plan.indexCounter == 128 ? 3
-                                                        : 0;
+            const int code = indexCounter == 32 ? 1 : indexCounter == 64 ? 2 : indexCounter == 128 ? 3 : 0;
             ini.SetInt("INDEX_COUNTER", code);
-            ini.SetInt("DIVIDER_FACTOR", plan.dividerFactor);
+            ini.SetInt("DIVIDER_FACTOR", dividerFactor);
             ini.SetInt("GFSK_MOD_CONTROL", plan.gfskModControl);
         }
         break;
     case ModulationCode::FSK:
     case ModulationCode::FSK3:
     case ModulationCode::FSK4:
+    case ModulationCode::GFSK3:
+    case ModulationCode::GFSK4:
         fskKeys();
         break;
     case ModulationCode::RCFSK:
@@ -267,11 +274,18 @@ void QorDesignContext::WriteProgrammingIni(SimpleIniFile& ini) {
         writer(kind);
     if (spec.HasDesignFlag(DesignSpecification::TransmitterOnly)) return;
     writer(Model::Receiver);
+    std::int32_t bbos = plan.bbosClockDivide, demod = plan.demodClockDivide, cdr = plan.cdrClockDivide,
+                 sequencer = plan.sequencerClockDivide;
+    if (UsesDividerRecord()) {
+        bbos = FreqPlan::BbosClockDivide(dividerRecord.reference);
+        sequencer = FreqPlan::SequencerClockDivide(dividerRecord.reference, spec.modulation);
+        dividerRecord.ReceiverClocks(spec.dataRate, ModulationCode::IsAmplitude(spec.modulation), demod, cdr);
+    }
     ini.SetSection("Rx");
-    ini.SetInt("BBOS_CLK_DIVIDE", plan.bbosClockDivide);
-    ini.SetInt("DEMOD_CLK_DIVIDE", plan.demodClockDivide);
-    ini.SetInt("CDR_CLOCK_DIVIDE", plan.cdrClockDivide);
-    ini.SetInt("SEQUENCER_CLOCK_DIVIDE", plan.sequencerClockDivide);
+    ini.SetInt("BBOS_CLK_DIVIDE", bbos);
+    ini.SetInt("DEMOD_CLK_DIVIDE", demod);
+    ini.SetInt("CDR_CLOCK_DIVIDE", cdr);
+    ini.SetInt("SEQUENCER_CLOCK_DIVIDE", sequencer);
     ini.ClearCurrentSection();
     writer(Model::Sync);
 }

@@ -4,6 +4,7 @@
 #include "elements/library_object.h"
 #include "elements/template_library.h"
 #include "framework/eng_numbers.h"
+#include "framework/message_texts.h"
 #include "framework/numeric_helpers.h"
 #include "platform/ui_services.h"
 
@@ -41,15 +42,26 @@ std::string Format(const char* pattern, const std::string& a, const std::string&
 
 const char* const kNoChips = "There are no chips in the library that meet your requirements";
 
+// The chip's entry for the modulation named `name`; null when it has none.
+const ModType* FindModulation(const SynthChipContext& chip, const std::string& name) {
+    for (const ModType& entry : chip.modulations)
+        if (entry.name == name) return &entry;
+    return nullptr;
+}
+
+// The chip runs the modulation `name` at `rate` (bit/s); a modulation the
+// chip data does not list has no range to hold.
+bool RateFits(const SynthChipContext& chip, const std::string& name, double rate) {
+    const ModType* entry = FindModulation(chip, name);
+    return !entry || (rate >= entry->minRate && rate <= entry->maxRate);
+}
+
 } // namespace
 
 std::string WizardEng(double value, const char* unit) {
-    std::string out;
     // As many digits as the value has (up to nine), so that 433.92 MHz and
     // 26 MHz both read as typed.
-    FormatEngineering(out, unit, EngPrefix, value, CountSignificantDigits(value, 9));
-    out.erase(0, out.find_first_not_of(' '));
-    return out;
+    return EngineeringText(value, unit, EngPrefix, CountSignificantDigits(value, 9));
 }
 
 const SynthChipContext* WizardChipCatalogue::Find(const std::string& name) const {
@@ -130,9 +142,10 @@ ELDouble* WizardPresenter::Parameter(int) {
     return nullptr;
 }
 
-void WizardPresenter::SetUpParameter(ELDouble& p, int id, const char* units, std::uint32_t flags,
-                                     double value) {
+void WizardPresenter::SetUpParameter(ELDouble& p, int id, const char* label, const char* units,
+                                     std::uint32_t flags, double value) {
     p.Setup("", units, this, id, flags, value);
+    p.SetLabel(label);
     // At least three significant digits, more as the value holds, up to
     // seven (433.82 MHz, 434.7875 MHz, 20.0 MHz/V).
     p.format = ELDouble::FormatAutoDigits | 0x73u;
@@ -215,8 +228,9 @@ bool WizardTemplatePage::ValidateAndStore() {
 
 WizardFrequencyPage::WizardFrequencyPage(WizardRun& run) : WizardPresenter(run) {
     const double values[] = {lower, upper, width, crystal};
+    const char* const labels[] = {"Lower Band Edge", "Upper Band Edge", "Channel Width", "Crystal Frequency"};
     for (int id = 0; id < 4; ++id)
-        SetUpParameter(parameters[static_cast<std::size_t>(id)], id, "Hz",
+        SetUpParameter(parameters[static_cast<std::size_t>(id)], id, labels[id], "Hz",
                        ELDouble::SmartExponents | ELDouble::EngMultipliers, values[id]);
 }
 
@@ -314,16 +328,19 @@ bool WizardFrequencyPage::ValidateAndStore() {
 
 WizardDataRatePage::WizardDataRatePage(WizardRun& run) : WizardPresenter(run) {
     const std::uint32_t eng = ELDouble::SmartExponents | ELDouble::EngMultipliers;
-    SetUpParameter(parameters[1], 1, "bps", eng, dataRate);
+    SetUpParameter(parameters[1], 1, "Data Rate", "bps", eng, dataRate);
     // Decibels take no SI prefixes; the gains lie in (0, 30] dB and the noise
     // figure in (0, 20] dB.
     const struct {
         int id;
+        const char* label;
         double value, maximum;
-    } amplifiers[] = {{2, paGain, 30.0}, {3, lnaGain, 30.0}, {4, lnaNoiseFigure, 20.0}};
+    } amplifiers[] = {{2, "PA Gain", paGain, 30.0},
+                      {3, "LNA Gain", lnaGain, 30.0},
+                      {4, "LNA Noise Figure", lnaNoiseFigure, 20.0}};
     for (const auto& a : amplifiers) {
         ELDouble& p = parameters[static_cast<std::size_t>(a.id)];
-        SetUpParameter(p, a.id, "dB", 0, a.value);
+        SetUpParameter(p, a.id, a.label, "dB", 0, a.value);
         p.flags |= ELDouble::MinExclusive | ELDouble::MaxInclusive;
         p.minimum = 0.0;
         p.maximum = a.maximum;
@@ -473,9 +490,9 @@ bool WizardDataRatePage::ValidateAndStore() {
 // --- Chip page --------------------------------------------------------------
 
 WizardChipPage::WizardChipPage(WizardRun& run) : WizardPresenter(run) {
-    SetUpParameter(deviationParameter, 1, "Hz", ELDouble::SmartExponents | ELDouble::EngMultipliers,
-                   deviation);
-    SetUpParameter(depthParameter, 2, "%", 0, depth);
+    SetUpParameter(deviationParameter, 1, "Desired Deviation", "Hz",
+                   ELDouble::SmartExponents | ELDouble::EngMultipliers, deviation);
+    SetUpParameter(depthParameter, 2, "Desired Depth", "%", 0, depth);
 }
 
 ELDouble* WizardChipPage::Parameter(int id) {
@@ -611,9 +628,19 @@ void WizardChipPage::SelectChip(const std::string& name) {
     }
     modulations = spec.GetModulationNames();
     const std::string keep = modulation;
-    SelectModulation(std::find(modulations.begin(), modulations.end(), keep) != modulations.end()
-                         ? keep
-                         : (modulations.empty() ? std::string() : modulations.front()));
+    if (std::find(modulations.begin(), modulations.end(), keep) != modulations.end()) {
+        SelectModulation(keep);
+        return;
+    }
+    // Another chip's modulation: the first that runs at the design's data
+    // rate, else the first of the list (which Next then refuses, saying why).
+    std::string first = modulations.empty() ? std::string() : modulations.front();
+    for (const std::string& name : modulations)
+        if (RateFits(*record, name, spec.dataRate)) {
+            first = name;
+            break;
+        }
+    SelectModulation(first);
 }
 
 void WizardChipPage::SelectModulation(const std::string& name) {
@@ -680,6 +707,20 @@ bool WizardChipPage::ValidateAndStore() {
     const SynthChipContext* record = chip.empty() ? nullptr : run.chips.Find(chip);
     if (!record) {
         message = whyEmpty.empty() ? kNoChips : whyEmpty;
+        return false;
+    }
+    // The chip's fastest rate let it into the list; the modulation chosen
+    // may allow less (and every one has a slowest rate), and the frequency
+    // plan holds the rate to that modulation's range.
+    if (const ModType* entry = FindModulation(*record, modulation);
+        entry && !RateFits(*record, modulation, spec.dataRate)) {
+        const bool high = spec.dataRate > entry->maxRate;
+        message = Format(high ? "Data rate of %s is too high for %s with the %s"
+                              : "Data rate of %s is too low for %s with the %s",
+                         WizardEng(spec.dataRate, "bps"), modulation, chip) +
+                  (high ? " (at most " + WizardEng(entry->maxRate, "bps")
+                        : " (at least " + WizardEng(entry->minRate, "bps")) +
+                  ")";
         return false;
     }
     spec.SetChipName(chip.c_str());
@@ -754,10 +795,11 @@ WizardLoopFilterPage::WizardLoopFilterPage(
     const struct {
         ELDouble* p;
         int id;
+        const char* label;
         double value;
-    } rails[] = {{&railNegParameter, 1, railNeg}, {&railPosParameter, 2, railPos}};
+    } rails[] = {{&railNegParameter, 1, "V-", railNeg}, {&railPosParameter, 2, "V+", railPos}};
     for (const auto& r : rails) {
-        SetUpParameter(*r.p, r.id, "V", 0, r.value);
+        SetUpParameter(*r.p, r.id, r.label, "V", 0, r.value);
         r.p->flags |= ELDouble::MinInclusive | ELDouble::MaxInclusive;
         r.p->minimum = -30.0;
         r.p->maximum = 30.0;
@@ -884,7 +926,7 @@ WizardVcoPage::WizardVcoPage(
       readModel_(std::move(readModel)) {
     std::sort(libraries.begin(), libraries.end());
     // Kv is kept above 0.
-    SetUpParameter(kvParameter, 1, "Hz/V", ELDouble::SmartExponents | ELDouble::EngMultipliers, kv);
+    SetUpParameter(kvParameter, 1, "Kv", "Hz/V", ELDouble::SmartExponents | ELDouble::EngMultipliers, kv);
     kvParameter.flags |= ELDouble::MinExclusive;
     kvParameter.minimum = 0.0;
 }
@@ -932,7 +974,7 @@ void WizardVcoPage::RefreshPage() {
         if (run.TemplateNumber("Kv", templateKv) && templateKv > kv) kv = templateKv;
     }
     if (libraries.empty()) {
-        message = "Unable to find VCO Libraries";
+        message = ProgramMessages().GetString(msg::kNoVcoLibraries);
         choice = 1;
         models.clear();
     } else {
@@ -982,9 +1024,8 @@ void WizardVcoPage::UpdateInfo() {
     auto line = [&](double f) {
         double v = 0.0;
         if (vco.TuningVoltageAt(f, v)) {
-            std::string volts;
-            FormatEngineering(volts, "V", EngPrefix, v, 3);
-            info += "\n   VCO Frequency of " + WizardEng(f, "Hz") + " requires Vt = " + volts;
+            info += "\n   VCO Frequency of " + WizardEng(f, "Hz") +
+                    " requires Vt = " + EngineeringText(v, "V", EngPrefix, 3);
         } else {
             info += "\n** VCO Frequency of " + WizardEng(f, "Hz") + " is out of VCO range **";
         }

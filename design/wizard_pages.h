@@ -89,8 +89,10 @@ public:
     virtual void ShowValues() {}
 
 protected:
-    // Sets up a numeric parameter of the page owned by the page.
-    void SetUpParameter(ELDouble& p, int id, const char* units, std::uint32_t flags, double value);
+    // Sets up a numeric parameter of the page owned by the page; `label` is
+    // the name the field's messages give it ("Lower Band Edge").
+    void SetUpParameter(ELDouble& p, int id, const char* label, const char* units, std::uint32_t flags,
+                        double value);
 
 private:
     // A refusal's message box takes the focus from the box being committed,

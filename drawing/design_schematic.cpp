@@ -2,6 +2,7 @@
 
 #include "drawing/draw_primitives.h"
 #include "drawing/schematic_library.h"
+#include "drawing/selection.h"
 #include "drawing/view_services.h"
 #include "drawing/worksheet.h"
 #include "platform/record_version.h"
@@ -259,13 +260,28 @@ void QorSchematic::DrawOutline(qw::DeviceContext& dc) {
     DrawHollowRectangle(dc, bounds, {qw::PenDot, 1, kDragOutlineColour});
 }
 
-// The move handle comes with the interactive view.
-int QorSchematic::CreateHandles(SelectionManager*, bool) {
+int QorSchematic::CreateHandles(SelectionManager* selection, bool) {
+    if (selection) AppendMoveHandle(*selection, *this, 1, {0, 0});
     return 1;
 }
 
-std::unique_ptr<DrawObject> QorSchematic::Clone(bool) const {
-    return std::unique_ptr<DrawObject>(new QorSchematic(*this));
+std::unique_ptr<DrawObject> QorSchematic::Clone(bool deep) const {
+    auto copy = std::unique_ptr<QorSchematic>(new QorSchematic(*this));
+    if (!deep || !ownsParts) return copy;
+    auto cloneCell = [](const std::unique_ptr<YASubSchematic>& cell) {
+        return std::unique_ptr<YASubSchematic>(static_cast<YASubSchematic*>(cell->Clone(true).release()));
+    };
+    copy->chip = cloneCell(chip);
+    copy->loopFilter = cloneCell(loopFilter);
+    copy->vco = cloneCell(vco);
+    copy->lockDetect = cloneCell(lockDetect);
+    copy->crystal = cloneCell(crystal);
+    copy->antenna = cloneCell(antenna);
+    for (DrawObject* w = wires.head; w; w = w->next) copy->wires.Append(w->Clone(true).release());
+    copy->placedCells = placedCells;
+    copy->extentPending = extentPending;
+    copy->ownsParts = true;
+    return copy;
 }
 
 std::string QorSchematic::Dump(bool) const {

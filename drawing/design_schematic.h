@@ -92,9 +92,12 @@ public:
     int EditProperties(CYAView*) override { return 0; }
     void Draw(qw::DeviceContext& dc, bool erase) override;
     void DrawOutline(qw::DeviceContext& dc) override;
+    // One whole-sheet move handle.
     int CreateHandles(SelectionManager* selection, bool placing) override;
-    // An inert copy for dragging: the same bounds, view and anchor, but no
-    // cells and no wires of its own; it draws, moves and frees nothing.
+    // A copy that never lays itself out. A deep copy (a selection's drag copy)
+    // holds clones of the cells and wires, so that it moves, draws and copies
+    // as the sheet does; otherwise it is inert: the same bounds, view and
+    // anchor without cells or wires, drawing, moving and freeing nothing.
     std::unique_ptr<DrawObject> Clone(bool deep) const override;
     std::string Dump(bool withBounds) const override;
     bool AssignFrom(const DrawObject& copy, CYADoc* worksheet) override;
@@ -125,7 +128,7 @@ public:
     std::string antennaCellName = "QorTxAntenna";
     int lockDetectType = 0;
 
-    // The six cells; a copy made by Clone holds none.
+    // The six cells; an inert copy holds none.
     std::unique_ptr<YASubSchematic> chip;
     std::unique_ptr<YASubSchematic> loopFilter;
     std::unique_ptr<YASubSchematic> vco;

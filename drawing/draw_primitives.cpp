@@ -490,16 +490,10 @@ void DrawDot::Draw(qw::DeviceContext& dc, bool erase) {
     dc.SelectPen(oldPen);
 }
 
-// The whole-object handle comes with the interactive view.
 // One handle over the whole dot; the grab offset keeps the dot's centre where
 // it is under the cursor.
 int DrawDot::CreateHandles(SelectionManager* selection, bool) {
-    if (!selection) return 1;
-    auto handle = std::make_unique<RectangularHandle>(
-        HandleFlag::WholeObject | HandleFlag::Vertical | HandleFlag::Horizontal,
-        static_cast<int>(CursorShape::SizeAll), this, selection, 1);
-    handle->grabOffset = {centre.x - bounds.left, centre.y - bounds.top};
-    selection->AppendHandle(std::move(handle));
+    if (selection) AppendMoveHandle(*selection, *this, 1, {centre.x - bounds.left, centre.y - bounds.top});
     return 1;
 }
 

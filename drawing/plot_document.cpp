@@ -6,6 +6,7 @@
 #include "framework/results.h"
 #include "framework/workbook_doc.h"
 #include "platform/archive.h"
+#include "platform/record_version.h"
 
 #include <cmath>
 
@@ -25,8 +26,10 @@ PlotDialogs* GetPlotDialogs() {
     return g_plotDialogs;
 }
 
+// Entry 5 is teal: a dark green there could not be told from entry 2's green
+// (the phase-noise plot's VCO and loop-filter contributors).
 const qw::Colour PlotDocument::kPalette[10] = {0x0000FF, 0xFF0000, 0x00FF00, 0xD11AE6, 0xDEB421,
-                                               0x268F07, 0x4080FF, 0x7B1C5F, 0x004080, 0x01F8FF};
+                                               0x909000, 0x4080FF, 0x7B1C5F, 0x004080, 0x01F8FF};
 
 PlotDocument::PlotDocument(const std::string& title) {
     qw::Document::SetTitle(title);
@@ -60,7 +63,7 @@ void PlotDocument::Serialize(qw::Archive& ar) {
         ar.WriteUInt16(1);
         ar.WriteInt32(helpId);
     } else {
-        ar.ReadUInt16();
+        qw::ReadRecordVersion(ar, 1, "plot record");
         helpId = ar.ReadInt32();
     }
 }

@@ -9,6 +9,7 @@
 #include "framework/text_forms.h"
 #include "framework/workbook_doc.h"
 #include "platform/archive.h"
+#include "platform/record_version.h"
 
 #include <ostream>
 
@@ -120,7 +121,7 @@ void PlotDocContext::Serialize(qw::Archive& ar) {
     }
     ar.ReadUInt16(); // the rectangle's own copy of the type code
     LoadFields(ar, "frame");
-    ar.ReadUInt16(); // version
+    qw::ReadRecordVersion(ar, 1, "plot frame record");
     ar.ReadUInt32(); // reserved
     resultName = ar.ReadString();
     title = ar.ReadString();
@@ -322,7 +323,7 @@ void PlotFormattedText::Serialize(qw::Archive& ar) {
     }
     ar.ReadUInt16(); // the rectangle's own copy of the type code
     LoadFields(ar, "frame");
-    const std::uint16_t version = ar.ReadUInt16();
+    const std::uint16_t version = qw::ReadRecordVersion(ar, 2, "text frame record");
     ar.ReadUInt32(); // reserved
     resultName = ar.ReadString();
     secondText = ar.ReadString();
@@ -421,7 +422,13 @@ void PlotFormattedText::GetHandlePoints(int handleType, qw::Point* out, int coun
 }
 
 std::vector<qw::MenuItemDef> PlotFormattedText::ContextMenu() {
-    return {qw::MenuItemDef::Popup("Edit", {qw::MenuItemDef::Item("Copy", qw::ID_EDIT_COPY)})};
+    return {qw::MenuItemDef::Item("Copy", qw::ID_EDIT_COPY)};
+}
+
+bool PlotFormattedText::HitTest(qw::Point p, int tolerance) const {
+    const YAFormattedTextResult* r = LiveResult();
+    if (!r || (r->plotFlags & YAResult::kFrameHidden)) return false;
+    return qw::PtInRect(bounds, p) || YADrawRectangle::HitTest(p, tolerance);
 }
 
 bool PlotFormattedText::OnContextMenu(qw::Point screenPoint, CYAView*) {

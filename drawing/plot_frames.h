@@ -148,12 +148,15 @@ public:
     void MoveHandle(int handleType, qw::Point p) override;
     void DragHandle(int handleType, qw::Point p) override;
     void GetHandlePoints(int handleType, qw::Point* out, int count) const override;
+    // Anywhere inside the frame, or near its edge, while it shows a text: the
+    // outline is not drawn, so a click on the text itself must reach it.
+    bool HitTest(qw::Point p, int tolerance) const override;
     bool OnContextMenu(qw::Point screenPoint, CYAView* view) override;
     int OnViewCommand(int, int, const YADrawOptions*) override { return 0; }
     // Bounds as the plot frame's; the frame itself is normalised.
     void RecalcBounds() override;
 
-    // The frame's menu: "Edit" with "Copy".
+    // The frame's menu: "Copy".
     static std::vector<qw::MenuItemDef> ContextMenu();
 
     CYADoc* worksheet = nullptr;

@@ -513,23 +513,20 @@ qw::Size SchematicComponent::SymbolGrabOffset() const {
     return {symbol->origin.x - symbol->rect.left, symbol->origin.y - symbol->rect.top};
 }
 
+// The outline serves as drag feedback in every case, also in a multiple
+// selection, which makes no handles.
 int SchematicComponent::CreateHandles(SelectionManager* selection, bool) {
-    if (!selection || !selectable) return 0;
+    if (!selection || !selectable) return 1;
     for (int type : HandleTypes()) {
-        // Each handle is the whole symbol or label, moving freely.
-        auto handle = std::make_unique<RectangularHandle>(
-            HandleFlag::WholeObject | HandleFlag::Vertical | HandleFlag::Horizontal,
-            static_cast<int>(CursorShape::SizeAll), this, selection, type);
-        // The grab offset takes the handle's corner to the point a drag
-        // moves (the symbol's origin, a label's anchor), so that nothing
-        // jumps when a drag starts.
-        if (type == kSymbolHandle) {
-            handle->grabOffset = SymbolGrabOffset();
-        } else {
+        // Each handle is the whole symbol or label, moving freely; the grab
+        // offset takes its corner to the point a drag moves (the symbol's
+        // origin, a label's anchor).
+        qw::Size grab = SymbolGrabOffset();
+        if (type != kSymbolHandle) {
             const ComponentText& label = type == kValueHandle ? value : designator;
-            handle->grabOffset = {label.position.x - label.box.left, label.position.y - label.box.top};
+            grab = {label.position.x - label.box.left, label.position.y - label.box.top};
         }
-        selection->AppendHandle(std::move(handle));
+        AppendMoveHandle(*selection, *this, type, grab);
     }
     return 1;
 }

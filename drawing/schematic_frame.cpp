@@ -5,6 +5,7 @@
 #include "drawing/worksheet.h"
 #include "framework/results.h"
 #include "framework/workbook_doc.h"
+#include "platform/record_version.h"
 
 namespace {
 
@@ -118,8 +119,8 @@ void PlotSchematic::Serialize(qw::Archive& ar) {
     ar.ReadInt32(); // the rectangle's pen, replaced below
     ar.ReadInt32();
     ar.ReadUInt32();
-    ar.ReadUInt16(); // version
-    ar.ReadInt32();  // reserved
+    qw::ReadRecordVersion(ar, kRecordVersion, "schematic frame record");
+    ar.ReadInt32(); // reserved
     resultName = ar.ReadString();
     secondName = ar.ReadString();
     penWidth = ReadDrawCoordinate(ar, "pen width");

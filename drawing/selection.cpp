@@ -155,6 +155,14 @@ void RectangularHandle::Draw(qw::DeviceContext& dc) {
     hitRect = qw::NormalizeRect(hitRect);
 }
 
+void AppendMoveHandle(SelectionManager& selection, DrawObject& object, int handleType, qw::Size grabOffset) {
+    auto handle = std::make_unique<RectangularHandle>(
+        HandleFlag::WholeObject | HandleFlag::Vertical | HandleFlag::Horizontal,
+        static_cast<int>(CursorShape::SizeAll), &object, &selection, handleType);
+    handle->grabOffset = grabOffset;
+    selection.AppendHandle(std::move(handle));
+}
+
 // --- TextHandle ---------------------------------------------------------------------------
 
 TextHandle::TextHandle(SelectionManager* selection, YADrawText* source, const qw::Font* textFont)

@@ -124,6 +124,13 @@ public:
     bool firstUpdate = true;
 };
 
+// Appends the handle by which an object moves as a whole, freely and with the
+// move cursor (dots, schematic cells, terminals, components and the design
+// schematic): its rectangle is what the object gives for `handleType`, and
+// `grabOffset` takes that rectangle's (left, top) to the point a drag moves,
+// so that nothing jumps when a drag starts.
+void AppendMoveHandle(SelectionManager& selection, DrawObject& object, int handleType, qw::Size grabOffset);
+
 class YADrawText;
 
 // Moves a text; shows the text itself, inverted, while it moves.

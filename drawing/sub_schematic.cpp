@@ -1,6 +1,7 @@
 #include "drawing/sub_schematic.h"
 
 #include "drawing/schematic_component.h"
+#include "drawing/selection.h"
 #include "drawing/worksheet.h"
 #include "framework/text_forms.h"
 #include "platform/errors.h"
@@ -78,8 +79,10 @@ void YASchTerminal::Draw(qw::DeviceContext& dc, bool erase) {
     dc.SelectPen(old);
 }
 
-// The move handle (grabbed at the position) comes with the interactive view.
-int YASchTerminal::CreateHandles(SelectionManager*, bool) {
+// One move handle over the square, grabbed at the position.
+int YASchTerminal::CreateHandles(SelectionManager* selection, bool) {
+    if (selection)
+        AppendMoveHandle(*selection, *this, 1, {position.x - bounds.left, position.y - bounds.top});
     return 1;
 }
 
@@ -264,13 +267,22 @@ void YASubSchematic::Draw(qw::DeviceContext& dc, bool erase) {
     }
 }
 
-// The move handle comes with the interactive view.
-int YASubSchematic::CreateHandles(SelectionManager*, bool) {
+void YASubSchematic::DrawOutline(qw::DeviceContext& dc) {
+    DrawHollowRectangle(dc, bounds, {qw::PenDot, 1, kDragOutlineColour});
+}
+
+int YASubSchematic::CreateHandles(SelectionManager* selection, bool) {
+    if (selection) AppendMoveHandle(*selection, *this, 1, {0, 0});
     return 1;
 }
 
-std::unique_ptr<DrawObject> YASubSchematic::Clone(bool) const {
-    return std::unique_ptr<DrawObject>(new YASubSchematic(*this));
+std::unique_ptr<DrawObject> YASubSchematic::Clone(bool deep) const {
+    auto copy = std::unique_ptr<YASubSchematic>(new YASubSchematic(*this));
+    // A deep copy (a selection's drag copy) takes clones of the children in
+    // their order, so that it draws and copies what the cell draws.
+    if (deep)
+        for (DrawObject* c = children.head; c; c = c->next) copy->Append(c->Clone(true));
+    return copy;
 }
 
 std::string YASubSchematic::Dump(bool withBounds) const {

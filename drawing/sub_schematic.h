@@ -94,8 +94,14 @@ public:
     bool AreBoundsValid() const override;
     void UpdateBounds(qw::DeviceContext& dc) override;
     void Draw(qw::DeviceContext& dc, bool erase) override;
+    // Selected on its own, a cell is painted in full under a dotted outline,
+    // as the design schematic is: drawn inverted, its wires would cancel
+    // where they cross its terminals and symbols.
+    int GetKind() const override { return kKindPaintedSolidWhenSelected; }
+    void DrawOutline(qw::DeviceContext& dc) override;
     int CreateHandles(SelectionManager* selection, bool placing) override;
-    // The frame of the cell: bounds, name and flags without children.
+    // The frame of the cell: bounds, name and flags; a deep clone also holds
+    // clones of the children.
     std::unique_ptr<DrawObject> Clone(bool deep) const override;
     std::string Dump(bool withBounds) const override;
     bool AssignFrom(const DrawObject& copy, CYADoc* worksheet) override;

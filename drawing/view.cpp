@@ -261,6 +261,7 @@ void CYAView::OnLButtonDown(qw::Point device) {
     StartHandleDrag(dragHandle, device);
     dragDC->SetROP2(qw::Rop2::NotXorPen);
     selection.RedrawHandles(*dragDC);
+    dragStartBounds_ = selection.GetSelectionBounds();
     dragHandle->BeginMove(lastPoint);
     state = HandleDrag;
     host_.ScreenChanged();
@@ -330,6 +331,11 @@ void CYAView::EndHandleDrag(qw::Point device) {
     selection.SetActiveHandle(nullptr);
     state = Selected;
     EndScreenDrag();
+    // The selection is painted where it now stands: an object that keeps
+    // showing while selected (the design schematic) leaves its old place and
+    // shows at the new one before the selection ends.
+    const qw::Rect after = selection.GetSelectionBounds();
+    if (after != dragStartBounds_) InvalidateLogical(qw::UnionRect(dragStartBounds_, after));
 }
 
 void CYAView::OnLButtonUp(qw::Point device) {

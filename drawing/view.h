@@ -244,4 +244,5 @@ private:
     CYAViewHost& host_;
     CYADoc* worksheet_;
     qw::DeviceContext* screenDC_ = nullptr; // the one context on the screen, not owned
+    qw::Rect dragStartBounds_{};            // the selection's bounds when a handle drag began
 };

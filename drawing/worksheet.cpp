@@ -1,5 +1,7 @@
 #include "drawing/worksheet.h"
 
+#include "platform/record_version.h"
+
 CYADoc::CYADoc() = default;
 
 CYADoc::~CYADoc() {
@@ -76,7 +78,7 @@ void CYADoc::Serialize(qw::Archive& ar) {
         SetModifiedFlag(false);
         return;
     }
-    ar.ReadUInt16(); // every version so far has the same layout
+    qw::ReadRecordVersion(ar, 1, "worksheet record");
     // Each record holds at least its two-byte type code.
     int count = ar.ReadCount(1 << 24, 2, "worksheet object count");
     for (int i = 0; i < count; ++i) objects.Prepend(LoadDrawObject(ar).release());

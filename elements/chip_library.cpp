@@ -4,6 +4,7 @@
 #include "elements/library_index.h"
 #include "elements/library_reporter.h"
 #include "elements/shortform_cache.h"
+#include "framework/message_texts.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 
@@ -61,6 +62,7 @@ namespace {
 std::mutex defaultsMutex;
 ChipCipherKey installedKey;
 bool keyInstalled = false;
+std::string keyProblem;
 const ChipRecordCodec* installedCodec = nullptr;
 
 std::uint32_t Word(const std::vector<std::uint8_t>& bytes, std::size_t at) {
@@ -77,6 +79,12 @@ void EncChipLibManager::InstallKey(const ChipCipherKey& key) {
     std::lock_guard<std::mutex> lock(defaultsMutex);
     installedKey = key;
     keyInstalled = true;
+    keyProblem.clear();
+}
+
+void EncChipLibManager::InstallKeyProblem(const std::string& settingsFile, const std::string& reason) {
+    std::lock_guard<std::mutex> lock(defaultsMutex);
+    keyProblem = "It is looked for in the section [ChipLibrary] of " + settingsFile + ": " + reason + ".";
 }
 
 void EncChipLibManager::InstallCodec(const ChipRecordCodec* c) {
@@ -118,9 +126,22 @@ std::filesystem::path EncChipLibManager::CacheLibraryPath() const {
 // ---- Reading records -----------------------------------------------------------------
 
 void EncChipLibManager::ReportFailure(int code) const {
-    const char* format = code == 1 ? "Error 110: Can't find file %s\nReinstall Quenwick"
-                                   : "Error 111: File %s is corrupted.\nReinstall Quenwick.";
-    GetLibraryReporter().ShowMessage(qw::CFormat(format, path.c_str()));
+    if (code == kNoKey) {
+        std::string where;
+        {
+            std::lock_guard<std::mutex> lock(defaultsMutex);
+            where = keyProblem;
+        }
+        if (where.empty()) where = "No key was given to the program.";
+        GetLibraryReporter().ShowMessage("The chip library " + path +
+                                         " cannot be read: its key is missing.\n" + where +
+                                         "\nReinstall Quenwick.");
+        return;
+    }
+    std::string text = ProgramMessages().GetString(code == 1 ? msg::kMissingFile : msg::kCorruptFile);
+    const std::size_t slot = text.find("%s");
+    if (slot != std::string::npos) text.replace(slot, 2, path);
+    GetLibraryReporter().ShowMessage(text);
 }
 
 int EncChipLibManager::ReadPayload(int number, std::vector<std::uint8_t>& plain, bool quiet) {
@@ -132,6 +153,8 @@ int EncChipLibManager::ReadPayload(int number, std::vector<std::uint8_t>& plain,
         } catch (const qw::FileError&) {
             throw LibException(1);
         }
+        // Without its key every record would read as damaged.
+        if (!filter->ready) throw LibException(kNoKey);
         std::size_t at = 0;
         for (;;) {
             // Reaching the end before the wanted record means the file is damaged.

@@ -72,9 +72,6 @@ public:
     static constexpr std::uint32_t kMagic = 0xA53D6C0F;
     static constexpr int kMaxPayload = 16384;
     static constexpr int kChipHeaderBytes = 20;
-    // Message ids of the two failures the reader reports.
-    static constexpr int kMissingFileMessage = 208;
-    static constexpr int kCorruptFileMessage = 209;
 
     // Uses the process-wide key and codec installed at start-up.
     EncChipLibManager();
@@ -86,6 +83,9 @@ public:
     // The deciphering values and the record codec that the default
     // constructor takes; the application installs them once at start-up.
     static void InstallKey(const ChipCipherKey& key);
+    // Why no key could be installed: the settings file it is looked for in
+    // and the reason, said whenever a library cannot be read for want of it.
+    static void InstallKeyProblem(const std::string& settingsFile, const std::string& reason);
     static void InstallCodec(const ChipRecordCodec* codec);
 
     // Reads and deciphers the directory into `chipNames`: 1 on success, 0 on
@@ -120,6 +120,8 @@ public:
     const ChipRecordCodec* codec = nullptr;
 
 private:
+    // The failure codes beside the library's own 1 (missing) and 2 (damaged).
+    static constexpr int kNoKey = 3;
     // The deciphered payload of record `number` (0 the directory). 1 on
     // success; on failure the message has been shown and the result is 0.
     int ReadPayload(int number, std::vector<std::uint8_t>& plain, bool quiet);

@@ -1,12 +1,16 @@
 #include "elements/el_double.h"
 
+#include "elements/load_repairs.h"
+
 #include "elements/object_templates.h"
 #include "elements/param_cells.h"
 #include "elements/param_value.h"
 #include "framework/eng_numbers.h"
 #include "platform/archive.h"
+#include "platform/numbers.h"
 #include "platform/record_version.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -59,8 +63,33 @@ int ELDouble::FormBits(bool forChoices) const {
 
 std::string ELDouble::FormatNumber(double x) const {
     std::string out;
-    FormatEngineering(out, units.c_str(), FormBits(false), x, static_cast<int>(format & 0xFFFF));
+    const int form = FormBits(false);
+    const int digits = static_cast<int>(format & 0xFFFF);
+    FormatEngineering(out, units.c_str(), form, x, digits);
+    if (!(form & EngPrefix) || (form & EngFixedPoint)) return out;
+    // One engineering form for every value: the number, its prefix letter
+    // and the unit, without the blank that stands for "no prefix"; a value
+    // just below the smallest prefix's range keeps that prefix rather than
+    // turning into an exponent.
+    const std::size_t unitAt = out.size() - units.size();
+    if (out.size() > units.size() && out.compare(unitAt, std::string::npos, units) == 0 && unitAt > 0 &&
+        out[unitAt - 1] == ' ' && out.find_first_not_of(' ') < unitAt - 1) {
+        out.erase(unitAt - 1, 1);
+        return out;
+    }
+    const double ax = std::fabs(x);
+    if (std::isfinite(x) && ax >= 1e-18 && ax < 1e-15)
+        out = qw::CFormat("%.*gf%s", std::max(digits & 15, 1), x * 1e15, units.c_str());
     return out;
+}
+
+std::string ELDouble::FormatTypedNumber(double x) const {
+    // As many digits as the number has, so that a refused 30.04 dB does not
+    // read as the 30.0 dB limit it broke; seven at most, which a typed
+    // frequency needs (433.9225 MHz) and which hide the single-precision
+    // step factor's last digits (29 dB x 1.1 reads 31.9 dB).
+    const int least = std::clamp(static_cast<int>(format & 0xF), 1, 7);
+    return EngineeringText(x, units.c_str(), FormBits(true) | EngAutoDigits, least | (7 << 4));
 }
 
 std::string ELDouble::BuildText() const {
@@ -116,6 +145,11 @@ void ELDouble::SetLabel(const std::string& newLabel) {
 
 std::string ELDouble::GetLabel() const {
     return label.empty() ? name : label;
+}
+
+std::string ELDouble::LabelOrValue() const {
+    const std::string l = GetLabel();
+    return l.empty() ? std::string("Value") : l;
 }
 
 void ELDouble::SetEngMultipliers(bool on) {
@@ -210,13 +244,16 @@ int ELDouble::EnterValue(double x, bool refresh, bool notify) {
     value = x;
     text = BuildText();
     if (flags & Linkable) referenceValue = x;
+    if (notify && owner) owner->editNote.clear(); // only the word on this value
     if (notify && owner && !owner->UpdateFromView(parameterId)) {
+        TellEditOutcome(owner, true, GetLabel(), text);
         value = oldValue;
         text = oldText;
         referenceValue = oldReference;
         flags = oldFlags;
         return 0;
     }
+    if (notify) TellEditOutcome(owner, false, GetLabel(), text);
     if (flags & Linkable) referenceValue = value;
     SetValue(value, refresh);
     RefreshState();
@@ -506,9 +543,11 @@ bool ELDouble::CheckLimits(double& x) {
         if (ELStringView* view = FindEditingView()) view->HideMessage();
         return true;
     }
+    // The message names the number refused as well as the rule it broke.
+    const std::string refused = FormatTypedNumber(x);
     x = bound;
-    const std::string labelText = GetLabel();
-    ShowEditError(Printf(failed, labelText.empty() ? std::string("Value") : labelText, FormatNumber(bound)));
+    ShowEditError(refused +
+                  " is out of range: " + Printf(failed, LabelOrValue(), WithoutPad(FormatNumber(bound))));
     return false;
 }
 
@@ -733,15 +772,30 @@ void ELDouble::Serialize(qw::Archive& ar) {
         if (storedFlags & MinInclusive) storedMinimum = ar.ReadDouble();
         if (storedFlags & MaxInclusive) storedMaximum = ar.ReadDouble();
     }
+    // A value that is not a number can be neither shown nor computed with;
+    // older files may hold one. The parameter opens with its default and the
+    // reader is told, instead of the whole design being refused.
+    const double fallback = templateEntry && std::isfinite(templateEntry->defaultValue)
+                                ? templateEntry->defaultValue
+                            : std::isfinite(storedReference) ? storedReference
+                                                             : 0.0;
+    const bool repaired = !std::isfinite(storedValue) || !std::isfinite(storedParked) ||
+                          !std::isfinite(storedUnused) || !std::isfinite(storedReference);
+    if (repaired) {
+        const std::string owned = parent && !parent->name.empty() ? parent->name + " " : std::string();
+        LoadRepairs::Note("The stored value of " + owned + "\"" + storedName +
+                          "\" was not a number; its default is used");
+    }
+    auto finite = [fallback](double x) { return std::isfinite(x) ? x : fallback; };
     // Nothing is taken before the whole record has been read.
     name = std::move(storedName);
     format = storedFormat;
-    value = storedValue;
+    value = finite(storedValue);
     factor = storedFactor;
-    referenceValue = storedReference;
+    referenceValue = finite(storedReference);
     addStep = storedAddStep;
-    parkedValue = storedParked;
-    unusedValue = storedUnused;
+    parkedValue = finite(storedParked);
+    unusedValue = finite(storedUnused);
     incrementMethod = storedMethod;
     flags = storedFlags;
     units = std::move(storedUnits);

@@ -168,8 +168,14 @@ public:
     // --- Display.
     void SetLabel(const std::string& text);
     std::string GetLabel() const;
+    // GetLabel, or "Value" for a parameter without a label or name, as the
+    // messages about its values name it.
+    std::string LabelOrValue() const;
     void SetEngMultipliers(bool on);
     std::string FormatNumber(double x) const;
+    // A typed or stepped number as a message quotes it: the display form
+    // with all the digits it has (up to seven), without leading blanks.
+    std::string FormatTypedNumber(double x) const;
     int GetIconIndex() const;
     std::uint32_t GetTextColour() const;
     void RefreshState();

@@ -27,9 +27,14 @@ int ELDouble::UpdateFromView(int viewKey) {
     }
 
     if (typed.empty() || typed == "Not Used") {
-        if (!(flags & Optional)) return 0;
-        SetNotUsed(1, 1, 1);
-        return 1;
+        if (flags & Optional) {
+            SetNotUsed(1, 1, 1);
+            return 1;
+        }
+        // A required value left empty says so, rather than leaving the
+        // message of an earlier entry standing.
+        ShowEditError("A value is needed for \"" + LabelOrValue() + "\"");
+        return 0;
     }
 
     std::string parsed = typed;
@@ -41,7 +46,12 @@ int ELDouble::UpdateFromView(int viewKey) {
             m.kind = ViewMessage::kError;
             m.title = "Syntax Error";
             const std::size_t from = std::min(static_cast<std::size_t>(std::max(errorPos, 0)), parsed.size());
-            m.text = "Unexpected symbols: " + parsed.substr(from) + "\n" + view->GetHint();
+            // Reading stops at the end only after a prefix that follows an
+            // exponent ("1e3k"): say which of the two has to go.
+            const std::string what = from < parsed.size() ? "Unexpected symbols: " + parsed.substr(from)
+                                                          : "An exponent and a prefix together: " + parsed +
+                                                                " (write 1e3 or 1k, not 1e3k)";
+            m.text = what + "\n" + view->GetHint();
             view->ShowMessage(m);
         }
         return 0;

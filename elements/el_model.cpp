@@ -121,10 +121,13 @@ int ELModel::SetTextValue(const std::string& value, bool refresh) {
     if (SelectText(value, 0)) {
         flags = oldFlags;
         NotifyOwnerOfSelection();
+        if (owner) owner->editNote.clear(); // only the word on this choice
         if (!owner || owner->UpdateFromView(parameterId)) {
+            TellEditOutcome(owner, false, label.empty() ? name : label, text);
             if (refresh) PushText();
             return 1;
         }
+        TellEditOutcome(owner, true, label.empty() ? name : label, text);
         selectedIndex = oldIndex;
         text = oldText;
         // The rows were shown for the refused choice: show them for the old one.
@@ -542,7 +545,9 @@ void ELModel::Serialize(qw::Archive& ar) {
     text = storedText;
     FindAndSelectText(storedText);
     // A stored index that the entries no longer have is brought back in range.
-    KeepSelectionInRange();
+    // Entries that the owner builds itself (an id table) are not there yet:
+    // the stored index stands until they are.
+    if (CountEntries() > 0) KeepSelectionInRange();
     PushText();
     RefreshState();
 }

@@ -36,9 +36,23 @@ void ELStringSubItem::HideMessage() {
     if (EdListModel* view = View()) view->HideInfoTip();
 }
 
+void ELStringSubItem::ShowOutcome(const ViewMessage& message, bool refused) {
+    // A key that stepped the value opened no editor: the word shows at once.
+    if (!(ELStringView::flags & kEditorOpen)) {
+        ShowMessage(message);
+        return;
+    }
+    outcome_ = message;
+    if (refused) ELStringView::flags |= kVetoed;
+}
+
 void ELStringSubItem::EndEdit() {
     HideMessage();
     ELStringView::EndEdit();
+    ELStringView::flags &= ~kVetoed;
+    if (outcome_.text.empty()) return;
+    const ViewMessage shown = std::exchange(outcome_, ViewMessage());
+    ShowMessage(shown);
 }
 
 void ELStringSubItem::ShowMessageBox(const std::string& message) {
@@ -55,6 +69,12 @@ bool ELStringSubItem::CommitText(const std::string& newText) {
     // view of the same source finds this one instead.
     if (CommitToSource()) return true;
     text = std::move(old);
+    // The model refused the value as a whole: retyping will not change its
+    // mind, so the edit ends with the old value and the model's word.
+    if (ELStringView::flags & kVetoed) {
+        Refresh();
+        return true;
+    }
     return false;
 }
 

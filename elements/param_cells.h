@@ -20,6 +20,9 @@ public:
     std::string GetText() override { return text; }
     void ShowMessage(const ViewMessage& message) override;
     void HideMessage() override;
+    // The model's word stays shown once the edit has ended; a refusal ends the
+    // edit with the old value.
+    void ShowOutcome(const ViewMessage& message, bool refused) override;
     void EndEdit() override;
     void ShowMessageBox(const std::string& message) override;
     // Hands a new text to the source; on refusal the cell keeps its old text.
@@ -49,6 +52,9 @@ public:
     std::uint32_t textColour = kListWindowText;
     std::uint32_t backColour;
     std::int32_t dropRows = 10;
+
+private:
+    ViewMessage outcome_; // shown when the edit ends; empty text: none
 };
 
 class ELIconSubItem : public EdListSubItem {

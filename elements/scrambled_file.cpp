@@ -2,6 +2,7 @@
 
 #include "elements/app_folders.h"
 
+#include <filesystem>
 #include <fstream>
 
 void ScrambleBytes(std::uint8_t* data, std::size_t n) {
@@ -12,8 +13,18 @@ void ScrambleBytes(std::uint8_t* data, std::size_t n) {
     }
 }
 
-ScrambledFileReader::ScrambledFileReader(const std::string& fileName)
-    : path(GetAppFolder(AppFolderRes) + fileName) {
+namespace {
+
+// A bare name lies in the resource folder; a caller that names the file in
+// full (a document or a wizard given its own folder) means that file.
+std::string ResolveScrambledPath(const std::string& fileName) {
+    if (std::filesystem::path(fileName).is_absolute()) return fileName;
+    return GetAppFolder(AppFolderRes) + fileName;
+}
+
+} // namespace
+
+ScrambledFileReader::ScrambledFileReader(const std::string& fileName) : path(ResolveScrambledPath(fileName)) {
     Open();
 }
 

@@ -29,7 +29,8 @@ inline void ScrambleBytes(std::string& text) {
 // unscrambled text as a character stream.
 class ScrambledFileReader {
 public:
-    // `fileName` is taken relative to the resource folder.
+    // A bare `fileName` is taken relative to the resource folder; an absolute
+    // path is read as it stands.
     explicit ScrambledFileReader(const std::string& fileName);
     ScrambledFileReader(const ScrambledFileReader&) = delete;
     ScrambledFileReader& operator=(const ScrambledFileReader&) = delete;

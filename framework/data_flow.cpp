@@ -4,9 +4,11 @@
 #include "framework/workbook_object.h"
 #include "platform/errors.h"
 #include "platform/messages.h"
+#include "platform/ui_services.h"
 
 #include <new>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -429,6 +431,10 @@ ELStringView::~ELStringView() {
 void ELStringView::ShowMessage(const ViewMessage&) {}
 void ELStringView::HideMessage() {}
 
+void ELStringView::ShowOutcome(const ViewMessage& message, bool) {
+    ShowMessage(message);
+}
+
 std::string ELStringView::GetHint() {
     return (flags & kEditorOpen) ? "Enter valid data or press ESC" : std::string();
 }
@@ -536,6 +542,30 @@ ELStringView* YAStringSource::FindEditingView() const {
     for (ELStringView* v = views; v; v = v->nextView)
         if (v->flags & ELStringView::kCommitting) return v;
     return nullptr;
+}
+
+void YAStringSource::TellEditOutcome(YAUpdateSource* owner, bool refused, const std::string& label,
+                                     const std::string& valueText) const {
+    std::string note = owner ? std::exchange(owner->editNote, std::string()) : std::string();
+    const bool ownWord = !note.empty();
+    if (note.empty() && refused) {
+        const std::size_t start = valueText.find_first_not_of(' ');
+        note = "\"" + label + "\" cannot be " +
+               (start == std::string::npos ? valueText : valueText.substr(start)) + " in this design";
+    }
+    ELStringView* view = FindEditingView();
+    if (note.empty()) return;
+    if (!view) {
+        // No view asked (a dialog's field set the value, or a file was read):
+        // a refusal with the object's own word still reaches the user.
+        if (refused && ownWord) qw::MessageBox(note);
+        return;
+    }
+    ViewMessage m;
+    m.kind = ViewMessage::kError;
+    m.title = refused ? "Value refused" : "Value changed";
+    m.text = note;
+    view->ShowOutcome(m, refused);
 }
 
 int YAStringSource::SetViewsTextColor(std::uint32_t colour) {

@@ -39,6 +39,11 @@ public:
     virtual int Notify(int type, int kind);
     virtual int HasInfoText(int which);
     virtual std::string GetInfoText(int which);
+
+    // What the object says about the value it was last handed through
+    // UpdateFromView: why it refused it, or which value it took instead. The
+    // object sets it; the parameter that asked shows it and clears it.
+    std::string editNote;
 };
 
 class YADataUser {
@@ -185,6 +190,7 @@ public:
     static constexpr std::uint32_t kEditable = 0x1;
     static constexpr std::uint32_t kCommitting = 0x2; // handing a change to its source
     static constexpr std::uint32_t kEditorOpen = 0x4;
+    static constexpr std::uint32_t kVetoed = 0x8; // the model refused the value as a whole
 
     ELStringView() = default;
     ELStringView(const ELStringView&) = delete;
@@ -200,6 +206,11 @@ public:
     // Shows or hides a message of the source near the view; the base shows nothing.
     virtual void ShowMessage(const ViewMessage& message);
     virtual void HideMessage();
+    // The model's word on a value it took or refused as a whole (not a typing
+    // or limit error, which the user corrects in the editor). A view may end
+    // the edit on such a refusal and keep the message shown after it; the
+    // base shows it at once.
+    virtual void ShowOutcome(const ViewMessage& message, bool refused);
     // The hint that sources append to their error messages: "Enter valid data
     // or press ESC" while an in-place editor is open over the view.
     virtual std::string GetHint();
@@ -259,6 +270,12 @@ public:
     int DetachView(ELStringView* view);
     // The first attached view that is handing a change to this source.
     ELStringView* FindEditingView() const;
+    // Passes the owner's word on the value just handed to it (its editNote)
+    // to the view that is committing: why it refused the value, or which value
+    // it took instead. A refusal without a word still names the field
+    // (`label`) and the refused value. The note is cleared either way.
+    void TellEditOutcome(YAUpdateSource* owner, bool refused, const std::string& label,
+                         const std::string& valueText) const;
     int SetViewsTextColor(std::uint32_t colour);
     void RefreshViews();
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -237,6 +238,17 @@ int CountSignificantDigits(double x, int maxDigits) {
     if (first == std::string::npos) return 1;
     std::size_t last = digits.find_last_not_of('0');
     return static_cast<int>(last - first + 1);
+}
+
+std::string WithoutPad(std::string text) {
+    text.erase(0, text.find_first_not_of(' '));
+    return text;
+}
+
+std::string EngineeringText(double x, const char* unit, int flags, int digits) {
+    std::string out;
+    FormatEngineering(out, unit, flags, x, digits);
+    return WithoutPad(std::move(out));
 }
 
 int FormatEngineering(std::string& out, const char* unit, int flags, double x, int digits) {

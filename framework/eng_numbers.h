@@ -37,6 +37,12 @@ bool ParseEngineering(int defaultExponent, std::string& text, double& value, con
 // (-5..4, thousands) when a prefix form was written, otherwise 0.
 int FormatEngineering(std::string& out, const char* unit, int flags, double x, int digits);
 
+// The same text for reading after a label or inside a sentence ("Span =
+// 100kHz"): without the leading blanks that pad it to a column's width.
+std::string EngineeringText(double x, const char* unit, int flags, int digits);
+// `text` without its leading blanks.
+std::string WithoutPad(std::string text);
+
 // Number of significant digits of `x` rounded to `maxDigits` digits (1..31);
 // 1 for zero, 3 when the digits cannot be produced.
 int CountSignificantDigits(double x, int maxDigits);

@@ -326,6 +326,29 @@ EdListModel::~EdListModel() {
     shownRowCount = 0;
 }
 
+void EdListModel::FitCaptionColumn(const std::function<int(const std::string&, bool bold)>& captionWidth) {
+    // Where a caption starts at a depth: the indent, the box and the gap, as
+    // the layout places them.
+    int needed = 0;
+    std::function<void(const Slist<EdListRow>&, int)> walk = [&](const Slist<EdListRow>& list, int depth) {
+        for (const EdListRow* r = list.head; r; r = r->next) {
+            if (!r->shown) continue;
+            const int start = kTopIndent + depth * kBoxSize + kBoxSize + kTextGap;
+            const bool bold = depth == 0 && (style & kBoldTopRows);
+            needed = std::max(needed, start + captionWidth(r->caption, bold) + 2 * kTextGap);
+            walk(r->children, depth + 1);
+        }
+    };
+    walk(rows, 0);
+    const int growth = needed - columnEdges[0];
+    if (growth <= 0) return;
+    for (int& edge : columnEdges) edge += growth;
+    totalWidth += growth;
+    paneWidth += growth;
+    UpdateLayout();
+    Invalidate();
+}
+
 void EdListModel::Create(const qw::Font& listFont, int aveCharWidth, int scrollBarWidth) {
     font = listFont;
     boldFont = listFont;

@@ -21,6 +21,7 @@
 #include "platform/gdi.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -291,6 +292,11 @@ public:
     void UpdateRows();
     int CountShownRows() const;
     void UpdateLayout();
+    // Widens the caption column so that every row that may be shown (its
+    // groups expanded or not) shows its whole caption; `captionWidth` gives a
+    // caption's width in pixels in the font of its row (bold: a top row of a
+    // list with bold top rows). The other columns and the pane move along.
+    void FitCaptionColumn(const std::function<int(const std::string&, bool bold)>& captionWidth);
 
     // --- Insertion levels for template links: rows added at a level nest
     // under the row added last one level up.

@@ -1,5 +1,6 @@
 #include "framework/recalc_manager.h"
 
+#include "framework/message_texts.h"
 #include "framework/object_tree.h"
 #include "platform/errors.h"
 
@@ -478,9 +479,11 @@ void YARecalcManager::Fail(const Failure& failure, RunStarts starts) {
             logView->LogMessage(failure.messageId, failure.message);
             logView->WriteLine(kTerminated);
         } else if (ui) {
-            ui->ShowMessageWithHelp(MessageText(failure.messageId) + failure.message, failure.messageId);
+            ui->ShowMessageWithHelp(MessageLine(MessageText(failure.messageId), failure.message),
+                                    msg::HelpId(failure.messageId));
         } else {
-            std::fprintf(stderr, "%s%s\n", MessageText(failure.messageId).c_str(), failure.message.c_str());
+            std::fprintf(stderr, "%s\n",
+                         MessageLine(MessageText(failure.messageId), failure.message).c_str());
         }
     } else {
         if (logView) {
@@ -532,9 +535,9 @@ void YARecalcManager::LogMessage(int messageId, const std::string& detail) {
     const std::string text = MessageText(messageId);
     if (!detail.empty()) {
         if (ui) {
-            ui->ShowMessageWithHelp(text + detail, messageId);
+            ui->ShowMessageWithHelp(MessageLine(text, detail), msg::HelpId(messageId));
         } else {
-            std::fprintf(stderr, "%s%s\n", text.c_str(), detail.c_str());
+            std::fprintf(stderr, "%s\n", MessageLine(text, detail).c_str());
         }
     } else if (ui) {
         ui->ShowMessage(text);

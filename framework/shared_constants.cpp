@@ -7,11 +7,6 @@ const std::string& qw::EmptyString() {
     return empty;
 }
 
-Vector<ChipTableRow>& ChipTable() {
-    static Vector<ChipTableRow> table;
-    return table;
-}
-
 Vector<RBW>& RBWTable() {
     static Vector<RBW> table;
     return table;

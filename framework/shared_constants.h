@@ -1,9 +1,9 @@
 #pragma once
-// Process-wide constants and the storage of two static tables whose rows are
-// filled on first use by their owners: the chip table (by the chip-type code)
-// and the resolution-bandwidth table (by the first spectrum analyser). All of
-// them are ready before any other part of the program is set up, and outlive
-// every document.
+// Process-wide constants and the storage of the resolution-bandwidth table,
+// whose rows the first spectrum analyser fills (the chip table is the
+// chip-type code's own). The models use these and keep no copies; all of
+// them are ready before any other part of the program is set up, and
+// outlive every document.
 
 #include "framework/containers.h"
 
@@ -21,16 +21,6 @@ inline constexpr double kDegToRad = 0.017453292519943295769236907684886127;
 const std::string& EmptyString();
 
 } // namespace qw
-
-// One row of the chip table: a chip name as the chip library spells it and
-// its chip code. The chip-type code fills the table.
-struct ChipTableRow {
-    std::string name;
-    int code = 0;
-};
-
-// The chip table; empty until its owner fills it.
-Vector<ChipTableRow>& ChipTable();
 
 // One resolution bandwidth of the spectrum analyser: its choice code, the
 // bandwidth in Hz the analysis uses, the label shown, and whether it is the

@@ -109,20 +109,63 @@ void UnitTyping::BeforeCharacter(char16_t ch, EditBoxState& box, YAStringSource*
     unitsInserted = true;
 }
 
+bool UnitTyping::StepOverUnit(char16_t ch, EditBoxState& box) {
+    const std::size_t caret = static_cast<std::size_t>(box.caret);
+    const std::u16string tail = box.text.substr(caret);
+    if (tail.empty() || baseUnit.empty()) return false;
+    // The unit that was put in, with the source's prefix in front of it: a
+    // letter of the unit typed right after the number drops that prefix.
+    const bool prefixed =
+        unitText.size() == baseUnit.size() + 1 && tail == unitText && IsPrefixLetter(tail[0]);
+    if (prefixed && ch == baseUnit[0] && !IsPrefixLetter(ch)) {
+        box.text.erase(caret, 2);
+        return true;
+    }
+    if (tail[0] != ch || tail.size() > baseUnit.size() ||
+        baseUnit.compare(baseUnit.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    // The letters of the unit typed before this one stand just before it.
+    const std::size_t done = baseUnit.size() - tail.size();
+    if (done == 0) {
+        // The unit's first letter: a prefix letter stays a prefix ("5m" of
+        // metres is 5 mm, as the unit's own first letter has always been).
+        if (IsPrefixLetter(ch)) return false;
+    } else if (caret < done + 1 || box.text.compare(caret - 1 - done, done, baseUnit, 0, done) != 0) {
+        return false;
+    }
+    box.text.erase(caret, 1);
+    return true;
+}
+
 void UnitTyping::AfterCharacter(char16_t ch, EditBoxState& box) {
-    if (!unitsInserted || unitText.empty() || !IsPrefixLetter(ch)) return;
+    if (!unitsInserted || unitText.empty()) return;
     if (box.selectionLength != 0) return;
     const int caret = box.caret;
     const int size = static_cast<int>(box.text.size());
-    if (caret < 2 || caret > size) return; // a prefix follows at least one digit
+    if (caret < 2 || caret > size) return; // after at least one digit
+    // Typing the unit out steps over the unit that was put in, so that
+    // "433.82MHz" typed in full reads as typed.
+    if (StepOverUnit(ch, box)) {
+        box.selectionStart = box.caret;
+        box.selectionLength = 0;
+        return;
+    }
     const std::u16string tail = box.text.substr(static_cast<std::size_t>(caret));
+    const char16_t before = box.text[static_cast<std::size_t>(caret - 2)];
+    const bool digitBefore = (before >= u'0' && before <= u'9') || before == u'.';
+    if ((ch == u'e' || ch == u'E') && digitBefore && tail == unitText &&
+        unitText.size() == baseUnit.size() + 1 && IsPrefixLetter(tail[0])) {
+        // An exponent gives the magnitude itself: the source's prefix goes.
+        box.text.erase(static_cast<std::size_t>(caret), 1);
+        return;
+    }
+    if (!IsPrefixLetter(ch)) return;
     if (tail.size() == baseUnit.size() + 1 && IsPrefixLetter(tail[0]) &&
         tail.compare(1, std::u16string::npos, baseUnit) == 0 && unitText.size() == baseUnit.size() + 1) {
         // The prefix that the source put in front of its unit.
         box.text.erase(static_cast<std::size_t>(caret), 1);
     } else if (tail == baseUnit) {
         // A prefix typed earlier stands just before the new one.
-        const char16_t before = box.text[static_cast<std::size_t>(caret - 2)];
         const char16_t digit = caret >= 3 ? box.text[static_cast<std::size_t>(caret - 3)] : u'\0';
         const bool numberBefore = (digit >= u'0' && digit <= u'9') || digit == u'.';
         if (IsPrefixLetter(before) && numberBefore) {

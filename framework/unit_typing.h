@@ -8,7 +8,10 @@
 //    put in front of its unit, or a prefix typed earlier, so that a following
 //    M gives "5MHz" and then G "5GHz". The micro prefix u takes part like the
 //    others; the first letter of a unit that merely looks like a prefix (the
-//    "m" of metres, the "p" of "ppm") is never taken for one.
+//    "m" of metres, the "p" of "ppm") is never taken for one;
+//  - the unit typed out after the number steps over the unit that was put in
+//    ("433.82MHz" typed in full stays "433.82MHz"), and an exponent ("1e5")
+//    drops the prefix that came with the unit, since it gives the magnitude.
 // The box text is held in UTF-16 code units, as edit controls count positions.
 
 #include <string>
@@ -47,6 +50,11 @@ public:
     bool unitsInserted = false;
     std::u16string unitText; // what was put in
     std::u16string baseUnit; // the unit without the source's prefix
+
+private:
+    // `ch`, just typed before the caret, repeats the next letter of the unit
+    // that was put in: the repeat is dropped (the caret has moved past it).
+    bool StepOverUnit(char16_t ch, EditBoxState& box);
 };
 
 // The SI prefix letters that a typed number may carry (T G M k m u n p f).

@@ -8,6 +8,7 @@
 // themselves; the last one to do so runs the one-time set-up.
 
 #include "framework/containers.h"
+#include "framework/message_texts.h"
 #include "framework/object_tree.h"
 #include "framework/recalc_manager.h"
 #include "framework/recalc_services.h"
@@ -155,8 +156,9 @@ public:
     std::string reportName; // empty: "Report"
     Vector<YAWorkbookDocObject*> objects;
     std::int32_t objectCount = 0;
-    // The program's message texts (not owned); null until the application sets them.
-    const qw::StringTable* stringTable = nullptr;
+    // The message texts of the log and the message boxes (not owned): the
+    // program's own table unless a caller sets another.
+    const qw::StringTable* stringTable = &ProgramMessages();
 
 private:
     // Held while a post reads `workbookView` and while a view registers.

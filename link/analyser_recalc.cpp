@@ -5,10 +5,13 @@
 
 #include "link/spectrum_analyser.h"
 
+#include "framework/eng_numbers.h"
+#include "framework/message_texts.h"
 #include "framework/recalc_manager.h"
 #include "link/link_design_context.h"
 #include "link/link_model_support.h"
 #include "link/transmitter.h"
+#include "link/wizard_data.h"
 #include "pll/design_options.h"
 #include "pll/design_spec.h"
 #include "pll/freq_domain.h"
@@ -96,7 +99,7 @@ void ELOSpectrumAnalyser::Recompute(YARecalcManager* run, int forced) {
             std::string problem;
             if (!mask.CheckDistance(problem, distance.value) && run) {
                 ++run->warningCount;
-                run->LogMessage(226, problem);
+                run->LogMessage(msg::kMaskDistance, problem);
             }
             mask.carrierFrequency = f;
             mask.referenceLevel = P;
@@ -182,7 +185,8 @@ bool ELOSpectrumAnalyser::ReplanLocked() {
         for (double s : kSpanTable)
             if (s < A) reduced = s;
         span.SetUserValue(reduced);
-        Say("Spectrum Analyser span too high for data rate,  reduced to " + span.FormatNumber(reduced));
+        Say("Spectrum Analyser span too high for data rate,  reduced to " +
+            WithoutPad(span.FormatNumber(reduced)));
     }
 
     const int windowId = window.GetSelectedId();
@@ -241,8 +245,14 @@ bool ELOSpectrumAnalyser::ReplanLocked() {
     SetUpSignal(m, burstMode, options);
 
     engine.ResetAccumulators();
-    simulator.GetSignal(worker.signal, worker.phasor);
     worker.framesDone = 0;
+    if (unsimulatedModulation >= 0) {
+        // Nothing for the worker to average.
+        worker.signal.Clear();
+        worker.phasor = qw::ComplexF(1.0f, 0.0f);
+        return true;
+    }
+    simulator.GetSignal(worker.signal, worker.phasor);
     if (engine.AccumulateFrame(worker.signal.elements, worker.signal.Size(), worker.phasor, 0))
         worker.framesDone = 1;
     return true;
@@ -269,16 +279,36 @@ void ELOSpectrumAnalyser::SetUpSignal(int m, bool burstMode, int options) {
         ModulationInputs in;
         in.modulation = m;
         in.options = options;
-        in.askDepthPercent = tx ? tx->achievedDepth : 100.0;
         in.askPulling = tx ? tx->GetAskFrequencyPull() : 0.0;
-        in.deviation = context.Spec().desiredDeviation;
+        // The pulse shaping and the deviation are what the chip will be
+        // programmed with: the wizard data's BT and alpha, and the deviation
+        // the chip can realise rather than the one asked for; the depth is
+        // the one the transmitter reaches.
+        if (const ELOWizData* wiz = context.WizData()) {
+            in.bt = wiz->bt.value;
+            in.alpha = wiz->alpha.value;
+            in.deviation = wiz->actualDeviation.value;
+            in.askDepthPercent = wiz->actualDepth.value;
+        } else {
+            in.deviation = context.Spec().desiredDeviation;
+            in.askDepthPercent = tx ? tx->achievedDepth : 100.0;
+        }
         in.fskFromSpectrum = context.Options().Has(DesignOptions::Test1);
         in.response = &response;
-        // A modulation without a chain keeps the previous signal.
-        SimulateModulation(simulator, in, waveforms);
+        // A modulation without a chain has no signal at all: the previous
+        // modulation's spectrum and waveforms must not stand in for it.
+        if (SimulateModulation(simulator, in, waveforms)) {
+            unsimulatedModulation = -1;
+        } else {
+            unsimulatedModulation = m;
+            waveforms.data.Clear();
+            waveforms.tx.Clear();
+            waveforms.txScale = 0.0;
+        }
         return;
     }
     (void)burstMode;
+    unsimulatedModulation = -1;
     engine.DisableNoise();
     const BurstRamp ramp = tx ? tx->GetBurstRamp() : BurstRamp{};
     bool made = false;

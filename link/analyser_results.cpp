@@ -12,6 +12,7 @@
 #include "link/link_design_context.h"
 #include "link/transmitter.h"
 #include "pll/design_spec.h"
+#include "pll/modulation_codes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -22,9 +23,7 @@ namespace {
 constexpr int kTextLines = 12;
 
 std::string Eng(double x, const char* unit, int flags, int digits) {
-    std::string out;
-    FormatEngineering(out, unit, flags, x, digits);
-    return out;
+    return EngineeringText(x, unit, flags, digits);
 }
 
 // printf with one %s argument; the format is one of our own texts.
@@ -35,6 +34,14 @@ std::string WithName(const std::string& format, const std::string& name) {
     out = format.substr(0, at) + name + format.substr(at + 2);
     return out;
 }
+
+} // namespace
+
+std::string ELOSpectrumAnalyser::UnsimulatedText(int modulationCode) {
+    return "The analyser does not simulate " + ModulationCode::Name(modulationCode);
+}
+
+namespace {
 
 const struct {
     int kind;
@@ -164,6 +171,14 @@ int ELOSpectrumAnalyser::CopySpectrum(YARealResult* spectrum) {
         if (measCompanion) markers.flags = measCompanion->plotFlags;
         filled = engine.ComputeTrace(trace, markers) ? 1 : 0;
         framesShown_ = worker.framesDone;
+        if (unsimulatedModulation >= 0) {
+            // Accumulators without a signal are no measurement.
+            filled = 0;
+            markers.hasData = 0;
+            engine.valid = 0;
+            engine.hint.clear();
+            engine.r1 = engine.r2 = engine.r3 = 0.0;
+        }
         if (spectrum) {
             if (filled) {
                 FillTrace(*spectrum, trace);
@@ -349,7 +364,7 @@ void ELOSpectrumAnalyser::FillTextResults() {
         L0 = 1;
     }
     add("Centre Frequency: " + context.GetFrequencyText());
-    add("RBW = " + rbwChoice.text + "    Span = " + span.FormatNumber(span.value));
+    add("RBW = " + WithoutPad(rbwChoice.text) + "    Span = " + WithoutPad(span.FormatNumber(span.value)));
     const int det = detector.GetSelectedId();
     const int done = worker.framesDone;
     const int requested = worker.tracesRequested;
@@ -362,6 +377,10 @@ void ELOSpectrumAnalyser::FillTextResults() {
         }
         return std::string(text);
     };
+    if (unsimulatedModulation >= 0) {
+        add(UnsimulatedText(unsimulatedModulation));
+        return;
+    }
     if (det == 1) {
         add("Detector: Peak");
         add(count("Max Hold"));
@@ -379,7 +398,7 @@ void ELOSpectrumAnalyser::FillTextResults() {
         case 3: {
             const int id = measurement.GetSelectedId();
             const ELDouble& p = id == 1 ? relLevel : id == 2 ? signalLevel : containing;
-            const std::string label = p.FormatNumber(p.value);
+            const std::string label = WithoutPad(p.FormatNumber(p.value));
             if (label.empty()) break;
             if (measuredValid) {
                 add(label + " Bandwidth = " + Eng(r1, "Hz", 1, 3));
@@ -414,11 +433,11 @@ void ELOSpectrumAnalyser::FillTextResults() {
                 const std::string what = fs ? "FS" : "Power";
                 auto level = [fs](double x) { return fs ? Eng(x, "V/m", 1, 3) : Eng(x, "dBm", 0, 3); };
                 if (r1 < 1e100)
-                    add(what + " in channel " + lowerChannel.FormatNumber(lowerChannel.value) + " below is " +
-                        level(r1));
+                    add(what + " in channel " + WithoutPad(lowerChannel.FormatNumber(lowerChannel.value)) +
+                        " below is " + level(r1));
                 if (r2 < 1e100)
-                    add(what + " in channel " + upperChannel.FormatNumber(upperChannel.value) + " above is " +
-                        level(r2));
+                    add(what + " in channel " + WithoutPad(upperChannel.FormatNumber(upperChannel.value)) +
+                        " above is " + level(r2));
             } else {
                 add(WithName(measuredHint, "Transient Power"));
             }

@@ -1,13 +1,12 @@
 #include "link/modulation_simulator.h"
 
+#include "framework/shared_constants.h"
 #include "link/test_data.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 using qw::ComplexF;
 
@@ -173,7 +172,7 @@ void ModSim::SetRectangularPulseSpectrum() {
     const int w = coded ? L / 2 : L;
     G[0] = ComplexF(1.0f, 0.0f);
     for (int k = 1; k < N / 2; ++k) {
-        const double t = kPi * k * w / N;
+        const double t = qw::kPi * k * w / N;
         const double a = std::sin(t) / t;
         G[k] = ComplexF(static_cast<float>(a * std::cos(t)), static_cast<float>(-a * std::sin(t)));
         G[N - k] = std::conj(G[k]);
@@ -213,7 +212,7 @@ void ModSim::SetRaisedCosine(double alpha) {
     const int k2 = static_cast<int>(std::clamp(std::trunc((b + b * alpha) / df) + 1.0, 0.0, last + 1.0));
     for (int k = 1; k <= k1; ++k) G[k] = G[N - k] = ComplexF(1.0f, 0.0f);
     for (int k = std::max(k1 + 1, 1); k <= k2 - 1; ++k) {
-        const double v = (1.0 - std::sin((kPi / (2.0 * alpha)) * (k * df / b - 1.0))) / 2.0;
+        const double v = (1.0 - std::sin((qw::kPi / (2.0 * alpha)) * (k * df / b - 1.0))) / 2.0;
         G[k] = G[N - k] = ComplexF(static_cast<float>(v), 0.0f);
     }
     pulseDomain = FrequencyDomain;

@@ -141,10 +141,8 @@ void ELOPacketFormat::FillErrorAnalysis() {
     t.lines.dimension(12);
     const double rate = context.Spec().dataRate;
     const double duration = PacketDuration(preamble.value, syncBits, payload.value, checksum.value, rate);
-    std::string text;
-    FormatEngineering(text, "s", EngPrefix, duration, 3);
-    t.SetBoldLine("Total Packet Duration = " + text, 0.5, 0);
-    t.SetBoldLine("Error Analysis at BER = " + analysisBer.text, 0, 1);
+    t.SetBoldLine("Total Packet Duration = " + EngineeringText(duration, "s", EngPrefix, 3), 0.5, 0);
+    t.SetBoldLine("Error Analysis at BER = " + WithoutPad(analysisBer.text), 0, 1);
     const double p = analysisBer.value;
     double ps = 1.0;
     int line = 2;

@@ -257,10 +257,8 @@ void ELOPowerCons::FillResults() {
                   line++);
     }
     t.SetLine("", 0, line++);
-    std::string average;
-    FormatEngineering(average, "A", EngPrefix, q.averageCurrent, 3);
-    t.SetLine("Average Current = " + average, 0, line++);
-    t.SetBoldLine("Battery Life for " + batteryCapacity.text + " capacity is " +
+    t.SetLine("Average Current = " + EngineeringText(q.averageCurrent, "A", EngPrefix, 3), 0, line++);
+    t.SetBoldLine("Battery Life for " + WithoutPad(batteryCapacity.text) + " capacity is " +
                       BatteryLifeText(batteryCapacity.value, q.averageCurrent),
                   0, line);
 }

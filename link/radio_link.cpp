@@ -4,6 +4,7 @@
 #include "drawing/view.h"
 #include "framework/eng_numbers.h"
 #include "framework/recalc_manager.h"
+#include "framework/shared_constants.h"
 #include "link/link_design_context.h"
 #include "link/link_model_support.h"
 #include "link/receiver.h"
@@ -17,8 +18,6 @@
 #include <numbers>
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 bool Positive(double x) {
     return x > 0.0 && std::isfinite(x);
@@ -53,13 +52,13 @@ bool RangeForPathGain(int model, double pathGain, const LinkGeometry& g, double&
     double d = 0.0;
     switch (model) {
     case kFreeSpace:
-        d = g.wavelength / (4.0 * kPi * a);
+        d = g.wavelength / (4.0 * qw::kPi * a);
         break;
     case kPlaneEarth:
         d = std::sqrt(g.txHeight * g.rxHeight / a);
         break;
     default:
-        d = std::pow(g.wavelength * g.wavelength / (16.0 * kPi * kPi * a * a), 1.0 / g.exponent);
+        d = std::pow(g.wavelength * g.wavelength / (16.0 * qw::kPi * qw::kPi * a * a), 1.0 / g.exponent);
         break;
     }
     if (!Positive(d)) return false;
@@ -71,13 +70,13 @@ bool PathGainForRange(int model, double range, const LinkGeometry& g, double& pa
     if (!GeometryUsable(model, g) || !Positive(range)) return false;
     switch (model) {
     case kFreeSpace:
-        pathGain = 20.0 * std::log10(g.wavelength / (4.0 * kPi * range));
+        pathGain = 20.0 * std::log10(g.wavelength / (4.0 * qw::kPi * range));
         break;
     case kPlaneEarth:
         pathGain = 20.0 * std::log10(g.txHeight * g.rxHeight / (range * range));
         break;
     default:
-        pathGain = 20.0 * std::log10(g.wavelength / (4.0 * kPi)) - 10.0 * g.exponent * std::log10(range);
+        pathGain = 20.0 * std::log10(g.wavelength / (4.0 * qw::kPi)) - 10.0 * g.exponent * std::log10(range);
         break;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "elements/library_object.h"
 #include "framework/ini_text.h"
+#include "framework/message_texts.h"
 #include "framework/numeric_helpers.h"
 #include "framework/recalc_manager.h"
 #include "link/link_design_context.h"
@@ -250,8 +251,8 @@ int ELOReceiver::UpdateFromView(int id) {
 }
 
 int ELOReceiver::ReportStandingWarnings() {
-    if (warnings & kIndexTooLow) linkmodel::ReportWarning(*this, 229);
-    if (warnings & kIfBandwidthTooNarrow) linkmodel::ReportWarning(*this, 230);
+    if (warnings & kIndexTooLow) linkmodel::ReportWarning(*this, msg::kModIndexTooLow);
+    if (warnings & kIfBandwidthTooNarrow) linkmodel::ReportWarning(*this, msg::kIfBandwidthTooNarrow);
     return warnings != 0 ? 1 : 0;
 }
 

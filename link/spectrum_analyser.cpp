@@ -1,6 +1,9 @@
 #include "link/spectrum_analyser.h"
 
+#include "elements/load_repairs.h"
+#include "framework/message_texts.h"
 #include "framework/recalc_services.h"
+#include "framework/shared_constants.h"
 #include "framework/workbook_doc.h"
 #include "link/link_design_context.h"
 #include "link/link_model_support.h"
@@ -8,14 +11,9 @@
 #include "platform/messages.h"
 #include "pll/design_spec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
-
-const RBW ELOSpectrumAnalyser::kRbwTable[kRbwRows] = {
-    {3, 100.0, "100Hz", 0},     {4, 300.0, "300Hz", 0},           {5, 1000.0, "1kHz", 0},
-    {6, 3000.0, "3kHz", 0},     {7, 10000.0, "10kHz", 0},         {8, 30000.0, "30kHz", 0},
-    {9, 100000.0, "100kHz", 0}, {10, 85000.0, "120kHz CISPR", 1}, {11, 300000.0, "300kHz", 0},
-};
 
 const double ELOSpectrumAnalyser::kSpanTable[kSpanValues] = {
     1000, 3000, 10000, 20000, 50000, 100000, 200000, 500000, 1000000, 3000000, 10000000};
@@ -37,6 +35,8 @@ ELOSpectrumAnalyser::ELOSpectrumAnalyser(YAWorkbookDocObject* document, LinkDesi
                                          Services services)
     : ELObject("SPEC_ANALYSER", document), worker(engine, services.worker), context(context),
       services_(std::move(services)) {
+    // The first analyser of the run fills the shared bandwidth table.
+    FillRBWTable();
     Init(services_);
 }
 
@@ -240,7 +240,7 @@ int ELOSpectrumAnalyser::UpdateFromView(int id) {
 }
 
 int ELOSpectrumAnalyser::ReportStandingWarnings() {
-    if (standingWarnings & kWarnChannelWidth) linkmodel::ReportWarning(*this, 231);
+    if (standingWarnings & kWarnChannelWidth) linkmodel::ReportWarning(*this, msg::kChannelWidthOverSpacing);
     return standingWarnings != 0;
 }
 
@@ -248,19 +248,20 @@ int ELOSpectrumAnalyser::ReportStandingWarnings() {
 // Resolution bandwidth and span
 
 void ELOSpectrumAnalyser::SetRBWChoices() {
-    CStringWithID rows[kRbwRows];
-    for (int i = 0; i < kRbwRows; ++i) {
-        rows[i].id = kRbwTable[i].code;
-        rows[i].text = kRbwTable[i].label;
+    const Vector<RBW>& table = RBWTable();
+    std::vector<CStringWithID> rows(static_cast<std::size_t>(table.Size()));
+    for (int i = 0; i < table.Size(); ++i) {
+        rows[static_cast<std::size_t>(i)].id = table[i].code;
+        rows[static_cast<std::size_t>(i)].text = table[i].label;
     }
-    rbwChoice.SetIdTable(rows, kRbwRows, 5);
+    rbwChoice.SetIdTable(rows.data(), table.Size(), 5);
     SelectNearestRBW(true, resolutionBandwidth);
 }
 
 bool ELOSpectrumAnalyser::SelectNearestRBW(bool allowCispr, double target) {
     double best = 1e9;
     const RBW* found = nullptr;
-    for (const RBW& row : kRbwTable) {
+    for (const RBW& row : RBWTable()) {
         const double distance = std::fabs(target - row.hz);
         if (distance < best && (!row.cispr || allowCispr)) {
             best = distance;
@@ -276,7 +277,7 @@ bool ELOSpectrumAnalyser::SelectNearestRBW(bool allowCispr, double target) {
 
 void ELOSpectrumAnalyser::SelectRBWById() {
     const int id = rbwChoice.GetSelectedId();
-    for (const RBW& row : kRbwTable) {
+    for (const RBW& row : RBWTable()) {
         if (row.code == id) {
             resolutionBandwidth = row.hz;
             return;
@@ -285,7 +286,7 @@ void ELOSpectrumAnalyser::SelectRBWById() {
 }
 
 double ELOSpectrumAnalyser::RBWAtOrAbove(double x) {
-    for (const RBW& row : kRbwTable)
+    for (const RBW& row : RBWTable())
         if (x <= row.hz && row.cispr == 0) return row.hz;
     return 0.0;
 }
@@ -305,19 +306,38 @@ void ELOSpectrumAnalyser::AutoSpan(double factor, double minimum) {
 // ---------------------------------------------------------------------------
 // Configuration, masks and presets
 
+double ELOSpectrumAnalyser::FieldStrengthToDbm(double v, double d) {
+    // Field strength E at distance d from a radiated power P: E = sqrt(30 P) / d.
+    // No field at all is "nothing", 1e-30 mW (-300 dBm), not minus infinity.
+    const double milliwatts = d * v * v * d / 30.0 * 1000.0;
+    return 10.0 * std::log10(std::max(milliwatts, kNoPowerMilliwatts));
+}
+
+double ELOSpectrumAnalyser::DbmToFieldStrength(double dBm, double d) {
+    if (!(d > 0.0)) d = 1.0;
+    return std::sqrt(std::pow(10.0, dBm * 0.1 - 3.0) * 30.0) / d;
+}
+
 void ELOSpectrumAnalyser::ApplyConfiguration() {
     const int config = configuration.GetSelectedId();
     const double d = distance.value;
     const double v = signalLevel.value;
+    // A converted level stays a number inside the parameter's own limits, so
+    // that what the row shows is what the design file can hold.
+    auto store = [this](double x) {
+        const double low = signalLevel.Has(ELDouble::MinInclusive) ? signalLevel.minimum : -1e300;
+        const double high = signalLevel.Has(ELDouble::MaxInclusive) ? signalLevel.maximum : 1e300;
+        if (std::isnan(x)) x = low;
+        signalLevel.SetValue(std::clamp(x, low, high), 1);
+    };
     if (config == 1 && signalLevel.units == "V/m") {
-        // Field strength E at distance d from a radiated power P: E = sqrt(30 P) / d.
         signalLevel.flags &= ~static_cast<std::uint32_t>(0x30);
         signalLevel.SetUnits("dBm", 0);
-        signalLevel.SetValue(10.0 * std::log10(d * v * v * d / 30.0 * 1000.0), 1);
+        store(FieldStrengthToDbm(v, d));
     } else if (config == 2 && signalLevel.units == "dBm") {
         signalLevel.flags |= 0x30;
         signalLevel.SetUnits("V/m", 0);
-        signalLevel.SetValue(std::sqrt(std::pow(10.0, v * 0.1 - 3.0) * 30.0) / d, 1);
+        store(DbmToFieldStrength(v, d));
     } else {
         return;
     }
@@ -454,7 +474,7 @@ void ELOSpectrumAnalyser::ApplyPresetType() {
     const double B = context.SignalBandwidth();
     auto bandwidthSetup = [this](double g) {
         double R = RBWAtOrAbove(g * 0.01);
-        if (R == 0.0) R = kRbwTable[kRbwRows - 1].hz;
+        if (R == 0.0) R = RBWTable()[RBWTable().Size() - 1].hz;
         SelectNearestRBW(false, R);
         AutoSpan(2.0, 4.0 * R);
     };
@@ -545,15 +565,14 @@ void ELOSpectrumAnalyser::Serialize(qw::Archive& ar) {
     const double rbw = version >= 2 ? ar.ReadDouble() : 0.0;
     parameters(version);
     resolutionBandwidth = version >= 2 ? rbw : rbwVersion1.value;
-    // The settings size the record, the frame count and the plan: a value
-    // that is not a number (or a bandwidth of none) could only come from a
-    // damaged file.
-    if (!std::isfinite(resolutionBandwidth) || resolutionBandwidth <= 0.0)
-        ar.Malformed("spectrum analyser resolution bandwidth");
-    for (const ELDouble* p :
-         {&distance, &span, &numTraces, &relLevel, &signalLevel, &containing, &channelSpacing, &channelWidth,
-          &deltaF, &deadTime, &upperChannel, &lowerChannel})
-        if (!std::isfinite(p->value)) ar.Malformed("spectrum analyser parameter \"" + p->name + "\"");
+    // The bandwidth sizes the record and the plan. One that is not a number
+    // (or none at all) opens as the analyser's own default; the parameters'
+    // records repair their values themselves.
+    if (!std::isfinite(resolutionBandwidth) || resolutionBandwidth <= 0.0) {
+        LoadRepairs::Note("The stored resolution bandwidth of the spectrum analyser was not usable; " +
+                          RBWTable()[2].label + " is used");
+        resolutionBandwidth = RBWTable()[2].hz;
+    }
 
     // After loading only: the stored choices are applied again, the mask
     // name as it was saved.

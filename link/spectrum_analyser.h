@@ -30,14 +30,6 @@ class Archive;
 class MessageTarget;
 } // namespace qw
 
-// One row of the resolution-bandwidth table.
-struct RBW {
-    int code;
-    double hz;
-    const char* label;
-    int cispr; // a quasi-peak row: chosen only where such rows are allowed
-};
-
 class ELOSpectrumAnalyser : public ELObject {
 public:
     enum Id {
@@ -90,9 +82,7 @@ public:
     // Result flag: no data.
     static constexpr std::uint32_t kNoData = 0x2000000;
     static constexpr std::uint16_t kRecordVersion = 2;
-    static constexpr int kRbwRows = 9;
     static constexpr int kSpanValues = 11;
-    static const RBW kRbwTable[kRbwRows];
     static const double kSpanTable[kSpanValues];
     // Standing warning: ACP channel spacing below the channel width.
     static constexpr int kWarnChannelWidth = 0x1;
@@ -143,6 +133,12 @@ public:
     static double SpanAtOrAbove(double x);
     void AutoSpan(double factor, double minimum);
     void ApplyConfiguration();
+    // The conversions of Signal Level between the two configurations at the
+    // measuring distance d (m): dBm of the conducted power that gives the
+    // field strength v (V/m), and back. No field gives kNoPowerMilliwatts.
+    static constexpr double kNoPowerMilliwatts = 1e-30;
+    static double FieldStrengthToDbm(double v, double d);
+    static double DbmToFieldStrength(double dBm, double d);
     void RefreshMaskChoices();
     // False when a named mask did not load (said through the message queue;
     // the selection goes back to "none").
@@ -153,6 +149,9 @@ public:
 
     // --- Measurement text.
     std::string PresetName();
+    // The text line that stands for the measurement of a modulation the
+    // analyser does not simulate.
+    static std::string UnsimulatedText(int modulationCode);
     void FillTextResults();
     void FillPresetTypeText(int& line);
     // The trace, measurement and text under the analyser lock.
@@ -192,6 +191,10 @@ public:
     std::string measuredHint;
     std::string configDiag;
     int standingWarnings = 0;
+    // The modulation code of the current plan when the analyser has no
+    // simulation for it (no spectrum, no waveforms, no measurement); -1
+    // while the signal is simulated.
+    int unsimulatedModulation = -1;
 
     // --- Engine, simulator, worker and the waveforms.
     FFTSpectrumAnalyser engine;

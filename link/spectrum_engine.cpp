@@ -1,5 +1,6 @@
 #include "link/spectrum_engine.h"
 
+#include "framework/shared_constants.h"
 #include "link/spectrum_frame_loops.h"
 #include "platform/random.h"
 
@@ -7,8 +8,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Window table; index = window type.
 constexpr WindowShape kShapes[] = {
@@ -21,7 +20,7 @@ constexpr WindowShape kShapes[] = {
 constexpr WindowShape kOtherShape = {1.0, 1.0, 1.0};
 
 double Coefficient(int type, int i, int M) {
-    const double a = 2.0 * kPi / M;
+    const double a = 2.0 * qw::kPi / M;
     switch (type) {
     case FFTSpectrumAnalyser::Rectangular:
         return 1.0;

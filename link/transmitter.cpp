@@ -3,8 +3,10 @@
 #include "elements/el_double.h"
 #include "elements/library_object.h"
 #include "framework/ini_text.h"
+#include "framework/message_texts.h"
 #include "framework/numeric_helpers.h"
 #include "framework/recalc_manager.h"
+#include "framework/shared_constants.h"
 #include "link/link_design_context.h"
 #include "link/link_model_support.h"
 #include "link/wizard_data.h"
@@ -31,7 +33,7 @@ BurstRamp BurstRampInHz(const PARampRecord& ramp, double carrierHz) {
 
 double PaSettingPulling(int setting) {
     if (setting <= 0) return -0.000265;
-    return 0.000109 * std::sin(2.0 * std::numbers::pi * (setting - 63) / 102.0);
+    return 0.000109 * std::sin(qw::kTwoPi * (setting - 63) / 102.0);
 }
 
 bool BuildPullingTable(int chipCode, int settings, const Vector<double>& measured, Vector<double>& pulling) {
@@ -346,8 +348,8 @@ int ELOTransmitter::UpdateFromView(int id) {
 }
 
 int ELOTransmitter::ReportStandingWarnings() {
-    if (warnings & kDepthUnreachable) linkmodel::ReportWarning(*this, 227);
-    if (warnings & kPatternNotBinary) linkmodel::ReportWarning(*this, 232);
+    if (warnings & kDepthUnreachable) linkmodel::ReportWarning(*this, msg::kAskDepthUnreachable);
+    if (warnings & kPatternNotBinary) linkmodel::ReportWarning(*this, msg::kPatternNotBinary);
     return warnings != 0 ? 1 : 0;
 }
 

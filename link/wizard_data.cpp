@@ -1,5 +1,6 @@
 #include "link/wizard_data.h"
 
+#include "framework/eng_numbers.h"
 #include "framework/ini_text.h"
 #include "framework/list_row_extras.h"
 #include "framework/param_list.h"
@@ -10,7 +11,20 @@
 #include "pll/chip_record.h"
 #include "pll/design_spec.h"
 
+#include <cmath>
+
 namespace {
+
+// The parts of a refusal: the field's name in quotes and a value as the
+// field shows it (without the column's leading pad).
+std::string Quoted(const ELDouble& field) {
+    return "\"" + field.GetLabel() + "\"";
+}
+std::string Shown(const ELDouble& field, double value) {
+    std::string text = field.FormatNumber(value);
+    text.erase(0, text.find_first_not_of(' '));
+    return text;
+}
 
 // Significant-digit display: at least `low`, at most `high` digits.
 constexpr std::uint32_t Digits(int low, int high) {
@@ -29,6 +43,25 @@ void SetFixedRow(ELDouble& p, std::uint32_t format, bool editable, bool icon) {
         p.viewFlags &= ~ELDouble::IconOwner;
     p.SetValue(p.value, 1);
     p.RefreshState();
+}
+
+// The band choice whose nominal frequency (an entry such as "433 MHz") lies
+// nearest the centre of the channels; -1 when no entry names a frequency.
+int NearestBand(const ELModel& band, double centre) {
+    int best = -1;
+    double bestDistance = 0.0;
+    for (int i = 0; i < band.CountEntries(); ++i) {
+        std::string text = band.EntryText(i);
+        double nominal = 0.0;
+        int errorPos = -1;
+        if (!ParseEngineering(0, text, nominal, "Hz", errorPos) || !(nominal > 0.0)) continue;
+        const double distance = std::fabs(std::log(centre / nominal));
+        if (best < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -92,7 +125,9 @@ void ELOWizData::Recompute(YARecalcManager*, int) {
     if (linkmodel::ReloadRequested(context.Spec())) ReadSpecification();
     const int code = context.Spec().modulation;
     double factor = 0.0;
-    if (code >= 3 && code <= 5)
+    // The three-level forms swing between the same outer tones as the
+    // two-level ones, one symbol per bit, so their index has the same factor.
+    if (code >= 3 && code <= 8)
         factor = 2.0;
     else if (code >= 9 && code <= 11)
         factor = 4.0;
@@ -105,6 +140,10 @@ void ELOWizData::Recompute(YARecalcManager*, int) {
 void ELOWizData::ReadSpecification() {
     const DesignSpecification& spec = context.Spec();
     chip.SelectText(spec.chipName, 1);
+    if (spec.firstChannel > 0.0 && spec.lastChannel >= spec.firstChannel) {
+        const int band = NearestBand(frequency, (spec.firstChannel + spec.lastChannel) / 2.0);
+        if (band >= 0) frequency.SelectIndex(band, 1);
+    }
     minFreq.SetValue(spec.firstChannel, 1);
     maxFreq.SetValue(spec.lastChannel, 1);
     channelSpacing.SetValue(spec.channelSpacing, 1);
@@ -135,11 +174,27 @@ int ELOWizData::UpdateFromView(int id) {
         NotifyChanged(1);
         return 1;
     case kDataRate: {
-        MarkModified();
-        if (!context.IsDataRateQuantised()) return 0;
-        const double q = context.QuantiseDataRate(dataRate.value, 0);
-        if (dataRate.value != q) dataRate.SetValue(q, 0);
-        return context.SetDataRate(q);
+        if (!context.IsDataRateQuantised()) {
+            editNote =
+                Quoted(dataRate) + " is set by the frequency plan for this chip: use the Frequency Worksheet";
+            return 0;
+        }
+        // The chip takes the rate nearest to the typed one, and says so.
+        const double typed = dataRate.value;
+        const double q = context.QuantiseDataRate(typed, 0);
+        if (!(q > 0.0)) {
+            editNote = Quoted(dataRate) + " " + Shown(dataRate, typed) + " is outside what the chip can do";
+            return 0;
+        }
+        const double before = context.Spec().dataRate;
+        if (!context.SetDataRate(q)) return 0;
+        if (typed != q) {
+            dataRate.SetValue(q, 0);
+            editNote = Quoted(dataRate) + " " + Shown(dataRate, typed) +
+                       " is not a rate the chip can do: " + Shown(dataRate, q) + ", the nearest, is taken";
+        }
+        if (q != before) MarkModified();
+        return 1;
     }
     case kModulation:
         MarkModified();
@@ -147,7 +202,11 @@ int ELOWizData::UpdateFromView(int id) {
         return 1;
     case kDesiredDepth:
         // A full depth would need an infinitely low ASK level.
-        if (!(desiredDepth.value > 0.0 && desiredDepth.value < 100.0)) return 0;
+        if (!(desiredDepth.value > 0.0 && desiredDepth.value < 100.0)) {
+            editNote = Quoted(desiredDepth) + " " + Shown(desiredDepth, desiredDepth.value) +
+                       " must lie between 0% and 100%";
+            return 0;
+        }
         MarkModified();
         context.SetDesiredDepth(desiredDepth.value);
         return 1;

@@ -187,7 +187,9 @@ public:
     // Deviation (Hz) on the design's deviation grid: direction 0 nearest, -1
     // next below, +1 next above. Updates the plan's deviation code.
     virtual double QuantiseDeviation(double deviation, int direction) = 0;
-    // Data rate on the divider-record chip's grid; 0 for every other chip.
+    // Data rate on the divider-record chip's grid; for the other chip whose
+    // rate is edited in the list (4210), the rate moved into the chip's window
+    // (direction 0 only); 0 for every other chip.
     virtual double QuantiseDataRate(double rate, int direction) = 0;
 
     // --- Setters: each stores into the current specification and asks for a
@@ -196,8 +198,8 @@ public:
     virtual void SetLockDetectType(int type) = 0;
     virtual void SetDesiredDepth(double percent) = 0;
     virtual void SetDesiredDeviation(double hz) = 0;
-    // Divider-record chip only: 1 when the rate lies on the grid and is taken,
-    // else 0 with nothing changed.
+    // Chips 4140 and 4210: 1 when the rate is one the chip can do
+    // (QuantiseDataRate gives it back) and is taken, else 0 with nothing changed.
     virtual int SetDataRate(double rate) = 0;
     virtual void SetModulationByName(const std::string& name) = 0;
     // Asks for a Recalc All after the current message (at once without a view).

@@ -1,7 +1,9 @@
 #include "pll/freq_domain.h"
 
+#include "framework/message_texts.h"
 #include "framework/numeric_helpers.h"
 #include "framework/recalc_manager.h"
+#include "framework/shared_constants.h"
 #include "platform/archive.h"
 #include "platform/record_version.h"
 #include "pll/design_spec.h"
@@ -13,7 +15,7 @@
 
 namespace {
 
-constexpr double kDegrees = 180.0 / std::numbers::pi;
+constexpr double kDegrees = 180.0 / qw::kPi;
 
 // Result option bits (read by the plots).
 constexpr std::uint32_t kLogX = 0x20000;
@@ -117,7 +119,7 @@ LoopValues ContextFreqDomainDesign::GetLoopValues() const {
     v.kv = vco.kv ? vco.kv(setup.vcoFrequency) : 0.0;
     // The pump's gain Icp / 2 pi comes from the PLL; the kernels want Icp.
     const auto& pll = context.PllHooks();
-    v.icp = pll.phaseDetectorGain ? 2.0 * std::numbers::pi * pll.phaseDetectorGain() : 0.0;
+    v.icp = pll.phaseDetectorGain ? qw::kTwoPi * pll.phaseDetectorGain() : 0.0;
     v.leakage = readings.leakageCurrent ? readings.leakageCurrent() : 0.0;
     v.fom = readings.phaseNoiseFom ? readings.phaseNoiseFom() : -300.0;
     return v;
@@ -235,13 +237,13 @@ void ELOFreqDomain::Recompute(YARecalcManager* context, int forced) {
     const double lo = fmin.value;
     const double hi = fmax.value;
     const double ppd = pointsPerDecade.value;
-    if (!(hi > lo)) throw XRecalc(kMsgBadFreqDomainData, " Fmin must be < Fmax");
+    if (!(hi > lo)) throw XRecalc(msg::kBadFreqDomainData, " Fmin must be < Fmax");
     // A sweep must start above 0 Hz and hold at least one point per decade;
     // the checks below would otherwise take logarithms of nothing.
-    if (!(lo > 0.0)) throw XRecalc(kMsgBadFreqDomainData, " Fmin must be > 0");
-    if (!(ppd >= 1.0)) throw XRecalc(kMsgBadFreqDomainData, " Pts/Decade must be at least 1");
+    if (!(lo > 0.0)) throw XRecalc(msg::kBadFreqDomainData, " Fmin must be > 0");
+    if (!(ppd >= 1.0)) throw XRecalc(msg::kBadFreqDomainData, " Pts/Decade must be at least 1");
     if (std::log10(hi / lo) * ppd > kMaxPoints)
-        throw XRecalc(kMsgBadFreqDomainData, " Too many points, reduce points/decade or frequency range");
+        throw XRecalc(msg::kBadFreqDomainData, " Too many points, reduce points/decade or frequency range");
 
     const int perDecade = static_cast<int>(ppd);
     const LoopParts& parts = design.GetLoopParts();
@@ -249,11 +251,16 @@ void ELOFreqDomain::Recompute(YARecalcManager* context, int forced) {
     sweepRange.Init(lo, hi, perDecade, 1);
     prescalerShown = 0;
 
+    std::vector<StatisticsWarning> warnings;
+    loopCrossing = FindLoopCrossing(sweep.values, parts);
+    CheckAnalysedLoop(loopCrossing, sweep.values.pdFrequency, warnings);
     if (PLLReportStatistics* stats = design.GetReportStatistics()) {
-        std::vector<StatisticsWarning> warnings;
         UpdateReportStatistics(*stats, sweep, parts, design.GetReportInputs(), warnings);
-        LogWarnings(context, warnings);
+        stats->loopValid = loopCrossing.valid ? 1 : 0;
+        stats->loopCrossover = loopCrossing.frequency;
+        stats->loopPhaseMargin = loopCrossing.phaseMargin;
     }
+    LogWarnings(context, warnings);
 }
 
 void ELOFreqDomain::LogWarnings(YARecalcManager* context, const std::vector<StatisticsWarning>& warnings) {

@@ -179,6 +179,8 @@ public:
     DesignContext* context = nullptr; // set when built on a context
     YALogarithmicRange sweepRange;
     LoopSweepState sweep;
+    // The 0 dB crossing of the last sweep's open-loop gain.
+    LoopCrossing loopCrossing;
     int prescalerShown = 0;
     ELDouble fmin;
     ELDouble fmax;

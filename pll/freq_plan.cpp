@@ -99,8 +99,13 @@ std::string Printf(const char* format, auto... args) {
 } // namespace
 
 bool FreqPlan::IsFamilyA() const {
-    return IsChip(chipCode, {ChipCode::ZR401, ChipCode::ZR402, ChipCode::ZR403, ChipCode::ZR404,
-                             ChipCode::ZR411, ChipCode::ZR411_1, ChipCode::ZR415});
+    return IsChip(chipCode,
+                  {ChipCode::ZR401, ChipCode::ZR402, ChipCode::ZR403, ChipCode::ZR404, ChipCode::ZR411,
+                   ChipCode::ZR411_1, ChipCode::ZR413, ChipCode::ZR415, ChipCode::ZR421});
+}
+
+bool FreqPlan::UsesDataClock() const {
+    return (modulation == ModulationCode::GOOK || modulation == ModulationCode::GFSK) && maxDividerFactor > 0;
 }
 
 bool FreqPlan::IsFamilyB() const {
@@ -134,7 +139,13 @@ bool FreqPlan::SetChip(const SynthChipContext* chip, int code) {
     static constexpr Family kTx2{0, 16384, 4096, 511, 7, 127, 0, 0, 0.0, 0.0, 0.0};
     static constexpr Family kTrx1{DividerScalesDeviation, 16384, 4096, 511, 7, 127, 4, 255, 6e6, 12e6, 0.02};
     static constexpr Family kTrx2{DividerScalesDeviation, 65536, 65536, 511, 0, 0, 15, 255, 0.0, 15e6, 0.02};
-    static constexpr Family kTrx5{DividerScalesDeviation, 16384, 0, 511, 0, 0, 4, 255, 0.0, 12e6, 0.02};
+    // Chips without a GFSK data clock (no D) move GFSK on the linear grid, so
+    // they need its step count too.
+    static constexpr Family kTrx5{DividerScalesDeviation, 16384, 16384, 511, 0, 0, 4, 255, 0.0, 12e6, 0.02};
+    // The fractional-N transceivers 4130 and 4210 deviate through the
+    // fractional word on the same linear grid and recover data with the
+    // demodulator and CDR dividers of the other transceivers.
+    static constexpr Family kTrx3{DividerScalesDeviation, 16384, 16384, 511, 0, 0, 4, 255, 6e6, 12e6, 0.02};
     if (IsChip(code, {ChipCode::ZR401, ChipCode::ZR402}))
         family = &kTx1;
     else if (IsChip(code, {ChipCode::ZR403, ChipCode::ZR404}))
@@ -145,6 +156,8 @@ bool FreqPlan::SetChip(const SynthChipContext* chip, int code) {
         family = &kTrx2;
     else if (code == ChipCode::ZR415)
         family = &kTrx5;
+    else if (IsChip(code, {ChipCode::ZR413, ChipCode::ZR421}))
+        family = &kTrx3;
     if (family) {
         planFlags |= family->flags;
         deviationSteps = family->deviationSteps;
@@ -260,16 +273,20 @@ double FreqPlan::HighestPD(double reference, double nTop, bool store) {
     return best;
 }
 
+std::int32_t FreqPlan::BbosClockDivide(double x) {
+    if (x < 8e6) return 4;
+    if (x < 16e6) return 8;
+    if (x < 32e6) return 16;
+    return 32;
+}
+
+std::int32_t FreqPlan::SequencerClockDivide(double x, int code) {
+    return NearestInt(x / (ModulationCode::IsAmplitude(code) ? 40e3 : 100e3));
+}
+
 void FreqPlan::SetClockDividers() {
-    if (crystal < 8e6)
-        bbosClockDivide = 4;
-    else if (crystal < 16e6)
-        bbosClockDivide = 8;
-    else if (crystal < 32e6)
-        bbosClockDivide = 16;
-    else
-        bbosClockDivide = 32;
-    sequencerClockDivide = NearestInt(crystal / (ModulationCode::IsAmplitude(modulation) ? 40e3 : 100e3));
+    bbosClockDivide = BbosClockDivide(crystal);
+    sequencerClockDivide = SequencerClockDivide(crystal, modulation);
 }
 
 void FreqPlan::Describe() {
@@ -277,11 +294,11 @@ void FreqPlan::Describe() {
     if (planFlags & HasDoubler)
         text += refDoubler ? "Enable Reference Doubler\n" : "Disable Reference Doubler\n";
     const bool gfsk = modulation == ModulationCode::GFSK;
-    if (modulation == ModulationCode::FSK || (gfsk && IsFamilyB())) {
+    if (modulation == ModulationCode::FSK || (gfsk && !UsesDataClock())) {
         const double step = deviationSteps > 0 ? pdFrequency / deviationSteps : 0.0;
         text += Printf("%s Deviation in multiples of %s to a maximum of %s\n", gfsk ? "GFSK" : "FSK",
                        Hz(step).c_str(), Hz(maxDeviationCode * step).c_str());
-    } else if (gfsk || modulation == ModulationCode::GOOK) {
+    } else if (UsesDataClock()) {
         if (gfsk) {
             const double step = gfskSteps > 0 ? pdFrequency / gfskSteps : 0.0;
             text += "GFSK Deviations {";
@@ -309,7 +326,7 @@ void FreqPlan::Describe() {
 double FreqPlan::QuantiseDeviation(double d, int direction) {
     if (!std::isfinite(d)) d = 0.0;
     const double div = (planFlags & DividerScalesDeviation) && vcoDivider > 0 ? vcoDivider : 1.0;
-    if (modulation == ModulationCode::GFSK && !IsFamilyB()) {
+    if (modulation == ModulationCode::GFSK && UsesDataClock()) {
         if (gfskSteps <= 0 || !(pdFrequency > 0.0)) return 0.0;
         const double step = pdFrequency / (div * gfskSteps);
         const double ratio = d / step;
@@ -349,7 +366,8 @@ double FreqPlan::QuantiseDeviation(double d, int direction) {
         n = std::ceil(d / step + 0.01);
     else
         n = std::floor(d / step + 0.5);
-    n = std::clamp(n, 0.0, static_cast<double>(maxDeviationCode));
+    // Code 0 would send no deviation at all: the smallest is one step.
+    n = std::clamp(n, 1.0, static_cast<double>(std::max(maxDeviationCode, 1)));
     txDeviationCode = static_cast<int>(n);
     return n * step;
 }
@@ -406,4 +424,43 @@ double DividerRecord::QuantiseDataRate(int offset, double rate) const {
 
 double DividerRecord::QuantiseDeviation(int offset, double deviation) const {
     return SnapToGrid(offset, deviation, minDeviation, maxDeviation, deviationStep);
+}
+
+std::int32_t DividerRecord::DeviationCode(double deviation) const {
+    if (!(deviationStep > 0.0) || !(deviation > 0.0)) return 1;
+    return std::max(1, NearestInt(deviation / deviationStep));
+}
+
+bool DividerRecord::DataClock(double rate, std::int32_t& w, std::int32_t& d) const {
+    if (!(reference > 0.0) || !(rate > 0.0)) return false;
+    double bestError = FreqPlan::kNoCandidate;
+    for (int counter : {16, 32, 64, 128}) {
+        const double divider = std::clamp(std::floor(reference / (counter * rate) + 0.5), 1.0, 127.0);
+        const double error = std::fabs(reference / (divider * counter) - rate);
+        if (error < bestError) {
+            bestError = error;
+            w = counter;
+            d = static_cast<std::int32_t>(divider);
+        }
+    }
+    return true;
+}
+
+bool DividerRecord::ReceiverClocks(double rate, bool amplitude, std::int32_t& demod,
+                                   std::int32_t& cdr) const {
+    if (!(reference > 0.0) || !(rate > 0.0)) return false;
+    const double limit = amplitude ? 6e6 : 12e6;
+    const double wanted = 32.0 * rate;
+    double bestError = FreqPlan::kNoCandidate;
+    for (int i = 1; i <= 8; ++i) {
+        if (reference / i > limit) continue;
+        const double n = std::clamp(std::floor(reference / i / wanted + 0.5), 1.0, 255.0);
+        const double error = std::fabs(reference / (i * n) - wanted);
+        if (error < bestError) {
+            bestError = error;
+            demod = i;
+            cdr = static_cast<std::int32_t>(n);
+        }
+    }
+    return bestError < FreqPlan::kNoCandidate;
 }

@@ -74,6 +74,9 @@ public:
     // The same for the plan's crystal with the (maxN + 1) N test, storing.
     bool ChooseHighestPD();
     void SetClockDividers();
+    // The baseband-oscillator and sequencer clock dividers of a crystal (Hz).
+    static std::int32_t BbosClockDivide(double crystal);
+    static std::int32_t SequencerClockDivide(double crystal, int modulation);
     // Rebuilds reportText.
     void Describe();
     // The deviation grid value (Hz) nearest `deviation` (direction 0) or the
@@ -91,9 +94,15 @@ public:
     double LargestFractionalN() const;
     // Nf x p >= lastChannel and minN x p <= firstChannel.
     bool CoversBand(double pd) const;
-    // Family A (4010-4040, 4110, 4111, 4150), family B (4120-4122), or neither.
+    // Family A (4010-4040, 4110, 4111, 4130, 4150, 4210), family B (4120-4122),
+    // or neither (4140, which plans through its divider record).
     bool IsFamilyA() const;
     bool IsFamilyB() const;
+    // GOOK or GFSK on a chip whose data clock comes from the PD frequency
+    // through D and the index counter (maxDividerFactor > 0). GFSK then
+    // deviates on the power-of-two grid; elsewhere it uses the linear grid
+    // and the data rate is recovered like FSK.
+    bool UsesDataClock() const;
 
     // --- Solvers. Every solver first empties notesText and ends, when it gets
     // that far, with SetClockDividers and Describe. A search that finds nothing
@@ -107,7 +116,7 @@ public:
     bool SolveForDataRateB(double rate, double crystal);
     bool SolveForReferenceA(double rate, double crystal);
     bool SolveForReferenceB(double rate, double crystal);
-    // Chips whose data clocks do not come from the plan (4130, 4210): keeps
+    // Chips of neither family: keeps
     // the crystal and takes the highest PD frequency covering the band.
     bool SolveWithoutDataClocks(double rate, double crystal, bool dataRateMode);
     // Mode 1: next larger PD frequency, 2: next smaller, 3: nearest `target`
@@ -191,6 +200,18 @@ public:
     // to the grid. 0 when the record has no grid.
     double QuantiseDataRate(int offset, double rate) const;
     double QuantiseDeviation(int offset, double deviation) const;
+    // The chip's register words for what the record plans, all derived from
+    // the reference: the deviation code of a grid deviation (deviation /
+    // step, at least 1); the GOOK data clock, index counter w (16, 32, 64 or
+    // 128) and divider D (1..127) whose clock reference / (D w) lies nearest
+    // `rate`; and the receiver's demodulator divider i (1..8; its clock, reference /
+    // i, at most 6 MHz for amplitude and 12 MHz for frequency modulations)
+    // and CDR divider (1..255) whose clock lies nearest 32 x rate. False when
+    // the record has no reference or the rate is not positive.
+    std::int32_t DeviationCode(double deviation) const;
+    bool DataClock(double rate, std::int32_t& indexCounter, std::int32_t& dividerFactor) const;
+    bool ReceiverClocks(double rate, bool amplitude, std::int32_t& demodDivide,
+                        std::int32_t& cdrDivide) const;
 
     std::int32_t chipCode = 0;
     double reference = 0.0; // Hz

@@ -112,7 +112,7 @@ bool FreqPlan::SolveForDataRateA(double r, double x) {
     const double nf = LargestFractionalN();
     const bool receiver = (planFlags & HasReceiver) != 0;
 
-    if (modulation == ModulationCode::GOOK || modulation == ModulationCode::GFSK) {
+    if (UsesDataClock()) {
         for (int w : kIndexCounters) {
             for (int R = 1; R <= maxR - 1; ++R) {
                 const long long k = RoundBound(x / (static_cast<double>(w) * R * r));
@@ -121,7 +121,7 @@ bool FreqPlan::SolveForDataRateA(double r, double x) {
                 for (long long D = lo; D < hi; ++D) {
                     const double c = static_cast<double>(D) * R * w * r;
                     const double p = c / R;
-                    if (!(nf * p >= lastChannel && minN * p <= firstChannel)) continue;
+                    if (!(nf * p >= lastChannel && minN * p <= firstChannel && p <= maxPd)) continue;
                     const long long product = D * R * w;
                     const bool better =
                         std::fabs(c - x) < std::fabs(crystal - x) ||
@@ -131,6 +131,7 @@ bool FreqPlan::SolveForDataRateA(double r, double x) {
                     if (receiver && !CheckReceiverClocks(r, c)) continue;
                     crystal = c;
                     rDivider = R;
+                    refDoubler = 0;
                     dividerFactor = static_cast<int>(D);
                     pdFrequency = p;
                     indexCounter = w;
@@ -187,8 +188,9 @@ bool FreqPlan::SolveForDataRateB(double r, double x) {
         bool taken = false;
         double clock = 32.0 * k * r;
         double c = i * clock;
-        if (clock >= 2e6 && c <= maxReference && FindPDFrequency(false, c) > 0.0 &&
-            std::fabs(c - x) < std::fabs(crystal - x)) {
+        // Both candidates keep the CDR divider within the chip's counter.
+        if (k >= 1 && k <= maxCdrDivide && clock >= 2e6 && c <= maxReference &&
+            FindPDFrequency(false, c) > 0.0 && std::fabs(c - x) < std::fabs(crystal - x)) {
             crystal = c;
             demodClockDivide = i;
             cdrClockDivide = static_cast<int>(std::min(k, 2e9));
@@ -196,7 +198,7 @@ bool FreqPlan::SolveForDataRateB(double r, double x) {
         }
         clock = 32.0 * (k + 1.0) * r;
         c = i * clock;
-        if (clock <= 15e6 && c <= maxReference && FindPDFrequency(false, c) > 0.0 &&
+        if (k + 1 <= maxCdrDivide && clock <= 15e6 && c <= maxReference && FindPDFrequency(false, c) > 0.0 &&
             std::fabs(c - x) < std::fabs(crystal - x)) {
             demodClockDivide = i;
             crystal = c;
@@ -241,7 +243,7 @@ bool FreqPlan::SolveForReferenceA(double r, double x) {
     const double nf = LargestFractionalN();
     const bool receiver = (planFlags & HasReceiver) != 0;
 
-    if (modulation == ModulationCode::GOOK || modulation == ModulationCode::GFSK) {
+    if (UsesDataClock()) {
         for (int w : kIndexCounters) {
             for (int R = 1; R <= maxR - 1; ++R) {
                 const double p = x / R;
@@ -269,7 +271,10 @@ bool FreqPlan::SolveForReferenceA(double r, double x) {
         }
         // Without a candidate rDivider may still be 0 (a fresh plan): the PD
         // frequency then stays 0.
-        if (found && rDivider > 0) pdFrequency = x / rDivider;
+        if (found && rDivider > 0) {
+            pdFrequency = x / rDivider;
+            refDoubler = 0;
+        }
         SetClockDividers();
         Describe();
         return found;
@@ -344,9 +349,9 @@ bool FreqPlan::SolveForReferenceB(double r, double x) {
     return found;
 }
 
-// Chips whose data clocks do not come from the plan (4130, 4210): the crystal
-// is kept (data-rate mode moves it into the chip's range first) and the
-// highest PD frequency that covers the band is taken.
+// Chips of neither family: the crystal is kept (data-rate mode moves it into
+// the chip's range first) and the highest PD frequency that covers the band
+// is taken.
 bool FreqPlan::SolveWithoutDataClocks(double r, double x, bool dataRateMode) {
     notesText.clear();
     if (dataRateMode) {
@@ -371,7 +376,7 @@ int FreqPlan::StepPDFrequency(int mode, double t) {
     const double nminLimit = minN > 0 ? firstChannel * div / minN : std::numeric_limits<double>::infinity();
     const double n1 = maxN + 1.0;
 
-    if (modulation == ModulationCode::GOOK || modulation == ModulationCode::GFSK) {
+    if (UsesDataClock()) {
         // The data clock must not change: keep the product D R w.
         const long long product = static_cast<long long>(dividerFactor) * indexCounter * rDivider;
         int bestR = 0, bestW = 0;
@@ -382,6 +387,7 @@ int FreqPlan::StepPDFrequency(int mode, double t) {
                 for (int R = 1; R <= maxR - 1; ++R) {
                     if (product % (static_cast<long long>(w) * R) != 0) continue;
                     const long long D = product / (static_cast<long long>(w) * R);
+                    if (D < 1 || D > maxDividerFactor) continue;
                     const double p = crystal / R;
                     bool take = false;
                     if (mode == 1) {
@@ -412,6 +418,7 @@ int FreqPlan::StepPDFrequency(int mode, double t) {
             return 0;
         }
         rDivider = bestR;
+        refDoubler = 0;
         dividerFactor = static_cast<int>(bestD);
         indexCounter = bestW;
         pdFrequency = crystal / rDivider;
@@ -419,11 +426,15 @@ int FreqPlan::StepPDFrequency(int mode, double t) {
         return 1;
     }
 
+    // Without a data clock the larger and smaller steps keep the doubler
+    // setting (the reference the R divider sees).
+    const double reference = crystal * (refDoubler ? 2.0 : 1.0);
+
     if (mode == 1) {
         if (rDivider <= 1) {
             notesText += "R divider already at minimum\n";
         } else {
-            const double p = crystal / (rDivider - 1);
+            const double p = reference / (rDivider - 1);
             if (p > maxPd) {
                 notesText += WithValue("Maximum PD frequency is %s\n", maxPd);
             } else if (p > nminLimit) {
@@ -438,7 +449,7 @@ int FreqPlan::StepPDFrequency(int mode, double t) {
         if (rDivider >= maxR) {
             notesText += "R divider already at maximum\n";
         } else {
-            const double p = crystal / (rDivider + 1);
+            const double p = reference / (rDivider + 1);
             if (n1 * p < lastChannel) {
                 notesText += WithValue("Cannot reduce PD frequency and still achieve %s\n", lastChannel);
             } else {
@@ -452,11 +463,18 @@ int FreqPlan::StepPDFrequency(int mode, double t) {
             notesText += "No suitable PD Frequency available\n";
             return 1;
         }
-        double R = std::floor(crystal / t + 0.5);
-        R = std::max(R, std::ceil(crystal / nminLimit));
-        R = std::min(R, static_cast<double>(maxR));
-        R = std::max(R, 1.0);
-        rDivider = static_cast<int>(R);
+        // The R nearest the target within the chip's R counter, the PD limit,
+        // Nmin and the N that reaches the last channel, from the crystal
+        // itself: the doubler is off at the PD frequency this step sets.
+        const double low = std::max({1.0, std::ceil(crystal / nminLimit), std::ceil(crystal / maxPd)});
+        const double high = std::min(static_cast<double>(maxR),
+                                     lastChannel > 0.0 ? std::floor(crystal * n1 / lastChannel) : maxR);
+        if (low > high) {
+            notesText += "No suitable PD Frequency available\n";
+            return 1;
+        }
+        rDivider = static_cast<int>(std::clamp(std::floor(crystal / t + 0.5), low, high));
+        refDoubler = 0;
         pdFrequency = crystal / rDivider;
         Describe();
     }

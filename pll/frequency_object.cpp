@@ -183,7 +183,7 @@ int ELOFrequency::UpdateFromView(int id) {
     if (id < kFrequency || id > kFrac) return 0;
     std::string message;
     if (!Update(id, message)) {
-        qw::MessageBox(message);
+        editNote = message; // the parameter that asked says it
         return 0;
     }
     NotifyChanged(1);

@@ -1,12 +1,11 @@
 #include "pll/integration_context.h"
 
+#include "framework/message_texts.h"
 #include "framework/recalc_manager.h"
 
 #include <cstdio>
 
-namespace {
-constexpr int kTransientFailure = 216; // "Error 203: Transient Simulation Failure - "
-}
+namespace {}
 
 void IntegrationContext::Start(double v) {
     t0 = 0;
@@ -30,7 +29,7 @@ void IntegrationContext::Start(double v) {
     }
     char detail[64];
     std::snprintf(detail, sizeof detail, "%12.6f Volts is out of Phase Detector Range", v);
-    throw XRecalc(kTransientFailure, std::string(detail));
+    throw XRecalc(msg::kTransientFailure, std::string(detail));
 }
 
 int IntegrationContext::CheckRange(double v) {

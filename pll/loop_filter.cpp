@@ -4,6 +4,7 @@
 #include "drawing/sub_schematic.h"
 #include "framework/data_flow.h"
 #include "framework/eng_numbers.h"
+#include "framework/message_texts.h"
 #include "framework/param_list.h"
 #include "framework/ranges.h"
 #include "framework/recalc_manager.h"
@@ -133,7 +134,7 @@ double ELO_LoopFilter::FindLoopBandwidth(YARecalcManager* manager, double* margi
     const lf::Crossing crossing =
         lf::FindCrossing([this](double f) { return ForwardGain(f) * GetImpedance(f); });
     if (!crossing.converged) {
-        LogWarning(manager, kMsgInternalWarning, "LBW failed to converge");
+        LogWarning(manager, msg::kInternalWarning, "LBW failed to converge");
         return 1.0;
     }
     if (margin) *margin = crossing.phaseMargin;
@@ -147,6 +148,19 @@ void ELO_LoopFilter::LogWarning(YARecalcManager* manager, int messageId, const s
         manager->logView->LogMessage(messageId, detail);
         manager->logView->ShowLog();
     }
+}
+
+void ELO_LoopFilter::WarnCinTooHigh(YARecalcManager* manager) const {
+    std::string detail;
+    try {
+        const lf::Crossing crossing =
+            lf::FindCrossing([this](double f) { return ForwardGain(f) * GetImpedance(f); });
+        if (crossing.converged)
+            detail = " - loop as analysed: " + lf::CrossingText(crossing.frequency, crossing.phaseMargin);
+    } catch (const XRecalc&) {
+        // No gain: the warning stands without the loop's figures.
+    }
+    LogWarning(manager, msg::kCinTooHigh, detail);
 }
 
 void ELO_LoopFilter::Recompute(YARecalcManager* manager, int forced) {
@@ -309,7 +323,7 @@ void ELO_LoopFilter::SetPartStates(std::initializer_list<ELDouble*> parts, bool 
 void ELO_LoopFilter::RequirePositive(std::initializer_list<std::pair<const char*, double>> parts) {
     for (const auto& [name, value] : parts)
         if (!std::isfinite(value) || !(value > 0.0))
-            throw XRecalc(kMsgLoopFilterError, std::string(" ") + name + " must be greater than zero");
+            throw XRecalc(msg::kLoopFilterError, std::string(" ") + name + " must be greater than zero");
 }
 
 std::optional<double> ELO_LoopFilter::UserValueOf(const ELDouble& p) {

@@ -77,17 +77,6 @@ public:
     static constexpr int kBuildEvent = 105;
     // The Build command of the design.
     static constexpr int kBuildCommand = 33060;
-    // Message ids of the string table.
-    enum MessageId {
-        kMsgLoopFilterError = 210,  // "Error 201: Loop Filter Error - "
-        kMsgZeroLoopGain = 211,     // "Error 202: Zero Loop Gain"
-        kMsgInternalError = 212,    // "Error 112: Internal Error"
-        kMsgInternalWarning = 213,  // "Warning 113: Internal Warning"
-        kMsgCinTooHigh = 214,       // VCO input capacitance too high (a warning)
-        kMsgCannotDesign = 215,     // "Error 200: Unable to design Loop Filter - "
-        kMsgTransientFailure = 216, // "Error 203: Transient Simulation Failure - "
-        kMsgOpAmpError = 233,       // "Op Amp Error:"
-    };
     // Thermal noise of a resistor: 4kT with k = 1.38e-23 J/K and T = 290 K,
     // in V^2/Hz per ohm.
     static constexpr double kFourKT = 1.6008e-20;
@@ -253,6 +242,10 @@ protected:
     static bool IsSwitchedOff(const ELDouble& p);
     // Writes a warning line to the run's log and counts it.
     static void LogWarning(YARecalcManager* manager, int messageId, const std::string& detail);
+    // Warning 214, whose detail states the loop the parts give (the VCO's
+    // input capacitance alone exceeds the capacitance the design asked for at
+    // the tuning node, so the loop differs from the one asked for).
+    void WarnCinTooHigh(YARecalcManager* manager) const;
 };
 
 // The current filter of a design's loop-filter manager; null without a manager.

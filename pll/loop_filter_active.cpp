@@ -1,6 +1,7 @@
 #include "pll/loop_filter_active.h"
 
 #include "framework/data_flow.h"
+#include "framework/message_texts.h"
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
 #include "pll/chip_record.h"
@@ -121,7 +122,7 @@ void ELO_LoopFilterA_CP::ComputeComponents(YARecalcManager* manager) {
     c2.SetValue(design.parts.c2, 1);
     r1.SetValue(design.parts.r1, 1);
     UpdateCoefficients();
-    if (design.cinTooHigh) LogWarning(manager, kMsgCinTooHigh, std::string());
+    if (design.cinTooHigh) WarnCinTooHigh(manager);
 }
 
 void ELO_LoopFilterA_CP::SerializeFilter(qw::Archive& ar) {
@@ -147,7 +148,7 @@ double ELO_LoopFilterA_CP::InitStates(IntegrationContext&, Vector<double>& state
     if (!opAmp.StartTransient(tuningVoltage)) {
         char detail[80];
         std::snprintf(detail, sizeof detail, "starting %12.6f Volts is out of OpAmp Range", tuningVoltage);
-        throw XRecalc(kMsgTransientFailure, std::string(detail));
+        throw XRecalc(msg::kTransientFailure, std::string(detail));
     }
     stepCoefficients.Clear();
     return StartStates(states, tuningVoltage / coefficients.gain, tuningVoltage, r1.value);

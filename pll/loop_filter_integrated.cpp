@@ -1,6 +1,7 @@
 #include "pll/loop_filter_integrated.h"
 
 #include "elements/library_object.h"
+#include "framework/message_texts.h"
 #include "framework/numeric_helpers.h"
 #include "framework/param_list.h"
 #include "framework/recalc_manager.h"
@@ -62,7 +63,15 @@ void ELO_LoopFilterIntegrated::ShowDataOptions() {
     names.push_back("Manual");
     const std::string shown = data.text;
     data.SetOptions(&names, 1);
-    if (!shown.empty()) data.SelectText(shown, 1);
+    if (!shown.empty()) ShowMode(shown);
+}
+
+void ELO_LoopFilterIntegrated::ShowMode(const std::string& name) {
+    data.SelectText(name, 1);
+    // The row shows text only; its index follows the text among the mode
+    // names, as a design read back finds it, so that the record is the same.
+    const auto at = std::find(data.options.begin(), data.options.end(), name);
+    if (at != data.options.end()) data.selectedIndex = static_cast<int>(at - data.options.begin());
 }
 
 void ELO_LoopFilterIntegrated::LoadTables() {
@@ -101,14 +110,14 @@ void ELO_LoopFilterIntegrated::ApplyDesignRow() {
     const int rows = table.RowCount();
     if (mode == kManual || rows == 0) {
         // Without a usable table the values stay as they are, as in manual mode.
-        data.SelectText("Manual", 1);
+        ShowMode("Manual");
     } else {
         int m = 0;
         if (mode == kByDataRate) {
             std::vector<double> drMax(table.drMax.elements, table.drMax.elements + rows);
             m = lf::SelectModeRow(drMax, context.Spec().dataRate);
         }
-        data.SelectText(table.modeNames[m], 1);
+        ShowMode(table.modeNames[m]);
         cz.SetValue(table.cz[m], 1);
         r2pi.SetValue(table.r2pi[m], 1);
         c2pi.SetValue(table.c2pi[m], 1);
@@ -172,7 +181,7 @@ void ELO_LoopFilterIntegrated::UpdateCoefficients() {
     }
     // Without the PLL's pump current there is no loop gain to speak of.
     const ELDouble* icp = PllIcp();
-    if (!icp || !(icp->value > 0.0)) throw XRecalc(kMsgZeroLoopGain);
+    if (!icp || !(icp->value > 0.0)) throw XRecalc(msg::kZeroLoopGain);
     coefficients =
         lf::IntegratedCoefficientsFrom(Parts(), kvRatio, icpLpf.value / icp->value, IsSwitchedOff(r1p));
 }

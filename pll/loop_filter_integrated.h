@@ -62,6 +62,8 @@ public:
     // The values of the row the Design choice asks for.
     void ApplyDesignRow();
     void UpdateIntegratedStates(bool redraw);
+    // Shows a mode name (or "Manual") in the "Mode" row.
+    void ShowMode(const std::string& name);
     void UpdateCoefficients();
     int DesignId() const;
     lf::IntegratedParts Parts() const;

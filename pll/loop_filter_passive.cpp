@@ -1,5 +1,6 @@
 #include "pll/loop_filter_passive.h"
 
+#include "framework/message_texts.h"
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
 #include "pll/integration_context.h"
@@ -82,7 +83,7 @@ void ELO_LoopFilterP3C::ComputeComponents(YARecalcManager* manager) {
     r1.SetValue(design.parts.r1, 1);
     UpdateCoefficients();
     // The parts stand as designed except C3; the analyses see the real loop.
-    if (design.cinTooHigh) LogWarning(manager, kMsgCinTooHigh, std::string());
+    if (design.cinTooHigh) WarnCinTooHigh(manager);
 }
 
 void ELO_LoopFilterP3C::SerializeFilter(qw::Archive& ar) {
@@ -127,7 +128,7 @@ int ELO_LoopFilterP3C::Step(IntegrationContext& context, Vector<double>& next, c
         context.CheckLeaveClamp(current - (vc - old[s1]) / r1Step - (vc - old[s2]) / r2v);
     }
     if (context.rangeState == IntegrationContext::kInRange) {
-        if (k[kDet] == 0.0) throw XRecalc(kMsgInternalError, std::string("P3C BE Timestep"));
+        if (k[kDet] == 0.0) throw XRecalc(msg::kInternalError, std::string("P3C BE Timestep"));
         next[s0] = (k[kOT] * old[s2] + k[kML] * old[s1] + old[s0] + h * current / c1e) / k[kDet];
         next[s1] = (k[kHA] * next[s0] + old[s1]) * k[kL];
         next[s2] = k[kT] * (k[kR] * next[s0] + old[s2]);

@@ -1,7 +1,9 @@
 #include "pll/loop_filter_synthesis.h"
 
 #include "framework/eng_numbers.h"
+#include "framework/message_texts.h"
 #include "framework/recalc_manager.h"
+#include "framework/shared_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,42 +13,49 @@ namespace lf {
 
 namespace {
 
-constexpr int kMsgLoopFilterError = 210;
-constexpr int kMsgZeroLoopGain = 211;
-constexpr int kMsgInternalError = 212;
-constexpr int kMsgCannotDesign = 215;
-
 // The level of the open-loop gain in dB; the small floor keeps log10 finite.
 double Level(std::complex<double> a) {
     return 10.0 * std::log10(std::norm(a) + 1e-12);
 }
 
 [[noreturn]] void ThrowUnbuildable(const char* name, double value, const char* unit, const char* cause) {
-    char text[200];
-    std::snprintf(text, sizeof text, " %s of %.4g %s cannot be built: %s", name, value, unit, cause);
-    throw XRecalc(kMsgLoopFilterError, std::string(text));
+    std::string shown;
+    if (std::isfinite(value) && value > 0.0)
+        FormatEngineering(shown, unit, EngPrefix, value, 3);
+    else
+        shown = std::to_string(value) + " " + unit;
+    throw XRecalc(msg::kLoopFilterError,
+                  " " + std::string(name) + " of " + shown + " cannot be built: " + cause);
+}
+
+// C3 sits beside the VCO's input capacitance: what must be buildable is the
+// capacitance at the tuning node, C3 + Cin; a C3 smaller than the smallest
+// part is then left out with little change to the loop.
+void CheckTuningNodeCapacitor(double c3, double cin, const char* cause) {
+    if (cin > 0.0 && std::isfinite(c3) && c3 >= 0.0 && c3 + cin >= kMinCapacitance) return;
+    CheckCapacitor("C3", c3, cause);
 }
 
 } // namespace
 
 double ForwardGainPhase(std::complex<double> gain, int gainFactor) {
     const std::complex<double> j(0.0, 1.0);
-    return std::arg(static_cast<double>(gainFactor) * gain * j) / kDegree;
+    return std::arg(static_cast<double>(gainFactor) * gain * j) / qw::kDegToRad;
 }
 
 ZeroPole ZeroPoleFromMargin(double loopBandwidth, double phaseMarginDeg, double lastPole, bool hasLastPole,
                             double phiDeg) {
-    const double thetaLP = hasLastPole ? std::atan(loopBandwidth / lastPole) / kDegree : 0.0;
+    const double thetaLP = hasLastPole ? std::atan(loopBandwidth / lastPole) / qw::kDegToRad : 0.0;
     const double halfAngle = (phaseMarginDeg - phiDeg + thetaLP) / 2.0 + 45.0;
-    const double g = std::tan(halfAngle * kDegree);
+    const double g = std::tan(halfAngle * qw::kDegToRad);
     // At 90 degrees tan gives a huge positive number instead of failing, so
     // the angle itself is tested as well.
     if (!(g > 0.0) || halfAngle >= 90.0 || !std::isfinite(g)) {
         if (hasLastPole)
             throw XRecalc(
-                kMsgLoopFilterError,
+                msg::kLoopFilterError,
                 std::string(" Frequency of 'Last Pole' is too low, unable to synthesise loop filter"));
-        throw XRecalc(kMsgInternalError, std::string(" Loop Filter - 001"));
+        throw XRecalc(msg::kInternalError, std::string(" Loop Filter - 001"));
     }
     return {loopBandwidth / g, loopBandwidth * g};
 }
@@ -54,10 +63,13 @@ ZeroPole ZeroPoleFromMargin(double loopBandwidth, double phaseMarginDeg, double 
 double MarginFromZeroPole(double loopBandwidth, double zero, double pole, double lastPole, bool hasLastPole,
                           double phiDeg) {
     if (!(pole > zero) || (hasLastPole && !(zero < lastPole)))
-        throw XRecalc(kMsgLoopFilterError, std::string(" Zero Frequency must be less than pole frequencies"));
-    if (!(zero > 0.0)) throw XRecalc(kMsgLoopFilterError, std::string(" Zero Frequency must be above 0 Hz"));
-    const double thetaLP = hasLastPole ? std::atan(loopBandwidth / lastPole) / kDegree : 0.0;
-    return (std::atan(loopBandwidth / zero) - std::atan(loopBandwidth / pole)) / kDegree + phiDeg - thetaLP;
+        throw XRecalc(msg::kLoopFilterError,
+                      std::string(" Zero Frequency must be less than pole frequencies"));
+    if (!(zero > 0.0))
+        throw XRecalc(msg::kLoopFilterError, std::string(" Zero Frequency must be above 0 Hz"));
+    const double thetaLP = hasLastPole ? std::atan(loopBandwidth / lastPole) / qw::kDegToRad : 0.0;
+    return (std::atan(loopBandwidth / zero) - std::atan(loopBandwidth / pole)) / qw::kDegToRad + phiDeg -
+           thetaLP;
 }
 
 Crossing FindCrossing(const OpenLoopGain& openLoop) {
@@ -68,7 +80,7 @@ Crossing FindCrossing(const OpenLoopGain& openLoop) {
     double f = 100.0;
     for (;;) {
         const std::complex<double> a = openLoop(f);
-        if (std::abs(a) == 0.0) throw XRecalc(kMsgZeroLoopGain);
+        if (std::abs(a) == 0.0) throw XRecalc(msg::kZeroLoopGain);
         const double level = Level(a);
         if (!std::isfinite(level)) return failed;
         xLo = std::log10(f);
@@ -128,13 +140,21 @@ Crossing FindCrossing(const OpenLoopGain& openLoop) {
     Crossing result;
     result.frequency =
         lLo == lHi ? std::pow(10.0, xLo) : std::pow(10.0, (xHi * lLo - xLo * lHi) / (lLo - lHi));
-    double margin = std::arg(openLoop(result.frequency)) / kDegree + 180.0;
+    double margin = std::arg(openLoop(result.frequency)) / qw::kDegToRad + 180.0;
     // arg() wraps at 180 degrees: a loop whose phase has passed -180 degrees
     // has a negative margin, not one above 180.
     if (margin > 180.0) margin -= 360.0;
     result.phaseMargin = margin;
     result.converged = true;
     return result;
+}
+
+std::string CrossingText(double frequency, double phaseMarginDeg) {
+    std::string f;
+    FormatEngineering(f, "Hz", EngPrefix, frequency, 3);
+    char margin[64];
+    std::snprintf(margin, sizeof margin, "%.1f deg", phaseMarginDeg);
+    return "crossover " + f + ", phase margin " + margin;
 }
 
 // ---- CubicPolynomial
@@ -172,8 +192,8 @@ void CubicPolynomial::Analyse() const {
     const double theta = std::acos(std::clamp(-q / (2.0 * w), -1.0, 1.0));
     const double m = 2.0 * std::cbrt(w);
     roots_[0] = m * std::cos(theta / 3.0) - shift;
-    roots_[1] = m * std::cos(theta / 3.0 + 2.0 * kPi / 3.0) - shift;
-    roots_[2] = m * std::cos(theta / 3.0 + 4.0 * kPi / 3.0) - shift;
+    roots_[1] = m * std::cos(theta / 3.0 + 2.0 * qw::kPi / 3.0) - shift;
+    roots_[2] = m * std::cos(theta / 3.0 + 4.0 * qw::kPi / 3.0) - shift;
 }
 
 int CubicPolynomial::RealRootCount() const {
@@ -220,12 +240,12 @@ P3CCoefficients PassiveCoefficients(const P3CParts& parts, double cin, bool r1Of
     const double c3 = k.c3Eff;
     k.ctot = c1 + c2 + c3;
     k.zA = r1 * c2 / k.ctot;
-    k.zB = -1.0 / (kTwoPi * k.ctot);
-    k.zC = kTwoPi * (r1 * c2 * (c1 + c3) + (c2 + c1) * c3 * r2) / k.ctot;
-    k.zD = -(kTwoPi * kTwoPi) * r1 * r2 * c1 * c2 * c3 / k.ctot;
+    k.zB = -1.0 / (qw::kTwoPi * k.ctot);
+    k.zC = qw::kTwoPi * (r1 * c2 * (c1 + c3) + (c2 + c1) * c3 * r2) / k.ctot;
+    k.zD = -(qw::kTwoPi * qw::kTwoPi) * r1 * r2 * c1 * c2 * c3 / k.ctot;
     k.noiseR1 = r1Off ? 0.0 : kFourKT * r1 * (c2 / k.ctot) * (c2 / k.ctot);
     k.noiseR2 = r2Off ? 0.0 : kFourKT * r2 * ((c2 + c1) / k.ctot) * ((c2 + c1) / k.ctot);
-    const double shape = kTwoPi * r1 * c1 * c2 / (c2 + c1);
+    const double shape = qw::kTwoPi * r1 * c1 * c2 / (c2 + c1);
     k.noiseShape = shape * shape;
     return k;
 }
@@ -264,18 +284,18 @@ const char* const kPolesTooClose = "the pole and the last pole are too close tog
 
 P3CDesign SynthesisePassive(double k, double loopBandwidth, double zero, double pole, double lastPole,
                             double cin, std::optional<double> userR2) {
-    if (!(k > 0.0) || !std::isfinite(k)) throw XRecalc(kMsgZeroLoopGain);
+    if (!(k > 0.0) || !std::isfinite(k)) throw XRecalc(msg::kZeroLoopGain);
     const double lbw = loopBandwidth;
     P3CDesign design;
 
     // Total capacitance that puts |G Z| at 1 at the loop bandwidth, for
     // Z = (1 + s T2) / (s Ctot (1 + s/wP)(1 + s/wLP)).
-    const double ctot = k * pole * lastPole / (kTwoPi * lbw * zero) *
+    const double ctot = k * pole * lastPole / (qw::kTwoPi * lbw * zero) *
                         std::sqrt((lbw * lbw + zero * zero) /
                                   ((lbw * lbw + pole * pole) * (lbw * lbw + lastPole * lastPole)));
-    const double t2 = 1.0 / (kTwoPi * zero);
-    const double ts = (1.0 / pole + 1.0 / lastPole) / kTwoPi;
-    const double tp = 1.0 / (kTwoPi * kTwoPi * pole * lastPole);
+    const double t2 = 1.0 / (qw::kTwoPi * zero);
+    const double ts = (1.0 / pole + 1.0 / lastPole) / qw::kTwoPi;
+    const double tp = 1.0 / (qw::kTwoPi * qw::kTwoPi * pole * lastPole);
 
     // The smallest R2 Ctot for which the C3 fraction cubic still has a root
     // in (0, 1): the cubic's discriminant in e, itself a cubic in e.
@@ -312,7 +332,7 @@ P3CDesign SynthesisePassive(double k, double loopBandwidth, double zero, double 
     // C3' / Ctot from e = R2 Ctot.
     const double e = r2 * ctot;
     const auto x = SolveC3Fraction(CubicPolynomial(e * e, -e * (e + t2), e * ts, -tp));
-    if (!x) throw XRecalc(kMsgLoopFilterError, std::string("Poles too close to realise circuit"));
+    if (!x) throw XRecalc(msg::kLoopFilterError, std::string("Poles too close to realise circuit"));
     const double c3Eff = *x * ctot;
     const double c1Eff = ctot * tp / (*x * e * t2);
 
@@ -331,15 +351,15 @@ P3CDesign SynthesisePassive(double k, double loopBandwidth, double zero, double 
     CheckCapacitor("C1", parts.c1, kPolesTooClose);
     CheckCapacitor("C2", parts.c2, kPolesTooClose);
     CheckResistor("R1", parts.r1, "the zero is too low for the loop gain");
-    if (!design.cinTooHigh) CheckCapacitor("C3", parts.c3, kPolesTooClose);
+    if (!design.cinTooHigh) CheckTuningNodeCapacitor(parts.c3, cin, kPolesTooClose);
     return design;
 }
 
 P3CLoop PassiveLoopFromParts(const P3CCoefficients& k, const P3CParts& parts) {
     P3CLoop loop;
-    loop.zero = 1.0 / (kTwoPi * parts.r1 * parts.c2);
+    loop.zero = 1.0 / (qw::kTwoPi * parts.r1 * parts.c2);
     const double disc = k.zC * k.zC + 4.0 * k.zD;
-    if (disc < 0.0) throw XRecalc(kMsgInternalError, std::string("P3C disc < 0"));
+    if (disc < 0.0) throw XRecalc(msg::kInternalError, std::string("P3C disc < 0"));
     const double s = std::sqrt(disc);
     loop.pole = (s - k.zC) / (2.0 * k.zD);
     loop.lastPole = (-s - k.zC) / (2.0 * k.zD);
@@ -361,9 +381,9 @@ ActiveCoefficients ActiveCoefficientsFrom(const ActiveParts& parts, double cin, 
     k.gain = parts.r4 / parts.r3 + 1.0;
     k.t3 = parts.r2 * k.c3Eff;
     k.zA = parts.r1 * parts.c2 * k.gain / k.cs;
-    k.zB = -k.gain / (kTwoPi * k.cs);
-    k.zC = kTwoPi * (k.t1 + k.t3);
-    k.zD = -(kTwoPi * kTwoPi) * k.t1 * k.t3;
+    k.zB = -k.gain / (qw::kTwoPi * k.cs);
+    k.zC = qw::kTwoPi * (k.t1 + k.t3);
+    k.zD = -(qw::kTwoPi * qw::kTwoPi) * k.t1 * k.t3;
     const bool none[4] = {false, false, false, false};
     if (!off) off = none;
     k.noiseR1 = off[0] ? 0.0 : kFourKT * parts.r1;
@@ -378,7 +398,7 @@ std::complex<double> ActiveImpedance(const ActiveCoefficients& k, double f) {
 }
 
 double ActiveNoise(const ActiveCoefficients& k, const OpAmpNoise& opAmp, double f) {
-    const double w = kTwoPi * f;
+    const double w = qw::kTwoPi * f;
     const double en2 = opAmp.voltageNoise * opAmp.voltageNoise *
                        (opAmp.voltageCorner > 0.0 ? 1.0 + opAmp.voltageCorner / f : 1.0);
     const double in2 = opAmp.currentNoise * opAmp.currentNoise *
@@ -399,28 +419,29 @@ double ActiveNoise(const ActiveCoefficients& k, const OpAmpNoise& opAmp, double 
 
 ActiveDesign SynthesiseActive(double k, double loopBandwidth, double zero, double pole, double lastPole,
                               double cin, double r3, double r4, std::optional<double> userR2) {
-    if (!(k > 0.0) || !std::isfinite(k)) throw XRecalc(kMsgZeroLoopGain);
+    if (!(k > 0.0) || !std::isfinite(k)) throw XRecalc(msg::kZeroLoopGain);
     if (!(r3 > 0.0) || !(r4 >= 0.0))
-        throw XRecalc(kMsgCannotDesign, std::string(" the gain resistors R3 and R4 must be positive"));
+        throw XRecalc(msg::kCannotDesignFilter,
+                      std::string(" the gain resistors R3 and R4 must be positive"));
     const double lbw = loopBandwidth;
     ActiveDesign design;
     ActiveParts& parts = design.parts;
     parts.r3 = r3;
     parts.r4 = r4;
 
-    const double q = k * pole * lastPole / (kTwoPi * lbw * zero) *
+    const double q = k * pole * lastPole / (qw::kTwoPi * lbw * zero) *
                      std::sqrt((zero * zero + lbw * lbw) /
                                ((lbw * lbw + pole * pole) * (lastPole * lastPole + lbw * lbw)));
     if (userR2) {
         parts.r2 = *userR2;
     } else {
         // 1 / (8 pi P Cin) puts the pole of R2 with Cin alone at 4 P.
-        parts.r2 = NearestE12(cin > 0.0 ? std::min(1.0 / (8.0 * kPi * pole * cin), 1000.0) : 1000.0);
+        parts.r2 = NearestE12(cin > 0.0 ? std::min(1.0 / (8.0 * qw::kPi * pole * cin), 1000.0) : 1000.0);
         design.r2Calculated = true;
     }
     CheckResistor("R2", parts.r2, "the pole is too high for the VCO input capacitance");
 
-    const double c3Eff = 1.0 / (kTwoPi * parts.r2 * pole);
+    const double c3Eff = 1.0 / (qw::kTwoPi * parts.r2 * pole);
     parts.c3 = c3Eff - cin;
     if (parts.c3 < 0.0) {
         parts.c3 = 1e-18;
@@ -428,13 +449,13 @@ ActiveDesign SynthesiseActive(double k, double loopBandwidth, double zero, doubl
     }
     const double gain = r4 / r3 + 1.0;
     parts.c1 = gain * q * zero / lastPole;
-    if (parts.c1 < 0.0) throw XRecalc(kMsgCannotDesign, std::string(" PD Cout too large"));
+    if (parts.c1 < 0.0) throw XRecalc(msg::kCannotDesignFilter, std::string(" PD Cout too large"));
     parts.c2 = gain * q * (1.0 - zero / lastPole);
-    parts.r1 = 1.0 / (kTwoPi * zero * parts.c2);
+    parts.r1 = 1.0 / (qw::kTwoPi * zero * parts.c2);
     CheckCapacitor("C1", parts.c1, "the last pole is too high for the loop gain");
     CheckCapacitor("C2", parts.c2, "the zero must lie below the last pole");
     CheckResistor("R1", parts.r1, "the zero is too low for the loop gain");
-    if (!design.cinTooHigh) CheckCapacitor("C3", parts.c3, "the pole is too high");
+    if (!design.cinTooHigh) CheckTuningNodeCapacitor(parts.c3, cin, "the pole is too high");
     return design;
 }
 
@@ -453,18 +474,18 @@ double GainResistor(double gain, double r3) {
 IntegratedCoefficients IntegratedCoefficientsFrom(const IntegratedParts& parts, double kvRatio,
                                                   double icpRatio, bool r1pOff) {
     IntegratedCoefficients k;
-    const double w2 = kTwoPi * kTwoPi;
+    const double w2 = qw::kTwoPi * qw::kTwoPi;
     // Integrating path: pump current into Cz at node A, R2pi from A to B, C2pi
     // from B to ground. Node B gives V_A = V_B (1 + s R2pi C2pi); node A then
     // gives I = V_B (s (Cz + C2pi) + s^2 R2pi Cz C2pi), so with s = j 2 pi f
     // V_B / I = 1 / (a2 f^2 + j a1 f).
-    k.a1 = kTwoPi * (parts.c2pi + parts.cz);
+    k.a1 = qw::kTwoPi * (parts.c2pi + parts.cz);
     k.a2 = -w2 * parts.r2pi * parts.cz * parts.c2pi;
     // Proportional path: pump current into R1p || C1p at node A, R2pl from A
     // to B, C2pl from B to ground: I = V_B ((1 + s R2pl C2pl)(1/R1p + s C1p)
     // + s C2pl) = V_B (b0 + j b1 f + b2 f^2).
     k.b0 = 1.0 / parts.r1p;
-    k.b1 = kTwoPi * (parts.r2pl / parts.r1p * parts.c2pl + parts.c1p + parts.c2pl);
+    k.b1 = qw::kTwoPi * (parts.r2pl / parts.r1p * parts.c2pl + parts.c1p + parts.c2pl);
     k.b2 = -w2 * parts.r2pl * parts.c1p * parts.c2pl;
     k.kCz = w2 * parts.cz * parts.cz;
     k.kC1p = w2 * parts.c1p * parts.c1p;

@@ -14,6 +14,8 @@
 // Failures throw XRecalc with the program's message ids (210 loop-filter
 // error, 211 zero loop gain, 212 internal error, 215 unable to design).
 
+#include "framework/shared_constants.h"
+
 #include <complex>
 #include <functional>
 #include <optional>
@@ -22,15 +24,15 @@
 
 namespace lf {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
-constexpr double kDegree = kPi / 180.0;
+// The program's angle constants.
+using qw::kPi;
+using qw::kTwoPi;
 // 4kT at 290 K, V^2/Hz per ohm.
 constexpr double kFourKT = 1.6008e-20;
 // Component values beyond these are not buildable; a synthesis that asks for
 // one reports why instead of showing it.
 constexpr double kMaxResistance = 100e6;  // ohm
-constexpr double kMinCapacitance = 1e-16; // F
+constexpr double kMinCapacitance = 1e-12; // F
 constexpr double kMaxCapacitance = 1.0;   // F
 
 using OpenLoopGain = std::function<std::complex<double>(double f)>;
@@ -71,6 +73,10 @@ struct Crossing {
 // the gain is still above 0 dB beyond 1 GHz, below 0 dB down to 1 uHz, or the
 // level is not a number.
 Crossing FindCrossing(const OpenLoopGain& openLoop);
+
+// A crossing as the log and the report state it: "crossover 24.0kHz, phase
+// margin 22.6 deg".
+std::string CrossingText(double frequency, double phaseMarginDeg);
 
 // a x^3 + b x^2 + c x + d = 0 by Cardano's formula and, for three real roots,
 // the trigonometric form (Abramowitz and Stegun 3.8.2).

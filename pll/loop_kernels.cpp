@@ -1,7 +1,9 @@
 #include "pll/loop_kernels.h"
 
+#include "framework/message_texts.h"
 #include "framework/numeric_helpers.h"
 #include "framework/recalc_manager.h"
+#include "framework/shared_constants.h"
 
 #include <cmath>
 #include <numbers>
@@ -119,7 +121,7 @@ void LoopSweepState::SetSweep(double fmin, double fmax, int pointsPerDecade) {
 }
 
 ComplexD OpenLoopGain(const LoopValues& v, ComplexD z, double f) {
-    const double kpd = v.icp / (2.0 * std::numbers::pi);
+    const double kpd = v.icp / (qw::kTwoPi);
     const ComplexD vco(0.0, v.kv / f);
     return z * ((-kpd * vco) / v.totalRatio);
 }
@@ -132,9 +134,9 @@ void ComputeLoopSweep(LoopSweepState& s, const LoopValues& v, const LoopParts& p
                       double fmax, int pointsPerDecade) {
     if (!(v.pdFrequency > 0.0) || !(v.totalRatio > 0.0) || !(v.referenceDivision > 0.0) ||
         !(v.outputScale > 0.0))
-        throw XRecalc(217, " No divider solution for the channel frequency");
+        throw XRecalc(msg::kBadFreqDomainData, " No divider solution for the channel frequency");
     s.values = v;
-    s.kpd = v.icp / (2.0 * std::numbers::pi);
+    s.kpd = v.icp / (qw::kTwoPi);
     s.SetSweep(fmin, fmax, pointsPerDecade);
     const int n = s.count;
     const double fPD = v.pdFrequency;

@@ -1,6 +1,7 @@
 #include "pll/op_amp_object.h"
 
 #include "elements/object_templates.h"
+#include "framework/message_texts.h"
 #include "framework/recalc_manager.h"
 #include "platform/archive.h"
 #include "platform/record_version.h"
@@ -9,9 +10,7 @@
 
 #include <cmath>
 
-namespace {
-constexpr int kMsgOpAmpError = 233;
-} // namespace
+namespace {} // namespace
 
 ELO_OpAmp::ELO_OpAmp(YAWorkbookDocObject* document, DesignContext& context)
     : ELObject("OP_AMP", document), context(context), library(std::make_unique<OpAmpLibManager>()) {
@@ -64,7 +63,7 @@ int ELO_OpAmp::UpdateFromView(int parameterId) {
 void ELO_OpAmp::Recompute(YARecalcManager*, int) {
     if (context.Spec().HasChangeFlag(DesignSpecification::kReloadMask)) RefreshFromDesign();
     if (!vMax.Has(ELDouble::NotUsed) && vMin.value >= vMax.value)
-        throw XRecalc(kMsgOpAmpError, std::string("Vmax must be greater than Vmin"));
+        throw XRecalc(msg::kOpAmpError, std::string("Vmax must be greater than Vmin"));
     UpdateThresholds();
 }
 

@@ -1,5 +1,6 @@
 #include "pll/osc_noise.h"
 
+#include "framework/message_texts.h"
 #include "framework/ranges.h"
 #include "framework/recalc_manager.h"
 #include "framework/results.h"
@@ -51,7 +52,7 @@ ELO_OscPhaseNoise::ELO_OscPhaseNoise(YAWorkbookDocObject* document) : ELObject("
         stepped->incrementMethod = ELDouble::StepAdd;
         stepped->addStep = 2.0f;
     }
-    messageId_ = 225;
+    messageId_ = msg::kBadTuningLaw;
 }
 
 void ELO_OscPhaseNoise::SetOwner(YADataSource* source, std::uint32_t aspects, int messageId) {

@@ -3,6 +3,7 @@
 #include "elements/param_value.h"
 #include "framework/ini_text.h"
 #include "framework/param_list.h"
+#include "framework/shared_constants.h"
 #include "platform/archive.h"
 #include "platform/messages.h"
 #include "pll/design_context.h"
@@ -78,7 +79,7 @@ ELO_PLL::~ELO_PLL() {
 }
 
 double ELO_PLL::GetPhaseDetectorGain() const {
-    return icp.value / (2.0 * std::numbers::pi);
+    return icp.value / (qw::kTwoPi);
 }
 
 int ELO_PLL::UpdateFromView(int id) {

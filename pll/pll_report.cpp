@@ -1,10 +1,15 @@
 #include "pll/pll_report.h"
 
 #include "framework/eng_numbers.h"
+#include "framework/message_texts.h"
+#include "framework/product_identity.h"
+#include "framework/recalc_manager.h"
 #include "framework/rich_edit_doc.h"
 #include "framework/rich_text_report.h"
+#include "framework/shared_constants.h"
 #include "framework/workbook_doc.h"
 #include "pll/design_context.h"
+#include "pll/loop_filter_synthesis.h"
 #include "pll/pll_setup.h"
 
 #include <cmath>
@@ -39,7 +44,140 @@ std::string Eng(double value, const char* unit, int flags, int digits) {
     return out;
 }
 
+// Three significant digits with an SI prefix: "24.0kHz", "1.23us".
+std::string Eng3(double value, const char* unit) {
+    return Eng(value, unit, EngPrefix, 3);
+}
+
+std::string Printf(const char* format, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+// A jitter figure in the report's units.
+std::string JitterText(double value, int units) {
+    switch (units) {
+    case kJitterSeconds:
+        return Eng3(value, "s") + " rms";
+    case kJitterPercent:
+        return Printf("%.3g", value) + " % rms";
+    default:
+        return Printf("%.3g", value) + " deg rms";
+    }
+}
+
+// The statistics that are valid, one line each.
+void StatisticsLines(RichTextReport& report, const PLLReportStatistics& st) {
+    std::vector<std::string> lines;
+    if (st.loopValid)
+        lines.push_back("  Loop as analysed: " + lf::CrossingText(st.loopCrossover, st.loopPhaseMargin));
+    if (st.jitterEnabled && st.jitterValid)
+        lines.push_back("  Phase jitter " + Eng3(st.jitterStart, "Hz") + " to " + Eng3(st.jitterStop, "Hz") +
+                        ": " + JitterText(st.jitter, st.jitterUnits));
+    if (st.carrierRecoveryEnabled && st.carrierRecoveryValid)
+        lines.push_back("  Carrier recovery jitter (" + Eng3(st.recoveryBandwidth, "Hz") +
+                        " loop, data corner " + Eng3(st.dataCorner, "Hz") +
+                        "): " + JitterText(st.carrierRecoveryJitter, st.jitterUnits));
+    if (st.residualFmEnabled && st.residualFmValid)
+        lines.push_back("  Residual FM " + Eng3(st.residualFmStart, "Hz") + " to " +
+                        Eng3(st.residualFmStop, "Hz") + ": " + Eng3(st.residualFm, "Hz") + " rms");
+    if (st.fmSnrEnabled && st.fmSnrValid)
+        lines.push_back("  FM SNR at " + Eng3(st.peakDeviation, "Hz") +
+                        " peak deviation: " + Printf("%.1f dB", st.fmSnr));
+    for (int c = 0; c < 2; ++c) {
+        const AdjacentChannelStat& ch = st.channels[c];
+        if (!ch.enabled || !ch.valid) continue;
+        lines.push_back("  Adjacent channel " + std::to_string(c + 1) + " at " + Eng3(ch.offset, "Hz") +
+                        ", " + Eng3(ch.bandwidth, "Hz") + " wide: " + Printf("%.1f dBc", ch.value));
+    }
+    if (st.spursEnabled && st.spursValid) {
+        // -300 dBc stands for no spur (a loop without leakage).
+        auto level = [](double dBc) { return dBc <= -300.0 ? std::string("none") : Printf("%.1f dBc", dBc); };
+        lines.push_back("  Reference spurs at fPD, 2 fPD, 3 fPD: " + level(st.spurLevels[0]) + ", " +
+                        level(st.spurLevels[1]) + ", " + level(st.spurLevels[2]));
+    }
+    if (st.fractionalEnabled && st.fractionalValid)
+        lines.push_back("  Fractional spur offset: " + Eng3(st.fractionalOffset, "Hz"));
+    if (lines.empty()) return;
+    Line(report, "Loop Statistics", true);
+    for (const std::string& l : lines) Line(report, l, false);
+    Line(report, "", false);
+}
+
+// The last transient and its lock times.
+void LockTimeLines(RichTextReport& report, const PLLReportStatistics& st) {
+    if (st.lastLockTimeSelection == 0 && st.lockTimeNote.empty()) return;
+    Line(report, "Lock Times", true);
+    if (st.lastLockTimeSelection == 1)
+        Line(report,
+             "  Power-on transient to " + Eng(st.lastNewFrequency, "Hz", 9, 1) + ", Stop Time " +
+                 Eng3(st.lastStopTime, "s"),
+             false);
+    else if (st.lastLockTimeSelection == 2)
+        Line(report,
+             "  Channel change from " + Eng(st.lastOldFrequency, "Hz", 9, 1) + " to " +
+                 Eng(st.lastNewFrequency, "Hz", 9, 1) + ", Stop Time " + Eng3(st.lastStopTime, "s"),
+             false);
+    if (!st.lockTimeNote.empty()) {
+        Line(report, "  No lock times: " + st.lockTimeNote, false);
+        Line(report, "", false);
+        return;
+    }
+    const struct {
+        int enabled;
+        std::string what;
+        const LockTimeStat& lock;
+    } rows[] = {
+        {st.frequencyLockEnabled, "Frequency within " + Eng3(st.frequencyTolerance1, "Hz"),
+         st.frequencyLock1},
+        {st.frequencyLockEnabled, "Frequency within " + Eng3(st.frequencyTolerance2, "Hz"),
+         st.frequencyLock2},
+        {st.phaseLockEnabled, "Phase within " + Printf("%.3g deg", st.phaseTolerance1), st.phaseLock1},
+        {st.phaseLockEnabled, "Phase within " + Printf("%.3g deg", st.phaseTolerance2), st.phaseLock2},
+        {st.lockDetectEnabled, "Lock detect above " + Eng3(st.lockDetectThreshold, "V"), st.lockDetect},
+    };
+    int shown = 0;
+    for (const auto& row : rows) {
+        if (!row.enabled || !row.lock.valid) continue;
+        Line(report, "  " + row.what + ": " + Eng3(row.lock.time, "s"), false);
+        ++shown;
+    }
+    if (shown == 0) Line(report, "  The loop did not settle within the Stop Time", false);
+    Line(report, "", false);
+}
+
 } // namespace
+
+void PLLReportStatistics::ClearLockTimes() {
+    frequencyLock1 = frequencyLock2 = phaseLock1 = phaseLock2 = lockDetect = LockTimeStat{};
+}
+
+LoopCrossing FindLoopCrossing(const LoopValues& values, const LoopParts& parts) {
+    LoopCrossing out;
+    if (!parts.HasFilter()) return out;
+    try {
+        const lf::Crossing c =
+            lf::FindCrossing([&](double f) { return OpenLoopGain(values, parts.FilterImpedance(f), f); });
+        out.valid = c.converged;
+        out.frequency = c.frequency;
+        out.phaseMargin = c.phaseMargin;
+    } catch (const XRecalc&) {
+        // A loop without gain has no crossing.
+    }
+    return out;
+}
+
+void CheckAnalysedLoop(const LoopCrossing& loop, double pdFrequency,
+                       std::vector<StatisticsWarning>& warnings) {
+    if (!loop.valid) return;
+    const std::string detail = " (" + lf::CrossingText(loop.frequency, loop.phaseMargin) + ")";
+    if (loop.phaseMargin <= 0.0) warnings.push_back({msg::kUnstableLoop, detail});
+    if (pdFrequency > 0.0 && loop.frequency > pdFrequency / 10.0) {
+        warnings.push_back({msg::kLoopTooWide, " (crossover " + Eng3(loop.frequency, "Hz") +
+                                                   ", PD frequency " + Eng3(pdFrequency, "Hz") + ")"});
+    }
+}
 
 PLLReportStatistics::PLLReportStatistics() {
     table.dimension(5);
@@ -56,12 +194,12 @@ double JitterUnitFactor(int units, double carrierFrequency) {
     switch (units) {
     case kJitterSeconds:
         // One radian of carrier phase is 1 / (2 pi fc) seconds.
-        return carrierFrequency > 0.0 ? 1.0 / (2.0 * std::numbers::pi * carrierFrequency) : 0.0;
+        return carrierFrequency > 0.0 ? 1.0 / (qw::kTwoPi * carrierFrequency) : 0.0;
     case kJitterPercent:
         // Per cent of a carrier period (a unit interval): 2 pi rad is 100 %.
-        return 100.0 / (2.0 * std::numbers::pi);
+        return 100.0 / (qw::kTwoPi);
     default:
-        return 180.0 / std::numbers::pi;
+        return 180.0 / qw::kPi;
     }
 }
 
@@ -93,7 +231,7 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
     int fmStatus = -1;
     if (st.residualFmEnabled) {
         if (st.residualFmStop <= st.residualFmStart) {
-            warn(kMsgResidualFmRange, " stop frequency must be greater than start frequency");
+            warn(msg::kResidualFmRange, " stop frequency must be greater than start frequency");
         } else {
             const double fm = IntegrateResidualFM(sweep, st.residualFmStart, st.residualFmStop, fmStatus);
             if (fmStatus == 0) {
@@ -102,7 +240,7 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
             } else {
                 // Partly outside the sweep, or (status 4) wholly outside it:
                 // either way there is no figure, and the user is told why.
-                warn(kMsgResidualFmRange, kOutsideSweep);
+                warn(msg::kResidualFmRange, kOutsideSweep);
             }
         }
     }
@@ -129,7 +267,7 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
         int status = 0;
         const double j =
             std::sqrt(2.0 * IntegratePhaseNoise(sweep, st.jitterStart, st.jitterStop, status)) * u;
-        takeJitter(status, j, st.jitter, st.jitterValid, kMsgPhaseJitterRange);
+        takeJitter(status, j, st.jitter, st.jitterValid, msg::kPhaseJitterRange);
     }
 
     st.carrierRecoveryValid = 0;
@@ -138,7 +276,7 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
         const double j = CarrierRecoveryJitter(sweep, st.filterOrder, st.recoveryBandwidth,
                                                st.recoveryDamping, st.dataCorner, status) *
                          u;
-        takeJitter(status, j, st.carrierRecoveryJitter, st.carrierRecoveryValid, kMsgCarrierRecoveryRange);
+        takeJitter(status, j, st.carrierRecoveryJitter, st.carrierRecoveryValid, msg::kCarrierRecoveryRange);
     }
 
     for (int c = 0; c < 2; ++c) {
@@ -147,7 +285,7 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
         if (!ch.enabled) continue;
         const double lo = ch.offset - ch.bandwidth / 2.0;
         if (lo <= 0.0) {
-            warn(kMsgAdjacentChannelRange, ChannelText(" channel %d overlaps carrier", c + 1));
+            warn(msg::kAdjacentChannelRange, ChannelText(" channel %d overlaps carrier", c + 1));
             continue;
         }
         int status = 0;
@@ -156,7 +294,7 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
             ch.value = 10.0 * std::log10(std::fabs(p) + 1e-60);
             ch.valid = 1;
         } else {
-            warn(kMsgAdjacentChannelRange,
+            warn(msg::kAdjacentChannelRange,
                  ChannelText(" channel %d not within limits of frequency domain analysis", c + 1));
         }
     }
@@ -189,17 +327,21 @@ std::string BuildPLLReportRtf(const PLLReportText& in, const PLLReportStatistics
     report.SetSize(20);
     Line(report, in.title + " analysed at " + in.timeText, true);
     Line(report, "", false);
-    Line(report, "Quenwick Version 1.0", true);
-    Line(report, "  Analysis at Carrier frequency of " + Eng(in.carrierFrequency, "Hz", 9, 1) + "\n", false);
+    Line(report, std::string(kAppTitle) + " Version " + std::string(kVersionText), true);
+    Line(report,
+         "  Analysis at Carrier frequency of " + EngineeringText(in.carrierFrequency, "Hz", 9, 1) + "\n",
+         false);
     Line(report, "", false);
     Line(report, "VCO Data", true);
     char buffer[512];
     std::snprintf(buffer, sizeof buffer,
                   "  Kv at Design Frequency of %s is %s (used to design Loop Filter)\n",
-                  Eng(in.designFrequency, "Hz", 9, 1).c_str(), Eng(in.kvAtDesign, "Hz/V", 9, 50).c_str());
+                  EngineeringText(in.designFrequency, "Hz", 9, 1).c_str(),
+                  EngineeringText(in.kvAtDesign, "Hz/V", 9, 50).c_str());
     Line(report, buffer, false);
     std::snprintf(buffer, sizeof buffer, "  Kv at Analysis Frequency of %s is %s (used in Loop Analysis)\n",
-                  Eng(in.carrierFrequency, "Hz", 9, 1).c_str(), Eng(in.kvAtAnalysis, "Hz/V", 9, 50).c_str());
+                  EngineeringText(in.carrierFrequency, "Hz", 9, 1).c_str(),
+                  EngineeringText(in.kvAtAnalysis, "Hz/V", 9, 50).c_str());
     Line(report, buffer, false);
     Line(report, "", false);
 
@@ -218,6 +360,9 @@ std::string BuildPLLReportRtf(const PLLReportText& in, const PLLReportStatistics
         }
         Line(report, "", false);
     }
+
+    StatisticsLines(report, st);
+    LockTimeLines(report, st);
 
     Line(report, "       ----    Summary of Settings   ----\n", false);
     Line(report, "", false);

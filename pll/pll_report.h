@@ -17,15 +17,6 @@
 
 class DesignContext;
 
-// Message ids of the statistics and the analysis.
-enum FreqDomainMessage {
-    kMsgBadFreqDomainData = 217,    // "Error 204: Bad Data in Freq Domain"
-    kMsgResidualFmRange = 218,      // "Warning: Frequency range too small for residual FM calculation"
-    kMsgPhaseJitterRange = 219,     // "Warning: Frequency range too small for phase jitter calculation"
-    kMsgCarrierRecoveryRange = 220, // "Warning: Frequency range too small for Carrier Recovery calculatio"
-    kMsgAdjacentChannelRange = 221, // "Warning: Frequency range too small for ACI calculation"
-};
-
 // The phase noise at one offset: the offset (Hz) and the total, VCO, Ref,
 // Chip and Loop Filter densities there (dBc/Hz; exactly 0 for "none").
 struct PhaseNoiseEntry {
@@ -112,11 +103,25 @@ struct PLLReportStatistics {
 
     LockTimeStat frequencyLock1, frequencyLock2, phaseLock1, phaseLock2, lockDetect;
 
-    // The last transient, written by the simulation.
+    // The last transient, written by the simulation: the channels (for a
+    // power-on transient the new frequency is the channel it locks to), the
+    // Stop Time and the "Lock Time" selection (0 before any run). A run that
+    // has no lock times says why in `lockTimeNote` (empty after a run that
+    // reached its Stop Time).
     double lastOldFrequency = 0.0;
     double lastNewFrequency = 0.0;
     double lastStopTime = 0.0;
     int lastLockTimeSelection = 0;
+    std::string lockTimeNote;
+
+    // The loop as the frequency-domain analysis found it at the carrier: the
+    // 0 dB crossing of the open-loop gain and the phase margin there.
+    int loopValid = 0;
+    double loopCrossover = 0.0;   // Hz
+    double loopPhaseMargin = 0.0; // degrees
+
+    // Clears the five lock times.
+    void ClearLockTimes();
 };
 
 // One warning of the statistics update: a message id and its detail text.
@@ -135,6 +140,22 @@ struct ReportDesignInputs {
     double vcoDivider = 1.0;
     double comparisonFrequency = 0.0; // fPD of the divider record or the frequency plan, Hz
 };
+
+// The 0 dB crossing of the open-loop gain G(f) = Kpd Kv Z(f) / (j f N) of an
+// analysed loop; not valid when the loop has no filter, no gain or no
+// crossing between 1 uHz and 1 GHz.
+struct LoopCrossing {
+    bool valid = false;
+    double frequency = 0.0;   // Hz
+    double phaseMargin = 0.0; // degrees, arg G + 180, in -180 .. 180
+};
+LoopCrossing FindLoopCrossing(const LoopValues& values, const LoopParts& parts);
+
+// The warnings of an analysed loop: no phase margin (the loop cannot lock),
+// and a crossing above a tenth of the PD frequency (the continuous-time
+// analyses no longer describe the sampled loop). Appended to `warnings`.
+void CheckAnalysedLoop(const LoopCrossing& loop, double pdFrequency,
+                       std::vector<StatisticsWarning>& warnings);
 
 // The jitter factor from radians to the report's units: degrees 180/pi;
 // seconds 1 / (2 pi fc); per cent of the carrier period 100 / (2 pi). 0 when

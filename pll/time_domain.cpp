@@ -1,8 +1,11 @@
 #include "pll/time_domain.h"
 
+#include "framework/eng_numbers.h"
+#include "framework/message_texts.h"
 #include "framework/ranges.h"
 #include "framework/recalc_manager.h"
 #include "framework/results.h"
+#include "framework/shared_constants.h"
 #include "platform/archive.h"
 #include "pll/crystal_object.h"
 #include "pll/design_context.h"
@@ -25,7 +28,6 @@
 namespace {
 
 constexpr std::uint32_t kFrequencyFormat = 0x2000073;
-const double kTwoPi = 2.0 * std::numbers::pi;
 
 ELOTimeDomain::ProgressFactory& ProgressFactoryStore() {
     static ELOTimeDomain::ProgressFactory factory;
@@ -42,6 +44,12 @@ std::function<double()>& ClockStore() {
 
 bool UserSet(const ELDouble& p) {
     return (p.flags & ELDouble::UserValue) != 0;
+}
+
+std::string FormatTime(double seconds) {
+    std::string out;
+    FormatEngineering(out, "s", EngPrefix, seconds, 3);
+    return out;
 }
 
 // The design's loop filter, VCO and lock detector as the transient engine
@@ -80,7 +88,7 @@ public:
     bool VcoStep(IntegrationContext& ctx, Vector<double>& out, const Vector<double>& in, int index) override {
         const double v = ctx.tuningVoltage;
         const double f = FrequencyAt(v);
-        out[index] = in[index] + kTwoPi * ctx.dt * f;
+        out[index] = in[index] + qw::kTwoPi * ctx.dt * f;
         out[index + 1] = v;
         out[index + 2] = f;
         return true;
@@ -126,15 +134,21 @@ struct ResultInfo {
     const char* yUnits;
     std::uint32_t options;
 };
+// Every result also asks its plot to rescale on new data (bit 0x2), so that a
+// run of another length or level is shown whole.
 const ResultInfo kResults[7] = {
     {"", "", "", 0},
     {"TransientResponse", "Frequency", "Hz", 7},
-    {"FrequencyError", "Abs Frequency Error", "Hz", 0x4d},
-    {"PhaseDetectorOutput", "PD Out", "A", 5},
-    {"NodeOutput", "Node Voltage", "V", 5},
-    {"OutputPhaseError", "Phase Error", "deg", 0xd},
-    {"LockDetectOutput", "LD Output", "V", 5},
+    {"FrequencyError", "Abs Frequency Error", "Hz", 0x4f},
+    {"PhaseDetectorOutput", "PD Out", "A", 7},
+    {"NodeOutput", "Node Voltage", "V", 7},
+    {"OutputPhaseError", "Phase Error", "deg", 0xf},
+    {"LockDetectOutput", "LD Output", "V", 7},
 };
+
+// A double carries about 16 digits; after the many steps of a run, frequency
+// differences below this share of the carrier are rounding, not the loop.
+constexpr double kFrequencyResolution = 1e-12;
 
 } // namespace
 
@@ -253,6 +267,10 @@ void ELOTimeDomain::SetDefaults() {
     if (!UserSet(frequency)) frequency.SetCalculatedValue(context_.GetBandCentre());
     if (!UserSet(oldFreq)) oldFreq.SetCalculatedValue(spec.firstChannel);
     if (!UserSet(newFreq)) newFreq.SetCalculatedValue(spec.lastChannel);
+    // A design with one channel has no channel to change to: unless the user
+    // chose the transient, it shows the power-on transient instead.
+    if (!lockTime.Has(ELModel::UserChoice) && !UserSet(oldFreq) && !UserSet(newFreq))
+        lockTime.SelectId(SameChannel() ? kPowerOn : kChannelChange);
     const double fPD = PdFrequency();
     if (!(fPD > 0)) return;
     if (!UserSet(maxTimestep)) maxTimestep.SetCalculatedValue(0.2 / fPD);
@@ -280,8 +298,25 @@ void ELOTimeDomain::SetDefaults() {
     stopTime.SetCalculatedValue(e + 5.0 / b);
 }
 
+bool ELOTimeDomain::SameChannel() const {
+    return context_.RoundToChannel(oldFreq.value) == context_.RoundToChannel(newFreq.value);
+}
+
+void ELOTimeDomain::ForgetLastTransient(const std::string& note) {
+    PLLReport* report = context_.Report();
+    if (!report) return;
+    PLLReportStatistics& s = report->stats;
+    s.ClearLockTimes();
+    s.lastLockTimeSelection = 0;
+    s.lockTimeNote = note;
+}
+
 void ELOTimeDomain::Recompute(YARecalcManager* manager, int forced) {
-    if (Disabled() || transientSim.GetSelectedId() == 0) return;
+    if (Disabled() || transientSim.GetSelectedId() == 0) {
+        // No plot shows a transient, so the report holds no lock times.
+        ForgetLastTransient({});
+        return;
+    }
     if (!forced && YADataUser::flags == 0 && !context_.Spec().HasChangeFlag(DesignSpecification::kReloadMask))
         return;
     SetDefaults();
@@ -315,28 +350,59 @@ void ELOTimeDomain::LogWarning(YARecalcManager* manager, int messageId, const st
 }
 
 void ELOTimeDomain::RunSimulation(YARecalcManager* manager) {
-    constexpr int kTransientFailure = 216;
+    const int kind = lockTime.GetSelectedId();
+    if (kind == kChannelChange && SameChannel()) {
+        // Nothing to simulate: the plots are emptied so that they show no run.
+        traces = TransientTraces{};
+        lastOutcome = TransientOutcome::Complete;
+        lastTimeReached = 0;
+        const char* why = "Old Freq and New Freq are the same channel";
+        ForgetLastTransient(why);
+        LogWarning(manager, 0, std::string("Transient simulation not run: ") + why);
+        return;
+    }
+    // The lock times of the report belong to this run from here on: a run
+    // that fails or ends early leaves none, and says why.
+    if (PLLReport* report = context_.Report()) {
+        PLLReportStatistics& s = report->stats;
+        s.ClearLockTimes();
+        s.lastOldFrequency = oldFreq.value;
+        s.lastNewFrequency = kind == kPowerOn ? frequency.value : newFreq.value;
+        s.lastStopTime = stopTime.value;
+        s.lastLockTimeSelection = kind;
+        s.lockTimeNote.clear();
+    }
+    try {
+        Simulate(manager);
+    } catch (const XRecalc& e) {
+        if (PLLReport* report = context_.Report())
+            report->stats.lockTimeNote = "the simulation failed (" + e.message + ")";
+        throw;
+    }
+}
+
+void ELOTimeDomain::Simulate(YARecalcManager* manager) {
     ELO_LoopFilter* filter = CurrentLoopFilter(context_.LoopFilterManager());
     ELO_VCO* vco = context_.VCO();
     ELO_PLL* pll = context_.PLL();
     if (!filter || !vco || !pll) return;
     if (!filter->SupportsTransient())
-        throw XRecalc(kTransientFailure, "the loop filter of this chip cannot be simulated");
+        throw XRecalc(msg::kTransientFailure, "the loop filter of this chip cannot be simulated");
     const int kind = lockTime.GetSelectedId();
     if (kind != kPowerOn && kind != kChannelChange)
-        throw XRecalc(kTransientFailure, "choose a Lock Time transient");
+        throw XRecalc(msg::kTransientFailure, "choose a Lock Time transient");
 
     TransientSetup setup;
     setup.pdFrequency = PdFrequency();
     setup.stopTime = stopTime.value;
     setup.maxTimestep = maxTimestep.value;
     if (!(setup.pdFrequency > 0) || !(setup.stopTime > 0) || !(setup.maxTimestep > 0))
-        throw XRecalc(kTransientFailure,
+        throw XRecalc(msg::kTransientFailure,
                       "the phase-detector frequency, Stop Time and Max Timestep must be above 0");
     const double targetChannel = context_.RoundToChannel(kind == kPowerOn ? frequency.value : newFreq.value);
     PLLSetup target;
     if (!context_.GetPLLSetup(targetChannel, target))
-        throw XRecalc(kTransientFailure, "no divider setting for the channel");
+        throw XRecalc(msg::kTransientFailure, "no divider setting for the channel");
     setup.totalRatio = target.totalRatio;
     setup.outputScale = target.vcoMultiplier * target.vcoDivider;
     setup.targetVcoFrequency = target.vcoFrequency;
@@ -345,7 +411,7 @@ void ELOTimeDomain::RunSimulation(YARecalcManager* manager) {
     } else {
         PLLSetup start;
         if (!context_.GetPLLSetup(context_.RoundToChannel(oldFreq.value), start))
-            throw XRecalc(kTransientFailure, "no divider setting for the old channel");
+            throw XRecalc(msg::kTransientFailure, "no divider setting for the old channel");
         setup.startVcoFrequency = start.vcoFrequency;
     }
     setup.icp = pll->icp.value;
@@ -363,7 +429,6 @@ void ELOTimeDomain::RunSimulation(YARecalcManager* manager) {
         setup.lockTimes.phaseTolerance2 = s.phaseTolerance2;
         setup.lockTimes.lockDetect = s.lockDetectEnabled != 0;
         setup.lockTimes.lockDetectThreshold = s.lockDetectThreshold;
-        s.frequencyLock1 = s.frequencyLock2 = s.phaseLock1 = s.phaseLock2 = s.lockDetect = LockTimeStat{};
     }
 
     DesignLoopParts parts(*filter, *vco, context_.LockDetect());
@@ -373,27 +438,22 @@ void ELOTimeDomain::RunSimulation(YARecalcManager* manager) {
     TransientResult run = sim.Run(box.get(), ClockStore());
     lastOutcome = run.outcome;
     lastTimeReached = run.timeReached;
-    if (run.outcome == TransientOutcome::Cancelled) {
-        // The previous traces stay; the user asked for nothing new.
-        LogWarning(manager, 0, "Transient simulation cancelled; the plots show the previous run");
-        return;
-    }
-    if (run.outcome == TransientOutcome::IterationLimit) {
-        char text[160];
-        std::snprintf(
-            text, sizeof text,
-            "Transient simulation stopped at %.6g s of %.6g s: too many steps (reduce the Stop Time "
-            "or raise Max Timestep)",
-            run.timeReached, setup.stopTime);
-        LogWarning(manager, 0, text);
-        return;
-    }
+    // A run that ended early is shown up to where it stopped, like a whole
+    // one; its lock times are not the loop's (it may not have settled yet).
     if (!run.traces.time.empty()) traces = std::move(run.traces);
+    if (run.outcome != TransientOutcome::Complete) {
+        std::string note;
+        if (run.outcome == TransientOutcome::Cancelled) {
+            note = "the simulation was cancelled at " + FormatTime(run.timeReached);
+        } else {
+            note = "the simulation stopped at " + FormatTime(run.timeReached) +
+                   ": too many steps (reduce the Stop Time or raise Max Timestep)";
+        }
+        if (report) report->stats.lockTimeNote = note;
+        LogWarning(manager, 0, "Transient " + note + " of " + FormatTime(setup.stopTime) + "; no lock times");
+        return;
+    }
     if (report) {
-        report->stats.lastOldFrequency = oldFreq.value;
-        report->stats.lastNewFrequency = newFreq.value;
-        report->stats.lastStopTime = stopTime.value;
-        report->stats.lastLockTimeSelection = kind;
         const LockTimes& lt = run.lockTimes;
         if (lt.frequency1Valid) report->SetFrequencyLock1(lt.frequency1);
         if (lt.frequency2Valid) report->SetFrequencyLock2(lt.frequency2);
@@ -425,6 +485,7 @@ int ELOTimeDomain::FillResult(YAResult* result, int) {
     if (id < kTransientResponse || id > kLockDetectOutput) return 0;
     const std::vector<double>* trace = nullptr;
     std::vector<double> error;
+    double errorFloor = 0;
     switch (id) {
     case kTransientResponse:
         trace = &traces.frequency;
@@ -435,7 +496,9 @@ int ELOTimeDomain::FillResult(YAResult* result, int) {
         const int kind = lockTime.GetSelectedId();
         const double ch = context_.RoundToChannel(kind == kPowerOn ? frequency.value : newFreq.value);
         const double fOut = context_.GetPLLSetup(ch, target) ? target.outputFrequency : ch;
-        for (double f : traces.frequency) error.push_back(std::abs(f - fOut) + 1e-14);
+        // The log axis reaches down to the resolution of the run, no further.
+        errorFloor = std::max(std::abs(fOut) * kFrequencyResolution, 1e-14);
+        for (double f : traces.frequency) error.push_back(std::max(std::abs(f - fOut), errorFloor));
         trace = &error;
         break;
     }
@@ -475,8 +538,8 @@ int ELOTimeDomain::FillResult(YAResult* result, int) {
     r->xMax = traces.time[n - 1];
     if (id == kFrequencyError) {
         const double top = *std::max_element(error.begin(), error.begin() + n);
-        r->yMax = top;
-        r->yMin = top > 10 ? 0.1 : top / 100;
+        r->yMin = std::max(top > 10 ? 0.1 : top / 100, errorFloor);
+        r->yMax = std::max(top, 100 * r->yMin);
     } else if (id == kOutputPhaseError) {
         r->yMin = -50;
         r->yMax = 50;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 class DesignContext;
 class YARealResult;
@@ -91,7 +92,14 @@ private:
     double PdFrequency() const;
     // Defaults and the Stop Time estimate; then the run.
     void SetDefaults();
+    // Old Freq and New Freq fall on the same channel.
+    bool SameChannel() const;
+    // The report holds no transient and no lock times; `note` says why.
+    void ForgetLastTransient(const std::string& note);
+    // Records the run in the report, then simulates; a failure leaves the
+    // report's reason for having no lock times.
     void RunSimulation(YARecalcManager* manager);
+    void Simulate(YARecalcManager* manager);
     void FillPlaceholder();
     void LogWarning(YARecalcManager* manager, int messageId, const std::string& detail);
 

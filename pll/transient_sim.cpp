@@ -1,6 +1,8 @@
 #include "pll/transient_sim.h"
 
+#include "framework/message_texts.h"
 #include "framework/recalc_manager.h"
+#include "framework/shared_constants.h"
 #include "pll/trace_decimation.h"
 
 #include <algorithm>
@@ -10,13 +12,9 @@
 
 namespace {
 
-constexpr int kInternalError = 212;    // "Error 112: Internal Error"
-constexpr int kTransientFailure = 216; // "Error 203: Transient Simulation Failure - "
-constexpr int kOutOfMemory = 223;      // "Error 115: Out of Memory - "
 constexpr int kDividerEdge = 1;
 constexpr int kReferenceEdge = 2;
 constexpr int kDecimatedBins = 1000; // a decimated run keeps 2 points per bin
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // The state vectors are a handful of values, copied several times per step:
 // a plain loop beats a call to memmove.
@@ -110,18 +108,18 @@ void TransientSimulation::InitState() {
 int TransientSimulation::UpdateDivider(bool reset) {
     vcoFrequency = VcoFrequency(state);
     if (!(vcoFrequency > 0) || vcoFrequency >= vcoFrequencyLimit)
-        throw XRecalc(kTransientFailure, "VCO frequency out of range");
+        throw XRecalc(msg::kTransientFailure, "VCO frequency out of range");
     const double n = setup.totalRatio;
     dividedFrequency = vcoFrequency / n;
     if (reset) {
         dividerPhase = 0;
-        state[vcoIndex] -= kTwoPi * n;
+        state[vcoIndex] -= qw::kTwoPi * n;
         return 0;
     }
     dividerPhase = VcoPhase(state) / n;
-    if (dividerPhase >= kTwoPi) {
-        dividerPhase -= kTwoPi;
-        state[vcoIndex] -= kTwoPi * n;
+    if (dividerPhase >= qw::kTwoPi) {
+        dividerPhase -= qw::kTwoPi;
+        state[vcoIndex] -= qw::kTwoPi * n;
         return 1;
     }
     return 0;
@@ -132,9 +130,9 @@ int TransientSimulation::AdvanceReferencePhase(double dt, bool reset) {
         referencePhase = 0;
         return 0;
     }
-    referencePhase += kTwoPi * setup.pdFrequency * dt;
-    if (referencePhase >= kTwoPi) {
-        referencePhase -= kTwoPi;
+    referencePhase += qw::kTwoPi * setup.pdFrequency * dt;
+    if (referencePhase >= qw::kTwoPi) {
+        referencePhase -= qw::kTwoPi;
         return 1;
     }
     return 0;
@@ -204,7 +202,7 @@ TransientResult TransientSimulation::Run(TransientProgress* progress, std::funct
     const double fT = setup.targetVcoFrequency;
     const TransientPlan plan = PlanTransient(fPD, stop, maxStep);
     // Loop constants, computed as the loop's expressions would compute them.
-    const double referenceRate = kTwoPi * fPD; // rad/s
+    const double referenceRate = qw::kTwoPi * fPD; // rad/s
     const double outputPhaseScale = n / d;
 
     // A decimated run fills exactly two slots per bin, however large its
@@ -220,7 +218,7 @@ TransientResult TransientSimulation::Run(TransientProgress* progress, std::funct
         work.time.resize(slots);
         for (std::vector<double>* v : traces) v->resize(slots);
     } catch (const std::bad_alloc&) {
-        throw XRecalc(kOutOfMemory, "Time Simulation");
+        throw XRecalc(msg::kOutOfMemory, "Time Simulation");
     }
     VectorSampler sampler;
     if (plan.decimate) {
@@ -265,7 +263,7 @@ TransientResult TransientSimulation::Run(TransientProgress* progress, std::funct
 
         if (!ctx.reject) {
             const double fOut = vcoFrequency / d;
-            double pe = (dividerPhase - referencePhase) * 180.0 / (kTwoPi / 2);
+            double pe = (dividerPhase - referencePhase) * 180.0 / (qw::kTwoPi / 2);
             for (int i = 0; i < 2 && pe > 180; ++i) pe -= 360;
             for (int i = 0; i < 2 && pe < -180; ++i) pe += 360;
             pe *= outputPhaseScale;
@@ -294,8 +292,8 @@ TransientResult TransientSimulation::Run(TransientProgress* progress, std::funct
             prevLd = ld;
         }
 
-        const double tRef = (kTwoPi - referencePhase) / referenceRate;
-        const double tDiv = (kTwoPi - dividerPhase) / (kTwoPi * dividedFrequency);
+        const double tRef = (qw::kTwoPi - referencePhase) / referenceRate;
+        const double tDiv = (qw::kTwoPi - dividerPhase) / (qw::kTwoPi * dividedFrequency);
         const bool dividerNext = tRef > tDiv;
         double step = dividerNext ? tDiv : tRef;
 
@@ -306,7 +304,7 @@ TransientResult TransientSimulation::Run(TransientProgress* progress, std::funct
         } else {
             CopyStates(backup, state);
         }
-        if (ctx.retries > 20) throw XRecalc(kInternalError, "Time Simulation - Iteration Timeout");
+        if (ctx.retries > 20) throw XRecalc(msg::kInternalError, "Time Simulation - Iteration Timeout");
         ++ctx.iterations;
         ctx.retries = ctx.reject ? ctx.retries + 1 : 0;
         ctx.reject = 0;
@@ -326,7 +324,7 @@ TransientResult TransientSimulation::Run(TransientProgress* progress, std::funct
                 if (EventStep(kDividerEdge, tDiv, true)) {
                     const double phi = VcoPhase(scratch);
                     const double f = VcoFrequency(scratch);
-                    if (f > 0) tStar = (kTwoPi - phi / n) / (kTwoPi * f / n) + tDiv;
+                    if (f > 0) tStar = (qw::kTwoPi - phi / n) / (qw::kTwoPi * f / n) + tDiv;
                 } else {
                     ctx.reject = 0;
                 }
@@ -354,7 +352,7 @@ TransientResult TransientSimulation::Run(TransientProgress* progress, std::funct
                 // A part that refuses a step without asking for a retry would
                 // otherwise repeat the same refusal until the iteration limit.
                 if (!ctx.reject)
-                    throw XRecalc(kTransientFailure, "the loop filter cannot take a simulation step");
+                    throw XRecalc(msg::kTransientFailure, "the loop filter cannot take a simulation step");
             }
             if (accepted) {
                 UpdateDivider(false);
@@ -395,7 +393,7 @@ TransientResult TransientSimulation::Run(TransientProgress* progress, std::funct
             take(out.nodeVoltage, work.nodeVoltage);
             take(out.lockDetect, work.lockDetect);
         } catch (const std::bad_alloc&) {
-            throw XRecalc(kOutOfMemory, "Time Simulation");
+            throw XRecalc(msg::kOutOfMemory, "Time Simulation");
         }
     }
 

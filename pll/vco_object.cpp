@@ -4,6 +4,7 @@
 #include "elements/param_value.h"
 #include "framework/ini_text.h"
 #include "framework/interp_table.h"
+#include "framework/message_texts.h"
 #include "framework/numeric_helpers.h"
 #include "framework/param_list.h"
 #include "framework/ranges.h"
@@ -13,6 +14,7 @@
 #include "platform/messages.h"
 #include "pll/design_context.h"
 #include "pll/design_spec.h"
+#include "pll/freq_domain.h"
 #include "pll/frequency_object.h"
 #include "pll/vco_shortform.h"
 
@@ -165,7 +167,7 @@ ELO_VCO::ELO_VCO(YAWorkbookDocObject* document, DesignContext& context)
     tuningBand.flags |= ELModel::ListMode;
     dividerN.SetValue(1.0, 0);
     lext.SetValue(9e-9, 0);
-    noise.SetOwner(this, kNoiseAspect, kTuningLawMessage);
+    noise.SetOwner(this, kNoiseAspect, msg::kBadTuningLaw);
     if (GetTemplateManager()) noise.BindTemplate();
     for (int k = 0; k < 3; ++k) {
         placeholders_[k] = std::make_unique<YAResult>(this, kResults[k].name, k, 0);
@@ -205,7 +207,7 @@ int ELO_VCO::SelectedLaw() const {
 }
 
 [[noreturn]] void ELO_VCO::LawError(const std::string& detail) const {
-    throw XRecalc(kTuningLawMessage, detail);
+    throw XRecalc(msg::kBadTuningLaw, detail);
 }
 
 double ELO_VCO::OutputDivider() const {
@@ -562,7 +564,7 @@ double ELO_VCO::GetKv(double f) {
 
 double ELO_VCO::InitTransient(double* state, double fStart) {
     double V = 0.0;
-    if (!VoltageAtFrequency(fStart, V)) throw XRecalc(kTransientMessage, "start frequency out of range");
+    if (!VoltageAtFrequency(fStart, V)) throw XRecalc(msg::kTransientFailure, "start frequency out of range");
     if (state) {
         if (voltageIndex >= 0) state[voltageIndex] = V;
         if (frequencyIndex >= 0) state[frequencyIndex] = fStart;
@@ -595,6 +597,10 @@ YAResult* ELO_VCO::CreateResult(int kind, const YARange* range) {
     AddChildNotOwned(result.get());
     results_[kind] = std::move(result);
     YARealResult* made = results_[kind].get();
+    // The noise is shown over the frequency-domain analysis' offsets: a new
+    // sweep refills it too.
+    if (ELOFreqDomain* analysis = context_.FreqDomain(); analysis && kind == kPhaseNoiseResult)
+        YADataLink::Connect(made, analysis, 0xFFFFFFFFu, 1);
     manager->AddChanged(made);
     if (qw::WorkbookHost* host = document; !host || !host->PostToView(qw::WM_APP_RECALC, 0, 0))
         manager->Recalc();
@@ -672,11 +678,17 @@ int ELO_VCO::FillResult(YAResult* result, int) {
     case kSensitivityResult:
         FillTuningResult(*r, true);
         break;
-    case kPhaseNoiseResult:
+    case kPhaseNoiseResult: {
         r->title = "ELO_VCO Phase Noise at " + context_.GetFrequencyText();
         r->plotFlags |= YAResult::kCopyTitle;
-        noise.FillVCOResult(*r, (flags & kNoiseOff) != 0, nullptr);
+        // Until the analysis has swept, the result keeps its own range.
+        YALogarithmicRange offsets(100.0, 10e6, 10.0);
+        const ELOFreqDomain* analysis = context_.FreqDomain();
+        const bool swept = analysis && analysis->Sweep().count >= 2;
+        if (swept) analysis->CopySweepRange(offsets);
+        noise.FillVCOResult(*r, (flags & kNoiseOff) != 0, swept ? &offsets : nullptr);
         break;
+    }
     default:
         return 0;
     }

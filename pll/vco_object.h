@@ -85,8 +85,6 @@ public:
     static constexpr std::uint32_t kTuningAspect = 2;
     static constexpr std::uint32_t kNoiseAspect = 4;
     static constexpr std::uint16_t kRecordVersion = 2;
-    static constexpr int kTuningLawMessage = 225;
-    static constexpr int kTransientMessage = 216;
     // The highest voltage the Kv law is laid out to, V.
     static constexpr double kKvLawTopVoltage = 5.0;
 

@@ -24,12 +24,36 @@ qw_install_packages() {
     "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
 }
 
+# The number of parallel jobs: QW_JOBS when it is set, else the machine's cores.
+qw_jobs() {
+    if [ -n "${QW_JOBS:-}" ]; then
+        if ! [[ "$QW_JOBS" =~ ^[1-9][0-9]*$ ]]; then
+            echo "QW_JOBS must be a whole number above 0, not \"$QW_JOBS\"" >&2
+            return 2
+        fi
+        echo "$QW_JOBS"
+    else
+        nproc 2>/dev/null || echo 2
+    fi
+}
+
 # qw_build <build-dir> [extra cmake arguments...]
+# Configures and builds everything, tests and benchmarks included.
 qw_build() {
-    local dir="$1"
-    shift
+    qw_configure_and_build all "$@"
+}
+
+# qw_build_program <build-dir> [extra cmake arguments...]
+# Configures and builds only the program and the files it reads at run time.
+qw_build_program() {
+    qw_configure_and_build quenwick_program "$@"
+}
+
+qw_configure_and_build() {
+    local target="$1" dir="$2"
+    shift 2
     local jobs
-    jobs="$(nproc 2>/dev/null || echo 2)"
+    jobs="$(qw_jobs)"
     cmake -S "$QW_ROOT" -B "$dir" -G Ninja "$@"
-    cmake --build "$dir" -j "$jobs"
+    cmake --build "$dir" -j "$jobs" --target "$target"
 }

@@ -2,6 +2,7 @@
 // Command ids of the application and its frames, kept from the old resource
 // file so that posted commands, menus and the toolbar agree on them.
 
+#include "framework/message_texts.h"
 #include "platform/commands.h"
 
 namespace appcmd {
@@ -14,6 +15,7 @@ inline constexpr qw::CommandId kFileSaveAs = 57604;
 inline constexpr qw::CommandId kFilePrintSetup = 57606;
 inline constexpr qw::CommandId kFilePrint = qw::ID_FILE_PRINT;
 inline constexpr qw::CommandId kFilePrintDirect = 57608;
+inline constexpr qw::CommandId kFilePrintPreview = 57609;
 inline constexpr qw::CommandId kFileMru1 = 57616; // to kFileMru1 + 3
 inline constexpr qw::CommandId kAppExit = 57665;
 inline constexpr qw::CommandId kEditCut = 57635;
@@ -21,6 +23,11 @@ inline constexpr qw::CommandId kEditCopy = qw::ID_EDIT_COPY;
 inline constexpr qw::CommandId kEditPaste = 57637;
 inline constexpr qw::CommandId kWindowCascade = 57650;
 inline constexpr qw::CommandId kWindowTile = 57651;
+inline constexpr qw::CommandId kWindowNext = 57656;
+inline constexpr qw::CommandId kWindowPrevious = 57657;
+// The Window menu's list of open designs: the n-th design is kWindowFirstDesign + n.
+inline constexpr qw::CommandId kWindowFirstDesign = 0xFF00;
+inline constexpr int kWindowListedDesigns = 9;
 inline constexpr qw::CommandId kViewToolbar = 59392;
 inline constexpr qw::CommandId kViewStatusBar = 59393;
 inline constexpr qw::CommandId kAppAbout = 57664;
@@ -36,7 +43,7 @@ inline constexpr qw::CommandId kStartupCommand = 32770;
 // is 0x20000 plus its dialog id, a message's 0x30000 plus its string id.
 inline constexpr int kHelpTipsWindow = 0x20000 + 234;
 inline constexpr int kHelpStartingDialog = 0x20000 + 235;
-inline constexpr int kHelpNoWebBrowser = 0x30000 + 228;
+inline constexpr int kHelpNoWebBrowser = msg::HelpId(msg::kNoWebBrowser);
 inline constexpr int kHelpLibraryFolder = 0x10000 + kExploreLibraries;
 
 } // namespace appcmd

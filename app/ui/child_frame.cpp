@@ -1,20 +1,37 @@
 #include "app/ui/child_frame.h"
 
 #include "framework/ui/log_view.h"
+#include "framework/ui/param_list_view.h"
 #include "framework/ui/workbook_view.h"
+#include "framework/workbook_doc.h"
+#include "framework/workbook_sheet.h"
 
 #include <QMdiSubWindow>
 #include <QShortcut>
 
+// Hears of the document's title and modified flag, whichever way they change
+// (an edit, a save, a failed save), so that the caption always tells.
+struct CChildFrame::TitleWatch : qw::View {
+    explicit TitleWatch(CChildFrame& frame) : frame_(frame) {}
+    void OnDocumentTitleChanged() override {
+        frame_.UpdateCaption();
+        emit frame_.designTitleChanged();
+    }
+    CChildFrame& frame_;
+};
+
 CChildFrame::CChildFrame(std::unique_ptr<CYAWorkbookDoc> document, QWidget* parent)
-    : YAWorkbookFrame(document.get(), parent), ownedDocument_(std::move(document)) {
+    : YAWorkbookFrame(document.get(), parent), ownedDocument_(std::move(document)),
+      titleWatch_(std::make_unique<TitleWatch>(*this)) {
     setObjectName("qw_child_frame");
+    titleWatch_->SetDocument(ownedDocument_.get());
     // The recalculation keys act in the design whose frame has the focus, so
     // that several open designs do not compete for them.
     for (QShortcut* key : findChildren<QShortcut*>()) key->setContext(Qt::WidgetWithChildrenShortcut);
 }
 
 CChildFrame::~CChildFrame() {
+    titleWatch_.reset();
     // The views go before the document they show.
     delete takeCentralWidget();
     listPane = nullptr;
@@ -41,6 +58,26 @@ qw::CommandRoute CChildFrame::Route() {
     // The design's commands reach its document also while no pane has the focus.
     if (document && !hasDocument) route.Add(document);
     return route;
+}
+
+void CChildFrame::FitListPane() {
+    if (!listPane || !inner) return;
+    const int width = listPane->FitCaptionColumn();
+    inner->SetPaneInfo(0, width, width / 2);
+    inner->RecalcLayout();
+}
+
+QString CChildFrame::DesignTitle() const {
+    const CYAWorkbookDoc* doc = ownedDocument_.get();
+    if (!doc) return windowTitle();
+    bool modified = doc->IsModified();
+    for (const YAWorkbookSheet* sheet = doc->sheets.head; sheet && !modified; sheet = sheet->next)
+        modified = sheet->IsModified();
+    return QString::fromStdString(doc->GetTitle()) + (modified ? " *" : "");
+}
+
+void CChildFrame::UpdateCaption() {
+    setWindowTitle(DesignTitle());
 }
 
 QMdiSubWindow* CChildFrame::SubWindow() const {

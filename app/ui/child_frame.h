@@ -27,10 +27,23 @@ public:
     // main window shows, every resize does this, so that the panes start from
     // the frame's real size.
     void RecalcLayout();
+    // Once the design's rows are in the list: the list's pane as wide as the
+    // list with its longest caption.
+    void FitListPane();
+    // The design's title, with " *" while it has changes that are not saved.
+    QString DesignTitle() const;
+    // The frame's caption (which its sub-window shows) is the design's title.
+    void UpdateCaption() override;
+
+signals:
+    // The document's title or its modified state changed.
+    void designTitleChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct TitleWatch;
     std::unique_ptr<CYAWorkbookDoc> ownedDocument_;
+    std::unique_ptr<TitleWatch> titleWatch_;
 };

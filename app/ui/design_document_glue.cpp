@@ -10,11 +10,16 @@
 #include "design/ui/wizard.h"
 #include "elements/chip_library.h"
 #include "framework/command_ids.h"
+#include "framework/numeric_helpers.h"
 #include "framework/ui/param_list_view.h"
 #include "framework/ui/workbook_view.h"
 #include "platform/ui_services.h"
 #include "pll/chip_record.h"
 #include "pll/chip_table.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
 
 namespace {
 
@@ -38,6 +43,19 @@ public:
 private:
     CYAWorkbookView* view_;
 };
+
+// Each design file's task mode, by a key made from the file's full path
+// (a path may hold characters that a settings name cannot).
+constexpr std::string_view kTaskModeSection = "Task Mode";
+
+std::string TaskModeKey(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    const std::string text = (ec ? std::filesystem::path(path) : full).lexically_normal().string();
+    char key[16];
+    std::snprintf(key, sizeof key, "f%08x", static_cast<unsigned>(Crc32(text.size(), text.data())));
+    return key;
+}
 
 } // namespace
 
@@ -78,6 +96,12 @@ void InstallDesignDocument(CNuskApp& app) {
                 return result == QDialog::Accepted;
             },
             [&app](const std::string& folder) { app.SetProgrammerFolder(folder); });
+    };
+    s.storedTaskMode = [&app](const std::string& path) {
+        return app.userSettings ? app.userSettings->GetInt(kTaskModeSection, TaskModeKey(path), -1) : -1;
+    };
+    s.storeTaskMode = [&app](const std::string& path, int mode) {
+        if (app.userSettings) app.userSettings->SetInt(kTaskModeSection, TaskModeKey(path), mode);
     };
     s.saveDesignFile = SaveDesignFile;
     s.loadDesignFile = LoadDesignFile;

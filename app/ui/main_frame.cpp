@@ -15,6 +15,7 @@
 #include <QDropEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
@@ -114,6 +115,8 @@ bool CMainFrame::Create() {
                              {"Ctrl+O", appcmd::kFileOpen},
                              {"Ctrl+S", appcmd::kFileSave},
                              {"Ctrl+P", appcmd::kFilePrint},
+                             {"Ctrl+F6", appcmd::kWindowNext},
+                             {"Ctrl+Shift+F6", appcmd::kWindowPrevious},
                              {"F1", appcmd::kHelpFinder},
                              {"Shift+F1", appcmd::kContextHelp}},
                             [this] { return Route(); });
@@ -144,6 +147,7 @@ bool CMainFrame::Create() {
 }
 
 void CMainFrame::SavePlacement() {
+    if (!shown_) return;
     qw::SettingsFile& store = *app_.userSettings;
     const std::string& section = app_.profile->settings->settingsSection;
     store.SetInt(section, kPlacementMaximised, isMaximized() ? 1 : 0);
@@ -160,6 +164,7 @@ void CMainFrame::RebuildMenus() {
                                      MenuItemDef::Item("Save &As...", appcmd::kFileSaveAs),
                                      MenuItemDef::Separator(),
                                      MenuItemDef::Item("&Print...\tCtrl+P", appcmd::kFilePrint),
+                                     MenuItemDef::Item("Print Pre&view", appcmd::kFilePrintPreview),
                                      MenuItemDef::Item("P&rint Setup...", appcmd::kFilePrintSetup),
                                      MenuItemDef::Separator()};
     const auto& recent = app_.RecentFiles();
@@ -182,8 +187,12 @@ void CMainFrame::RebuildMenus() {
         MenuItemDef::Popup("&Design", app_.designMenu),
         MenuItemDef::Popup("&Tools",
                            {MenuItemDef::Item("&Explore Libraries Directory", appcmd::kExploreLibraries)}),
-        MenuItemDef::Popup("&Window", {MenuItemDef::Item("&Cascade", appcmd::kWindowCascade),
-                                       MenuItemDef::Item("&Tile", appcmd::kWindowTile)}),
+        MenuItemDef::Popup("&Window",
+                           {MenuItemDef::Item("&Cascade", appcmd::kWindowCascade),
+                            MenuItemDef::Item("&Tile", appcmd::kWindowTile),
+                            MenuItemDef::Item("Ne&xt Window\tCtrl+F6", appcmd::kWindowNext),
+                            MenuItemDef::Item("Pre&vious Window\tCtrl+Shift+F6", appcmd::kWindowPrevious),
+                            MenuItemDef::Separator()}),
         MenuItemDef::Popup("&Help", {MenuItemDef::Item("&Help Topics\tF1", appcmd::kHelpFinder),
                                      MenuItemDef::Separator(),
                                      MenuItemDef::Item("&About Quenwick...", appcmd::kAppAbout)}),
@@ -193,6 +202,59 @@ void CMainFrame::RebuildMenus() {
         std::erase_if(popups, [](const MenuItemDef& m) { return m.text == "&Design"; });
     menuBar()->clear();
     qw::BuildMenuBar(menuBar(), popups, [this] { return Route(); });
+    windowMenu = nullptr;
+    for (QAction* a : menuBar()->actions())
+        if (a->menu() && a->text() == "&Window") windowMenu = a->menu();
+    if (windowMenu) connect(windowMenu, &QMenu::aboutToShow, this, [this] { RefreshWindowList(); });
+}
+
+void CMainFrame::RefreshWindowList() {
+    if (!windowMenu) return;
+    // The list follows the last separator of the menu.
+    const QList<QAction*> actions = windowMenu->actions();
+    qsizetype first = actions.size();
+    while (first > 0 && !actions[first - 1]->isSeparator()) --first;
+    for (qsizetype i = first; i < actions.size(); ++i) {
+        windowMenu->removeAction(actions[i]);
+        actions[i]->deleteLater();
+    }
+    const std::vector<CChildFrame*> frames = ChildFrames();
+    const CChildFrame* active = ActiveChildFrame();
+    for (std::size_t i = 0; i < frames.size() && i < std::size_t{appcmd::kWindowListedDesigns}; ++i) {
+        const QMdiSubWindow* sub = frames[i]->SubWindow();
+        const QString title = sub ? sub->windowTitle() : frames[i]->windowTitle();
+        QAction* a = windowMenu->addAction(QString("&%1 %2").arg(i + 1).arg(title));
+        const qw::CommandId id = appcmd::kWindowFirstDesign + static_cast<qw::CommandId>(i);
+        a->setData(QVariant::fromValue<uint>(id));
+        a->setCheckable(true);
+        a->setChecked(frames[i] == active);
+        connect(a, &QAction::triggered, this, [this, id] { Route().Execute(id); });
+    }
+}
+
+void CMainFrame::CascadeDesigns() {
+    QList<QMdiSubWindow*> subs;
+    for (QMdiSubWindow* sub : mdiArea->subWindowList(QMdiArea::StackingOrder))
+        if (!sub->isHidden() && !sub->isMinimized()) subs.push_back(sub);
+    if (subs.isEmpty()) return;
+    QMdiSubWindow* active = mdiArea->activeSubWindow();
+    if (active && subs.removeOne(active)) subs.push_back(active);
+    const QRect area = mdiArea->viewport()->rect();
+    // Each window steps down and right by its title bar, so every title
+    // stays visible, and keeps at least two thirds of the area.
+    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, subs.front()) + 6;
+    const auto n = static_cast<int>(subs.size());
+    const int width = std::max(area.width() - (n - 1) * step, area.width() * 2 / 3);
+    const int height = std::max(area.height() - (n - 1) * step, area.height() * 2 / 3);
+    const int room = std::max(1, std::min(area.width() - width, area.height() - height) / step + 1);
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* sub = subs[i];
+        if (sub->isMaximized()) sub->showNormal();
+        const int k = i % room;
+        sub->setGeometry(area.left() + k * step, area.top() + k * step, width, height);
+        sub->raise();
+    }
+    if (active) mdiArea->setActiveSubWindow(active);
 }
 
 void CMainFrame::UpdateToolbar() {
@@ -217,20 +279,21 @@ void CMainFrame::ScheduleToolbarUpdate() {
 }
 
 CChildFrame* CMainFrame::AddChildFrame(std::unique_ptr<CYAWorkbookDoc> document) {
-    CYAWorkbookDoc* doc = document.get();
     auto* frame = new CChildFrame(std::move(document));
     QMdiSubWindow* sub = mdiArea->addSubWindow(frame);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowTitle(QString::fromStdString(doc->GetTitle()));
-    connect(frame, &QWidget::windowTitleChanged, sub, [sub, frame] {
-        if (CYAWorkbookDoc* d = frame->GetActiveDocument())
-            sub->setWindowTitle(QString::fromStdString(d->GetTitle()) + (d->IsModified() ? " *" : ""));
+    frame->UpdateCaption();
+    sub->setWindowTitle(frame->DesignTitle());
+    connect(sub, &QObject::destroyed, this, [this] {
+        ScheduleToolbarUpdate();
+        // What the window covered is painted again at once.
+        mdiArea->viewport()->update();
     });
-    connect(sub, &QObject::destroyed, this, [this] { ScheduleToolbarUpdate(); });
     // Every design opens maximised in the main window.
     sub->showMaximized();
     frame->RecalcLayout();
     frame->InitialUpdateFrame();
+    frame->FitListPane();
     mdiArea->setActiveSubWindow(sub);
     UpdateToolbar();
     return frame;
@@ -267,12 +330,16 @@ qw::CommandRoute CMainFrame::Route() {
 }
 
 bool CMainFrame::HasCommand(qw::CommandId id) const {
+    if (id >= appcmd::kWindowFirstDesign && id < appcmd::kWindowFirstDesign + appcmd::kWindowListedDesigns)
+        return id - appcmd::kWindowFirstDesign < ChildFrames().size();
     switch (id) {
     case appcmd::kFileClose:
     case appcmd::kFileSave:
     case appcmd::kFileSaveAs:
     case appcmd::kWindowCascade:
     case appcmd::kWindowTile:
+    case appcmd::kWindowNext:
+    case appcmd::kWindowPrevious:
         return ActiveChildFrame() != nullptr;
     case appcmd::kAppExit:
     case appcmd::kViewToolbar:
@@ -286,6 +353,10 @@ bool CMainFrame::HasCommand(qw::CommandId id) const {
 }
 
 bool CMainFrame::OnUpdateCommand(qw::CmdUI& ui) {
+    if (ui.id >= appcmd::kWindowFirstDesign && HasCommand(ui.id)) {
+        ui.SetCheck(ChildFrames()[ui.id - appcmd::kWindowFirstDesign] == ActiveChildFrame());
+        return true;
+    }
     if (ui.id == appcmd::kViewToolbar) {
         ui.SetCheck(toolBar && toolBar->isVisibleTo(this));
         return true;
@@ -301,6 +372,11 @@ bool CMainFrame::OnCommand(qw::CommandId id) {
     if (!HasCommand(id)) return false;
     CChildFrame* child = ActiveChildFrame();
     CYAWorkbookDoc* doc = child ? child->GetActiveDocument() : nullptr;
+    if (id >= appcmd::kWindowFirstDesign && id < appcmd::kWindowFirstDesign + appcmd::kWindowListedDesigns) {
+        if (QMdiSubWindow* sub = ChildFrames()[id - appcmd::kWindowFirstDesign]->SubWindow())
+            mdiArea->setActiveSubWindow(sub);
+        return true;
+    }
     switch (id) {
     case appcmd::kFileClose:
         if (child && child->SubWindow()) child->SubWindow()->close();
@@ -318,7 +394,13 @@ bool CMainFrame::OnCommand(qw::CommandId id) {
         }
         break;
     case appcmd::kWindowCascade:
-        mdiArea->cascadeSubWindows();
+        CascadeDesigns();
+        break;
+    case appcmd::kWindowNext:
+        mdiArea->activateNextSubWindow();
+        break;
+    case appcmd::kWindowPrevious:
+        mdiArea->activatePreviousSubWindow();
         break;
     case appcmd::kWindowTile:
         mdiArea->tileSubWindows();
@@ -347,6 +429,11 @@ bool CMainFrame::OnCommand(qw::CommandId id) {
 void CMainFrame::closeEvent(QCloseEvent* event) {
     qw::FrameWindow::closeEvent(event);
     if (event->isAccepted()) SavePlacement();
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    shown_ = true;
+    qw::FrameWindow::showEvent(event);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {

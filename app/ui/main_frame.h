@@ -13,6 +13,7 @@ class CChildFrame;
 class CNuskApp;
 class CYAWorkbookDoc;
 class QMdiArea;
+class QMenu;
 class QMdiSubWindow;
 class QToolBar;
 
@@ -27,7 +28,8 @@ public:
     bool Create();
     // Whether Create applied a stored placement.
     bool RestoredPlacement() const { return restored_; }
-    // Writes "WPM" (1 when maximised) and "WP" (the window's geometry).
+    // Writes "WPM" (1 when maximised) and "WP" (the window's geometry); a
+    // window that never showed (a print from the command line) writes nothing.
     void SavePlacement();
 
     // A new maximised child frame for the document.
@@ -42,6 +44,12 @@ public:
     qw::CommandRoute Route();
     // Rebuilds the menus (after the recent-file list changed).
     void RebuildMenus();
+    // The Window menu's list of the open designs, the active one checked;
+    // refreshed whenever the menu opens.
+    void RefreshWindowList();
+    // Cascades the designs so that each uses most of the area, the active
+    // one on top.
+    void CascadeDesigns();
     // Sets the toolbar's buttons to the state of their commands.
     void UpdateToolbar();
     // The same once the present event is handled (windows may be going away).
@@ -53,15 +61,18 @@ public:
 
     QMdiArea* mdiArea;
     QToolBar* toolBar = nullptr;
+    QMenu* windowMenu = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     CNuskApp& app_;
     bool restored_ = false;
+    bool shown_ = false;
     bool toolbarUpdateDue_ = false;
     QMetaObject::Connection focusWatch_;
 };

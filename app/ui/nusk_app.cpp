@@ -3,7 +3,6 @@
 #include "app/ui/design_document_glue.h"
 #include "pll/ui/transient_progress.h"
 
-#include "app/app_strings.h"
 #include "app/library_folder.h"
 #include "app/ui/app_commands.h"
 #include "app/ui/app_services.h"
@@ -22,6 +21,7 @@
 #include "elements/library_reporter.h"
 #include "elements/object_templates.h"
 #include "framework/list_row_extras.h"
+#include "framework/message_texts.h"
 #include "framework/ui/rich_edit_view.h"
 #include "framework/ui/workbook_view.h"
 #include "platform/numbers.h"
@@ -31,10 +31,13 @@
 #include "pll/chip_library_codec.h"
 
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -64,6 +67,61 @@ const char* kNoDesignsToOpen =
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
+}
+
+// A print from the command line has nobody to answer a dialog: one that opens
+// during it is closed at once as its Cancel would close it, and what it asked
+// is said on standard error.
+class UnattendedDialogCloser : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = event->type() == QEvent::Show ? qobject_cast<QDialog*>(watched) : nullptr;
+        if (dialog) {
+            QString what = dialog->windowTitle();
+            if (auto* box = qobject_cast<QMessageBox*>(dialog)) what = box->text();
+            std::fprintf(stderr, "quenwick: closed without an answer: %s\n", what.toLocal8Bit().constData());
+            QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+// Prints a design's page as it shows: a worksheet on its own paper or the
+// Print Setup one, a text page with its margins, any other page scaled to the
+// paper. False when the printer could not be opened (the text page's writer
+// does not say so; the caller checks what was written).
+bool PrintPage(QWidget& page, QPrinter& printer) {
+    if (auto* worksheet = dynamic_cast<CYAViewWindow*>(&page)) {
+        worksheet->SetUpPrinter(printer);
+        return worksheet->PrintTo(printer);
+    }
+    // The paper and orientation of Print Setup; the printer is already chosen.
+    qw::PrintSetting pageSetting = qw::SharedPrintSetting();
+    pageSetting.printer.clear();
+    qw::ApplyPrintSetting(printer, pageSetting);
+    if (auto* rich = dynamic_cast<YARichEditView*>(&page)) {
+        qw::PrintTextDocument(*rich->document(), printer, YARichEditView::kPrintMarginTwips);
+        return true;
+    }
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    if (page.width() < 400 || page.height() < 300) page.resize(1000, 700);
+    const QRectF paper = printer.pageLayout().paintRectPixels(printer.resolution());
+    const double scale = std::min(paper.width() / page.width(), paper.height() / page.height());
+    painter.scale(scale, scale);
+    page.render(&painter);
+    return painter.end();
+}
+
+std::string FullPath(const std::string& path) {
+    std::error_code ec;
+    std::string full = fs::absolute(path, ec).lexically_normal().string();
+    return ec ? path : full;
+}
+
+bool IsWrittenFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
 }
 
 } // namespace
@@ -117,7 +175,8 @@ void CNuskApp::LoadChipLibraryKey() {
     if (LoadChipCipherKey(file, key, error)) {
         EncChipLibManager::InstallKey(key);
     } else {
-        // The chip library reports its own failure when a design needs it.
+        // The chip library says so when a design needs it.
+        EncChipLibManager::InstallKeyProblem(file.string(), error);
         std::fprintf(stderr, "quenwick: no chip library key in %s: %s\n", file.c_str(), error.c_str());
     }
     EncChipLibManager::InstallCodec(&SynthChipCodec());
@@ -134,8 +193,18 @@ bool CNuskApp::InitInstance(const AppEnvironment& env) {
     // The command line decides whether a splash shows and whether the
     // start-up command follows it.
     commandLine = CommandLineInfo::Parse(environment.arguments);
-    CSplashWnd::enableSplash = commandLine.showSplash;
+    printRun_ = commandLine.IsPrintCommand();
+    const bool printRun = printRun_;
+    CSplashWnd::enableSplash = commandLine.showSplash && !printRun;
     startupFlag = commandLine.IsNewFileCommand();
+    if (printRun) {
+        // A print from the command line ends by itself, and nobody may be
+        // there to answer: messages go to standard error, with the safe
+        // answer, and no dialog waits.
+        qw::SetUiPresenter(nullptr);
+        dialogCloser_ = std::make_unique<UnattendedDialogCloser>();
+        QCoreApplication::instance()->installEventFilter(dialogCloser_.get());
+    }
 
     userSettings = std::make_unique<qw::SettingsFile>(environment.userSettingsFile);
     machineSettings =
@@ -168,24 +237,25 @@ bool CNuskApp::InitInstance(const AppEnvironment& env) {
         CNuskApp* app = CNuskApp::Instance();
         return app && app->OpenWebAddress(address);
     });
-    libraryReporter = std::make_unique<AppLibraryReporter>();
-    QStringList editor = ChooseEditorCommand(qEnvironmentVariable("VISUAL"), qEnvironmentVariable("EDITOR"),
-                                             Q(userSettings->GetString(section, kEditorValue)));
-    if (!editor.isEmpty()) {
-        libraryReporter->editorProgram = editor.takeFirst();
-        libraryReporter->editorArguments = editor;
+    // A print run keeps the reporter that writes library errors to standard error.
+    if (!printRun) {
+        libraryReporter = std::make_unique<AppLibraryReporter>();
+        QStringList editor =
+            ChooseEditorCommand(qEnvironmentVariable("VISUAL"), qEnvironmentVariable("EDITOR"),
+                                Q(userSettings->GetString(section, kEditorValue)));
+        if (!editor.isEmpty()) {
+            libraryReporter->editorProgram = editor.takeFirst();
+            libraryReporter->editorArguments = editor;
+        }
+        SetLibraryReporter(libraryReporter.get());
     }
-    SetLibraryReporter(libraryReporter.get());
 
     // Without templates.dat the templates stay empty; the reader has said why.
     SetTemplateManager(templateManager.get());
     templateManager->LoadFile();
 
     CYAWorkbookDoc::SetLastFileRecorder([](const fs::path& path) {
-        if (CNuskApp* app = CNuskApp::Instance()) {
-            if (app->profile) app->profile->lastFile = path.string();
-            app->AddToRecentFileList(path.string());
-        }
+        if (CNuskApp* app = CNuskApp::Instance()) app->RememberDesignFile(path.string());
     });
 
     InstallDesignDocument(*this);
@@ -252,6 +322,7 @@ int CNuskApp::ExitInstance() {
         mainFrame.reset();
     }
     CYAWorkbookDoc::SetLastFileRecorder(nullptr);
+    dialogCloser_.reset();
     qw::SetPrintSettingListener(nullptr);
     qw::SetWebAddressHandler(nullptr);
     if (libraryReporter) {
@@ -267,7 +338,7 @@ bool CNuskApp::OpenWebAddress(const std::string& address) {
     QUrl url = WebAddressUrl(address);
     if (!url.isValid()) return false;
     if (QDesktopServices::openUrl(url)) return true;
-    MessageBoxWithHelp("", 228);
+    MessageBoxWithHelp("", msg::kNoWebBrowser);
     return false;
 }
 
@@ -283,7 +354,7 @@ bool CNuskApp::LaunchProgrammer(const std::string& file, const std::string& prog
 }
 
 void CNuskApp::MessageBoxWithHelp(const std::string& text, int stringId) {
-    qw::MessageBoxWithHelp(AppStrings().GetString(stringId) + text, 0x30000 + stringId);
+    qw::MessageBoxWithHelp(MessageLine(ProgramMessages().GetString(stringId), text), msg::HelpId(stringId));
 }
 
 void CNuskApp::ShowHelpKeyword(const std::string& keyword) {
@@ -322,7 +393,8 @@ CChildFrame* CNuskApp::OpenDocumentFile(const std::string& path) {
     // The document reports why it could not read the file.
     if (!doc || !doc->OnOpenDocument(path)) return nullptr;
     doc->SetPathName(path);
-    AddToRecentFileList(path);
+    // Printing from the command line leaves the user's last and recent files alone.
+    if (!printRun_) RememberDesignFile(path);
     return mainFrame->AddChildFrame(std::move(doc));
 }
 
@@ -351,36 +423,31 @@ bool CNuskApp::PrintDocumentDirect(CChildFrame* frame, const std::string& printe
         fs::path pdf = doc->GetPathName().empty() ? fs::path(doc->GetTitle()) : doc->GetPathName();
         pdf.replace_extension(".pdf");
         pdfPath = pdf.string();
+        // The PDF writer fails silently on a file it cannot write: try it
+        // first, so that the reason can be said.
+        QFile probe(Q(pdfPath));
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            qw::MessageBox("The design could not be printed to " + pdfPath + ": " +
+                               probe.errorString().toStdString(),
+                           qw::MsgButtons::Ok, qw::MsgIcon::Error);
+            return false;
+        }
+        probe.close();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(Q(pdfPath));
     }
     printer.setDocName(Q(doc->GetTitle()));
-    // The paper and orientation of Print Setup; the printer is chosen above.
-    qw::PrintSetting pageSetting = setting;
-    pageSetting.printer.clear();
-    if (auto* worksheet = dynamic_cast<CYAViewWindow*>(page)) {
-        worksheet->SetUpPrinter(printer);
-        if (!worksheet->PrintTo(printer)) {
-            qw::MessageBox("The design could not be printed.", qw::MsgButtons::Ok, qw::MsgIcon::Error);
-            return false;
+    if (!PrintPage(*page, printer) || printer.printerState() == QPrinter::Error ||
+        printer.printerState() == QPrinter::Aborted || (!pdfPath.empty() && !IsWrittenFile(pdfPath))) {
+        if (!pdfPath.empty()) {
+            std::error_code ec;
+            fs::remove(pdfPath, ec);
         }
-    } else if (auto* rich = dynamic_cast<YARichEditView*>(page)) {
-        qw::ApplyPrintSetting(printer, pageSetting);
-        qw::PrintTextDocument(*rich->document(), printer, YARichEditView::kPrintMarginTwips);
-    } else {
-        qw::ApplyPrintSetting(printer, pageSetting);
-        QPainter painter;
-        if (!painter.begin(&printer)) {
-            qw::MessageBox("The design could not be printed.", qw::MsgButtons::Ok, qw::MsgIcon::Error);
-            return false;
-        }
-        // The page as it shows on the screen, scaled to the paper.
-        if (page->width() < 400 || page->height() < 300) page->resize(1000, 700);
-        const QRectF paper = printer.pageLayout().paintRectPixels(printer.resolution());
-        const double scale = std::min(paper.width() / page->width(), paper.height() / page->height());
-        painter.scale(scale, scale);
-        page->render(&painter);
-        painter.end();
+        qw::MessageBox(pdfPath.empty()
+                           ? "The design could not be printed on " + printer.printerName().toStdString() + "."
+                           : "The design could not be printed to " + pdfPath + ".",
+                       qw::MsgButtons::Ok, qw::MsgIcon::Error);
+        return false;
     }
     // Printing from the command line shows no window and ends: where the
     // file went is said on the command line, not in a box that would wait.
@@ -404,6 +471,9 @@ void CNuskApp::LoadRecentFiles() {
 }
 
 void CNuskApp::SaveRecentFiles() {
+    // One write of the settings file for the whole list.
+    const bool autoSave = userSettings->autoSave;
+    userSettings->autoSave = false;
     for (int i = 1; i <= kRecentFiles; ++i) {
         const std::string name = "File" + std::to_string(i);
         if (static_cast<std::size_t>(i) <= recentFiles_.size()) {
@@ -412,17 +482,25 @@ void CNuskApp::SaveRecentFiles() {
             userSettings->Remove(kRecentSection, name);
         }
     }
+    userSettings->autoSave = autoSave;
+    if (autoSave) userSettings->Save();
 }
 
 void CNuskApp::AddToRecentFileList(const std::string& path) {
     if (path.empty()) return;
-    std::error_code ec;
-    std::string full = fs::absolute(path, ec).lexically_normal().string();
-    if (ec) full = path;
+    const std::string full = FullPath(path);
     std::erase(recentFiles_, full);
     recentFiles_.insert(recentFiles_.begin(), full);
     if (recentFiles_.size() > static_cast<std::size_t>(kRecentFiles)) recentFiles_.resize(kRecentFiles);
+    // Stored at once, so that a run that does not end cleanly keeps it.
+    if (userSettings) SaveRecentFiles();
     if (mainFrame) mainFrame->RebuildMenus();
+}
+
+void CNuskApp::RememberDesignFile(const std::string& path) {
+    if (path.empty()) return;
+    if (profile) profile->SetLastFile(FullPath(path));
+    AddToRecentFileList(path);
 }
 
 // --- Commands.
@@ -473,6 +551,7 @@ bool CNuskApp::OnCommand(qw::CommandId id) {
         // A recent file that cannot be opened any more leaves the list.
         if (!OpenDocumentFile(path) && docTemplate.factory) {
             std::erase(recentFiles_, path);
+            SaveRecentFiles();
             if (mainFrame) mainFrame->RebuildMenus();
         }
         return true;
@@ -544,7 +623,10 @@ void CNuskApp::OnStartupCommand() {
     libraries.commonFolder = environment.commonLibraryFolder;
     libraries.CheckLibraryFolder();
 
-    StartingDialog start(Q(profile->lastFile), mainFrame.get());
+    // A last design that is gone is not offered.
+    std::error_code ec;
+    const bool lastExists = !profile->lastFile.empty() && fs::is_regular_file(profile->lastFile, ec);
+    StartingDialog start(lastExists ? Q(profile->lastFile) : QString(), mainFrame.get());
     if (RunDialog(start) != QDialog::Accepted) return;
     switch (start.choice) {
     case StartingDialog::kNewDesign:

@@ -98,7 +98,7 @@ public:
     void MessageBoxWithHelp(const std::string& text, int stringId);
     void ShowHelpKeyword(const std::string& keyword);
     void SetProgrammerFolder(const std::string& folder);
-    // The last design saved (the workbook document's save sets it).
+    // The last design opened or saved.
     std::string lastFile() const { return profile ? profile->lastFile : std::string(); }
 
     // --- Documents.
@@ -111,7 +111,11 @@ public:
     // default printer, else to a PDF file beside the design. False after a
     // message when it cannot.
     bool PrintDocumentDirect(CChildFrame* frame, const std::string& printerName);
+    // Puts a design first in the recent-file list, and stores the list.
     void AddToRecentFileList(const std::string& path);
+    // A design was opened or saved: it becomes the last file and the first
+    // recent file, both stored at once.
+    void RememberDesignFile(const std::string& path);
     const std::vector<std::string>& RecentFiles() const { return recentFiles_; }
 
     // --- Commands.
@@ -164,6 +168,10 @@ private:
 
     std::vector<std::string> recentFiles_;
     int untitledCount_ = 0;
+    // The command line asked for a print: the run ends when it is done.
+    bool printRun_ = false;
+    // Closes the dialogs of a print run from the command line.
+    std::unique_ptr<QObject> dialogCloser_;
 };
 
 // The program's QApplication: an exception that escapes an event handler is

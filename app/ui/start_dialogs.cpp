@@ -15,7 +15,9 @@
 StartingDialog::StartingDialog(const QString& lastFile, QWidget* parent) : QDialog(parent) {
     setObjectName("qw_starting_dialog");
     setWindowTitle("Start Quenwick");
-    fileText = QString::fromStdString(ShortenPathForDisplay(lastFile.toStdString()));
+    // The last design is offered only when there is one to open.
+    const bool hasLastFile = !lastFile.isEmpty();
+    if (hasLastFile) fileText = QString::fromStdString(ShortenPathForDisplay(lastFile.toStdString()));
     group = new QButtonGroup(this);
     const char* texts[] = {"Start a new design", "Open an existing design", "open the last design: "};
     auto* layout = new QVBoxLayout(this);
@@ -31,6 +33,8 @@ StartingDialog::StartingDialog(const QString& lastFile, QWidget* parent) : QDial
     fileLabel->setContentsMargins(24, 0, 0, 0);
     fileLabel->setTextFormat(Qt::PlainText);
     layout->addWidget(fileLabel);
+    group->button(kLastDesign)->setEnabled(hasLastFile);
+    fileLabel->setEnabled(hasLastFile);
     group->button(kNewDesign)->setChecked(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

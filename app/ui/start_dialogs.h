@@ -14,7 +14,8 @@ class StartingDialog : public QDialog {
 public:
     enum Choice { kNewDesign = 0, kOpenDesign = 1, kLastDesign = 2 };
 
-    // `lastFile` is shown shortened to fit one line.
+    // `lastFile` is shown shortened to fit one line; without one, the
+    // last-design choice is disabled.
     explicit StartingDialog(const QString& lastFile, QWidget* parent = nullptr);
 
     // The choice when the dialog ends with OK.

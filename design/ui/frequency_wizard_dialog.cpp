@@ -3,7 +3,7 @@
 #include "design/design_context.h"
 #include "design/ui/design_window_ui.h"
 #include "design/wizard_pages.h"
-#include "framework/eng_numbers.h"
+#include "framework/ui/numeric_edit.h"
 #include "platform/ui_services.h"
 
 #include <QGridLayout>
@@ -27,8 +27,30 @@ T* Named(T* widget, int id, std::map<int, QWidget*>& controls) {
 
 } // namespace
 
-FrequencyWizardDialog::FrequencyWizardDialog(FreqPlan& plan, QWidget* parent)
-    : QDialog(parent), wizard_(plan) {
+FrequencyWizardDialog::Desired::Desired(FrequencyWizard& rules) : rules_(rules) {
+    const struct {
+        ELDouble* p;
+        int id;
+        const char* label;
+        const char* units;
+    } values[] = {{&rate, 0, "Data Rate", "bps"}, {&crystal, 2, "Crystal Frequency", "Hz"}};
+    for (const auto& v : values) {
+        v.p->Setup("", v.units, this, v.id, ELDouble::SmartExponents | ELDouble::EngMultipliers, 0.0);
+        v.p->SetLabel(v.label);
+        // 3 to 6 significant digits, as many as the value has.
+        v.p->format = ELDouble::FormatAutoDigits | 0x63u;
+        v.p->flags |= ELDouble::MinExclusive;
+        v.p->minimum = 0.0;
+    }
+}
+
+int FrequencyWizardDialog::Desired::UpdateFromView(int id) {
+    return rules_.UpdateFromView(id, id == 0 ? rate.value : crystal.value) ? 1 : 0;
+}
+
+FrequencyWizardDialog::FrequencyWizardDialog(FreqPlan& plan, QWidget* parent, DividerRecord* divider,
+                                             double lowestReference, double highestReference)
+    : QDialog(parent), wizard_(plan, divider, lowestReference, highestReference), desired_(wizard_) {
     setWindowTitle("Quenwick Frequency Wizard");
     setObjectName("FrequencyWizardDialog");
     auto* layout = new QVBoxLayout(this);
@@ -53,9 +75,16 @@ FrequencyWizardDialog::FrequencyWizardDialog(FreqPlan& plan, QWidget* parent)
     int r = 0;
     for (const auto& row : rows) {
         grid->addWidget(Named(new QLabel(row.text, this), row.label, controls_), r, 0);
-        auto* edit = Named(new QLineEdit(this), row.field, controls_);
-        edit->setReadOnly(row.field == 1139 || row.field == 1141);
-        grid->addWidget(edit, r++, 1);
+        QLineEdit* edit = nullptr;
+        if (row.field == 1147 || row.field == 1140) {
+            auto* typed = new ELDblEdit(this);
+            (row.field == 1147 ? desired_.rate : desired_.crystal).AttachView(typed);
+            edit = typed;
+        } else {
+            edit = new QLineEdit(this);
+            edit->setReadOnly(true);
+        }
+        grid->addWidget(Named(edit, row.field, controls_), r++, 1);
     }
     auto* step2 = Named(new QLabel(this), 1154, controls_);
     grid->addWidget(step2, r++, 0, 1, 3);
@@ -99,7 +128,12 @@ FrequencyWizardDialog::FrequencyWizardDialog(FreqPlan& plan, QWidget* parent)
     buttons->addWidget(help);
     layout->addLayout(buttons);
 
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ok_, &QPushButton::clicked, this, [this] {
+        // A field still holding refused text keeps the dialog open; the
+        // field says why.
+        if (!CommitField(1147) || !CommitField(1140)) return;
+        if (wizard_.okEnabled) accept();
+    });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [] { qw::ShowHelp(0x20000 + 166); });
     connect(rateMode, &QRadioButton::clicked, this, [this] {
@@ -116,11 +150,11 @@ FrequencyWizardDialog::FrequencyWizardDialog(FreqPlan& plan, QWidget* parent)
         Show();
         Control(wizard_.focusField == 0 ? 1147 : 1140)->setFocus();
     });
+    // A field commits what was typed when it is left; a changed value
+    // disables OK until Calculate.
     for (int id : {1147, 1140})
-        connect(static_cast<QLineEdit*>(Control(id)), &QLineEdit::editingFinished, this, [this, id] {
-            CommitField(id);
-            ok_->setEnabled(wizard_.okEnabled);
-        });
+        connect(static_cast<QLineEdit*>(Control(id)), &QLineEdit::editingFinished, this,
+                [this] { ok_->setEnabled(wizard_.okEnabled); });
     connect(up, &QToolButton::clicked, this, [this] { Step(+1); });
     connect(down, &QToolButton::clicked, this, [this] { Step(-1); });
 
@@ -140,16 +174,10 @@ void FrequencyWizardDialog::Step(int delta) {
 }
 
 bool FrequencyWizardDialog::CommitField(int id) {
-    auto* edit = static_cast<QLineEdit*>(Control(id));
-    std::string text = edit->text().toStdString();
-    double value = 0.0;
-    int errorPos = -1;
-    if (!ParseEngineering(0, text, value, id == 1147 ? "bps" : "Hz", errorPos)) {
-        const double old = id == 1147 ? wizard_.desiredRate : wizard_.desiredCrystal;
-        edit->setText(QString::fromStdString(WizardEng(old, id == 1147 ? "bps" : "Hz")));
-        return false;
-    }
-    return wizard_.UpdateFromView(id == 1147 ? 0 : 2, value);
+    auto* edit = static_cast<ELDblEdit*>(Control(id));
+    // Nothing typed: the field shows the value already taken.
+    if (edit->GetText() == edit->source->GetText()) return true;
+    return edit->Commit();
 }
 
 void FrequencyWizardDialog::Show() {
@@ -161,9 +189,9 @@ void FrequencyWizardDialog::Show() {
     static_cast<QLabel*>(Control(1154))->setText(QString::fromStdString(wizard_.stepText));
     for (int id : {1149, 1139}) Control(id)->setVisible(wizard_.actualRateShown);
     for (int id : {1151, 1141}) Control(id)->setVisible(wizard_.actualCrystalShown);
-    setLine(1147, wizard_.desiredRate, "bps");
+    desired_.rate.SetValue(wizard_.desiredRate, 1);
     setLine(1139, wizard_.actualRate, "bps");
-    setLine(1140, wizard_.desiredCrystal, "Hz");
+    desired_.crystal.SetValue(wizard_.desiredCrystal, 1);
     setLine(1141, wizard_.actualCrystal, "Hz");
     setLine(1142, wizard_.pd, "Hz");
     static_cast<QLabel*>(Control(1152))->setText(QString::fromStdString(wizard_.dividerText));
@@ -181,7 +209,13 @@ void FrequencyWizardDialog::Show() {
 
 void InstallFrequencyWizard(DesignWindowUi& ui) {
     ui.frequencyWizard = [](QorDesignContext& context, QWidget* parent) {
-        FrequencyWizardDialog dialog(context.MutablePlan(), parent);
+        const DesignSpecification& spec = context.Spec();
+        // A design planned through its divider record is solved against it.
+        DividerRecord* divider =
+            spec.HasDesignFlag(DesignSpecification::DividerRecordPath) ? &context.MutableDivider() : nullptr;
+        const SynthChipContext* chip = spec.chipRecord.get();
+        FrequencyWizardDialog dialog(context.MutablePlan(), parent, divider, chip ? chip->refMin.value : 0.0,
+                                     chip ? chip->refMax.value : 0.0);
         return dialog.exec() == QDialog::Accepted;
     };
 }

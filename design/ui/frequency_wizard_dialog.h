@@ -4,12 +4,15 @@
 // in design/frequency_wizard.h; the dialog works directly on the plan.
 
 #include "design/frequency_wizard.h"
+#include "elements/el_double.h"
+#include "framework/data_flow.h"
 
 #include <QDialog>
 
 #include <map>
 
 class DesignWindowUi;
+class DividerRecord;
 class FreqPlan;
 class QLabel;
 class QLineEdit;
@@ -17,11 +20,14 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class ELDblEdit;
 
 class FrequencyWizardDialog : public QDialog {
     Q_OBJECT
 public:
-    FrequencyWizardDialog(FreqPlan& plan, QWidget* parent = nullptr);
+    // `divider` and the reference range: see FrequencyWizard.
+    FrequencyWizardDialog(FreqPlan& plan, QWidget* parent = nullptr, DividerRecord* divider = nullptr,
+                          double lowestReference = 0.0, double highestReference = 0.0);
 
     FrequencyWizard& Rules() { return wizard_; }
     // Controls by id ("control<id>"): 1147, 1139, 1140, 1141, 1142 the fields,
@@ -33,9 +39,26 @@ public:
     void Step(int delta);
 
 private:
+    // The desired data rate (id 0) and crystal (id 2) are numeric values
+    // typed as anywhere else (prefixes, units, exponents), and told to the
+    // rules when a field commits them.
+    class Desired : public YAUpdateSource {
+    public:
+        explicit Desired(FrequencyWizard& rules);
+        int UpdateFromView(int id) override;
+        ELDouble rate;
+        ELDouble crystal;
+
+    private:
+        FrequencyWizard& rules_;
+    };
+
     void Show();
+    // Commits what is being typed in the field `id` (1147 or 1140); false
+    // when it was refused, and the field then says why.
     bool CommitField(int id);
     FrequencyWizard wizard_;
+    Desired desired_;
     std::map<int, QWidget*> controls_;
     QPushButton* ok_ = nullptr;
 };

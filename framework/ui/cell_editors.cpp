@@ -257,8 +257,18 @@ void CComboInListView::showPopup() {
 
 void CComboInListView::hidePopup() {
     QComboBox::hidePopup();
-    // A choice made in the list is taken at once.
-    if (!closing_) Finish(true);
+    // A choice made in the list is taken at once. The list closes before the
+    // box has made the clicked (or Return-ed) entry its current one, so the
+    // commit waits until the event that closed the list is handled.
+    if (closing_ || commitDue_) return;
+    commitDue_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            commitDue_ = false;
+            if (!closing_) Finish(true);
+        },
+        Qt::QueuedConnection);
 }
 
 void CComboInListView::focusOutEvent(QFocusEvent* e) {

@@ -93,4 +93,5 @@ protected:
 private:
     CEdListView* list_;
     bool closing_ = false;
+    bool commitDue_ = false;
 };

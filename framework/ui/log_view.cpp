@@ -78,7 +78,7 @@ void TextLoggingView::ClearLog() {
 void TextLoggingView::LogMessage(int messageId, const std::string& detail) {
     auto* doc = dynamic_cast<CYAWorkbookDoc*>(GetDocument());
     const qw::StringTable* strings = doc ? doc->GetStringTable() : nullptr;
-    stream << '\t' << (strings ? strings->GetString(messageId) : std::string()) << detail;
+    stream << '\t' << MessageLine(strings ? strings->GetString(messageId) : std::string(), detail);
     stream.flush();
     if (helpLineCount < kHelpLines) {
         helpLines[helpLineCount] = {CaretLine(), messageId + kHelpIdOffset};

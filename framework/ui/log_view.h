@@ -10,6 +10,7 @@
 #include "framework/containers.h"
 #include "framework/help_context.h"
 #include "framework/log_buffer.h"
+#include "framework/message_texts.h"
 #include "framework/recalc_services.h"
 #include "platform/document.h"
 
@@ -37,7 +38,7 @@ class TextLoggingView : public QPlainTextEdit, public qw::View, public qw::LogSi
     Q_OBJECT
 public:
     static constexpr int kHelpLines = 50;
-    static constexpr int kHelpIdOffset = 0x30000;
+    static constexpr int kHelpIdOffset = msg::kHelpBase;
     // Print margins: half an inch on every side, as the text pages print.
     static constexpr int kPrintMarginTwips = 720;
 

@@ -89,6 +89,19 @@ CEdListView::CEdListView(CYAWorkbookDoc* document, QWidget* parent) : YAScrollVi
     model_.Create(font, averageWidth, scrollBarWidth);
 }
 
+int CEdListView::FitCaptionColumn() {
+    QImage probe(8, 8, QImage::Format_RGB32);
+    qw::ImageContext dc(probe, 96);
+    const qw::Font normal = model_.GetListFont();
+    qw::Font bold = normal;
+    bold.weight = 700;
+    model_.FitCaptionColumn([&dc, &normal, &bold](const std::string& caption, bool isBold) {
+        dc.SelectFont(isBold ? bold : normal);
+        return dc.GetTextExtent(caption).cx;
+    });
+    return model_.paneWidth;
+}
+
 // The attached handler answers for its own commands first, as in the route.
 bool CEdListView::OnUpdateCommand(qw::CmdUI& ui) {
     return HandlerTarget()->OnUpdateCommand(ui);

@@ -36,6 +36,9 @@ public:
     EdListModel& Model() { return model_; }
     // The width the pane wants: the columns and a vertical scroll bar.
     int PaneWidth() const { return model_.paneWidth; }
+    // Widens the caption column to the list's longest caption, measured in
+    // the list's fonts; returns the pane width that shows all three columns.
+    int FitCaptionColumn();
     QFont ListFont() const;
 
     // --- The workbook.

@@ -1,10 +1,14 @@
 #include "framework/ui/progress_dialogs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 ProgressDialog::ProgressDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("qw_progress");
@@ -24,6 +28,11 @@ ProgressDialog::ProgressDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(text2);
     layout->addWidget(cancelButton, 0, Qt::AlignHCenter);
     setWindowModality(Qt::ApplicationModal);
+    // Wide enough for the window manager to show the whole title beside its
+    // buttons (the box's own contents would make it narrower).
+    const int titleWidth =
+        QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(windowTitle());
+    setMinimumWidth(std::max(280, titleWidth * 3 / 2 + 160));
 }
 
 void ProgressDialog::Create() {

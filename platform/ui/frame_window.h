@@ -33,7 +33,7 @@ public:
     void SetAccelerators(const std::vector<AcceleratorDef>& keys);
 
     // The caption: the active document's title, then the application's name.
-    void UpdateCaption();
+    virtual void UpdateCaption();
 
     // The frame that holds a widget, or null.
     static FrameWindow* Of(QWidget* widget);

@@ -234,7 +234,10 @@ void QtPainterContext::ApplyPenAndBrush(bool withBrush) {
         if (pixelExact_) width = std::round(width);
         QPen qp(ToQColor(pen.colour));
         qp.setWidthF(width);
-        qp.setCosmetic(true);
+        // The width is already in device units. A printer's page may be
+        // shown scaled (the print preview), where a cosmetic pen would keep
+        // its printer-pixel width on the screen: there the pen scales.
+        qp.setCosmetic(!printing_);
         int style = pen.width > 1 ? PenSolid : pen.style;
         if (style != PenSolid) qp.setDashPattern(DashPattern(style));
         // A thinnest line leaves its end point unpainted; wider pens have

@@ -81,8 +81,10 @@ void SelectorGuideDialog::Fill() {
 }
 
 void SelectorGuideDialog::showEvent(QShowEvent* event) {
-    if (!initialised_) InitDialog();
+    // The dialog places itself over its owner first: once the set-up has
+    // widened it, it counts as placed and would stay where it was made.
     QDialog::showEvent(event);
+    if (!initialised_) InitDialog();
 }
 
 void SelectorGuideDialog::InitDialog() {

@@ -114,7 +114,7 @@ TEST(ChipDesigns, ABandBelowTheNCounterIsRefused) {
     qwtest::ShippedTemplates templates;
     // At 2 MHz, N 23 needs a PD frequency of at most 87 kHz, but 10 MHz divided
     // by the largest R counter of these chips stays far above it; there is no
-    // Frequency Wizard here, so the design keeps the plan it had (none).
+    // Frequency Wizard here.
     TakeMessages();
     for (const ChipBand& c : kChips) {
         SCOPED_TRACE(c.chip);
@@ -130,8 +130,10 @@ TEST(ChipDesigns, ABandBelowTheNCounterIsRefused) {
         ASSERT_EQ(context.ApplySpecification(1), 1);
         EXPECT_EQ(TakeMessages(),
                   (std::vector<std::string>{QorDesignContext::kNoPlan, QorDesignContext::kError801}));
+        // A new design has no earlier plan: it keeps its own crystal, marked
+        // unusable, and no PD frequency covers the band.
         EXPECT_EQ(context.Plan().planValid, 0);
-        EXPECT_EQ(context.Plan().crystal, 0.0);
+        EXPECT_EQ(context.Plan().crystal, c.crystal);
         EXPECT_EQ(context.GetChannelStep(), 0.0);
     }
 }

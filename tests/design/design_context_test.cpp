@@ -209,10 +209,21 @@ TEST_F(DesignContextTest, DataRateGridOfTheDividerRecordChip) {
     EXPECT_DOUBLE_EQ(context.QuantiseDataRate(5000, 1), 5100);
     EXPECT_DOUBLE_EQ(context.QuantiseDeviation(20049, 0), 20000);
 
+    // The other chip whose rate the list edits takes any rate inside its
+    // window for the modulation, and the nearest edge of it for one outside.
     spec.SetChipName("ZR421");
+    context.MutablePlan().minRate = 1200;
+    context.MutablePlan().maxRate = 100e3;
     EXPECT_TRUE(context.IsDataRateQuantised());
-    EXPECT_EQ(context.SetDataRate(9600), 0); // every rate is refused
-    EXPECT_EQ(context.QuantiseDataRate(9600, 0), 0.0);
+    EXPECT_DOUBLE_EQ(context.QuantiseDataRate(9601, 0), 9601);
+    EXPECT_DOUBLE_EQ(context.QuantiseDataRate(250e3, 0), 100e3);
+    EXPECT_DOUBLE_EQ(context.QuantiseDataRate(300, 0), 1200);
+    EXPECT_EQ(context.QuantiseDataRate(9600, 1), 0.0); // no grid to step along
+    EXPECT_EQ(context.SetDataRate(250e3), 0);
+    EXPECT_DOUBLE_EQ(spec.dataRate, 5100);
+    EXPECT_EQ(context.SetDataRate(9601), 1);
+    EXPECT_DOUBLE_EQ(spec.dataRate, 9601);
+    EXPECT_DOUBLE_EQ(context.Plan().planDataRate, 9601);
     spec.SetChipName("ZR411");
     EXPECT_FALSE(context.IsDataRateQuantised());
 }

@@ -109,7 +109,8 @@ MakeSpec(const ChipBand& c, const std::filesystem::path& sourceDir, std::string&
     spec->loopFilterType = spec->chipCode == ChipCode::ZR414 ? 3 : 1;
     if (!spec->chipRecord->integratedVCO) {
         // A chip without a VCO of its own: a custom external VCO covering
-        // the band with margin, 10 MHz/V.
+        // the band with margin, 10 MHz/V, at the band's centre at 2.5 V (the
+        // middle of the pump's 0 to 5 V).
         spec->designFlags |= DesignSpecification::ExternalVco;
         spec->vcoSource = 1;
         VCOContext& vco = *spec->customVco;
@@ -117,29 +118,50 @@ MakeSpec(const ChipBand& c, const std::filesystem::path& sourceDir, std::string&
         vco.Fmin.SetValue(c.lower * 0.95);
         vco.Fmax.SetValue(c.upper * 1.05);
         vco.Kv.SetValue(10e6);
+        vco.F0.SetValue((c.lower + c.upper) / 2 * spec->vcoMultiplier);
+        vco.V0.SetValue(2.5);
         spec->customKv = 10e6;
     }
     return spec;
 }
 
+// The log of the rig's recalculations: every message and line of the last run.
+struct RigLog : qw::LogSink {
+    void ClearLog() override { lines.clear(); }
+    void LogMessage(int id, const std::string& detail) override {
+        lines.push_back("message " + std::to_string(id) + detail);
+    }
+    void WriteLine(const std::string& line) override { lines.push_back(line); }
+    void ShowLog() override {}
+    std::vector<std::string> lines;
+};
+
 // One open design: the document, its context and its model objects.
 struct DesignRig {
-    explicit DesignRig(const std::filesystem::path& stageDir)
+    // `analyserThreaded` false: the analyser adds frames only when asked
+    // (worker.RunFrames), on the calling thread.
+    explicit DesignRig(const std::filesystem::path& stageDir, bool analyserThreaded = true)
         : context(&doc.owner, (stageDir / "res" / "auxData.ldr").string()) {
         DesignModelServices services;
         services.libraryFolder = (stageDir / "res").string();
+        services.analyserThreaded = analyserThreaded;
         models = CreateDesignModels(&doc.owner, context, nullptr, nullptr, services);
         // The readings between the objects, as the document fills them: without
         // them the loop analysis has no loop and Recalc All stops at its check.
         WireDesignModels(*models, context, {});
         context.LinkModelObjects();
+        doc.manager.logView = &log;
     }
-    ~DesignRig() { models.reset(); }
+    ~DesignRig() {
+        doc.manager.logView = nullptr;
+        models.reset();
+    }
     DesignRig(const DesignRig&) = delete;
     DesignRig& operator=(const DesignRig&) = delete;
 
-    // A new design of the chip, made current and recalculated; false with the
-    // reason when the chip's source or its plan fails.
+    // A new design of the chip, made current, its parameter states settled as
+    // the document settles them, and recalculated; false with the reason when
+    // the chip's source or its plan fails, or the recalculation leaves an error.
     bool NewDesign(const ChipBand& chip, const std::filesystem::path& sourceDir, std::string& error) {
         auto spec = MakeSpec(chip, sourceDir, error);
         if (!spec) return false;
@@ -148,11 +170,28 @@ struct DesignRig {
             error = "the design record was not made current";
             return false;
         }
+        models->SettleParameterStates();
         context.RequestRecalcAll();
-        return true;
+        error = Errors();
+        return error.empty();
+    }
+
+    // What the last recalculation left wrong: a run that stopped, objects in
+    // the error set, or a full run still pending; empty for a working design.
+    std::string Errors() const {
+        std::string what;
+        const bool stopped = std::any_of(log.lines.begin(), log.lines.end(), [](const std::string& l) {
+            return l.find("Processing Terminated") != std::string::npos;
+        });
+        if (stopped || !doc.manager.ErrorSources().empty() || doc.manager.fullRunPending) {
+            what = "the recalculation left errors:";
+            for (const std::string& l : log.lines) what += "\n" + l;
+        }
+        return what;
     }
 
     qwtest::FakeDesignDocument doc;
+    RigLog log;
     QorDesignContext context;
     std::unique_ptr<DesignModels> models;
 };

@@ -6,6 +6,7 @@
 
 #include "../pll/byte_builder.h"
 #include "design_file_fixture.h"
+#include "design_folder_test.h"
 #include "platform/archive.h"
 #include "platform/files.h"
 #include "platform/ui_services.h"
@@ -26,20 +27,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class DesignFileTest : public ::testing::Test {
+class DesignFileTest : public DesignFolderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(designfile::InstallTemplates(qwtest::StageDir()));
-        dir = fs::temp_directory_path() / ("qw_design_file_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-        qw::GetHeadlessPresenter().messages.clear();
-    }
-    void TearDown() override {
-        SetTemplateManager(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    DesignFileTest() : DesignFolderTest("qw_design_file_") {}
     static Bytes Read(const fs::path& p) { return qw::ReadFileBytes(p); }
     static void Write(const fs::path& p, const Bytes& b) { qw::WriteFileAtomically(p, b.data(), b.size()); }
 
@@ -59,8 +49,6 @@ protected:
         EXPECT_FALSE(error.empty());
         return error.empty() ? "refused without a message" : error;
     }
-
-    fs::path dir;
 };
 
 TEST_F(DesignFileTest, EveryChipsDesignReadsBackToTheSameBytes) {
@@ -84,18 +72,6 @@ TEST_F(DesignFileTest, EveryChipsDesignReadsBackToTheSameBytes) {
         ASSERT_TRUE(SaveDesignFile(third.string(), reopened.context, error)) << error;
         EXPECT_TRUE(Read(third) == again) << "a second round trip changed the file";
 
-        if (chip.lower == 868.0e6 && std::string(chip.chip) == "ZR414") {
-            // Known: on the integrated-filter chip a new design leaves the
-            // PLL's "Icp" editable (the PLL's parameter states run after the
-            // filter made it a table value), while an opened design keeps
-            // the filter's read-only state; one flag bit of that record
-            // differs. Everything else must match.
-            ASSERT_EQ(again.size(), written.size());
-            int differing = 0;
-            for (std::size_t i = 0; i < written.size(); ++i) differing += written[i] != again[i] ? 1 : 0;
-            EXPECT_LE(differing, 1);
-            continue;
-        }
         EXPECT_TRUE(again == written) << "read and written again differs";
     }
 }
@@ -331,12 +307,24 @@ TEST_F(DesignFileTest, NewerDamagedAndForeignFilesAreRefusedNamingTheFile) {
         const char* words; // expected in the message
     };
     const Case cases[] = {
-        {"title in other letter case", [](Bytes& b) { b[1] = 'q'; }, "not a Quenwick design"},
-        {"file version 3", [&](Bytes& b) { b[titleEnd] = 3; }, "newer version"},
-        {"second version word 1", [&](Bytes& b) { b[titleEnd + 2] = 1; }, "newer version"},
+        {"title in other letter case", [](Bytes& b) { b[1] = 'q'; }, "is not a Quenwick design file."},
+        {"file version 3", [&](Bytes& b) { b[titleEnd] = 3; },
+         "newer version of Quenwick (file version 3.0)"},
+        {"second version word 1", [&](Bytes& b) { b[titleEnd + 2] = 1; }, "(file version 2.1)"},
         {"trailing bytes", [](Bytes& b) { b.push_back(0); }, "unexpected bytes"},
-        {"empty file", [](Bytes& b) { b.clear(); }, "truncated"},
-        {"cut inside the header", [](Bytes& b) { b.resize(5); }, "truncated"},
+        // Only a design's header is read as one: what has none is not a design.
+        {"empty file", [](Bytes& b) { b.clear(); }, "is not a Quenwick design file."},
+        {"cut inside the title", [](Bytes& b) { b.resize(5); }, "is not a Quenwick design file."},
+        {"cut inside the version words", [&](Bytes& b) { b.resize(titleEnd + 3); },
+         "is not a Quenwick design file."},
+        {"random bytes after the title",
+         [&](Bytes& b) {
+             const std::uint8_t noise[] = {0x0A, 0x7D, 0xBB, 0x91, 0x3C, 0xE2, 0x55, 0x08};
+             b.resize(titleEnd);
+             b.insert(b.end(), std::begin(noise), std::end(noise));
+         },
+         "is not a Quenwick design file."},
+        {"file version 0", [&](Bytes& b) { b[titleEnd] = 0; }, "is not a Quenwick design file."},
         {"cut before the last record ends", [](Bytes& b) { b.pop_back(); }, "truncated"},
         {"cut in the middle", [](Bytes& b) { b.resize(b.size() / 2); }, "truncated"},
     };

@@ -349,3 +349,62 @@ TEST(StepPDFrequency, GfskKeepsTheDataClockProduct) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(StepPDFrequency, TheDataClockDividerStaysWithinTheChip) {
+    // GOOK at 150 bit/s from 9.984 MHz = 104 x R 5 x w 128 x 150: every
+    // smaller R needs D of 130 or more (R 4: 130, R 2: 260, R 1: 520), above
+    // the chip's 127, so the plan stays at R 5 whichever way it is asked.
+    const SynthChipContext chip = ReadChip(kTransmitter);
+    for (int mode : {1, 3}) {
+        SCOPED_TRACE(mode);
+        FreqPlan plan;
+        SetUpPlan(plan, chip, 4030, ModulationCode::GOOK);
+        plan.crystal = 9.984e6;
+        plan.indexCounter = 128;
+        plan.rDivider = 5;
+        plan.dividerFactor = 104;
+        plan.pdFrequency = plan.crystal / 5;
+        EXPECT_EQ(plan.StepPDFrequency(mode, 9.984e6), mode == 3 ? 1 : 0);
+        EXPECT_EQ(plan.rDivider, 5);
+        EXPECT_EQ(plan.dividerFactor, 104);
+        EXPECT_EQ(plan.indexCounter, 128);
+        EXPECT_DOUBLE_EQ(plan.pdFrequency, 9.984e6 / 5);
+    }
+}
+
+TEST(StepPDFrequency, TheDoublerFlagAgreesWithThePdFrequency) {
+    // FSK from a 10 MHz crystal doubled and divided by 2 (10 MHz PD). Larger
+    // (20 MHz, above the Nmin limit of 18.83 MHz) is refused; smaller keeps
+    // the doubler (20 MHz / 3); the nearest to 5 MHz divides the crystal
+    // itself by 2 with the doubler off.
+    const SynthChipContext chip = ReadChip(kTransmitter);
+    const struct {
+        int mode;
+        double target;
+        int r, doubler;
+        double pd;
+    } cases[] = {{1, 0, 2, 1, 10e6}, {2, 0, 3, 1, 20e6 / 3}, {3, 5e6, 2, 0, 5e6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        FreqPlan plan;
+        SetUpPlan(plan, chip, 4030, ModulationCode::FSK);
+        plan.crystal = 10e6;
+        plan.rDivider = 2;
+        plan.refDoubler = 1;
+        plan.pdFrequency = 10e6;
+        EXPECT_EQ(plan.StepPDFrequency(c.mode, c.target), 1);
+        EXPECT_EQ(plan.rDivider, c.r);
+        EXPECT_EQ(plan.refDoubler, c.doubler);
+        EXPECT_DOUBLE_EQ(plan.pdFrequency, c.pd);
+        EXPECT_DOUBLE_EQ(plan.pdFrequency, plan.crystal * (plan.refDoubler ? 2 : 1) / plan.rDivider);
+        // A step taken describes the plan again, doubler line first.
+        if (c.mode != 1)
+            EXPECT_EQ(plan.reportText.rfind(
+                          plan.refDoubler ? "Enable Reference Doubler\n" : "Disable Reference Doubler\n", 0),
+                      0u);
+    }
+}
+
+} // namespace

@@ -133,7 +133,7 @@ TEST(FreqPlan, LinearDeviationGrid) {
     const Case cases[] = {
         {5000, 0, 5000, 50},  {5000, 1, 5100, 51}, {5000, -1, 4900, 49}, // on the grid: one step away
         {5049, 0, 5000, 50},  {5050, 0, 5100, 51},                       // halfway rounds up
-        {1e6, 0, 51100, 511}, {-300, 0, 0, 0},                           // clamped to codes 0..511
+        {1e6, 0, 51100, 511}, {-300, 0, 100, 1},                         // clamped to codes 1..511
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(plan.QuantiseDeviation(c.deviation, c.direction), c.result) << c.deviation;

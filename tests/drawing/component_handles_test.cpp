@@ -63,14 +63,16 @@ TEST_F(ComponentInView, DraggingTheSymbolMovesItAndItsLabelsByTheDrag) {
     EXPECT_EQ(cpt->designator.position, (Point{designator.x + 50, designator.y - 25}));
 }
 
-TEST_F(ComponentInView, AComponentThatCannotBeSelectedMakesNoHandles) {
+// Without handles the outline still serves as drag feedback (a component in
+// a multiple selection, or one that cannot be selected).
+TEST_F(ComponentInView, AComponentThatCannotBeSelectedMakesNoHandlesButShowsItsOutline) {
     SelectionManager selection;
     selection.Attach(&f.view);
     cpt->selectable = 0;
-    EXPECT_EQ(cpt->CreateHandles(&selection, false), 0);
+    EXPECT_EQ(cpt->CreateHandles(&selection, false), 1);
     EXPECT_EQ(selection.handles.head, nullptr);
     cpt->selectable = 1;
-    EXPECT_EQ(cpt->CreateHandles(nullptr, false), 0);
+    EXPECT_EQ(cpt->CreateHandles(nullptr, false), 1);
 }
 
 } // namespace

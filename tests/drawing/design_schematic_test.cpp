@@ -3,6 +3,7 @@
 #include "drawing/draw_primitives.h"
 #include "drawing/schematic_component.h"
 #include "drawing/schematic_library.h"
+#include "drawing/selection.h"
 #include "drawing/view_services.h"
 #include "drawing_test_support.h"
 #include "platform/numbers.h"
@@ -305,10 +306,10 @@ TEST_F(DesignSchematic, ConstructionLaysOutTheDefaultDesign) {
     EXPECT_EQ(sheet.Dump(true), "!!!!!! PLL Schematic not yet described !!!!!!\n");
 }
 
-TEST_F(DesignSchematic, ClonesAreInertAndOwnNothing) {
+TEST_F(DesignSchematic, AShallowCloneIsInertAndOwnsNothing) {
     auto sheet = std::make_unique<QorSchematic>(nullptr, &chips, &circuits);
     sheet->UpdateFromSpecification(Spec("ZR401", 4010, SchematicSpecification::kSeparateVco, 0));
-    auto clone = sheet->Clone(true);
+    auto clone = sheet->Clone(false);
     auto& copy = static_cast<QorSchematic&>(*clone);
     EXPECT_EQ(copy.bounds, sheet->bounds);
     EXPECT_FALSE(copy.ownsParts);
@@ -326,6 +327,60 @@ TEST_F(DesignSchematic, ClonesAreInertAndOwnNothing) {
     // The original goes first; the copy still frees nothing of it.
     sheet.reset();
     clone.reset();
+}
+
+// A selection's drag copy is deep: it draws what the sheet draws, follows
+// the sheet's one whole-sheet handle, and hands the move back.
+TEST_F(DesignSchematic, ADragCopyDrawsTheSheetAndMovesByTheMoveHandle) {
+    QorSchematic sheet(nullptr, &chips, &circuits);
+    sheet.UpdateFromSpecification(Spec("ZR401", 4010, SchematicSpecification::kSeparateVco, 1));
+    qw::RecordingContext original;
+    sheet.Draw(original, false);
+    ASSERT_GT(original.Calls().size(), 20u);
+
+    auto clone = sheet.Clone(true);
+    auto& copy = static_cast<QorSchematic&>(*clone);
+    EXPECT_TRUE(copy.ownsParts);
+    EXPECT_EQ(copy.Layout(), 0); // a copy never lays itself out
+    qw::RecordingContext drawn;
+    copy.Draw(drawn, false);
+    EXPECT_EQ(drawn.Summary(), original.Summary());
+    EXPECT_EQ(copy.bounds, sheet.bounds);
+
+    SelectionManager selection;
+    EXPECT_EQ(copy.CreateHandles(&selection, false), 1);
+    ASSERT_NE(selection.handles.head, nullptr);
+    SelectHandle& handle = *selection.handles.head;
+    EXPECT_EQ(handle.next, nullptr);
+    EXPECT_EQ(handle.handleType, 1);
+    EXPECT_EQ(handle.flags, HandleFlag::WholeObject | HandleFlag::Vertical | HandleFlag::Horizontal);
+    EXPECT_EQ(handle.cursor, CursorShape::SizeAll);
+    EXPECT_EQ(handle.point, (Point{sheet.bounds.left, sheet.bounds.top}));
+    EXPECT_EQ(handle.HitTest(Point{(sheet.bounds.left + sheet.bounds.right) / 2, sheet.bounds.top + 1}), 2);
+
+    // A drag of (150, -75) moves every part of the copy, and nothing of the sheet.
+    const Point grab{sheet.bounds.left + 40, sheet.bounds.top + 40};
+    handle.BeginMove(grab);
+    handle.DragTo({grab.x + 100, grab.y - 50});
+    handle.Drop({grab.x + 150, grab.y - 75});
+    EXPECT_EQ(copy.bounds, qw::OffsetRect(sheet.bounds, 150, -75));
+    EXPECT_EQ(Terminal(*copy.chip, 1),
+              (Point{Terminal(*sheet.chip, 1).x + 150, Terminal(*sheet.chip, 1).y - 75}));
+    drawn.Clear();
+    copy.Draw(drawn, false);
+    ASSERT_EQ(drawn.Calls().size(), original.Calls().size());
+    for (std::size_t i = 0; i < drawn.Calls().size(); ++i) {
+        const auto& a = original.Calls()[i].points;
+        const auto& b = drawn.Calls()[i].points;
+        ASSERT_EQ(a.size(), b.size()) << i;
+        for (std::size_t k = 0; k < a.size(); ++k) EXPECT_EQ(b[k], (Point{a[k].x + 150, a[k].y - 75})) << i;
+    }
+
+    const Point chipBefore = Terminal(*sheet.chip, 1);
+    EXPECT_TRUE(sheet.AssignFrom(copy, nullptr));
+    EXPECT_EQ(Terminal(*sheet.chip, 1), (Point{chipBefore.x + 150, chipBefore.y - 75}));
+    EXPECT_EQ(sheet.bounds, copy.bounds);
+    EXPECT_FALSE(sheet.AssignFrom(copy, nullptr));
 }
 
 TEST_F(DesignSchematic, ArchiveRecordNamesTheCells) {

@@ -215,6 +215,15 @@ TEST_F(PlotFrames, TextFramesDrawLinesDownwardsInTabColumns) {
     frame.Draw(dc, false);
     EXPECT_EQ(dc.Calls("Text")[0].text, "a\tb\tc");
 
+    // A click anywhere inside the shown text hits the frame, as does one
+    // within the view's tolerance of its outline; one outside misses.
+    const qw::Rect b = frame.bounds;
+    for (const Point p : {Point{(b.left + b.right) / 2, (b.top + b.bottom) / 2}, Point{b.left, b.top},
+                          Point{b.right - 1, b.bottom - 1}})
+        EXPECT_TRUE(frame.HitTest(p, 2)) << p.x << "," << p.y;
+    for (const Point p : {Point{b.left - 3, b.top}, Point{b.right + 3, b.bottom}})
+        EXPECT_FALSE(frame.HitTest(p, 2)) << p.x << "," << p.y;
+
     EXPECT_EQ(frame.CopiedText(), "a\tb\tc\r\n\tright only\r\n");
     frame.CopyText();
     EXPECT_EQ(sheet.view.clipboard, "a\tb\tc\r\n\tright only\r\n");
@@ -224,6 +233,7 @@ TEST_F(PlotFrames, TextFramesDrawLinesDownwardsInTabColumns) {
     dc.Clear();
     frame.Draw(dc, false);
     EXPECT_TRUE(dc.Calls().empty());
+    EXPECT_FALSE(frame.HitTest({(b.left + b.right) / 2, (b.top + b.bottom) / 2}, 2));
     text->plotFlags &= ~YAResult::kFrameHidden;
     sheet.view.invalidated.clear();
     frame.Draw(dc, true);
@@ -244,10 +254,11 @@ TEST_F(PlotFrames, ATextFrameOnANumberResultBindsButDrawsNothing) {
     ASSERT_EQ(sheet.view.menus.size(), 1u);
     const auto& menu = sheet.view.menus[0];
     ASSERT_EQ(menu.size(), 1u);
-    EXPECT_EQ(menu[0].text, "Edit");
-    ASSERT_EQ(menu[0].items.size(), 1u);
-    EXPECT_EQ(menu[0].items[0].text, "Copy");
-    EXPECT_EQ(menu[0].items[0].id, 57634u);
+    EXPECT_EQ(menu[0].text, "Copy");
+    EXPECT_TRUE(menu[0].items.empty());
+    EXPECT_EQ(menu[0].id, 57634u);
+    // Nothing drawn, nothing to click.
+    EXPECT_FALSE(frame.HitTest({(frame.bounds.left + frame.bounds.right) / 2, frame.bounds.top}, 2));
 }
 
 TEST_F(PlotFrames, NamesGivenBeforeTheSetUpBindWhenTheFramesAreLinked) {

@@ -4,6 +4,7 @@
 #include "drawing/draw_text.h"
 #include "drawing/schematic_component.h"
 #include "drawing/schematic_library.h"
+#include "drawing/selection.h"
 #include "drawing_test_support.h"
 #include "platform/files.h"
 #include "platform/recording_dc.h"
@@ -217,11 +218,49 @@ TEST(SubSchematic, MovesCommandsAndHandles) {
     EXPECT_EQ(abc->bounds.top, 0);
     abc->OnViewCommand(ViewCommand::ShowTerminals, 0, nullptr);
     EXPECT_FALSE(static_cast<YASchTerminal&>(*abc->children.tail).visible);
-    // A clone is the cell's frame only.
+    // A shallow clone is the cell's frame only; a deep one (a selection's
+    // drag copy) holds the children in their order and draws as the cell.
+    auto frame = abc->Clone(false);
+    EXPECT_EQ(frame->bounds, abc->bounds);
+    EXPECT_EQ(static_cast<YASubSchematic&>(*frame).children.head, nullptr);
     auto clone = abc->Clone(true);
     EXPECT_EQ(clone->bounds, abc->bounds);
-    EXPECT_EQ(static_cast<YASubSchematic&>(*clone).children.head, nullptr);
+    EXPECT_EQ(clone->Dump(true), abc->Dump(true));
+    qw::RecordingContext a, b;
+    abc->Draw(a, false);
+    clone->Draw(b, false);
+    EXPECT_EQ(b.Summary(), a.Summary());
     EXPECT_EQ(abc->Dump(false).substr(0, 32), "YASubSchematic \"ABC\"containing:\n");
+}
+
+// Cells and terminals move by one whole-object handle with the move cursor;
+// a terminal's handle is grabbed at its position, so a drag moves the
+// position by the mouse's move.
+TEST(SubSchematic, CellsAndTerminalsHaveOneMoveHandle) {
+    SelectionManager selection;
+    auto abc = Abc();
+    ASSERT_EQ(abc->CreateHandles(&selection, false), 1);
+    ASSERT_NE(selection.handles.head, nullptr);
+    EXPECT_EQ(selection.handles.head->next, nullptr);
+    EXPECT_EQ(selection.handles.head->handleType, 1);
+    EXPECT_EQ(selection.handles.head->flags,
+              HandleFlag::WholeObject | HandleFlag::Vertical | HandleFlag::Horizontal);
+    EXPECT_EQ(selection.handles.head->cursor, CursorShape::SizeAll);
+    selection.Clear();
+
+    YASchTerminal terminal({100, -40}, 3);
+    ASSERT_EQ(terminal.CreateHandles(&selection, false), 1);
+    SelectHandle& h = *selection.handles.head;
+    EXPECT_EQ(h.flags, HandleFlag::WholeObject | HandleFlag::Vertical | HandleFlag::Horizontal);
+    EXPECT_EQ(h.grabOffset, (qw::Size{15, 15}));
+    EXPECT_EQ(h.HitTest({110, -50}), 2);
+    EXPECT_EQ(h.HitTest({120, -40}), 0);
+    h.BeginMove({110, -50});
+    h.DragTo({130, -60});
+    h.Drop({135, -75});
+    EXPECT_EQ(terminal.position, (Point{125, -65}));
+    EXPECT_EQ(terminal.bounds, (Rect{110, -80, 140, -50}));
+    EXPECT_EQ(terminal.CreateHandles(nullptr, false), 1);
 }
 
 // --- Libraries ----------------------------------------------------------------------

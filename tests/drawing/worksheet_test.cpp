@@ -1,10 +1,16 @@
 #include "drawing/draw_primitives.h"
+#include "drawing/draw_rectangle.h"
 #include "drawing/drawing_test_support.h"
+#include "drawing/plot_document.h"
+#include "drawing/plot_frames.h"
+#include "drawing/schematic_frame.h"
 #include "drawing/worksheet.h"
 #include "framework/workbook_doc.h"
 #include "platform/recording_dc.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -175,6 +181,65 @@ TEST(Worksheet, DamagedRecordsStopTheLoadCleanly) {
     CYADoc third;
     qw::Archive in3(huge);
     EXPECT_THROW(third.Serialize(in3), qw::ArchiveError);
+}
+
+// The worksheet's record, the records of the frames on it and the plot's own
+// record each start with a version word: every version the reader knows
+// loads, a newer one is refused as malformed.
+TEST(Worksheet, RecordReadersRefuseANewerVersion) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::size_t versionAt; // offset of the version word
+        std::function<void(qw::Archive&)> load;
+    };
+    auto stored = [](auto&& store) {
+        qw::Archive out;
+        store(out);
+        return out.TakeBytes();
+    };
+    // The frames' records: type code, the rectangle's type code, frame, pen.
+    constexpr std::size_t kAfterRectangle = 2 + 2 + 16 + 12;
+    YADrawOptions options;
+    PlotSchematic schematic(options, "PACKET_FORMAT.Schematic");
+    PlotFormattedText text;
+    PlotDocContext plot;
+    PlotDocument document("Title");
+    CYADoc sheet;
+    sheet.Add(Dot(5));
+    const Case cases[] = {
+        {"worksheet", stored([&](qw::Archive& a) { sheet.Serialize(a); }), 0,
+         [](qw::Archive& a) { CYADoc().Serialize(a); }},
+        {"plot frame", drawtest::Stored(plot), kAfterRectangle, [](qw::Archive& a) { LoadDrawObject(a); }},
+        {"text frame", drawtest::Stored(text), kAfterRectangle, [](qw::Archive& a) { LoadDrawObject(a); }},
+        {"schematic frame", drawtest::Stored(schematic), kAfterRectangle,
+         [&](qw::Archive& a) {
+             a.ReadUInt16();
+             PlotSchematic(options, "").Serialize(a);
+         }},
+        {"plot", stored([&](qw::Archive& a) { document.Serialize(a); }), 0,
+         [](qw::Archive& a) { PlotDocument().Serialize(a); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.bytes.size(), c.versionAt + 1);
+        const int version = c.bytes[c.versionAt] | c.bytes[c.versionAt + 1] << 8;
+        for (int v = 1; v <= version; ++v) {
+            std::vector<std::uint8_t> older = c.bytes;
+            older[c.versionAt] = static_cast<std::uint8_t>(v);
+            qw::Archive in(older);
+            EXPECT_NO_THROW(c.load(in)) << "version " << v;
+        }
+        std::vector<std::uint8_t> newer = c.bytes;
+        newer[c.versionAt] = static_cast<std::uint8_t>(version + 1);
+        qw::Archive in(newer);
+        try {
+            c.load(in);
+            ADD_FAILURE() << "a newer record was read";
+        } catch (const qw::ArchiveError& e) {
+            EXPECT_EQ(e.kind, qw::ArchiveError::Malformed);
+        }
+    }
 }
 
 TEST(Worksheet, ObjectsForgetAViewThatGoesAway) {

@@ -287,6 +287,26 @@ TEST_F(ChipLibraryTest, MissingAndDamagedFiles) {
     EXPECT_EQ(reporter.messages.size(), 3u);
 }
 
+// Without its key a sound library cannot be read: the message says that the
+// key is missing and where the program looks for it, not that the file is
+// damaged.
+TEST_F(ChipLibraryTest, AMissingKeyIsNamedWithWhereItIsLookedFor) {
+    WriteLibrary({"A"}, {{"A", {}}});
+    EncChipLibManager::InstallKeyProblem("/opt/q/etc/quenwick.conf",
+                                         "the chip library settings lack Modulus, Exponent or Mask");
+    EncChipLibManager lib(ChipCipherKey{}, &codec);
+    lib.chipFolder = folder.Path();
+    lib.baseName = "Lib";
+    EXPECT_EQ(lib.LoadDirectory(), 0);
+    ASSERT_EQ(reporter.messages.size(), 1u);
+    EXPECT_EQ(reporter.messages[0],
+              "The chip library " + folder.Path() +
+                  "/Lib.lib cannot be read: its key is missing.\n"
+                  "It is looked for in the section [ChipLibrary] of /opt/q/etc/quenwick.conf: "
+                  "the chip library settings lack Modulus, Exponent or Mask.\n"
+                  "Reinstall Quenwick.");
+}
+
 TEST_F(ChipLibraryTest, PayloadLimit) {
     // 12288 deciphered bytes encipher to exactly 16384: the largest record the reader takes.
     ChipEncipherKey key = TestEncipherKey();

@@ -2,6 +2,7 @@
 #include "elements/object_templates.h"
 #include "elements/param_cells.h"
 #include "elements/param_value.h"
+#include "framework/eng_numbers.h"
 #include "framework/param_list.h"
 #include "param_test_support.h"
 #include "platform/archive.h"
@@ -124,7 +125,8 @@ TEST(NumericParameter, LimitsRoundIntegersAndTellTheEditingView) {
     EXPECT_EQ(x, 1.0);
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].kind, 3);
-    EXPECT_EQ(view.messages[0].title, "\"Frequency\" must be >= 1.00");
+    // The number refused, the parameter and its rule.
+    EXPECT_EQ(view.messages[0].title, "0.500 is out of range: \"Frequency\" must be >= 1.00");
     EXPECT_EQ(view.messages[0].text, "Enter valid data or press ESC");
     x = 1.0;
     EXPECT_TRUE(p.CheckLimits(x));
@@ -136,7 +138,7 @@ TEST(NumericParameter, LimitsRoundIntegersAndTellTheEditingView) {
     x = 1.0;
     EXPECT_FALSE(p.CheckLimits(x));
     EXPECT_EQ(view.messages.back().title, "");
-    EXPECT_EQ(view.messages.back().text, "\"Frequency\" must be > 1.00");
+    EXPECT_EQ(view.messages.back().text, "1.00 is out of range: \"Frequency\" must be > 1.00");
 
     // An integer parameter rounds first: 2.5 -> 3, 0.5 -> 1, both >= 1.
     p.flags = ELDouble::Integer | ELDouble::MinInclusive;
@@ -150,7 +152,7 @@ TEST(NumericParameter, LimitsRoundIntegersAndTellTheEditingView) {
     p.label = "Level";
     x = 10.0;
     EXPECT_FALSE(p.CheckLimits(x)); // <= passes, < fails
-    EXPECT_EQ(view.messages.back().text, "\"Level\" must be < 10.0");
+    EXPECT_EQ(view.messages.back().text, "10.0 is out of range: \"Level\" must be < 10.0");
 }
 
 TEST(NumericParameter, StepsThroughListsAndByIncrementMethod) {
@@ -254,6 +256,34 @@ TEST(NumericParameter, FormatAndUnitsRedisplay) {
     EXPECT_EQ(p.text, "4700m");
 }
 
+TEST(NumericParameter, EveryValueShowsOneEngineeringForm) {
+    // The number, a prefix letter when one applies, the unit, no blank
+    // between them; a value just below the smallest prefix takes that prefix.
+    struct Case {
+        double value;
+        const char* units;
+        const char* shown;
+    } cases[] = {
+        {1.65, "V", "1.65V"},     {0.924, "V", " 924mV"}, {6e-16, "A/rtHz", "0.6fA/rtHz"},
+        {868e6, "Hz", " 868MHz"}, {47.0, "Hz", "47.0Hz"}, {-2.5, "dBm", "-2.50dBm"},
+        {1e-20, "A", "1e-20A"},   {5.0, "", "5.00"},
+    };
+    ELDouble p("F");
+    for (const Case& c : cases) {
+        p.units = c.units;
+        p.SetValue(c.value, 0);
+        EXPECT_EQ(p.text, c.shown) << c.value;
+        // What is shown reads back as the same value.
+        std::string typed = p.text;
+        double back = 0;
+        int at = 0;
+        if (std::fabs(c.value) > 1e-18) {
+            EXPECT_TRUE(ParseEngineering(0, typed, back, c.units, at)) << c.shown;
+            EXPECT_NEAR(back, c.value, std::fabs(c.value) * 1e-2) << c.shown;
+        }
+    }
+}
+
 TEST(NumericParameter, TypedTextParsesWithPrefixesUnitsAndTheShownPrefix) {
     struct Case {
         const char* typed;
@@ -261,8 +291,12 @@ TEST(NumericParameter, TypedTextParsesWithPrefixesUnitsAndTheShownPrefix) {
     };
     // The field shows 3.30kHz: a bare number takes the k, a written-out
     // magnitude (a blank, an exponent, the unit) does not.
-    for (const Case& c : {Case{"10k", 10000}, Case{"10kHz", 10000}, Case{"10 Hz", 10}, Case{"5", 5000},
-                          Case{"5e0", 5}, Case{"2.2M", 2.2e6}}) {
+    // The forms the wizard's fields and the parameter list take alike: the
+    // full unit with or without a blank, and exponents with or without it.
+    for (const Case& c :
+         {Case{"10k", 10000}, Case{"10kHz", 10000}, Case{"10 Hz", 10}, Case{"5", 5000}, Case{"5e0", 5},
+          Case{"2.2M", 2.2e6}, Case{"433.82MHz", 433.82e6}, Case{"433.82 MHz", 433.82e6},
+          Case{"8.686e8", 868.6e6}, Case{"1e5Hz", 1e5}, Case{"1E5", 1e5}}) {
         Owner owner;
         ELDouble p("F");
         p.owner = &owner;
@@ -292,8 +326,19 @@ TEST(NumericParameter, SyntaxErrorsAndNotUsed) {
     EXPECT_EQ(view.flags & ELStringView::kCommitting, 0u); // cleared on refusal too
     EXPECT_EQ(p.value, 3300.0);
 
-    // "Not Used" is refused by a required parameter ...
+    // A prefix after an exponent stops the reading at the end of the text:
+    // the message says what is wrong rather than quoting nothing.
+    EXPECT_FALSE(view.Type("5e3k"));
+    EXPECT_EQ(
+        view.messages.back().text,
+        "An exponent and a prefix together: 5e3k (write 1e3 or 1k, not 1e3k)\nEnter valid data or press ESC");
+
+    // "Not Used" is refused by a required parameter, and so is an empty
+    // text, which says a value is needed ...
     EXPECT_FALSE(view.Type("Not Used"));
+    EXPECT_FALSE(view.Type(""));
+    EXPECT_EQ(view.messages.back().title, "A value is needed for \"F\"");
+    EXPECT_EQ(view.messages.back().text, "Enter valid data or press ESC");
     EXPECT_EQ(p.value, 3300.0);
     EXPECT_TRUE(owner.updates.empty());
     // ... and taken by an optional one, which tells its owner.

@@ -317,6 +317,22 @@ TEST(ChoiceParameterRecord, RefusesRenamesAndBringsAStaleIndexBackInRange) {
     EXPECT_EQ(r.selectedIndex, 0);
     EXPECT_EQ(r.GetSelectedId(), -1); // list mode: no ids
 
+    // A choice whose entries its owner builds (an id table) has none yet
+    // while it is read: the stored index stands, so the record reads back
+    // as it was written.
+    ELModel ids("Demodulator");
+    const CStringWithID entries[] = {{1, "Slicer"}, {2, "Correlator"}};
+    ids.SetIdTable(entries, 2, 2);
+    qw::Archive idOut;
+    ids.Serialize(idOut);
+    ELModel fresh("Demodulator");
+    qw::Archive idIn(idOut.Bytes());
+    fresh.Serialize(idIn);
+    EXPECT_EQ(fresh.selectedIndex, 1);
+    qw::Archive idAgain;
+    fresh.Serialize(idAgain);
+    EXPECT_EQ(idAgain.Bytes(), idOut.Bytes());
+
     auto truncated = out.Bytes();
     truncated.resize(9);
     ELModel s("Mode");

@@ -132,7 +132,8 @@ TEST(ModelObject, ATypedValueTravelsThroughLimitsVetoAndRecalculationToTheResult
     // Below the template's minimum: refused with a message at the cell.
     EXPECT_FALSE(cell->CommitText("0.5M"));
     ASSERT_FALSE(d.listHost.tips.empty());
-    EXPECT_EQ(d.listHost.tips.back().text, "\"Carrier frequency\" must be >= 1.00MHz");
+    EXPECT_EQ(d.listHost.tips.back().text,
+              "500kHz is out of range: \"Carrier frequency\" must be >= 1.00MHz");
     EXPECT_EQ(d.tx.frequency.value, 868.3e6);
     EXPECT_EQ(cell->text, " 868MHz");
 

@@ -228,6 +228,13 @@ TEST(ScrambledFile, ReadsFromTheResourceFolderAndRefusesOversizedFiles) {
     ScrambledFileReader missing("none.ldr");
     EXPECT_FALSE(missing.opened);
     EXPECT_FALSE(missing.tooLarge);
+
+    // A file named in full is read where it is, not below the resource
+    // folder a second time.
+    ScrambledFileReader full(res.Path() + "/lib.ldr");
+    EXPECT_TRUE(full.opened);
+    EXPECT_EQ(full.path, res.Path() + "/lib.ldr");
+    EXPECT_EQ(full.buffer, text);
     SetAppFolder(AppFolderRes, "");
 }
 

@@ -121,6 +121,31 @@ TEST(EngNumbers, FormatCases) {
     }
 }
 
+// The column width pads a short number with leading blanks; after a label the
+// number stands one blank away ("Span = 100kHz"), its own text otherwise unchanged.
+TEST(EngNumbers, TextAfterALabelHasNoColumnPad) {
+    const struct {
+        double x;
+        const char* unit;
+        int flags;
+        int digits;
+        const char* padded;
+        const char* text;
+    } cases[] = {
+        {100e3, "Hz", EngPrefix, 3, " 100kHz", "100kHz"},
+        {0.5, "Hz", EngPrefix, 3, " 500mHz", "500mHz"},
+        {5.0, "Hz", EngPrefix, 3, "5.00 Hz", "5.00 Hz"},
+        {-5000.0, "Hz", EngPrefix, 3, "-5.00kHz", "-5.00kHz"},
+    };
+    for (const auto& c : cases) {
+        std::string padded;
+        FormatEngineering(padded, c.unit, c.flags, c.x, c.digits);
+        EXPECT_EQ(padded, c.padded) << c.x;
+        EXPECT_EQ(EngineeringText(c.x, c.unit, c.flags, c.digits), c.text) << c.x;
+    }
+    EXPECT_EQ(WithoutPad("   "), "");
+}
+
 TEST(EngNumbers, FixedPointWithPrefixKeepsThePrefixLetter) {
     std::string out;
     EXPECT_EQ(FormatEngineering(out, "Hz", 33, 1500.0, 2), 1);

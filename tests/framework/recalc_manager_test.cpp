@@ -319,7 +319,8 @@ TEST(RecalcFailures, WithoutALogFailuresAndMessagesGoToMessageBoxes) {
     EXPECT_EQ(h.ui.boxes,
               (Lines{"Loop filter: bad value - R3 too small", "In PLL Error: no lock",
                      "Loop filter: bad value - R1 must be > 0", "Crystal frequency out of range"}));
-    EXPECT_EQ(h.ui.boxHelp, (std::vector<int>{101, 0, 101, 0})); // 0: a plain box without Help
+    // Help opens the message's topic, as its log line would; 0: a plain box without Help.
+    EXPECT_EQ(h.ui.boxHelp, (std::vector<int>{101 + 0x30000, 0, 101 + 0x30000, 0}));
 }
 
 TEST_F(Recalc, AFailedFullRunStaysPendingAndIsRetried) {

@@ -70,6 +70,38 @@ TEST(UnitTyping, FirstDigitBringsTheUnitAndPrefixesReplaceEachOther) {
     }
 }
 
+TEST(UnitTyping, TheUnitTypedOutStepsOverTheUnitPutIn) {
+    UnitSource megaHertz("MHz", "Hz"); // a band edge shown in MHz
+    UnitSource bitRate("kbps", "bps"); // a unit with a prefix letter inside
+    UnitSource percent("%", "%");
+    UnitSource perVolt("MHz/V", "Hz/V");
+    UnitSource metres("m", "m");
+    struct Case {
+        YAStringSource* source;
+        std::u16string keys;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {&megaHertz, u"433.82MHz", u"433.82MHz"},
+        {&megaHertz, u"433.82 MHz", u"433.82 MHz"},
+        {&megaHertz, u"20kHz", u"20kHz"},
+        {&megaHertz, u"433820000Hz", u"433820000Hz"}, // no prefix: the shown one goes
+        {&megaHertz, u"433.82MH", u"433.82MHz"},      // a unit half typed is still whole
+        {&megaHertz, u"1e5", u"1e5Hz"},               // an exponent drops the shown prefix
+        {&megaHertz, u"8.686E8Hz", u"8.686E8Hz"},
+        {&megaHertz, u"1e300MHz", u"1e300MHz"},
+        {&bitRate, u"19.2kbps", u"19.2kbps"},
+        {&bitRate, u"19200bps", u"19200bps"},
+        {&percent, u"80%", u"80%"},
+        {&perVolt, u"24MHz/V", u"24MHz/V"},
+        {&metres, u"5mm", u"5mm"}, // metres: the first m is milli, as before
+    };
+    for (const Case& c : cases) {
+        const Result r = TypeInto(u"100MHz", c.keys, c.source);
+        EXPECT_EQ(r.text, c.text) << std::string(c.keys.begin(), c.keys.end());
+    }
+}
+
 TEST(UnitTyping, OnlyAnEmptyOrWhollySelectedBoxGetsTheUnit) {
     UnitSource kiloHertz("kHz", "Hz");
     EditBoxState box;

@@ -57,10 +57,27 @@ struct AnalyserDesign : linktest::LinkDesign {
         context.rules.signalBandwidth = 30e3;
         context.spec.channelWidth = 25e3;
         context.spec.desiredDeviation = 20e3;
+        // The deviation the chip realises is what the analyser simulates.
+        wiz.actualDeviation.SetValue(20e3, 0);
         tx.Recompute(Run(), 0);
     }
     ELOSpectrumAnalyser& A() { return *analyser; }
     void Recalc() { analyser->Recompute(Run(), 0); }
+    // The 99 % occupied bandwidth of the averaged spectrum (64 traces) at the
+    // resolution bandwidth and span (Hz); false when it was not measured.
+    bool MeasureOccupiedBandwidth(double rbw, double span) {
+        ELOSpectrumAnalyser& a = *analyser;
+        a.SelectNearestRBW(true, rbw);
+        a.span.SetValue(span, 0);
+        a.detector.SelectId(2);
+        a.measurement.SelectId(3);
+        a.containing.SetValue(99.0, 0);
+        a.numTraces.SetValue(64, 0);
+        Recalc();
+        a.worker.RunFrames(100);
+        auto* spectrum = dynamic_cast<YARealResult*>(a.CreateResult(ELOSpectrumAnalyser::kSpectrum, nullptr));
+        return a.FillResult(spectrum, 0) == 1 && a.measuredValid == 1;
+    }
 
     AnalyserLibraries libraries;
     ELOWizData wiz{&doc.owner, context};

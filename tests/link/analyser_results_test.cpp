@@ -122,7 +122,7 @@ TEST(AnalyserMeasurement, CarrierReadsItsPowerAndTheText) {
     AnalyserDesign d;
     ELOSpectrumAnalyser& a = d.A();
     // No deviation: an unmodulated carrier at the centre bin.
-    d.context.spec.desiredDeviation = 0.0;
+    d.wiz.actualDeviation.SetValue(0.0, 0);
     d.tx.paLevel.SetValue(5.0, 0);
     d.tx.filterLoss.SetValue(1.5, 0);
     a.measurement.SelectId(4);
@@ -163,18 +163,8 @@ TEST(AnalyserMeasurement, OccupiedBandwidthOfTwoLevelFskAgainstCarson) {
     // fm = Rb / 2 the fundamental of alternating data: 2 (20 + 4.8) kHz = 49.6 kHz.
     d.context.spec.modulation = 3;
     d.context.spec.dataRate = 9600;
-    d.context.spec.desiredDeviation = 20e3;
-    a.SelectNearestRBW(true, 1000);
-    a.span.SetValue(200e3, 0);
-    a.detector.SelectId(2);
-    a.measurement.SelectId(3);
-    a.containing.SetValue(99.0, 0);
-    a.numTraces.SetValue(64, 0);
-    d.Recalc();
-    a.worker.RunFrames(100);
-    YARealResult* spectrum = Real(a, K::kSpectrum);
-    ASSERT_EQ(a.FillResult(spectrum, 0), 1);
-    ASSERT_EQ(a.measuredValid, 1) << a.measuredHint;
+    d.wiz.actualDeviation.SetValue(20e3, 0);
+    ASSERT_TRUE(d.MeasureOccupiedBandwidth(1000, 200e3)) << a.measuredHint;
     const double carson = 2.0 * (20e3 + 4.8e3);
     // Carson's rule holds about 98 % of the power of a smoothly modulated
     // carrier; rectangular-pulse FSK spreads further (its sidelobes fall off

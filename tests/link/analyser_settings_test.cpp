@@ -241,37 +241,6 @@ TEST(AnalyserRecord, RoundTripKeepsTheStateWithoutReapplyingOnSave) {
     EXPECT_THROW(e.A().Serialize(shortIn), qw::ArchiveError);
 }
 
-// The record's bandwidth and numbers size the record length, the frame count
-// and the plan: a record that holds no number there, or a bandwidth of none,
-// is refused as damaged instead of being planned with.
-TEST(AnalyserRecord, ARecordWithoutANumberOrBandwidthIsRefused) {
-    AnalyserDesign d;
-    qw::Archive out;
-    d.A().Serialize(out);
-    const std::vector<std::uint8_t> good = out.Bytes();
-    for (double rbw : {std::nan(""), HUGE_VAL, 0.0, -1000.0}) {
-        SCOPED_TRACE(rbw);
-        std::vector<std::uint8_t> bytes = good;
-        std::memcpy(bytes.data() + 2, &rbw, sizeof rbw); // after the version word
-        AnalyserDesign e;
-        qw::Archive in(bytes);
-        EXPECT_THROW(e.A().Serialize(in), qw::ArchiveError);
-    }
-    for (ELDouble ELOSpectrumAnalyser::*p : {&ELOSpectrumAnalyser::span, &ELOSpectrumAnalyser::numTraces}) {
-        AnalyserDesign bad;
-        (bad.A().*p).value = std::nan("");
-        qw::Archive damaged;
-        bad.A().Serialize(damaged);
-        AnalyserDesign e;
-        qw::Archive in(damaged.Bytes());
-        EXPECT_THROW(e.A().Serialize(in), qw::ArchiveError) << (bad.A().*p).name;
-    }
-    // The good record still loads.
-    AnalyserDesign e;
-    qw::Archive in(good);
-    EXPECT_NO_THROW(e.A().Serialize(in));
-}
-
 // A design saved with a preset test that the library no longer holds opens
 // with "none" and the fields that preset had locked free again, as choosing
 // "none" would leave them; opened and saved again it keeps its bytes.

@@ -437,10 +437,10 @@ TEST(PowerObject, DutyCycleResults) {
     EXPECT_EQ(lines[4], "Tx        \t " + d.power.transmitTime.text + " \t " + d.power.transmitCurrent.text +
                             " \t 13.0%");
     EXPECT_EQ(lines[5], "");
-    // 2.301e-3 / 10.11 = 227.6 uA (the formatter leaves a blank for the
-    // sign); 0.22 A h x 3600 / 227.6 uA = 3.480e6 s = 40.28 days.
-    EXPECT_EQ(lines[6], "Average Current =  228uA");
-    EXPECT_EQ(lines[7], "Battery Life for " + d.power.batteryCapacity.text + " capacity is 40.28 days");
+    // 2.301e-3 / 10.11 = 227.6 uA (one blank after the label: the column pad
+    // of the number is not kept); 0.22 A h x 3600 / 227.6 uA = 3.480e6 s = 40.28 days.
+    EXPECT_EQ(lines[6], "Average Current = 228uA");
+    EXPECT_EQ(lines[7], "Battery Life for 220mAh capacity is 40.28 days");
 
     // Model 3 leaves out the receive row, model 4 the transmit row.
     d.power.model.SelectId(ELOPowerCons::kTxOnly);
@@ -459,7 +459,7 @@ TEST(PowerObject, DutyCycleResults) {
     d.power.FillResults();
     const std::vector<std::string> idle = Lines(d.power.results);
     EXPECT_EQ(idle[5].rfind("Average Current = ", 0), 0u);
-    EXPECT_EQ(idle[6], "Battery Life for " + d.power.batteryCapacity.text + " capacity is unlimited");
+    EXPECT_EQ(idle[6], "Battery Life for 220mAh capacity is unlimited");
 }
 
 TEST(PowerObject, FollowsTheDesignTypeAndChip) {

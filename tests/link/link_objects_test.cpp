@@ -53,7 +53,8 @@ TEST(WizardData, ModulationIndexByModulation) {
         int modulation;
         double index; // factor x 5000 / 10000
     };
-    const Case cases[] = {{3, 1.0}, {4, 1.0}, {5, 1.0}, {9, 2.0}, {11, 2.0}};
+    // The three-level forms swing between the two-level tones: factor 2.
+    const Case cases[] = {{3, 1.0}, {4, 1.0}, {5, 1.0}, {6, 1.0}, {7, 1.0}, {8, 1.0}, {9, 2.0}, {11, 2.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.modulation);
         d.context.spec.modulation = c.modulation;
@@ -61,8 +62,8 @@ TEST(WizardData, ModulationIndexByModulation) {
         EXPECT_EQ(wiz.actualDeviation.value, 5000.0);
         EXPECT_DOUBLE_EQ(wiz.modulationIndex.value, c.index);
     }
-    // ASK, the three-level forms and DSSS1 leave both values alone.
-    for (int code : {0, 1, 2, 6, 7, 8, 12}) {
+    // ASK and DSSS1 leave both values alone.
+    for (int code : {0, 1, 2, 12}) {
         wiz.actualDeviation.SetValue(1.0, 0);
         wiz.modulationIndex.SetValue(7.0, 0);
         d.context.spec.modulation = code;

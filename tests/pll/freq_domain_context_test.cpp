@@ -182,7 +182,7 @@ TEST(FreqDomainOnContext, ReportWritesKvAtTheDesignAndAnalysisFrequencies) {
     EXPECT_NE(text.find("  Kv at Design Frequency of 900MHz is 9.0MHz/V (used to design Loop Filter)"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("  Kv at Analysis Frequency of  1GHz is  10MHz/V (used in Loop Analysis)"),
+    EXPECT_NE(text.find("  Kv at Analysis Frequency of 1GHz is 10MHz/V (used in Loop Analysis)"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("  Icp\\t{1mA}"), std::string::npos); // the user's text survives whole

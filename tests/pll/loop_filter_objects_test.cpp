@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -326,6 +327,27 @@ TEST(PassiveLoopFilter, ModesWarningsAndErrors) {
     EXPECT_EQ(d.Count(214), 1);
     EXPECT_EQ(d.doc.manager.warningCount, warnings + 1);
     EXPECT_NEAR(f.c1.value, 10.80e-12, 0.01e-12);
+    {
+        // The detail states the loop the parts give: found here by bisection
+        // of |G Z| = 1 in log frequency, independently of the program's search.
+        double lo = 1e3, hi = 1e7;
+        for (int i = 0; i < 200; ++i) {
+            const double mid = std::sqrt(lo * hi);
+            (GainAt(f, mid) > 1.0 ? lo : hi) = mid;
+        }
+        const double fc = std::sqrt(lo * hi), pm = MarginAt(f, fc);
+        EXPECT_LT(pm, 45.0); // less margin than asked for
+        const std::string& detail = d.log.details.back();
+        double shownF = 0, shownPm = 0;
+        char prefix = 0;
+        ASSERT_EQ(std::sscanf(detail.c_str(), " - loop as analysed: crossover %lf%cHz, phase margin %lf deg",
+                              &shownF, &prefix, &shownPm),
+                  3)
+            << detail;
+        ASSERT_EQ(prefix, 'k') << detail;
+        EXPECT_NEAR(shownF * 1e3, fc, 0.006 * fc) << detail;
+        EXPECT_NEAR(shownPm, pm, 0.06) << detail;
+    }
     d.vco.parameter.SetValue(0.0, 0);
 
     // Component mode takes the parts as they stand, but not a zero part.

@@ -92,7 +92,7 @@ TEST(LoopFilterSynthesis, ZeroAndPoleFromMarginAndBack) {
         const double theta = std::atan(100e3 / c.lastPole) * 180.0 / lf::kPi;
         // atan(g) - atan(1/g) = 2 atan(g) - 90 = PM - phi + thetaLP.
         EXPECT_NEAR(std::atan(100e3 / r.zero) - std::atan(100e3 / r.pole),
-                    (c.pm - c.phi + theta) * lf::kDegree, 1e-12);
+                    (c.pm - c.phi + theta) * qw::kDegToRad, 1e-12);
         EXPECT_NEAR(lf::MarginFromZeroPole(100e3, r.zero, r.pole, c.lastPole, true, c.phi), c.pm, 1e-9);
     }
     EXPECT_NEAR(lf::ForwardGainPhase(ForwardGain(1e5), 1), 0.0, 1e-12);
@@ -263,6 +263,45 @@ TEST(LoopFilterSynthesis, PassiveFailures) {
     EXPECT_TRUE(d.cinTooHigh);
     EXPECT_EQ(d.parts.c3, 1e-15);
     EXPECT_NEAR(d.parts.c1, 10.80e-12, 0.01e-12);
+}
+
+TEST(LoopFilterSynthesis, PartsBelowAPicofaradOrAboveAFaradAreRefused) {
+    // With this loop's gain a crossing at 20 MHz needs a total capacitance of
+    // about |G(20 MHz)| / (2 pi 20 MHz) = 1.5 fF, and one at 0.1 Hz tens of
+    // farads: neither is a circuit. C3 beside the VCO's input capacitance
+    // only has to make the tuning node buildable.
+    struct Case {
+        const char* what;
+        LoopCase loop;
+        bool refused;
+        const char* part; // named in the detail
+    };
+    const Case cases[] = {
+        {"20 MHz", {20e6, 45.0, 200e6, 0.0}, true, " C1 of 2.7e-16F cannot be built"},
+        {"0.1 Hz", {0.1, 45.0, 1.0, 0.0}, true, "F cannot"},
+        {"C3 of 0.43 pF beside 4.5 pF", {100e3, 45.0, 1e6, 4.5e-12}, false, ""},
+    };
+    for (const Case& c : cases) {
+        const auto zp = Place(c.loop);
+        const double k = std::abs(ForwardGain(c.loop.lbw));
+        std::string detail;
+        const int passive = ThrownId(
+            [&] {
+                const auto d =
+                    lf::SynthesisePassive(k, c.loop.lbw, zp.zero, zp.pole, c.loop.lastPole, c.loop.cin, {});
+                EXPECT_NEAR(d.parts.c3 + c.loop.cin, 4.928e-12, 0.001e-12) << c.what;
+            },
+            &detail);
+        EXPECT_EQ(passive, c.refused ? 210 : 0) << c.what;
+        EXPECT_NE(detail.find(c.part), std::string::npos) << c.what << ": " << detail;
+        const int active = ThrownId(
+            [&] {
+                lf::SynthesiseActive(k, c.loop.lbw, zp.zero, zp.pole, c.loop.lastPole, c.loop.cin, 1e3, 220,
+                                     {});
+            },
+            &detail);
+        EXPECT_EQ(active, c.refused ? 210 : 0) << c.what << ": " << detail;
+    }
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // The PLL report's statistics and its page text.
 
+#include "framework/message_texts.h"
 #include "pll/pll_report.h"
 
 #include "synthetic_loop.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <sstream>
@@ -197,6 +199,49 @@ TEST(PLLReportStatistics, SpurLevelsAndFractionalOffset) {
     }
 }
 
+TEST(PLLReportStatistics, TheAnalysedLoopsCrossingAndItsWarnings) {
+    // The reference loop's open-loop gain G = (wn^2 + 2 zeta wn s) / s^2 has
+    // |G| = 1 at w^2 = wn^2 (2 zeta^2 + sqrt(4 zeta^4 + 1)), for zeta =
+    // 1/sqrt(2) at wc = wn sqrt(1 + sqrt 2), and the margin there is
+    // atan(2 zeta wc / wn). A negative R gives the mirror image: the zero in
+    // the right half-plane takes the same angle off -180 degrees.
+    const double fc = synthloop::ReferenceLoop().fn * std::sqrt(1 + std::sqrt(2.0));
+    const double margin = std::atan(std::sqrt(2.0) * std::sqrt(1 + std::sqrt(2.0))) * 180 / kPi;
+    struct Case {
+        const char* what;
+        double rSign;
+        double pdFrequency;
+        double margin;
+        std::vector<int> warnings;
+    };
+    const Case cases[] = {
+        {"a stable loop well below fPD / 10", 1, 1e6, margin, {}},
+        {"a right half-plane zero: no margin", -1, 1e6, -margin, {msg::kUnstableLoop}},
+        {"fPD of 50 kHz: the crossing above 5 kHz", 1, 50e3, margin, {msg::kLoopTooWide}},
+    };
+    for (const Case& c : cases) {
+        synthloop::ReferenceLoop loop;
+        loop.parts.r *= c.rSign;
+        loop.values.pdFrequency = c.pdFrequency;
+        const LoopCrossing crossing = FindLoopCrossing(loop.values, loop.parts);
+        ASSERT_TRUE(crossing.valid) << c.what;
+        EXPECT_NEAR(crossing.frequency, fc, 2e-3 * fc) << c.what;
+        EXPECT_NEAR(crossing.phaseMargin, c.margin, 0.05) << c.what;
+        std::vector<StatisticsWarning> warnings;
+        CheckAnalysedLoop(crossing, c.pdFrequency, warnings);
+        std::vector<int> ids;
+        for (const StatisticsWarning& w : warnings) {
+            ids.push_back(w.id);
+            EXPECT_NE(w.detail.find("crossover 7.8"), std::string::npos) << w.detail;
+        }
+        EXPECT_EQ(ids, c.warnings) << c.what;
+    }
+    // Without a filter there is no loop to speak of.
+    synthloop::ReferenceLoop open;
+    open.parts.filter = false;
+    EXPECT_FALSE(FindLoopCrossing(open.values, open.parts).valid);
+}
+
 // The page as the reader shows it: one string per paragraph, without the
 // blank that the report builder writes at the end of every line.
 std::vector<std::string> Paragraphs(const std::string& rtf) {
@@ -210,6 +255,14 @@ std::vector<std::string> Paragraphs(const std::string& rtf) {
         lines.push_back(line);
     }
     return lines;
+}
+
+// The paragraphs from the one that starts with `heading` to the next empty one.
+std::vector<std::string> Section(const std::vector<std::string>& p, const std::string& heading) {
+    std::vector<std::string> out;
+    auto it = std::find(p.begin(), p.end(), heading);
+    for (; it != p.end() && !it->empty(); ++it) out.push_back(*it);
+    return out;
 }
 
 TEST(PLLReportText, ExactTextsTableAndSettings) {
@@ -230,12 +283,12 @@ TEST(PLLReportText, ExactTextsTableAndSettings) {
     std::size_t i = 1; // the page opens with an empty paragraph
     EXPECT_EQ(p[i++], "Remote {A} \\ B analysed at Thu Dec 17 05:00:00 2026");
     EXPECT_EQ(p[i++], "");
-    EXPECT_EQ(p[i++], "Quenwick Version 1.0");
+    EXPECT_EQ(p[i++], "Quenwick Version 2.00"); // the version of the settings and the files
     EXPECT_EQ(p[i++], "  Analysis at Carrier frequency of 868.3MHz");
     EXPECT_EQ(p[i++], "");
     EXPECT_EQ(p[i++], "VCO Data");
-    EXPECT_EQ(p[i++], "  Kv at Design Frequency of  868MHz is 45.6MHz/V (used to design Loop Filter)");
-    EXPECT_EQ(p[i++], "  Kv at Analysis Frequency of 868.3MHz is  45MHz/V (used in Loop Analysis)");
+    EXPECT_EQ(p[i++], "  Kv at Design Frequency of 868MHz is 45.6MHz/V (used to design Loop Filter)");
+    EXPECT_EQ(p[i++], "  Kv at Analysis Frequency of 868.3MHz is 45MHz/V (used in Loop Analysis)");
     EXPECT_EQ(p[i++], "");
     EXPECT_EQ(p[i++], "Phase Noise Table ");
     EXPECT_EQ(p[i++], "Freq\tTotal\tVCO\tRef\tChip\tFilter");
@@ -250,6 +303,10 @@ TEST(PLLReportText, ExactTextsTableAndSettings) {
         EXPECT_EQ(cells[5], "--") << "no filter noise in this loop";
     }
     EXPECT_EQ(p[i - 4].substr(0, 6), "1.00k\t");
+    EXPECT_EQ(p[i++], "");
+    // The statistics of the sweep (their texts are checked on their own).
+    ASSERT_EQ(p[i], "Loop Statistics");
+    i += Section(p, "Loop Statistics").size();
     EXPECT_EQ(p[i++], "");
     EXPECT_EQ(p[i++], "       ----    Summary of Settings   ----");
     EXPECT_EQ(p[i++], "");
@@ -271,12 +328,96 @@ TEST(PLLReportText, ExactTextsTableAndSettings) {
     EXPECT_FALSE(doc.FormatAt(doc.Find(U"  Kv\t45", 0)).bold);
 }
 
+TEST(PLLReportText, EveryValidStatisticAndTheLastTransientsLockTimes) {
+    PLLReportStatistics st;
+    st.loopValid = 1;
+    st.loopCrossover = 24.04e3;
+    st.loopPhaseMargin = 22.63;
+    st.jitterValid = 1;
+    st.jitter = 1.5e-12;
+    st.carrierRecoveryEnabled = 1;
+    st.carrierRecoveryValid = 1;
+    st.carrierRecoveryJitter = 1.5e-12;
+    st.jitterUnits = kJitterSeconds; // both jitters follow the units
+    st.residualFmEnabled = 1;
+    st.residualFmValid = 1;
+    st.residualFm = 12.34;
+    st.fmSnrEnabled = 1;
+    st.fmSnrValid = 0; // not valid: left out
+    st.channels[0].valid = 1;
+    st.channels[0].value = -61.23;
+    st.channels[1].enabled = 1;
+    st.channels[1].valid = 1;
+    st.channels[1].value = -70.0;
+    st.spursValid = 1;
+    st.spurLevels[0] = -70.04;
+    st.spurLevels[1] = -80.0;
+    st.spurLevels[2] = -300.0;
+    st.fractionalValid = 1;
+    st.fractionalOffset = 12.5e3;
+    st.lastLockTimeSelection = 2;
+    st.lastOldFrequency = 868.0125e6;
+    st.lastNewFrequency = 868.5875e6;
+    st.lastStopTime = 500e-6;
+    st.frequencyLock1 = {1, 23.4e-6};
+    st.frequencyLock2 = {1, 45.6e-6};
+    st.phaseLock1 = {1, 50e-6};
+    st.lockDetect = {1, 120e-6}; // phase lock 2 not reached: left out
+    PLLReportText text;
+    text.title = "T";
+    text.settings = {"%%bDesign Settings", "  Icp\t5mA"};
+    const std::vector<std::string> p = Paragraphs(BuildPLLReportRtf(text, st));
+    EXPECT_EQ(Section(p, "Loop Statistics"),
+              (std::vector<std::string>{
+                  "Loop Statistics", "  Loop as analysed: crossover 24.0kHz, phase margin 22.6 deg",
+                  "  Phase jitter 10.0kHz to  100kHz: 1.50ps rms",
+                  "  Carrier recovery jitter (6.40kHz loop, data corner 32.0kHz): 1.50ps rms",
+                  "  Residual FM  300 Hz to 5.00kHz: 12.3 Hz rms",
+                  "  Adjacent channel 1 at 25.0kHz, 15.0kHz wide: -61.2 dBc",
+                  "  Adjacent channel 2 at 50.0kHz, 15.0kHz wide: -70.0 dBc",
+                  "  Reference spurs at fPD, 2 fPD, 3 fPD: -70.0 dBc, -80.0 dBc, none",
+                  "  Fractional spur offset: 12.5kHz"}));
+    EXPECT_EQ(Section(p, "Lock Times"),
+              (std::vector<std::string>{
+                  "Lock Times", "  Channel change from 868.0125MHz to 868.5875MHz, Stop Time  500us",
+                  "  Frequency within 1.00kHz: 23.4us", "  Frequency within 10.0 Hz: 45.6us",
+                  "  Phase within 10 deg: 50.0us", "  Lock detect above 2.50 V:  120us"}));
+    // The statistics come before the settings.
+    const auto at = [&](const std::string& line) { return std::find(p.begin(), p.end(), line) - p.begin(); };
+    EXPECT_LT(at("Lock Times"), at("       ----    Summary of Settings   ----"));
+    EXPECT_LT(at("       ----    Summary of Settings   ----"), at("Design Settings"));
+
+    // Degrees and per cent of a period; a run without lock times says why.
+    st.jitterUnits = kJitterDegrees;
+    st.jitter = 0.4567;
+    st.lastLockTimeSelection = 1;
+    st.ClearLockTimes();
+    st.lockTimeNote = "the simulation was cancelled at 12.0us";
+    std::vector<std::string> q = Paragraphs(BuildPLLReportRtf(text, st));
+    EXPECT_NE(std::find(q.begin(), q.end(), "  Phase jitter 10.0kHz to  100kHz: 0.457 deg rms"), q.end());
+    EXPECT_EQ(Section(q, "Lock Times"),
+              (std::vector<std::string>{"Lock Times", "  Power-on transient to 868.5875MHz, Stop Time  500us",
+                                        "  No lock times: the simulation was cancelled at 12.0us"}));
+    st.jitterUnits = kJitterPercent;
+    q = Paragraphs(BuildPLLReportRtf(text, st));
+    EXPECT_NE(std::find(q.begin(), q.end(), "  Phase jitter 10.0kHz to  100kHz: 0.457 % rms"), q.end());
+    // A complete run whose loop never came within a tolerance.
+    st.lockTimeNote.clear();
+    q = Paragraphs(BuildPLLReportRtf(text, st));
+    EXPECT_EQ(Section(q, "Lock Times").back(), "  The loop did not settle within the Stop Time");
+}
+
 TEST(PLLReportText, TableLeftOutWhenDisabledOrInvalid) {
     PLLReportStatistics st; // never updated: the table is not valid
     PLLReportText text;
     text.title = "T";
     const std::vector<std::string> p = Paragraphs(BuildPLLReportRtf(text, st));
-    for (const std::string& line : p) EXPECT_EQ(line.find("Phase Noise Table"), std::string::npos);
+    for (const std::string& line : p) {
+        EXPECT_EQ(line.find("Phase Noise Table"), std::string::npos);
+        // Nothing valid, no transient: neither section.
+        EXPECT_EQ(line.find("Loop Statistics"), std::string::npos);
+        EXPECT_EQ(line.find("Lock Times"), std::string::npos);
+    }
 }
 
 } // namespace

@@ -18,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <ctime>
 #include <numbers>
 
 using timetest::TimeDesign;
@@ -76,6 +78,162 @@ TEST(TimeDomainObject, AChannelChangeSettlesAndReportsItsLockTimes) {
     auto* e = dynamic_cast<YARealResult*>(err);
     EXPECT_NEAR(e->samples[0], 10e6, 1.0);
     EXPECT_EQ(e->yMin, 0.1); // the largest error exceeds 10 Hz
+}
+
+namespace {
+
+// Records the log's lines.
+struct LineLog : qw::LogSink {
+    void ClearLog() override { lines.clear(); }
+    void LogMessage(int id, const std::string& detail) override {
+        lines.push_back(std::to_string(id) + ":" + detail);
+    }
+    void WriteLine(const std::string&) override {}
+    void ShowLog() override {}
+    std::vector<std::string> lines;
+};
+
+// A progress box that cancels once the run reports `at` per cent, with a
+// processor clock that makes it appear at once.
+struct CancellingBox : TransientProgress {
+    explicit CancellingBox(int at) : at(at) {}
+    bool Update(int percent) override { return percent < at; }
+    int at;
+};
+
+struct ProgressInstalled {
+    explicit ProgressInstalled(int cancelAt) {
+        ELOTimeDomain::SetProgressFactory([cancelAt] { return std::make_unique<CancellingBox>(cancelAt); });
+        ELOTimeDomain::SetProcessorClock([this] { return clock += 2000; });
+    }
+    ~ProgressInstalled() {
+        ELOTimeDomain::SetProgressFactory({});
+        ELOTimeDomain::SetProcessorClock(
+            [] { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; });
+    }
+    double clock = 0;
+};
+
+// A channel change of 1 ms through a 20 kHz loop.
+void SetUpChannelChange(TimeDesign& d) {
+    d.Synthesise(20e3);
+    d.time.stopTime.SetValue(1e-3, 0);
+    d.time.stopTime.flags |= ELDouble::UserValue;
+}
+
+} // namespace
+
+TEST(TimeDomainObject, ACancelledRunIsShownUpToTheCancelWithoutLockTimes) {
+    TimeDesign d;
+    LineLog log;
+    d.doc.manager.logView = &log;
+    SetUpChannelChange(d);
+    {
+        ProgressInstalled progress(30);
+        d.time.Recompute(&d.doc.manager, 1);
+    }
+    ASSERT_EQ(d.time.LastOutcome(), TransientOutcome::Cancelled);
+    // Cancelled at 30 % of 1 ms, at most 500 steps of 200 ns later.
+    const double reached = d.time.LastTimeReached();
+    EXPECT_GE(reached, 0.3e-3);
+    EXPECT_LE(reached, 0.3e-3 + 500 * 200e-9);
+    // The traces run to the cancel (the run keeps two points in each 1 us bin).
+    const TransientTraces& t = d.time.Traces();
+    ASSERT_GT(t.time.size(), 100u);
+    EXPECT_NEAR(t.time.back(), reached, 1e-6);
+    auto* r = dynamic_cast<YARealResult*>(d.time.CreateResult(ELOTimeDomain::kTransientResponse, nullptr));
+    ASSERT_EQ(d.time.FillResult(r, 0), 1);
+    EXPECT_EQ(r->xMax, t.time.back());
+    // No lock times, and the report and the log say why.
+    const PLLReportStatistics& st = d.report.stats;
+    EXPECT_EQ(st.frequencyLock1.valid + st.frequencyLock2.valid + st.phaseLock1.valid + st.phaseLock2.valid +
+                  st.lockDetect.valid,
+              0);
+    EXPECT_EQ(st.lastLockTimeSelection, ELOTimeDomain::kChannelChange);
+    EXPECT_EQ(st.lockTimeNote.rfind("the simulation was cancelled at ", 0), 0u) << st.lockTimeNote;
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("cancelled at"), std::string::npos) << log.lines[0];
+    d.doc.manager.logView = nullptr;
+}
+
+TEST(TimeDomainObject, LockTimesBelongToTheRunThePlotsShow) {
+    TimeDesign d;
+    LineLog log;
+    d.doc.manager.logView = &log;
+    SetUpChannelChange(d);
+    d.time.Recompute(&d.doc.manager, 1);
+    ASSERT_EQ(d.report.stats.frequencyLock1.valid, 1);
+    EXPECT_TRUE(d.report.stats.lockTimeNote.empty());
+    // Every plot rescales to a new run; the error's log axis stops at the
+    // run's resolution (1e-12 of the 870 MHz carrier).
+    for (int id = ELOTimeDomain::kTransientResponse; id <= ELOTimeDomain::kLockDetectOutput; ++id) {
+        auto* r = dynamic_cast<YARealResult*>(d.time.CreateResult(id, nullptr));
+        ASSERT_EQ(d.time.FillResult(r, 0), 1) << id;
+        EXPECT_NE(r->plotFlags & 0x2u, 0u) << id;
+        if (id == ELOTimeDomain::kFrequencyError) {
+            const double floor = 870e6 * 1e-12;
+            EXPECT_GE(*std::min_element(r->samples.begin(), r->samples.end()), floor);
+            EXPECT_GE(r->yMin, floor);
+        }
+    }
+
+    // A run that fails leaves no lock times, and says why.
+    d.context.rules.pllSetup = [](double, PLLSetup&) { return false; };
+    try {
+        d.time.Recompute(&d.doc.manager, 1);
+        ADD_FAILURE() << "the run without a divider setting went through";
+    } catch (const XRecalc& e) {
+        EXPECT_EQ(e.messageId, 216);
+    }
+    EXPECT_EQ(d.report.stats.frequencyLock1.valid, 0);
+    EXPECT_EQ(d.report.stats.lockTimeNote, "the simulation failed (no divider setting for the channel)");
+    d.context.rules.pllSetup = nullptr;
+
+    // Switched off: no transient, no lock times.
+    d.time.Recompute(&d.doc.manager, 1);
+    ASSERT_EQ(d.report.stats.frequencyLock1.valid, 1);
+    d.time.transientSim.SelectId(0);
+    d.time.Recompute(&d.doc.manager, 1);
+    EXPECT_EQ(d.report.stats.frequencyLock1.valid, 0);
+    EXPECT_EQ(d.report.stats.lastLockTimeSelection, 0);
+    d.doc.manager.logView = nullptr;
+}
+
+TEST(TimeDomainObject, AChangeFromAChannelToItselfIsNotSimulated) {
+    // A single-channel design shows its power-on transient instead.
+    TimeDesign d;
+    LineLog log;
+    d.doc.manager.logView = &log;
+    d.context.spec.firstChannel = d.context.spec.lastChannel = 865e6;
+    d.Synthesise(100e3);
+    d.time.Recompute(&d.doc.manager, 1);
+    EXPECT_EQ(d.time.lockTime.GetSelectedId(), ELOTimeDomain::kPowerOn);
+    EXPECT_EQ(d.report.stats.lastLockTimeSelection, ELOTimeDomain::kPowerOn);
+    EXPECT_FALSE(d.time.Traces().time.empty());
+    EXPECT_TRUE(log.lines.empty()) << log.lines[0];
+
+    // The user asks for the change all the same: nothing runs, the plots
+    // empty and the log says why.
+    d.time.lockTime.SelectId(ELOTimeDomain::kChannelChange);
+    d.time.lockTime.flags |= ELModel::UserChoice;
+    ASSERT_EQ(d.time.UpdateFromView(ELOTimeDomain::kLockTime), 1);
+    d.time.Recompute(&d.doc.manager, 1);
+    EXPECT_EQ(d.time.lockTime.GetSelectedId(), ELOTimeDomain::kChannelChange);
+    EXPECT_TRUE(d.time.Traces().time.empty());
+    YAResult* r = d.time.CreateResult(ELOTimeDomain::kTransientResponse, nullptr);
+    EXPECT_EQ(d.time.FillResult(r, 0), 0);
+    EXPECT_EQ(d.report.stats.lastLockTimeSelection, 0);
+    EXPECT_EQ(d.report.stats.lockTimeNote, "Old Freq and New Freq are the same channel");
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "0:Transient simulation not run: Old Freq and New Freq are the same channel");
+
+    // Back to a design with channels to change between: the default returns.
+    d.time.lockTime.flags &= ~ELModel::UserChoice;
+    d.context.spec.lastChannel = 870e6;
+    d.time.Recompute(&d.doc.manager, 1);
+    EXPECT_EQ(d.time.lockTime.GetSelectedId(), ELOTimeDomain::kChannelChange);
+    EXPECT_EQ(d.report.stats.lastLockTimeSelection, ELOTimeDomain::kChannelChange);
+    d.doc.manager.logView = nullptr;
 }
 
 TEST(TimeDomainObject, WithoutAFilterOrSwitchedOff) {

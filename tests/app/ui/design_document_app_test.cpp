@@ -4,13 +4,21 @@
 // link shows that task's sheets in the workbook view.
 
 #include "app_fixture.h"
+#include "design_run.h"
 
 #include "design/design_document.h"
+#include "drawing/ui/view_window.h"
+#include "drawing/worksheet.h"
 #include "framework/param_list.h"
 #include "framework/ui/param_list_view.h"
+#include "framework/ui/sheet_view.h"
 #include "framework/ui/workbook_view.h"
 #include "pll/chip_record.h"
 #include "pll/chip_source.h"
+
+#include <QMenuBar>
+#include <QPrintPreviewDialog>
+#include <QTimer>
 
 namespace {
 
@@ -65,6 +73,49 @@ TEST_F(AppRun, NewMakesARealDesignWhoseViewsShowItsTasksAndSheets) {
     EXPECT_EQ(ShownTabs(frame->workbookView).size(), 8u);
     QuenwickDoc::Services().newSpecification = nullptr;
     Exit();
+}
+
+// File > Print Preview reaches the worksheet on show: its view opens the
+// print preview of its page.
+TEST_F(AppRun, FilePrintPreviewShowsTheCurrentWorksheetsPreview) {
+    // The program shows worksheets through drawing views, as its start does.
+    RegisterWorksheetViewFactory();
+    ASSERT_TRUE(Start({"--no-splash"}));
+    apptest::NewDesignsOf("ZR412");
+    app->mainFrame->showNormal();
+    app->mainFrame->resize(1400, 1040);
+    QApplication::processEvents();
+    CChildFrame* frame = app->OpenNewDocument();
+    ASSERT_NE(frame, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->Route().Execute(QuenwickDoc::kTaskMode));
+    ASSERT_GE(frame->workbookView->tabStrip->SelectTabByName("Schematic"), 0);
+    QApplication::processEvents();
+    // The user clicks into the sheet (on empty paper), which makes its view active.
+    CYAViewWindow* sheet = nullptr;
+    for (CYAViewWindow* v : frame->findChildren<CYAViewWindow*>())
+        if (v->isVisible() && v->Controller().GetDocument()->GetTitle() == "Schematic") sheet = v;
+    ASSERT_NE(sheet, nullptr);
+    QTest::mouseClick(sheet->viewport(), Qt::LeftButton, {}, QPoint(5, sheet->viewport()->height() - 5));
+    QApplication::processEvents();
+
+    QAction* preview = nullptr;
+    for (QAction* a : app->mainFrame->menuBar()->actions().at(0)->menu()->actions())
+        if (a->text() == "Print Pre&view") preview = a;
+    ASSERT_NE(preview, nullptr);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        shown = dialog->metaObject()->className();
+        dialog->reject();
+    });
+    preview->trigger();
+    EXPECT_EQ(shown, QString("QPrintPreviewDialog"));
+    QuenwickDoc::Services().newSpecification = nullptr;
+    Messages();
+    Exit();
+    SetSheetViewFactory(nullptr);
 }
 
 } // namespace

@@ -9,11 +9,14 @@
 #include "design_run.h"
 
 #include "design/design_file.h"
+#include "design/design_models.h"
 #include "design/worksheet_layouts.h"
 #include "framework/param_list.h"
 #include "framework/ui/log_view.h"
 #include "framework/ui/param_list_view.h"
 #include "framework/ui/workbook_view.h"
+#include "pll/loop_filter.h"
+#include "pll/loop_filter_manager.h"
 
 #include <QImage>
 #include <QPrinterInfo>
@@ -108,6 +111,7 @@ TEST_F(EndToEnd, EveryChipIsDesignedSavedOpenedPrintedAndHandedOver) {
     const fs::path designs = dir.path / "designs";
     fs::create_directories(designs);
 
+    int integratedDesigns = 0;
     for (const std::string chip : kDesignChips) {
         SCOPED_TRACE(chip);
         // The chip's programming program, alone in its folder.
@@ -125,6 +129,12 @@ TEST_F(EndToEnd, EveryChipIsDesignedSavedOpenedPrintedAndHandedOver) {
         EXPECT_EQ(presenter.Texts(), std::vector<std::string>());
         EXPECT_EQ(ErrorLines(frame->logView->toPlainText()), std::vector<std::string>());
         EXPECT_TRUE(doc->Context().programFound);
+        // A chip with a loop filter of its own is designed with it.
+        const bool ownFilter =
+            (doc->Context().Spec().chipRecord->featureFlags & SynthChipContext::IntegratedLoopFilter) != 0;
+        EXPECT_EQ(CurrentLoopFilter(doc->Models().loopFilters.get())->GetTypeName() == "Integrated",
+                  ownFilter);
+        integratedDesigns += ownFilter ? 1 : 0;
 
         // Every worksheet as its tab shows it (the receiver's sheets of a
         // transmitter design are hidden; they are drawn all the same).
@@ -199,6 +209,7 @@ TEST_F(EndToEnd, EveryChipIsDesignedSavedOpenedPrintedAndHandedOver) {
         QApplication::processEvents();
         EXPECT_EQ(presenter.Texts(), std::vector<std::string>());
     }
+    EXPECT_EQ(integratedDesigns, 1); // ZR414
     Exit();
     if (!toPdf) return;
 

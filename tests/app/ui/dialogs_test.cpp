@@ -138,10 +138,11 @@ TEST_F(DialogFixture, TheStartingDialogShowsTheLastDesignShortened) {
     EXPECT_EQ(start.result(), QDialog::Accepted);
     EXPECT_EQ(start.choice, StartingDialog::kOpenDesign);
 
+    EXPECT_TRUE(start.group->button(StartingDialog::kLastDesign)->isEnabled());
+    // Without a last design there is none to offer.
     StartingDialog none("");
     EXPECT_EQ(none.fileLabel->text(), "");
-    EXPECT_TRUE(none.group->button(StartingDialog::kLastDesign)->isEnabled())
-        << "offered also without a file";
+    EXPECT_FALSE(none.group->button(StartingDialog::kLastDesign)->isEnabled());
 }
 
 TEST_F(DialogFixture, TheAboutBoxShowsVersionAndBuildDate) {

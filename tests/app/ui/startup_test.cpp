@@ -9,10 +9,12 @@
 #include "support/pdf_page.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinterInfo>
 #include <QTextDocument>
+#include <QTimer>
 
 using namespace apptest;
 
@@ -64,6 +66,12 @@ TEST_F(AppRun, FirstRunShowsTheWelcomePagesChecksTheLibrariesAndOffersTheStart) 
             EXPECT_FALSE(ad->continueButton->isVisibleTo(ad));
             ad->hide();
             return int(QDialog::Accepted);
+        }
+        if (auto* start = qobject_cast<StartingDialog*>(&d)) {
+            // There is no last design to offer.
+            EXPECT_FALSE(start->group->button(StartingDialog::kLastDesign)->isEnabled());
+            EXPECT_TRUE(start->group->button(StartingDialog::kNewDesign)->isChecked());
+            EXPECT_EQ(start->fileLabel->text(), "");
         }
         return int(QDialog::Rejected);
     };
@@ -209,7 +217,8 @@ TEST_F(AppRun, NewMakesADesignOfTheChosenChipAndOpenReadsDesignFiles) {
     app->OnCommand(appcmd::kFileOpen);
     EXPECT_TRUE(app->mainFrame->ChildFrames().empty());
     ASSERT_EQ(Messages().size(), before + 1);
-    EXPECT_NE(Messages().back().find("is truncated"), std::string::npos) << Messages().back();
+    EXPECT_NE(Messages().back().find("is not a Quenwick design file"), std::string::npos)
+        << Messages().back();
     Exit();
 }
 
@@ -218,7 +227,6 @@ TEST_F(AppRun, TheStartingDialogsChoicesReachNewOpenAndTheLastDesign) {
     WriteText(dir.path / "other.qor", "design");
     qw::SettingsFile user(dir.path / "config/Pellworth/Quenwick.conf");
     user.SetInt("2.00 Settings", "wm", 1);
-    user.SetString("2.00 FileInfo", "LastFile", (dir.path / "last.qor").string());
 
     const struct {
         int choice;
@@ -235,6 +243,8 @@ TEST_F(AppRun, TheStartingDialogsChoicesReachNewOpenAndTheLastDesign) {
             }
             return int(QDialog::Rejected);
         };
+        // Each design opened becomes the last one.
+        UserSettings().SetString("2.00 FileInfo", "LastFile", (dir.path / "last.qor").string());
         ASSERT_TRUE(Start({}, true));
         app->askOpenPath = [&] { return (dir.path / "other.qor").string(); };
         EndSplash();
@@ -242,6 +252,59 @@ TEST_F(AppRun, TheStartingDialogsChoicesReachNewOpenAndTheLastDesign) {
         EXPECT_EQ(app->mainFrame->ActiveChildFrame()->GetActiveDocument()->GetTitle(), c.title);
         Exit();
     }
+}
+
+TEST_F(AppRun, TheLastAndRecentFilesAreStoredAsSoonAsADesignIsOpenedOrSaved) {
+    WriteText(dir.path / "a.qor", "design");
+    ASSERT_TRUE(Start({"--no-splash"}, true));
+    ASSERT_NE(app->OpenDocumentFile((dir.path / "a.qor").string()), nullptr);
+    // Read from the file, while the program still runs.
+    EXPECT_EQ(UserSettings().GetString("2.00 FileInfo", "LastFile"), (dir.path / "a.qor").string());
+    EXPECT_EQ(UserSettings().GetString("Recent File List", "File1"), (dir.path / "a.qor").string());
+
+    CYAWorkbookDoc* doc = app->mainFrame->ActiveChildFrame()->GetActiveDocument();
+    ASSERT_TRUE(doc->OnSaveDocument(dir.path / "b.qor"));
+    qw::SettingsFile user = UserSettings();
+    EXPECT_EQ(user.GetString("2.00 FileInfo", "LastFile"), (dir.path / "b.qor").string());
+    EXPECT_EQ(user.GetString("Recent File List", "File1"), (dir.path / "b.qor").string());
+    EXPECT_EQ(user.GetString("Recent File List", "File2"), (dir.path / "a.qor").string());
+    Exit();
+    EXPECT_EQ(UserSettings().GetString("2.00 FileInfo", "LastFile"), (dir.path / "b.qor").string());
+
+    // The next run offers it; a print from the command line changes neither,
+    // nor where the window opens.
+    dialogs.answer = [&](QDialog& d) {
+        if (auto* start = qobject_cast<StartingDialog*>(&d)) {
+            EXPECT_TRUE(start->group->button(StartingDialog::kLastDesign)->isEnabled());
+            EXPECT_EQ(start->fileLabel->text().toStdString(), (dir.path / "b.qor").string());
+        }
+        return int(QDialog::Rejected);
+    };
+    ASSERT_TRUE(Start({}, true));
+    EndSplash();
+    EXPECT_EQ(dialogs.seen.back(), "qw_starting_dialog");
+    Exit();
+    const std::string placement = UserSettings().GetString("2.00 Settings", "WP");
+    Start({"-p", (dir.path / "a.qor").string()}, true);
+    Exit();
+    user = UserSettings();
+    EXPECT_EQ(user.GetString("2.00 FileInfo", "LastFile"), (dir.path / "b.qor").string());
+    EXPECT_EQ(user.GetString("Recent File List", "File1"), (dir.path / "b.qor").string());
+    EXPECT_EQ(user.GetString("2.00 Settings", "WP"), placement) << "the print's window never showed";
+
+    // A last design that is gone is not offered.
+    fs::remove(dir.path / "b.qor");
+    dialogs.seen.clear();
+    dialogs.answer = [&](QDialog& d) {
+        if (auto* start = qobject_cast<StartingDialog*>(&d)) {
+            EXPECT_FALSE(start->group->button(StartingDialog::kLastDesign)->isEnabled());
+        }
+        return int(QDialog::Rejected);
+    };
+    ASSERT_TRUE(Start({}, true));
+    EndSplash();
+    EXPECT_EQ(dialogs.seen.back(), "qw_starting_dialog");
+    Exit();
 }
 
 TEST_F(AppRun, PrintingFromTheCommandLinePrintsAndEnds) {
@@ -260,20 +323,29 @@ TEST_F(AppRun, PrintingFromTheCommandLinePrintsAndEnds) {
     EXPECT_FALSE(Start({"-pt", (dir.path / "p.qor").string(), "No Such Printer"}, true));
     EXPECT_FALSE(app->printedAndDone);
     EXPECT_EQ(Messages(), std::vector<std::string>{"The printer \"No Such Printer\" is not available."});
+    // Nobody answers a print run's dialogs: one that opens closes at once, as
+    // its Cancel would, and says what it asked.
+    QDialog question;
+    question.setWindowTitle("Frequency Wizard");
+    QTimer::singleShot(20000, &question, [&] { question.done(7); });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(question.exec(), int(QDialog::Rejected));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Frequency Wizard"), std::string::npos);
     Exit();
 }
 
 TEST_F(AppRun, PrintSetupIsRememberedAndUsedByTheCommandLinesPrint) {
     WriteText(dir.path / "p.qor", "design");
     ASSERT_TRUE(Start({"--no-splash"}, true));
-    // The File menu offers Print Setup right after Print.
+    // The File menu offers Print Preview and Print Setup right after Print.
     QStringList file;
     QMenu* fileMenu = app->mainFrame->menuBar()->actions().at(0)->menu();
     ASSERT_NE(fileMenu, nullptr);
     for (QAction* a : fileMenu->actions()) file << a->text();
     const auto print = file.indexOf("&Print...\tCtrl+P");
     ASSERT_GE(print, 0);
-    EXPECT_EQ(file.value(print + 1), "P&rint Setup...");
+    EXPECT_EQ(file.value(print + 1), "Print Pre&view");
+    EXPECT_EQ(file.value(print + 2), "P&rint Setup...");
 
     // The user picks Letter and landscape.
     dialogs.answer = [](QDialog& d) {
@@ -283,7 +355,7 @@ TEST_F(AppRun, PrintSetupIsRememberedAndUsedByTheCommandLinesPrint) {
         setup->orientation->button(static_cast<int>(qw::PageOrientation::Landscape))->setChecked(true);
         return int(QDialog::Accepted);
     };
-    fileMenu->actions().at(print + 1)->trigger();
+    fileMenu->actions().at(print + 2)->trigger();
     EXPECT_EQ(dialogs.seen, std::vector<std::string>{"qw_print_setup"});
     EXPECT_EQ(UserSettings().GetString("2.00 Settings", "Paper"), "Letter");
     EXPECT_EQ(UserSettings().GetString("2.00 Settings", "Orientation"), "Landscape");

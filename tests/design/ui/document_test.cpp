@@ -27,6 +27,7 @@
 #include "link/power_consumption.h"
 #include "link/spectrum_analyser.h"
 #include "link/sync_word.h"
+#include "new_design_fixture.h"
 #include "platform/archive.h"
 #include "platform/files.h"
 #include "platform/rich_text.h"
@@ -53,6 +54,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,98 +62,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace designtest;
 
 const char* const kChips[] = {"ZR401",   "ZR402",   "ZR403", "ZR404", "ZR411", "ZR411_1", "ZR412",
                               "ZR412-N", "ZR412-V", "ZR413", "ZR414", "ZR415", "ZR421"};
 
-std::unique_ptr<SynthChipContext> ChipRecord(const std::string& chip) {
-    auto record = std::make_unique<SynthChipContext>();
-    std::string error;
-    EXPECT_TRUE(LoadChipSource(qwtest::SourceDir() / "data" / "chips" / (chip + ".chip"), *record, error))
-        << error;
-    return record;
-}
-
-struct RecordingLog : qw::LogSink {
-    void ClearLog() override { lines.clear(); }
-    void LogMessage(int id, const std::string& detail) override {
-        lines.push_back("message " + std::to_string(id) + ": " + detail);
-    }
-    void WriteLine(const std::string& line) override { lines.push_back(line); }
-    void ShowLog() override {}
-    std::vector<std::string> lines;
-};
-
-std::vector<std::string> TakeMessages() {
-    std::vector<std::string> texts;
-    for (const auto& m : qw::GetHeadlessPresenter().messages) texts.push_back(m.text);
-    qw::GetHeadlessPresenter().messages.clear();
-    return texts;
-}
-
-// What the program sets up once at start: the built templates, the
-// schematic libraries and the fonts.
-struct ProgramData {
-    ProgramData() {
-        const fs::path res = qwtest::StageDir() / "res";
-        qw::Archive in(qw::ReadFileBytes(res / "templates.dat"));
-        templates.Serialize(in);
-        previousTemplates = GetTemplateManager();
-        SetTemplateManager(&templates);
-        YAFontManager::SetInstance(&fonts);
-        circuits = std::make_unique<YASchematicLib>((res / "schdat.lib").string());
-        chips = std::make_unique<YASchematicLib>((res / "schChipDat.lib").string());
-        YASchematicLib::SetApplicationLibraries(circuits.get(), chips.get());
-        ZelChipType::InitChipTable();
-    }
-    ~ProgramData() {
-        QuenwickDoc::Services() = {};
-        YASchematicLib::SetApplicationLibraries(nullptr, nullptr);
-        YAFontManager::SetInstance(nullptr);
-        SetTemplateManager(previousTemplates);
-    }
-    ELObjTemplateManager templates;
-    ELObjTemplateManager* previousTemplates = nullptr;
-    YAFontManager fonts;
-    std::unique_ptr<YASchematicLib> circuits;
-    std::unique_ptr<YASchematicLib> chips;
-};
-
-// A new design of `chip` as File > New makes it, set up as its views would
-// set it up (without the views).
-struct NewDesign {
-    // `loopFilterType`: the filter the user chose instead of the typical one.
-    explicit NewDesign(const std::string& chip, bool withList = true, int loopFilterType = 0)
-        : doc((qwtest::StageDir() / "res").string()) {
-        QuenwickDoc::Services().newSpecification = [chip, loopFilterType] {
-            auto spec = TypicalSpecification(chip, ChipRecord(chip));
-            if (spec && loopFilterType) spec->loopFilterType = loopFilterType;
-            return spec;
-        };
-        ok = doc.OnNewDocument();
-        if (withList) doc.listModel = &list;
-        doc.RegisterLogView(&log);
-        if (ok) doc.RebuildAfterLoad();
-    }
-    CYADoc* Sheet(const std::string& name) {
-        for (YAWorkbookSheet* s = doc.sheets.head; s; s = s->next)
-            if (s->GetTitle() == name) return dynamic_cast<CYADoc*>(s);
-        return nullptr;
-    }
-    template <class T>
-    std::vector<T*> Frames(const std::string& sheet) {
-        std::vector<T*> out;
-        if (CYADoc* s = Sheet(sheet))
-            for (DrawObject* o = s->objects.head; o; o = o->next)
-                if (auto* t = dynamic_cast<T*>(o)) out.push_back(t);
-        return out;
-    }
-
-    EdListModel list;
-    RecordingLog log;
-    QuenwickDoc doc;
-    bool ok = false;
-};
+using designtest::NewDesign;
+using designtest::ProgramData;
+using designtest::TakeMessages;
 
 // The document's review pictures: a lighter resolution than the others'.
 constexpr int kPpi = 100;
@@ -177,16 +95,6 @@ bool AveragingDone(ELOSpectrumAnalyser& a) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
-}
-
-// Lines of the log that say the run stopped at an error; warnings (a low
-// modulation index for the receiver's sensitivity, say) are the design's.
-std::vector<std::string> ErrorLines(const std::vector<std::string>& lines) {
-    std::vector<std::string> errors;
-    bool terminated = false;
-    for (const std::string& l : lines) terminated |= l.find("Processing Terminated") != std::string::npos;
-    if (terminated) return lines;
-    return errors;
 }
 
 class EveryChip : public ::testing::TestWithParam<const char*> {};
@@ -530,6 +438,24 @@ TEST(DesignDocument, TheLoopFilterLabelsDoNotOverlap) {
                     << labels[i].name << " / " << labels[j].name;
     }
     TakeMessages();
+}
+
+TEST(DesignDocument, EveryPlotsWhatsThisOpensItsOwnTopic) {
+    ProgramData program;
+    NewDesign d("ZR421"); // a transceiver: the sync sheet's plots too
+    ASSERT_TRUE(d.ok);
+    std::set<int> ids;
+    for (YAWorkbookSheet* s = d.doc.sheets.head; s; s = s->next)
+        if (auto* sheet = dynamic_cast<CYADoc*>(s))
+            for (DrawObject* o = sheet->objects.head; o; o = o->next)
+                if (auto* frame = dynamic_cast<PlotDocContext*>(o); frame && frame->plot)
+                    ids.insert(frame->plot->helpId);
+    // The plots of the PLL, transmitter-spectrum and sync sheets.
+    EXPECT_EQ(ids, (std::set<int>{20706, 20709, 20710, 20717, 20718, 20719, 20720, 20721}));
+    for (int id : ids) {
+        const fs::path topic = qw::ResolveHelpTopic(qwtest::StageDir() / "help", id);
+        EXPECT_EQ(topic.filename().string(), std::to_string(id) + ".html") << id;
+    }
 }
 
 TEST(DesignDocument, TaskModeShowsTheSheetsOfTheTaskAndRemembersTheLastOne) {

@@ -6,6 +6,8 @@
 #include "../shipped_chips.h"
 #include "design/ui/frequency_wizard_dialog.h"
 #include "design/ui/wizard.h"
+#include "elements/app_folders.h"
+#include "elements/library_reporter.h"
 #include "elements/object_templates.h"
 #include "platform/archive.h"
 #include "platform/files.h"
@@ -15,6 +17,7 @@
 #include "pll/design_spec.h"
 #include "pll/freq_plan.h"
 #include "pll/modulation_codes.h"
+#include "pll/vco_selector.h"
 #include "support/test_paths.h"
 
 #include <QCheckBox>
@@ -22,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,7 +36,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -319,7 +325,16 @@ TEST_F(WizardWalk, FrequencyWizardDialog) {
               "Data Rate out of range for chip");
     dialog.grab().save(
         QString::fromStdString((qwtest::ReviewDir("wizard") / "freqwizard-2-refused.png").string()));
-    Type(qobject_cast<QLineEdit*>(dialog.Control(1147)), "9.6k");
+    // An emptied field refuses Calculate and OK, and says why.
+    auto* rate = qobject_cast<ELDblEdit*>(dialog.Control(1147));
+    ASSERT_NE(rate, nullptr);
+    Type(rate, "");
+    Click(dialog.Control(1144));
+    ASSERT_NE(rate->InfoTip(), nullptr);
+    EXPECT_EQ(rate->InfoTip()->text.toStdString(),
+              "A value is needed for \"Data Rate\"\n\nEnter new value or press F2 for previous value");
+    Type(rate, "9.6e3"); // exponent form: the unit put in loses its prefix
+    EXPECT_EQ(rate->text().toStdString(), "9.6e3bps");
     Click(dialog.Control(1144));
     EXPECT_TRUE(dialog.OkButton()->isEnabled());
     Click(dialog.Control(1146)); // crystal mode: texts only
@@ -448,8 +463,8 @@ TEST_F(WizardFields, F2BringsBackTheValueAndPageKeysStepIt) {
     QTest::keyClick(gain, Qt::Key_PageUp); // 31.9 dB
     EXPECT_EQ(Text(gain), "29.0dB");
     ASSERT_NE(gain->InfoTip(), nullptr);
-    EXPECT_EQ(gain->InfoTip()->text.toStdString(),
-              "\"Value\" must be <= 30.0dB\n\nEnter new value or press F2 for previous value");
+    EXPECT_EQ(gain->InfoTip()->text.toStdString(), "31.9dB is out of range: \"PA Gain\" must be <= 30.0dB\n\n"
+                                                   "Enter new value or press F2 for previous value");
 }
 
 TEST_F(WizardFields, ARefusedValueKeepsTheOldValueAndSaysWhy) {
@@ -536,4 +551,248 @@ TEST_F(WizardFields, TheChipPagesFieldFollowsTheModulation) {
     EXPECT_EQ(spec.desiredDepth, 80.0);
     EXPECT_EQ(spec.desiredDeviation, 12.5e3);
     EXPECT_EQ(messages.size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// The wizard as the program builds it, the forms a field takes, the
+// modulation's rate range and the pages' help.
+
+namespace {
+
+struct RecordingReporter : LibraryReporter {
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    bool ShowLibraryError(const std::string& path, const std::string& message) override {
+        messages.push_back(path + ": " + message);
+        return false;
+    }
+    void EditLibraryFile(const std::string&, int) override {}
+    std::vector<std::string> messages;
+};
+
+// The value a field's parameter holds.
+double FieldValue(ELDblEdit* box) {
+    auto* p = dynamic_cast<ELDouble*>(box->source);
+    return p ? p->value : std::nan("");
+}
+
+// The wizard with the refusal tip of `box` drawn where it stands on screen
+// (a tip is a window of its own, and may reach above the wizard's top).
+void PictureWithTip(QWidget& window, ELDblEdit* box, const std::string& name) {
+    QCoreApplication::processEvents();
+    const QPixmap page = window.grab();
+    QRect area(QPoint(0, 0), page.size() / page.devicePixelRatio());
+    QPixmap tipPicture;
+    QPoint tipAt;
+    if (box && box->InfoTip()) {
+        QWidget* tip = box->InfoTip();
+        QTest::qWaitFor([tip] { return tip->isVisible(); }); // a tip shows after its delay
+        tipPicture = tip->grab();
+        tipAt = window.mapFromGlobal(tip->mapToGlobal(QPoint(0, 0)));
+        area = area.united(QRect(tipAt, tip->size()));
+    }
+    QPixmap picture(area.size());
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.drawPixmap(-area.topLeft(), page);
+    if (!tipPicture.isNull()) painter.drawPixmap(tipAt - area.topLeft(), tipPicture);
+    painter.end();
+    picture.save(QString::fromStdString((qwtest::ReviewDir("wizard") / name).string()));
+}
+
+} // namespace
+
+TEST_F(WizardWalk, TheProgramsWizardOffersTheShippedTemplates) {
+    // The res folder as start-up sets it: the wizard finds its templates
+    // through it, as File > New builds the wizard. (No chip folder here: the
+    // chip library's own complaint is not the wizard's.)
+    SetAppFolder(AppFolderRes, (qwtest::StageDir() / "res").string());
+    RecordingReporter reporter;
+    SetLibraryReporter(&reporter);
+    {
+        DesignSpecification spec;
+        spec.changeFlags = DesignSpecification::NewDesign;
+        NewDesignWizard wizard(spec, WizardResources::FromApplication());
+        wizard.show();
+        Click(wizard.NextButton());
+        ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kTemplatePage);
+        auto* list = qobject_cast<QListWidget*>(wizard.Control(1180));
+        std::vector<std::string> entries;
+        for (int i = 0; i < list->count(); ++i) entries.push_back(list->item(i)->text().toStdString());
+        EXPECT_EQ(entries, (std::vector<std::string>{"default", "433.92 MHz OOK remote",
+                                                     "868 MHz FSK sensor link", "915 MHz GFSK transceiver"}));
+        list->setCurrentRow(2);
+        EXPECT_TRUE(qobject_cast<QLabel*>(wizard.Control(1137))->text().contains("868MHz to 868.6MHz band"));
+        PictureWithTip(wizard, nullptr, "template-shipped.png");
+    }
+    for (const std::string& m : reporter.messages) EXPECT_EQ(m.find("wizdefaults"), std::string::npos) << m;
+    SetLibraryReporter(nullptr);
+    SetAppFolder(AppFolderRes, "");
+}
+
+TEST_F(WizardFields, TypedFormsAreTakenOrRefusedWithTheReason) {
+    Open();
+    const std::string hint = "Enter new value or press F2 for previous value";
+    // {field, keys, the box after typing, the value taken (NaN: refused,
+    // the old value stays), the tip}. The unit typed out is not doubled; the
+    // blank key belongs to the parameter (it changes the sign of some), so
+    // "434.02 MHz" reads without it.
+    const double kept = std::nan("");
+    const struct {
+        int id;
+        const char* keys;
+        const char* typed;
+        double value;
+        const char* tip;
+    } cases[] = {
+        {1168, "433.82MHz", "433.82MHz", 433.82e6, nullptr},
+        {1169, "434.02 MHz", "434.02MHz", 434.02e6, nullptr},
+        {1170, "20kHz", "20kHz", 20e3, nullptr},
+        {1170, "200", "200kHz", 200e3, nullptr}, // a bare number in the prefix shown
+        {1169, "8.686e8", "8.686e8Hz", 868.6e6, nullptr},
+        {1170, "1e5", "1e5Hz", 1e5, nullptr},
+        {1168, "433820000Hz", "433820000Hz", 433.82e6, nullptr},
+        {1169, "1e300MHz", "1e300MHz", kept,
+         "Syntax Error\n\nAn exponent and a prefix together: 1e300M (write 1e3 or 1k, not 1e3k)\n"},
+        {1168, "abc", "abc", kept, "Syntax Error\n\nUnexpected symbols: abc\n"},
+        {1170, "", "", kept, "A value is needed for \"Channel Width\"\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        ELDblEdit* box = Enter(c.id);
+        const double before = FieldValue(box);
+        if (*c.keys)
+            QTest::keyClicks(box, c.keys);
+        else
+            QTest::keyClick(box, Qt::Key_Delete);
+        EXPECT_EQ(Text(box), c.typed);
+        Leave(box);
+        if (c.tip == nullptr) {
+            EXPECT_DOUBLE_EQ(FieldValue(box), c.value);
+            EXPECT_EQ(box->InfoTip(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(FieldValue(box), before);
+        ASSERT_NE(box->InfoTip(), nullptr);
+        EXPECT_EQ(box->InfoTip()->text.toStdString(), c.tip + hint);
+        if (!*c.keys) PictureWithTip(*wizard, box, "refusal-empty.png");
+        if (c.id == 1169) PictureWithTip(*wizard, box, "refusal-exponent-and-prefix.png");
+        // Next refuses while the field holds the refused text, and the tip
+        // stays to say why.
+        Click(wizard->NextButton());
+        EXPECT_EQ(wizard->CurrentPageId(), NewDesignWizard::kFrequencyPage);
+        ASSERT_NE(box->InfoTip(), nullptr);
+        EXPECT_EQ(box->InfoTip()->text.toStdString(), c.tip + hint);
+        QTest::keyClick(box, Qt::Key_F2);
+    }
+    EXPECT_TRUE(qw::GetHeadlessPresenter().messages.empty());
+    Click(wizard->NextButton());
+    ASSERT_EQ(wizard->CurrentPageId(), NewDesignWizard::kDataRatePage);
+    EXPECT_DOUBLE_EQ(spec.bandLower, 433.82e6);
+    EXPECT_DOUBLE_EQ(spec.bandUpper, 868.6e6);
+    EXPECT_EQ(spec.channelWidth, 1e5);
+}
+
+TEST_F(WizardFields, OutOfRangeValuesNameTheFieldAndTheLimit) {
+    Open();
+    Click(wizard->NextButton());
+    ASSERT_EQ(wizard->CurrentPageId(), NewDesignWizard::kDataRatePage);
+    Click(wizard->Control(1217)); // External PA
+    ELDblEdit* gain = Enter(1232);
+    QTest::keyClicks(gain, "30.04");
+    Leave(gain);
+    ASSERT_NE(gain->InfoTip(), nullptr);
+    EXPECT_EQ(gain->InfoTip()->text.toStdString(),
+              "30.04dB is out of range: \"PA Gain\" must be <= 30.0dB\n\n"
+              "Enter new value or press F2 for previous value");
+    PictureWithTip(*wizard, gain, "refusal-out-of-range.png");
+    QTest::keyClick(gain, Qt::Key_F2);
+
+    // On to the VCO page of a chip with an external VCO: a Kv of 0 names Kv.
+    Click(wizard->NextButton());
+    ASSERT_EQ(wizard->CurrentPageId(), NewDesignWizard::kChipPage);
+    qobject_cast<QComboBox*>(wizard->Control(1000))->setCurrentText("ZR411");
+    Click(wizard->NextButton());
+    ASSERT_EQ(wizard->CurrentPageId(), NewDesignWizard::kLoopFilterPage);
+    Click(wizard->NextButton());
+    ASSERT_EQ(wizard->CurrentPageId(), NewDesignWizard::kVcoPage);
+    ELDblEdit* kv = Enter(1228);
+    QTest::keyClicks(kv, "0");
+    Leave(kv);
+    ASSERT_NE(kv->InfoTip(), nullptr);
+    EXPECT_EQ(
+        kv->InfoTip()->text.toStdString(),
+        "0Hz/V is out of range: \"Kv\" must be > 0Hz/V\n\nEnter new value or press F2 for previous value");
+    PictureWithTip(*wizard, kv, "refusal-kv.png");
+    EXPECT_TRUE(qw::GetHeadlessPresenter().messages.empty());
+}
+
+TEST_F(WizardWalk, TheChipPageHoldsTheRateToTheModulationsRange) {
+    // A transmitter at 200 kbit/s in 433.05-434.79 MHz: the ZR403 runs FSK
+    // that fast, but GOOK only to 100 kbit/s (its chip data).
+    DesignSpecification spec;
+    spec.changeFlags = DesignSpecification::PropertiesEdited;
+    spec.designFlags = DesignSpecification::TransmitterOnly;
+    spec.bandLower = 433.05e6;
+    spec.bandUpper = 434.79e6;
+    spec.channelWidth = 25e3;
+    spec.firstChannel = 433.0625e6;
+    spec.lastChannel = 434.7875e6;
+    spec.dataRate = 200e3;
+    NewDesignWizard wizard(spec, Resources());
+    wizard.show();
+    Click(wizard.NextButton());
+    ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kDataRatePage);
+    EXPECT_EQ(wizard.Field(1115)->text().toStdString(), " 200kbps");
+    Click(wizard.NextButton());
+    ASSERT_EQ(wizard.CurrentPageId(), NewDesignWizard::kChipPage);
+    auto* chips = qobject_cast<QComboBox*>(wizard.Control(1000));
+    ASSERT_GE(chips->findText("ZR403"), 0);
+    chips->setCurrentText("ZR403");
+    auto* modulations = qobject_cast<QComboBox*>(wizard.Control(1121));
+    modulations->setCurrentText("GOOK");
+    Click(wizard.NextButton());
+    EXPECT_EQ(wizard.CurrentPageId(), NewDesignWizard::kChipPage);
+    EXPECT_EQ(LastMessage(), "Data rate of 200kbps is too high for GOOK with the ZR403 (at most 100kbps)");
+    modulations->setCurrentText("FSK");
+    Click(wizard.NextButton());
+    EXPECT_EQ(wizard.CurrentPageId(), NewDesignWizard::kLoopFilterPage);
+    EXPECT_EQ(spec.chipName, "ZR403");
+    EXPECT_EQ(spec.modulation, ModulationCode::FSK);
+}
+
+TEST_F(WizardWalk, EveryHelpTopicOfTheWizardsExists) {
+    auto& requests = qw::GetHeadlessPresenter().helpRequests;
+    requests.clear();
+    DesignSpecification spec;
+    spec.changeFlags = DesignSpecification::NewDesign;
+    NewDesignWizard wizard(spec, Resources());
+    wizard.show();
+    QPushButton* help = nullptr;
+    for (QPushButton* b : wizard.findChildren<QPushButton*>())
+        if (b->text() == "Help") help = b;
+    ASSERT_NE(help, nullptr);
+    // Every page of a new design from the key-fob remote's template.
+    std::set<int> pages;
+    for (int step = 0; step < 10 && pages.insert(wizard.CurrentPageId()).second; ++step) {
+        Click(help);
+        if (wizard.CurrentPageId() == NewDesignWizard::kTemplatePage) // the key-fob remote's walk
+            qobject_cast<QListWidget*>(wizard.Control(1180))->setCurrentRow(1);
+        if (wizard.NextButton()->isHidden()) break;
+        Click(wizard.NextButton());
+    }
+    EXPECT_EQ(pages, (std::set<int>{WizardSheet::kTutorialPageId, NewDesignWizard::kTemplatePage,
+                                    NewDesignWizard::kFrequencyPage, NewDesignWizard::kDataRatePage,
+                                    NewDesignWizard::kChipPage, NewDesignWizard::kLoopFilterPage,
+                                    NewDesignWizard::kVcoPage}));
+    // The Frequency Wizard's Help and the VCO selector's.
+    FreqPlan plan;
+    FrequencyWizardDialog dialog(plan);
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        if (b->text() == "Help") Click(b);
+    requests.push_back(VCOSelectorGuide::kHelpId);
+    ASSERT_EQ(requests.size(), pages.size() + 2);
+    for (int id : requests) {
+        const fs::path topic = qw::ResolveHelpTopic(qwtest::StageDir() / "help", id);
+        EXPECT_EQ(topic.filename().string(), std::to_string(id) + ".html") << id;
+    }
 }

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QMimeData>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -280,6 +281,33 @@ TEST(DrawingViewWindow, PrintsTheWorksheetPageToPdf) {
     qw::RecordingContext dc({6000, 5000}, printer.resolution(), true);
     w.window.Controller().OnPrepareDC(dc, true);
     EXPECT_EQ(dc.LPtoDP(Point{254, -254}), (Point{printer.resolution(), printer.resolution()}));
+}
+
+// The print preview shows the page scaled down: a thin line stays thin
+// there (its width is the printer's, scaled with the page).
+TEST(DrawingViewWindow, ThePrintPreviewShowsThinLinesThin) {
+    Window w;
+    w.sheet.Add(std::make_unique<DrawLine>(Point{200, -950}, Point{2400, -950}, qw::PenSolid));
+    QPrinter printer(QPrinter::HighResolution);
+    w.window.SetUpPrinter(printer);
+    QPrintPreviewWidget preview(&printer);
+    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested,
+                     [&](QPrinter* p) { w.window.PrintTo(*p); });
+    preview.resize(800, 600);
+    preview.show();
+    preview.fitInView();
+    preview.updatePreview();
+    QApplication::processEvents();
+    const QImage shot = preview.grab().toImage();
+    // The dark run down the middle column, around the page's middle (away
+    // from the page's shadow), is the line.
+    int run = 0, longest = 0;
+    for (int y = shot.height() / 4; y < shot.height() * 3 / 4; ++y) {
+        run = qGray(shot.pixel(shot.width() / 2, y)) < 128 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_GE(longest, 1);
+    EXPECT_LE(longest, 3);
 }
 
 // Puts the shared printer setting back after a test that changed it.

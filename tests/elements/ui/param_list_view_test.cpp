@@ -142,8 +142,9 @@ TEST(ParameterListWindow, ARefusedValueKeepsTheEditorAndEscapeAbandonsIt) {
     ASSERT_EQ(w.view.Editor(), editor); // still open
     EXPECT_EQ(editor->text(), "5kHz");  // with the refused text
     ASSERT_NE(w.view.InfoTip(), nullptr);
-    EXPECT_EQ(w.view.InfoTip()->text,
-              "\"Carrier frequency\" must be >= 1.00MHz\n\nEnter valid data or press ESC");
+    EXPECT_EQ(
+        w.view.InfoTip()->text,
+        "5.00kHz is out of range: \"Carrier frequency\" must be >= 1.00MHz\n\nEnter valid data or press ESC");
     // A click elsewhere in the list does not get past the refused editor.
     w.Click(w.CellOf("Power")->rect);
     EXPECT_EQ(w.Model().GetCurrentRow(), w.RowOf("Frequency"));
@@ -167,7 +168,8 @@ TEST(ParameterListWindow, AChoiceFromTheListShowsItsBlock) {
     EXPECT_EQ(combo->count(), 3);
     EXPECT_EQ(combo->currentText(), "FSK");
     combo->setCurrentIndex(1);
-    combo->hidePopup(); // closing the list takes the choice
+    combo->hidePopup(); // closing the list takes the choice once the closing event is over
+    QApplication::processEvents();
     EXPECT_EQ(w.view.Editor(), nullptr);
     EXPECT_EQ(w.tx.modulation.text, "ASK");
     EXPECT_NE(w.RowOf("Depth")->state & EdListRow::kLaidOut, 0u);

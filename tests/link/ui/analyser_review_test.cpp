@@ -18,7 +18,9 @@ namespace {
 // A design on a real workbook document, so that the analyser registers for
 // its progress messages; the worker runs synchronously.
 struct ReviewDesign {
-    explicit ReviewDesign(bool ook) {
+    // A modulation code of the transceiver's design (the OOK transmitter
+    // ignores it) and the wizard data's BT.
+    explicit ReviewDesign(bool ook, int modulation = 3, double bt = 0.5) {
         YAFontManager::SetInstance(&fonts);
         ReadTemplateSource(linktest::LinkTemplatesText(), templates);
         ReadTemplateSource(analysertest::DataText("templates.txt"), templates);
@@ -31,7 +33,7 @@ struct ReviewDesign {
         const char* chip = ook ? "ZR402" : "ZR412";
         context.spec.chipName = chip;
         ZelChipType::LookupChipCode(chip, context.spec.chipCode);
-        context.spec.modulation = ook ? 1 : 3;
+        context.spec.modulation = ook ? 1 : modulation;
         context.spec.dataRate = ook ? 4800 : 9600;
         context.spec.desiredDeviation = 20e3;
         context.spec.channelWidth = 25e3;
@@ -51,6 +53,8 @@ struct ReviewDesign {
             o->BindTemplate(&templates);
             doc.AddChildNotOwned(o);
         }
+        wiz.actualDeviation.SetValue(20e3, 0);
+        wiz.bt.SetValue(bt, 0);
         tx.paLevel.SetValue(10.0, 0);
         tx.Recompute(&*doc.manager, 1);
         ELOSpectrumAnalyser& a = *analyser;
@@ -118,6 +122,28 @@ TEST(AnalyserReview, OokTransmitterWorksheet) {
     EXPECT_EQ(a.spectrumResult->yUnits, "V/m");
     EXPECT_EQ(a.maskCompanion->valid, 1);
     EXPECT_TRUE(d.sheet.SavePng(qwtest::ReviewDir("analyser") / "ook_transmitter.png"));
+}
+
+// GFSK at two BT values: the narrower Gaussian filter rounds the eye more and
+// narrows the spectrum.
+TEST(AnalyserReview, GfskAtTwoBtValues) {
+    for (double bt : {0.3, 1.0}) {
+        ReviewDesign d(false, ModulationCode::GFSK, bt);
+        ELOSpectrumAnalyser& a = *d.analyser;
+        EXPECT_EQ(a.measuredValid, 1) << a.measuredHint;
+        const std::string name = bt < 0.5 ? "gfsk_bt03.png" : "gfsk_bt10.png";
+        EXPECT_TRUE(d.sheet.SavePng(qwtest::ReviewDir("analyser") / name));
+    }
+}
+
+// 3FSK has no simulation: no trace, no eyes, and the text says so.
+TEST(AnalyserReview, ThreeLevelFskIsNotSimulated) {
+    ReviewDesign d(false, ModulationCode::FSK3);
+    ELOSpectrumAnalyser& a = *d.analyser;
+    EXPECT_EQ(a.measuredValid, 0);
+    EXPECT_EQ(a.spectrumResult->samples.Size(), 0);
+    EXPECT_EQ(a.textResults->lines[3].text, ELOSpectrumAnalyser::UnsimulatedText(ModulationCode::FSK3));
+    EXPECT_TRUE(d.sheet.SavePng(qwtest::ReviewDir("analyser") / "three_level_fsk.png"));
 }
 
 } // namespace

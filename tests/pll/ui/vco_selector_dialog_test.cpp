@@ -12,10 +12,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSizeGrip>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -123,6 +125,26 @@ TEST(VCOSelectorDialog, ResizingBelowTheMinimumMovesOnlyTheGrip) {
     // The row number survives the sort: picking "c" gives row 2 of the text.
     QTest::mouseClick(dialog.okButton, Qt::LeftButton);
     EXPECT_EQ(dialog.textRows.chosenRow, 2);
+}
+
+TEST(VCOSelectorDialog, OpensCentredOverItsOwner) {
+    // An owner well inside the screen, away from its top-left corner.
+    QWidget owner;
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    owner.setGeometry(screen.adjusted(screen.width() / 20, screen.height() / 5, -screen.width() / 20, -10));
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ShippedFolder shipped;
+    PLLContext req = plltest::Band(860e6, 870e6);
+    VCOSelectorGuide guide{req};
+    VCOSelectorDialog dialog{guide, shipped.folder, &owner};
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // Widened to its columns, it is still centred over the owner (within the
+    // frame's few pixels).
+    const QPoint offset = dialog.frameGeometry().center() - owner.frameGeometry().center();
+    EXPECT_LE(std::abs(offset.x()), 12) << offset.x();
+    EXPECT_LE(std::abs(offset.y()), 40) << offset.y();
 }
 
 } // namespace

@@ -1,0 +1,186 @@
+// The program itself printing from the command line (`quenwick -p FILE`), as
+// a process of its own with settings of its own: without a display, with the
+// offscreen platform, and on a display when this machine has one. A file it
+// cannot read or a PDF it cannot write ends the run at once, non-zero, with
+// the reason on standard error; nothing waits for an answer.
+
+#include "design_run.h"
+
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <chrono>
+#include <functional>
+#include <random>
+#include <unistd.h>
+
+namespace {
+
+using namespace apptest;
+
+struct Ran {
+    bool ended = false;
+    int code = -1;
+    bool crashed = false;
+    std::string err;
+    double seconds = 0;
+};
+
+// How the program finds its screen: `platform` empty leaves the choice to the
+// program; `display` false removes every display from the environment.
+struct Screen {
+    const char* name;
+    const char* platform;
+    bool display;
+};
+
+class CommandLinePrint : public AppRun {
+protected:
+    ~CommandLinePrint() override { QuenwickDoc::Services().newSpecification = nullptr; }
+
+    // A design of `chip` made and saved as File > New and Save As do.
+    fs::path SavedDesign(const std::string& chip) {
+        const fs::path design = dir.path / "designs" / (chip + ".qor");
+        fs::create_directories(design.parent_path());
+        EXPECT_TRUE(Start({"--no-splash"}));
+        NewDesignsOf(chip);
+        CChildFrame* frame = app->OpenNewDocument();
+        QApplication::processEvents();
+        EXPECT_NE(DesignOf(frame), nullptr);
+        presenter.savePath = design;
+        EXPECT_TRUE(app->mainFrame->Route().Execute(appcmd::kFileSaveAs));
+        Exit();
+        EXPECT_TRUE(fs::is_regular_file(design));
+        return design;
+    }
+
+    // The screens to try: none, offscreen, and this machine's display if it has one.
+    static std::vector<Screen> Screens() {
+        std::vector<Screen> screens = {{"no display", "", false}, {"offscreen", "offscreen", false}};
+        if (!qEnvironmentVariable("DISPLAY").isEmpty()) {
+            screens.push_back({"the display, platform left to the program", "", true});
+            screens.push_back({"the display's own platform", "xcb", true});
+        }
+        return screens;
+    }
+
+    Ran Run(const QStringList& arguments, const Screen& screen) {
+        const fs::path home = dir.path / "home";
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", QString::fromStdString(home.string()));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
+        env.insert("XDG_DATA_HOME", QString::fromStdString((home / "data").string()));
+        env.remove("QT_QPA_PLATFORM");
+        if (*screen.platform) env.insert("QT_QPA_PLATFORM", screen.platform);
+        if (!screen.display) {
+            env.remove("DISPLAY");
+            env.remove("WAYLAND_DISPLAY");
+        }
+        QProcess run;
+        run.setProcessEnvironment(env);
+        const auto begin = std::chrono::steady_clock::now();
+        run.start(QString::fromStdString((StageDir() / "bin" / "quenwick").string()), arguments);
+        Ran r;
+        if (!run.waitForStarted(10000)) return r;
+        // Far more than a print takes: a run that is still going waits for an answer.
+        r.ended = run.waitForFinished(60000);
+        if (!r.ended) {
+            run.kill();
+            run.waitForFinished(5000);
+        }
+        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        r.crashed = run.exitStatus() != QProcess::NormalExit;
+        r.code = run.exitCode();
+        r.err = run.readAllStandardError().toStdString();
+        return r;
+    }
+
+    // The display could not be reached: nothing to learn from that screen here.
+    static bool NoDisplayHere(const Ran& r) {
+        return r.err.find("could not connect to display") != std::string::npos;
+    }
+
+    AnsweringPresenter presenter;
+};
+
+bool IsPdf(const fs::path& file) {
+    std::error_code ec;
+    return fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 1000 &&
+           ReadText(file).rfind("%PDF-", 0) == 0;
+}
+
+TEST_F(CommandLinePrint, AFileThatIsNoDesignEndsTheRunAtOnceWithTheReason) {
+    const fs::path good = SavedDesign("ZR402");
+    const std::string bytes = ReadText(good);
+    const fs::path bad = dir.path / "bad";
+    std::mt19937 random(20261217);
+    std::string noise(4096, '\0');
+    for (char& c : noise) c = static_cast<char>(random() & 0xff);
+    WriteText(bad / "empty.qor", "");
+    WriteText(bad / "noise.qor", noise);
+    WriteText(bad / "truncated.qor", bytes.substr(0, bytes.size() / 2));
+    fs::create_directories(bad / "folder.qor");
+
+    for (const Screen& screen : Screens()) {
+        for (const char* name : {"empty.qor", "noise.qor", "truncated.qor", "folder.qor"}) {
+            SCOPED_TRACE(std::string(screen.name) + ": " + name);
+            const Ran r = Run({"-p", QString::fromStdString((bad / name).string())}, screen);
+            if (NoDisplayHere(r)) break;
+            ASSERT_TRUE(r.ended) << "the run waited; it said:\n" << r.err;
+            EXPECT_FALSE(r.crashed) << r.err;
+            EXPECT_NE(r.code, 0) << r.err;
+            // The reader's reason names the file it could not read.
+            EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find("printed to"), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(bad / (fs::path(name).stem().string() + ".pdf")));
+            // Loading the program's data takes a moment; reading the file none.
+            EXPECT_LT(r.seconds, 20.0) << r.err;
+        }
+    }
+}
+
+TEST_F(CommandLinePrint, AGoodDesignPrintsWithoutADisplayAndAPdfThatCannotBeWrittenIsSaid) {
+    if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a printer is set up here: -p prints on it";
+    const fs::path design = SavedDesign("ZR412");
+    const fs::path pdf = dir.path / "designs" / "ZR412.pdf";
+    const Screen none = Screens()[0];
+
+    Ran r = Run({"-p", QString::fromStdString(design.string())}, none);
+    ASSERT_TRUE(r.ended) << r.err;
+    EXPECT_FALSE(r.crashed) << r.err;
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(IsPdf(pdf)) << r.err;
+    EXPECT_NE(r.err.find("printed to " + pdf.string()), std::string::npos) << r.err;
+    fs::remove(pdf);
+
+    // Where the PDF should go, nothing can be written: a folder stands in its
+    // place (which stops root as well), or, for other users, the design's
+    // folder is read-only.
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::function<void()> undo;
+    };
+    const fs::path folder = design.parent_path();
+    std::vector<Case> cases = {
+        {"a folder in the PDF's place", [&] { fs::create_directories(pdf); }, [&] { fs::remove(pdf); }}};
+    if (::geteuid() != 0)
+        cases.push_back({"a read-only folder",
+                         [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove); },
+                         [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add); }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        r = Run({"-p", QString::fromStdString(design.string())}, none);
+        c.undo();
+        ASSERT_TRUE(r.ended) << r.err;
+        EXPECT_FALSE(r.crashed) << r.err;
+        EXPECT_NE(r.code, 0) << r.err;
+        EXPECT_NE(r.err.find("could not be printed to " + pdf.string() + ": "), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("printed to " + pdf.string() + "\n"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::is_regular_file(pdf));
+    }
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+# Installs the build into a scratch prefix and checks what the desktop and the
+# program find there: the desktop entry starts the installed program and names
+# an icon that the install put in place, and the machine-wide settings name
+# the prefix as the install folder.
+# Run with -DBUILD=<build folder> -DPREFIX=<scratch prefix>.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} RESULT_VARIABLE rc
+                OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the install failed:\n${err}")
+endif()
+
+file(READ ${PREFIX}/share/applications/quenwick.desktop entry)
+foreach(key Exec Icon)
+    if(NOT entry MATCHES "\n${key}=([^\n]*)\n")
+        message(FATAL_ERROR "the desktop entry has no ${key}:\n${entry}")
+    endif()
+    set(${key} "${CMAKE_MATCH_1}")
+endforeach()
+if(NOT Exec STREQUAL "\"${PREFIX}/bin/quenwick\" %f")
+    message(FATAL_ERROR "the desktop entry starts ${Exec}, not the installed program")
+endif()
+if(NOT IS_ABSOLUTE "${Icon}" OR NOT EXISTS "${Icon}")
+    message(FATAL_ERROR "the desktop entry's icon ${Icon} is not an installed file")
+endif()
+file(READ "${Icon}" svg)
+if(NOT svg MATCHES "^<svg ")
+    message(FATAL_ERROR "the icon ${Icon} is not a picture")
+endif()
+
+file(READ ${PREFIX}/etc/quenwick-install.conf settings)
+if(NOT settings MATCHES "\nInstallDir=${PREFIX}\n")
+    message(FATAL_ERROR "the installed settings do not name the prefix:\n${settings}")
+endif()
+foreach(file bin/quenwick res/templates.dat etc/quenwick.conf)
+    if(NOT EXISTS ${PREFIX}/${file})
+        message(FATAL_ERROR "the install has no ${file}")
+    endif()
+endforeach()
