@@ -308,14 +308,19 @@ void YADataSource::ComputeAndPassOn(int mode, YARecalcManager* context, int forc
 
 namespace {
 
-// A result below the source that nobody reads counts as hidden; the source
-// itself must feed something.
-bool OnlyHiddenBelow(const YADataSource& source, int depth) {
-    if (depth > 16 || (depth == 0 && !source.outputs)) return false;
+// Walks the users below a source: false as soon as one needs its data now
+// (a shown display, or a user that is no display); `hidden` counts the hidden
+// displays met. A result nobody reads needs nothing.
+bool OnlyHiddenBelow(const YADataSource& source, int depth, int& hidden) {
+    if (depth > 16) return false;
     for (const YADataLink* l = source.outputs; l; l = l->nextInSource) {
-        if (!l->user || l->user->ShowsNothingNow()) continue;
+        if (!l->user) continue;
+        if (l->user->ShowsNothingNow()) {
+            ++hidden;
+            continue;
+        }
         const auto* below = dynamic_cast<const YADataSource*>(l->user);
-        if (!below || !OnlyHiddenBelow(*below, depth + 1)) return false;
+        if (!below || !OnlyHiddenBelow(*below, depth + 1, hidden)) return false;
     }
     return true;
 }
@@ -323,7 +328,9 @@ bool OnlyHiddenBelow(const YADataSource& source, int depth) {
 } // namespace
 
 bool YADataSource::FeedsOnlyHiddenDisplays() const {
-    return OnlyHiddenBelow(*this, 0);
+    // Without any display (no window at all) everything is computed.
+    int hidden = 0;
+    return OnlyHiddenBelow(*this, 0, hidden) && hidden > 0;
 }
 
 void YADataSource::Invalidate(std::uint32_t flag) {

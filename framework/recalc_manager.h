@@ -16,8 +16,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 

@@ -401,7 +401,8 @@ void FillModulationResponse(const LoopSweepState& s, Vector<std::complex<float>>
                 cached = i;
             }
             const double t = (f - s.frequency[i]) / (s.frequency[i + 1] - s.frequency[i]);
-            h = ComplexD((1.0 - t) * hLow.real() + t * hHigh.real(), (1.0 - t) * hLow.imag() + t * hHigh.imag());
+            h = ComplexD((1.0 - t) * hLow.real() + t * hHigh.real(),
+                         (1.0 - t) * hLow.imag() + t * hHigh.imag());
         } else {
             h = s.closedB / std::pow(f, s.closedK);
         }

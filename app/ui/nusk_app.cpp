@@ -100,6 +100,7 @@ bool PrintPage(QWidget& page, QPrinter& printer) {
     pageSetting.printer.clear();
     qw::ApplyPrintSetting(printer, pageSetting);
     if (auto* rich = dynamic_cast<YARichEditView*>(&page)) {
+        rich->EnsureRendered();
         qw::PrintTextDocument(*rich->document(), printer, YARichEditView::kPrintMarginTwips);
         return true;
     }

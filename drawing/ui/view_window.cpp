@@ -2,8 +2,8 @@
 
 #include "drawing/worksheet.h"
 #include "framework/recalc_manager.h"
-#include "framework/workbook_doc.h"
 #include "framework/ui/sheet_view.h"
+#include "framework/workbook_doc.h"
 #include "platform/ui/printing.h"
 #include "platform/ui/qt_dc.h"
 

@@ -53,10 +53,16 @@ void YARichEditView::showEvent(QShowEvent* event) {
 
 void YARichEditView::OnPageLoaded(bool markLinks) {
     // Each load marks the links anew; the old records go.
-    MarkHyperlinks(markLinks);
+    FindLinks(markLinks);
+    RenderWhenSeen();
 }
 
 void YARichEditView::MarkHyperlinks(bool enable) {
+    FindLinks(enable);
+    Render();
+}
+
+void YARichEditView::FindLinks(bool enable) {
     links.clear();
     controlId = 0;
     YARichEditDoc* page = GetPage();
@@ -64,7 +70,6 @@ void YARichEditView::MarkHyperlinks(bool enable) {
         controlId = kLinkControlId;
         links = qw::MarkHyperlinks(page->text);
     }
-    RenderWhenSeen();
 }
 
 void YARichEditView::ActivateLink(int index) {
@@ -96,7 +101,7 @@ bool YARichEditView::OnCommand(qw::CommandId id) {
         selectAll();
         return true;
     }
-    if (stale_) Render();
+    EnsureRendered();
     if (id == qw::ID_EDIT_COPY) {
         copy();
         return true;

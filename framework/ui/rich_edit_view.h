@@ -27,6 +27,11 @@ public:
     void SetLinkTarget(qw::MessageTarget* target) { linkTarget_ = target; }
     // Turns the page's anchors into links (enable), or stops reporting clicks.
     void MarkHyperlinks(bool enable);
+    // The text control shows the page as it is now (a page that changed while
+    // hidden is rendered when shown, printed or copied).
+    void EnsureRendered() {
+        if (stale_) Render();
+    }
     const std::vector<qw::HyperlinkRecord>& Links() const { return links; }
     // Posts the target of the link with that index, as a click on it does.
     void ActivateLink(int index);
@@ -55,6 +60,7 @@ private:
     // when it is next shown: a page changed on every edit behind a tab that
     // is not shown costs nothing until it is.
     void RenderWhenSeen();
+    void FindLinks(bool enable);
     bool rendered_ = false;
     bool stale_ = false;
     qw::MessageTarget* linkTarget_ = nullptr;

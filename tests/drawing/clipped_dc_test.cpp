@@ -106,7 +106,7 @@ TEST(ClippedDC, APolylineDrawsTheSamePiecesInOneCallPerVisibleRun) {
     // A zigzag that leaves the box (0, 0, 100, 100) through the bottom twice,
     // then cuts its bottom-right corner and ends outside: three visible runs.
     const std::vector<Point> path = {{5, 50},  {20, 80}, {35, 60},  {50, 140}, {65, 70},
-                                     {70, 90}, {80, 60}, {85, 130}, {90, 95},  {95, 200}};
+                                     {70, 90}, {80, 60}, {85, 130}, {120, 50}};
     qw::RecordingContext oneByOne;
     ClippedDC a(oneByOne, {0, 0, 100, 100});
     a.MoveTo(path[0]);

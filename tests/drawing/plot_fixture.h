@@ -143,10 +143,13 @@ struct Sheet {
     YADrawOptions options;
 };
 
-// The lines a recording holds, as (from, to) pairs.
+// The line segments a recording holds, as (from, to) pairs, polylines taken
+// apart into their segments.
 inline std::vector<std::pair<qw::Point, qw::Point>> Lines(const qw::RecordingContext& dc) {
     std::vector<std::pair<qw::Point, qw::Point>> out;
-    for (const qw::RecordedCall& c : dc.Calls("Line")) out.emplace_back(c.points[0], c.points[1]);
+    for (const qw::RecordedCall& c : dc.Calls())
+        if (c.op == "Line" || c.op == "Polyline")
+            for (std::size_t i = 1; i < c.points.size(); ++i) out.emplace_back(c.points[i - 1], c.points[i]);
     return out;
 }
 

@@ -166,9 +166,9 @@ TEST_F(Layouts, DrawingPaintsGridAxesTracesTitleInOrder) {
     ASSERT_NE(title, calls.end());
     EXPECT_EQ(title->font.escapement, 900);
     EXPECT_EQ(title->points[0], (Point{15, -485}));
-    // The trace after the axes, in red; the plot title last but one.
+    // The trace (one polyline) after the axes, in red; the plot title last but one.
     auto trace = std::find_if(calls.begin(), calls.end(), [](const qw::RecordedCall& c) {
-        return c.op == "Line" && c.pen.colour == 0x0000FF;
+        return c.op == "Polyline" && c.pen.colour == 0x0000FF;
     });
     ASSERT_NE(trace, calls.end());
     EXPECT_GT(trace - calls.begin(), title - calls.begin());

@@ -324,10 +324,19 @@ TEST(ModSim, TheChainKeepsItsSpectrumBetweenStepsAsTheRoundTripWouldWithinRoundi
     const int N = kept.Length();
     expectClose([&](int i) { return out.data[i]; }, [&](int i) { return data[i]; }, N, "shaped data");
     expectClose([&](int i) { return out.tx[i]; }, [&](int i) { return tx[i]; }, N, "transmitted frequency");
-    expectClose([&](int i) { return kept.Symbols()[i].real(); }, [&](int i) { return tripped.Symbols()[i].real(); },
-                N, "signal, real part");
-    expectClose([&](int i) { return kept.Symbols()[i].imag(); }, [&](int i) { return tripped.Symbols()[i].imag(); },
-                N, "signal, imaginary part");
+    // The signal is exp(j phase) of a phase that runs to many turns, so its
+    // rounding is that of the phase: compare the unwrapped phases.
+    auto phase = [N](const ModSim& sim) {
+        std::vector<double> p(N);
+        for (int i = 0; i < N; ++i) {
+            p[i] = std::arg(std::complex<double>(sim.Symbols()[i].real(), sim.Symbols()[i].imag()));
+            if (i > 0) p[i] += 2.0 * kPi * std::round((p[i - 1] - p[i]) / (2.0 * kPi));
+        }
+        return p;
+    };
+    const std::vector<double> keptPhase = phase(kept), trippedPhase = phase(tripped);
+    expectClose([&](int i) { return keptPhase[i]; }, [&](int i) { return trippedPhase[i]; }, N,
+                "signal phase");
 }
 
 TEST(ModSim, FourLevelChainsShowTheirLevelsInUnitsOfTheDeviation) {
