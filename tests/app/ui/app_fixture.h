@@ -116,6 +116,17 @@ protected:
     }
 
     // The splash window's timer ends, and what it started runs.
+    // The main window at a size that holds the worksheets' 800 pixels and the
+    // log, with a new design in it (null when none was made).
+    CChildFrame* ShowNewDesign() {
+        app->mainFrame->showNormal();
+        app->mainFrame->resize(1400, 1040);
+        QApplication::processEvents();
+        CChildFrame* frame = app->OpenNewDocument();
+        QApplication::processEvents();
+        return frame;
+    }
+
     void EndSplash() {
         ASSERT_NE(CSplashWnd::Current(), nullptr);
         CSplashWnd::Current()->OnTimer();

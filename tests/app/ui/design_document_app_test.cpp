@@ -34,19 +34,9 @@ std::vector<std::string> ShownTabs(CYAWorkbookView* view) {
 TEST_F(AppRun, NewMakesARealDesignWhoseViewsShowItsTasksAndSheets) {
     ASSERT_TRUE(Start({"--no-splash"}));
     // The chip the user picks, with its record as the chip library gives it.
-    QuenwickDoc::Services().newSpecification = [] {
-        auto record = std::make_unique<SynthChipContext>();
-        std::string error;
-        EXPECT_TRUE(LoadChipSource(qwtest::SourceDir() / "data" / "chips" / "ZR412.chip", *record, error))
-            << error;
-        return TypicalSpecification("ZR412", std::move(record));
-    };
-    app->mainFrame->showNormal();
-    app->mainFrame->resize(1400, 1040);
-    QApplication::processEvents();
-    CChildFrame* frame = app->OpenNewDocument();
+    apptest::NewDesignsOf("ZR412");
+    CChildFrame* frame = ShowNewDesign();
     ASSERT_NE(frame, nullptr);
-    QApplication::processEvents();
     EXPECT_EQ(Messages(), std::vector<std::string>());
 
     auto* doc = dynamic_cast<QuenwickDoc*>(frame->GetActiveDocument());
@@ -82,12 +72,8 @@ TEST_F(AppRun, FilePrintPreviewShowsTheCurrentWorksheetsPreview) {
     RegisterWorksheetViewFactory();
     ASSERT_TRUE(Start({"--no-splash"}));
     apptest::NewDesignsOf("ZR412");
-    app->mainFrame->showNormal();
-    app->mainFrame->resize(1400, 1040);
-    QApplication::processEvents();
-    CChildFrame* frame = app->OpenNewDocument();
+    CChildFrame* frame = ShowNewDesign();
     ASSERT_NE(frame, nullptr);
-    QApplication::processEvents();
     ASSERT_TRUE(frame->Route().Execute(QuenwickDoc::kTaskMode));
     ASSERT_GE(frame->workbookView->tabStrip->SelectTabByName("Schematic"), 0);
     QApplication::processEvents();

@@ -42,12 +42,8 @@ std::vector<std::string> ToolbarTexts(QToolBar* bar) {
 TEST_F(AppRun, TheChildFrameHoldsTheListTheWorkbookAndTheLogInItsSplitters) {
     ASSERT_TRUE(Start({"--no-splash"}, true));
     // A window tall enough for the worksheets' 800 pixels and the log.
-    app->mainFrame->showNormal();
-    app->mainFrame->resize(1400, 1040);
-    QApplication::processEvents();
-    CChildFrame* frame = app->OpenNewDocument();
+    CChildFrame* frame = ShowNewDesign();
     ASSERT_NE(frame, nullptr);
-    QApplication::processEvents();
 
     EXPECT_TRUE(frame->SubWindow()->isMaximized()) << "every design opens maximised";
     EXPECT_EQ(frame->SubWindow()->windowTitle(), "Design1");
