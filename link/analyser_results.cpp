@@ -363,7 +363,7 @@ void ELOSpectrumAnalyser::FillTextResults() {
         textResults->SetBoldLine(name, 0.3, 0);
         L0 = 1;
     }
-    add("Centre Frequency: " + context.GetFrequencyText());
+    add("Centre Frequency: " + WithoutPad(context.GetFrequencyText()));
     add("RBW = " + WithoutPad(rbwChoice.text) + "    Span = " + WithoutPad(span.FormatNumber(span.value)));
     const int det = detector.GetSelectedId();
     const int done = worker.framesDone;

@@ -140,6 +140,11 @@ TEST(AnalyserMeasurement, CarrierReadsItsPowerAndTheText) {
     EXPECT_EQ(lines[1].text.rfind("RBW = 1kHz    Span = ", 0), 0u) << lines[1].text;
     EXPECT_EQ(lines[2].text, "Detector: Peak");
     EXPECT_EQ(lines[3].text, "Max Hold over 3 of 8 traces");
+    // A frequency of three digits comes with the list's column pad; after
+    // the label it reads with one space.
+    d.context.rules.frequencyText = " 115MHz";
+    ASSERT_EQ(a.FillResult(spectrum, 0), 1);
+    EXPECT_EQ(a.textResults->lines[0].text, "Centre Frequency: 115MHz");
     EXPECT_EQ(lines[4].text.rfind("Peak Value: 3.5", 0), 0u) << lines[4].text;
 
     // Average detector; a bandwidth at -20 dB relative that the span cannot hold is said with its remedy.
