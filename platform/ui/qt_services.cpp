@@ -11,6 +11,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 
 namespace qw {
 
@@ -123,6 +124,11 @@ bool HelpWindow::ShowTopic(int contextId) {
     show();
     raise();
     return !topic.empty();
+}
+
+bool ShowContextHelp(int contextId) {
+    if (QWhatsThis::inWhatsThisMode()) QWhatsThis::leaveWhatsThisMode();
+    return ShowHelp(contextId);
 }
 
 MsgResult QtPresenter::ShowMessage(const MessageRequest& request) {

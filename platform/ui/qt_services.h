@@ -47,6 +47,11 @@ private:
     QString currentFile_;
 };
 
+// Answers the click of context help (Shift+F1 or the toolbar's help arrow,
+// then a click): the mode ends, as a click that shows help ends it, and the
+// topic of what was clicked opens.
+bool ShowContextHelp(int contextId);
+
 class QtPresenter : public UiPresenter {
 public:
     MsgResult ShowMessage(const MessageRequest& request) override;
