@@ -31,13 +31,17 @@ QPushButton* Button(QDialog* box, QDialogButtonBox::StandardButton which) {
     return box->findChild<QDialogButtonBox*>()->button(which);
 }
 
+// Writes a help topic into a help folder.
+void WriteTopic(const QTemporaryDir& dir, const char* name, const QByteArray& html) {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(html);
+}
+
 TEST(QtServicesTest, MessageBoxWithHelpOpensTheTopicAndStaysOpenUntilOk) {
     QtServices services;
     QTemporaryDir dir;
-    QFile own(dir.filePath("196613.html"));
-    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
-    own.write("<html><body><p>Own topic</p></body></html>");
-    own.close();
+    WriteTopic(dir, "196613.html", "<html><body><p>Own topic</p></body></html>");
     qw::SetHelpFolder(dir.path().toStdString());
 
     bool stillOpenAfterHelp = false;
@@ -65,10 +69,7 @@ TEST(QtServicesTest, HelpFallsBackToTheDefaultTopicAndSaysWhenThereIsNone) {
     qw::SetHelpFolder(dir.path().toStdString());
     EXPECT_FALSE(qw::HelpWindow::Instance().ShowTopic(20001));
     EXPECT_TRUE(qw::HelpWindow::Instance().Browser()->toPlainText().contains("No help"));
-    QFile index(dir.filePath("index.html"));
-    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
-    index.write("<p>Contents</p>");
-    index.close();
+    WriteTopic(dir, "index.html", "<p>Contents</p>");
     EXPECT_TRUE(qw::HelpWindow::Instance().ShowTopic(20001));
     EXPECT_TRUE(qw::HelpWindow::Instance().CurrentFile().endsWith("index.html"));
     qw::HelpWindow::Instance().hide();
@@ -132,10 +133,7 @@ struct PressCounter : QObject {
 TEST(QtServicesTest, HelpStaysUsableWhileADialogWaitsForAnAnswer) {
     QtServices services;
     QTemporaryDir dir;
-    QFile index(dir.filePath("index.html"));
-    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
-    index.write("<p>Contents</p>");
-    index.close();
+    WriteTopic(dir, "index.html", "<p>Contents</p>");
     qw::SetHelpFolder(dir.path().toStdString());
     qw::HelpWindow& help = qw::HelpWindow::Instance();
     help.hide();
