@@ -97,11 +97,16 @@ void InstallDesignDocument(CNuskApp& app) {
             },
             [&app](const std::string& folder) { app.SetProgrammerFolder(folder); });
     };
+    // A print from the command line prints the design itself, so it shows
+    // every design with task mode off; what the user last chose for the file
+    // stays as it was.
     s.storedTaskMode = [&app](const std::string& path) {
+        if (app.IsPrintRun()) return 0;
         return app.userSettings ? app.userSettings->GetInt(kTaskModeSection, TaskModeKey(path), -1) : -1;
     };
     s.storeTaskMode = [&app](const std::string& path, int mode) {
-        if (app.userSettings) app.userSettings->SetInt(kTaskModeSection, TaskModeKey(path), mode);
+        if (app.userSettings && !app.IsPrintRun())
+            app.userSettings->SetInt(kTaskModeSection, TaskModeKey(path), mode);
     };
     s.saveDesignFile = SaveDesignFile;
     s.loadDesignFile = LoadDesignFile;

@@ -78,6 +78,8 @@ public:
     int ExitInstance();
     // True when start-up ended because the command line's printing was done.
     bool printedAndDone = false;
+    // The command line asked for a print: the run prints and ends.
+    bool IsPrintRun() const { return printRun_; }
 
     // --- Services.
     std::string GetFolder(int kind) const { return profile ? profile->GetFolder(kind) : std::string(); }

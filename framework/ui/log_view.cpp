@@ -6,6 +6,7 @@
 #include "platform/ui/command_ui.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/printing.h"
+#include "platform/ui/qt_services.h"
 #include "platform/ui_services.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QGridLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -188,6 +190,23 @@ qw::MenuItemDef TextLoggingView::ContextMenu() {
                                   {qw::MenuItemDef::Item("Message Help", cmd::kLogMessageHelp),
                                    qw::MenuItemDef::Separator(), qw::MenuItemDef::Item("Hide", cmd::kLogHide),
                                    qw::MenuItemDef::Item("Properties", cmd::kLogProperties)});
+}
+
+bool TextLoggingView::event(QEvent* event) {
+    // Context help: a click on a line opens that line's topic. The text area
+    // does not answer it itself, so it arrives here from there, or from the
+    // scroll bar beside a line, in this widget's coordinates.
+    if (event->type() == QEvent::QueryWhatsThis) {
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::WhatsThis) {
+        const QPoint point = viewport()->mapFrom(this, static_cast<QHelpEvent*>(event)->pos());
+        event->accept();
+        qw::ShowContextHelp(HelpIdAt(point));
+        return true;
+    }
+    return QPlainTextEdit::event(event);
 }
 
 void TextLoggingView::contextMenuEvent(QContextMenuEvent* event) {

@@ -96,6 +96,7 @@ public:
     std::int32_t helpLineCount = 0;
 
 protected:
+    bool event(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

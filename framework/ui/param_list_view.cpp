@@ -7,6 +7,7 @@
 #include "platform/ui/frame_window.h"
 #include "platform/ui/printing.h"
 #include "platform/ui/qt_dc.h"
+#include "platform/ui/qt_services.h"
 #include "platform/ui_services.h"
 
 #include <QApplication>
@@ -381,7 +382,7 @@ bool CEdListView::viewportEvent(QEvent* event) {
     }
     if (event->type() == QEvent::WhatsThis) {
         auto* help = static_cast<QHelpEvent*>(event);
-        qw::ShowHelp(model_.HelpIdAt(ToLogical(help->pos())));
+        qw::ShowContextHelp(model_.HelpIdAt(ToLogical(help->pos())));
         return true;
     }
     return YAScrollView::viewportEvent(event);

@@ -6,9 +6,13 @@
 #include "platform/ui_services.h"
 
 #include <QDialog>
+#include <QMargins>
+#include <QPointer>
+#include <QRect>
 #include <QString>
 
 class QTextBrowser;
+class QWindow;
 class QDialogButtonBox;
 
 namespace qw {
@@ -29,23 +33,55 @@ private:
     QDialogButtonBox* buttons_;
 };
 
-// A window that shows HTML help topics from the help folder.
+// Where a help window goes when it opens: beside the window that asked for it
+// (right of it, else left of it, narrowed down to `minWidth` if that makes it
+// fit), else over that window's right part; always whole on the screen.
+// `asker` is the asking window's frame, `frame` the help window's frame
+// margins, `screen` the screen's available area; the answer is the help
+// window's client rectangle.
+QRect PlaceHelpWindow(const QRect& asker, QSize size, const QMargins& frame, const QRect& screen,
+                      int minWidth);
+
+// A window that shows HTML help topics from the help folder. It belongs to
+// the window help was asked from, in front of it, and it stays usable while
+// a dialog waits for an answer.
 class HelpWindow : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kWidth = 640;
+    static constexpr int kHeight = 480;
+    static constexpr int kMinWidth = 480;
+
     static HelpWindow& Instance();
-    // Shows the topic of the context id (the default topic when it has none);
-    // false when neither exists.
+    // Shows the topic of the context id (the default topic when it has none)
+    // in front of the window that asked; false when neither exists.
     bool ShowTopic(int contextId);
     // The file shown last (empty when none).
     QString CurrentFile() const { return currentFile_; }
     QTextBrowser* Browser() const { return browser_; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     HelpWindow();
+    // Shows the window in front of `asker` (none: where it is, or in the
+    // middle of the screen).
+    void Present(QWidget* asker);
+    // Makes `owner` the window this one belongs to, unless that would make
+    // this window its own owner.
+    void BelongTo(QWindow* owner);
+
     QTextBrowser* browser_;
     QString currentFile_;
+    // The window help was last shown in front of.
+    QPointer<QWindow> shownOwner_;
 };
+
+// Answers the click of context help (Shift+F1 or the toolbar's help arrow,
+// then a click): the mode ends, as a click that shows help ends it, and the
+// topic of what was clicked opens.
+bool ShowContextHelp(int contextId);
 
 class QtPresenter : public UiPresenter {
 public:

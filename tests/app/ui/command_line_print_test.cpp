@@ -9,10 +9,13 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <random>
+#include <regex>
 #include <unistd.h>
 
 namespace {
@@ -104,6 +107,26 @@ protected:
     AnsweringPresenter presenter;
 };
 
+// The lines of one section of a settings text, its header first; empty when
+// the text has no such section.
+std::string SectionOf(const std::string& settings, const std::string& section) {
+    const std::string header = "[" + section + "]\n";
+    const std::size_t begin = settings.find(header);
+    if (begin == std::string::npos) return {};
+    const std::size_t end = settings.find("\n[", begin);
+    return settings.substr(begin, end == std::string::npos ? std::string::npos : end + 1 - begin);
+}
+
+// The text of a PDF as pdftotext reads it; none without pdftotext.
+std::optional<std::string> PdfText(const fs::path& pdf) {
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty()) return std::nullopt;
+    QProcess run;
+    run.start(pdftotext, {"-layout", QString::fromStdString(pdf.string()), "-"});
+    if (!run.waitForFinished(30000)) return std::nullopt;
+    return run.readAllStandardOutput().toStdString();
+}
+
 bool IsPdf(const fs::path& file) {
     std::error_code ec;
     return fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 1000 &&
@@ -181,6 +204,35 @@ TEST_F(CommandLinePrint, AGoodDesignPrintsWithoutADisplayAndAPdfThatCannotBeWrit
         EXPECT_EQ(r.err.find("printed to " + pdf.string() + "\n"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::is_regular_file(pdf));
     }
+}
+
+// A design left in task mode prints as File > Print prints its first sheet
+// with task mode off: the report, with the design's chip in it, not the
+// page of tasks. What the user last chose for the file stays as it was.
+TEST_F(CommandLinePrint, ADesignLeftInTaskModePrintsItsReportAndKeepsItsTaskMode) {
+    if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a printer is set up here: -p prints on it";
+    const fs::path design = SavedDesign("ZR412");
+    const fs::path pdf = dir.path / "designs" / "ZR412.pdf";
+    // The run's own settings are those the design was saved with: a new
+    // design starts in task mode, and saving it remembers that for its file.
+    const fs::path saved = dir.path / "config/Pellworth/Quenwick.conf";
+    const fs::path settings = dir.path / "home/config/Pellworth/Quenwick.conf";
+    const std::string taskModes = SectionOf(ReadText(saved), "Task Mode");
+    ASSERT_NE(taskModes.find("=1\n"), std::string::npos) << taskModes;
+    fs::create_directories(settings.parent_path());
+    fs::copy_file(saved, settings);
+
+    const Ran r = Run({"-p", QString::fromStdString(design.string())}, Screens()[0]);
+    ASSERT_TRUE(r.ended) << r.err;
+    EXPECT_EQ(r.code, 0) << r.err;
+    ASSERT_TRUE(IsPdf(pdf)) << r.err;
+    const std::optional<std::string> text = PdfText(pdf);
+    if (!text) GTEST_SKIP() << "pdftotext is not installed";
+    // The report's heading names the design's file; its summary of settings, the chip.
+    EXPECT_NE(text->find("ZR412.qor analysed at"), std::string::npos) << *text;
+    EXPECT_TRUE(std::regex_search(*text, std::regex("\\bChip +ZR412\\b"))) << *text;
+    EXPECT_EQ(text->find("Tasks for a"), std::string::npos) << *text;
+    EXPECT_EQ(SectionOf(ReadText(settings), "Task Mode"), taskModes);
 }
 
 } // namespace

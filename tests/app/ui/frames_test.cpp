@@ -10,7 +10,10 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QToolBar>
+#include <QToolButton>
+#include <QWhatsThis>
 
 using namespace apptest;
 
@@ -167,4 +170,60 @@ TEST_F(AppRun, SavingADesignMakesItTheLastFile) {
     EXPECT_EQ(app->lastFile(), (dir.path / "saved.qor").string());
     Exit();
     EXPECT_EQ(UserSettings().GetString("2.00 FileInfo", "LastFile"), (dir.path / "saved.qor").string());
+}
+
+// Context help, from Shift+F1 or from the toolbar's help arrow: a click on a
+// message line of the log opens that message's topic (its id + 0x30000), a
+// click on any other line the log's own topic (20001), and the mode ends.
+TEST_F(AppRun, ContextHelpOnALogLineOpensItsMessagesTopic) {
+    ASSERT_TRUE(Start({"--no-splash"}, true));
+    CChildFrame* frame = ShowNewDesign();
+    ASSERT_NE(frame, nullptr);
+    CMainFrame& main = *app->mainFrame;
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    TextLoggingView& log = *frame->logView;
+    log.ClearLog();
+    log.WriteLine("\tLoop filter designed: phase margin 48.7 deg");
+    log.LogMessage(201, " - 3 dB");
+    log.LogMessage(202, "");
+    QApplication::processEvents();
+    ASSERT_GT(log.viewport()->height(), 3 * log.fontMetrics().height()) << "the log shows its lines";
+    QToolButton* arrow = nullptr;
+    for (QAction* a : main.toolBar->actions())
+        if (a->data().toUInt() == appcmd::kContextHelp)
+            arrow = qobject_cast<QToolButton*>(main.toolBar->widgetForAction(a));
+    ASSERT_NE(arrow, nullptr);
+
+    const auto pointOfLine = [&log](int line) {
+        const QTextCursor start(log.document()->findBlockByNumber(line));
+        return log.cursorRect(start).center() + QPoint(20, 0);
+    };
+    struct Case {
+        bool fromKeys;
+        int line;
+        int topic;
+    };
+    // The message ids' topics: 201 + 0x30000 = 196809, 202 + 0x30000 = 196810.
+    for (const Case c :
+         {Case{true, 1, 196809}, Case{false, 2, 196810}, Case{true, 0, 20001}, Case{false, 0, 20001}}) {
+        SCOPED_TRACE(std::string(c.fromKeys ? "Shift+F1" : "the help arrow") + ", line " +
+                     std::to_string(c.line));
+        qw::GetHeadlessPresenter().helpRequests.clear();
+        if (c.fromKeys) {
+            QTest::keyPress(&main, Qt::Key_Shift);
+            QTest::keyClick(&main, Qt::Key_F1, Qt::ShiftModifier);
+            QTest::keyRelease(&main, Qt::Key_Shift);
+        } else {
+            QTest::mouseClick(arrow, Qt::LeftButton);
+        }
+        QApplication::processEvents();
+        ASSERT_TRUE(QWhatsThis::inWhatsThisMode());
+        QTest::mouseClick(log.viewport(), Qt::LeftButton, {}, pointOfLine(c.line));
+        QApplication::processEvents();
+        EXPECT_EQ(qw::GetHeadlessPresenter().helpRequests, std::vector<int>{c.topic});
+        EXPECT_FALSE(QWhatsThis::inWhatsThisMode());
+        if (QWhatsThis::inWhatsThisMode()) QWhatsThis::leaveWhatsThisMode();
+    }
+    Exit();
 }
