@@ -150,8 +150,7 @@ Crossing FindCrossing(const OpenLoopGain& openLoop) {
 }
 
 std::string CrossingText(double frequency, double phaseMarginDeg) {
-    std::string f;
-    FormatEngineering(f, "Hz", EngPrefix, frequency, 3);
+    const std::string f = EngineeringText(frequency, "Hz", EngPrefix, 3);
     char margin[64];
     std::snprintf(margin, sizeof margin, "%.1f deg", phaseMarginDeg);
     return "crossover " + f + ", phase margin " + margin;
