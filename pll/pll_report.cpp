@@ -446,15 +446,18 @@ std::string BuildPLLReportRtf(const PLLReportText& in, const PLLReportStatistics
         Line(report, "Phase Noise Table \n", true);
         report.AddTabStops();
         Line(report, "Freq\tTotal\tVCO\tRef\tChip\tFilter\n", true);
+        bool none = false;
         for (int i = 0; i < st.table.size; ++i) {
             const PhaseNoiseEntry& e = st.table[i];
             std::string row = Eng(e.offset, nullptr, EngPrefix, 3);
             for (double v : {e.total, e.vco, e.ref, e.chip, e.loopFilter}) {
                 row += '\t';
                 row += v == 0.0 ? std::string("--") : Eng(v, nullptr, EngPrefix, 4);
+                none |= v == 0.0;
             }
             Line(report, row, false);
         }
+        if (none) Line(report, "  -- : the contributor adds no noise there (it has no noise model)", false);
         Line(report, "", false);
     } else if (st.tableEnabled && st.updated) {
         Line(report, "Phase Noise Table", true);

@@ -326,6 +326,8 @@ TEST(PLLReportText, ExactTextsTableAndSettings) {
         EXPECT_EQ(cells[5], "--") << "no filter noise in this loop";
     }
     EXPECT_EQ(p[i - 4].substr(0, 6), "1.00k\t");
+    // What "--" stands for is said under the table.
+    EXPECT_EQ(p[i++], "  -- : the contributor adds no noise there (it has no noise model)");
     EXPECT_EQ(p[i++], "");
     // The statistics of the sweep (their texts are checked on their own).
     ASSERT_EQ(p[i], "Loop Statistics");

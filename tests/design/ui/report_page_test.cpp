@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -151,6 +152,19 @@ TEST(ReportPage, TheTitleFollowsSaveAs) {
     EXPECT_EQ(FirstLine(report.lastRtf), "zr413_gfsk.qor" + analysedAt);
     EXPECT_EQ(d.doc.reportDoc->text.TextUtf8().find("Design6"), std::string::npos);
     EXPECT_NE(d.doc.reportDoc->text.TextUtf8().find("zr413_gfsk.qor" + analysedAt), std::string::npos);
+
+    // Printing the page names the print after the design's file too (a
+    // print to a file suggests zr413_gfsk.pdf).
+    QString printed;
+    qw::SetPrintDialogRunner([&](QPrinter& printer, QWidget*) {
+        printed = printer.docName();
+        return false;
+    });
+    YARichEditView view(d.doc.reportDoc);
+    view.OnInitialUpdate();
+    EXPECT_TRUE(view.OnCommand(qw::ID_FILE_PRINT));
+    qw::SetPrintDialogRunner({});
+    EXPECT_EQ(printed.toStdString(), "zr413_gfsk");
 }
 
 TEST(ReportPage, ADesignSaysWhichCrystalItTookAndWhy) {
