@@ -4,6 +4,7 @@
 #include "elements/app_folders.h"
 #include "elements/template_library.h"
 #include "framework/command_ids.h"
+#include "framework/message_texts.h"
 #include "framework/recalc_manager.h"
 #include "platform/messages.h"
 #include "platform/ui_services.h"
@@ -162,8 +163,15 @@ int QorDesignContext::ApplySpecification(int apply) {
     if (!UsesDividerRecord()) {
         FreqPlan::StoredResults saved;
         plan.SaveInputs(saved);
+        crystalNote_.clear();
         if (plan.SolveDataRateMode(spec.dataRate, x)) {
             plan.StepPDFrequency(3, y);
+            // A crystal the user gave that the plan could not take is said,
+            // with the reason, in the log of the recalculation that follows.
+            if (spec.HasDesignFlag(DesignSpecification::CrystalSpecified)) {
+                crystalNote_ = plan.CrystalNote(x);
+                if (!crystalNote_.empty() && manager) manager->AddWarningSource(this);
+            }
         } else {
             Report(kNoPlan);
             // The wizard opens on the design's own rate and crystal.
@@ -417,6 +425,17 @@ void QorDesignContext::NoteRepairs(const std::vector<std::string>& texts) {
 }
 
 int QorDesignContext::ReportStandingWarnings() {
+    if (!crystalNote_.empty()) {
+        if (manager) ++manager->warningCount;
+        if (manager && manager->logView) {
+            manager->logView->LogMessage(msg::kCrystalNotUsed, crystalNote_);
+        } else {
+            qw::MessageBox(MessageLine(ProgramMessages().GetString(msg::kCrystalNotUsed), crystalNote_),
+                           qw::MsgButtons::Ok, qw::MsgIcon::Warning);
+        }
+        crystalNote_.clear();
+        if (manager && manager->logView) manager->logView->ShowLog();
+    }
     if (repairs_.empty()) return 0;
     for (const std::string& text : repairs_) {
         if (manager) ++manager->warningCount;

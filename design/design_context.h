@@ -138,6 +138,10 @@ public:
     // once, after the next recalculation.
     void NoteRepairs(const std::vector<std::string>& texts);
     const std::vector<std::string>& PendingRepairs() const { return repairs_; }
+    // Why the plan did not take the crystal the design specifies (the
+    // frequency plan's note), logged once after the next recalculation;
+    // empty when it took it.
+    const std::string& PendingCrystalNote() const { return crystalNote_; }
     int ReportStandingWarnings() override;
 
 private:
@@ -155,4 +159,5 @@ private:
     DividerRecord dividerRecord;
     DesignOptions options;
     std::vector<std::string> repairs_;
+    std::string crystalNote_;
 };

@@ -240,6 +240,11 @@ bool QuenwickDoc::OnOpenDocument(const std::filesystem::path& path) {
     return true;
 }
 
+void QuenwickDoc::SetTitle(const std::string& title) {
+    CYAWorkbookDoc::SetTitle(title);
+    if (models && models->report) models->report->Retitle(title);
+}
+
 bool QuenwickDoc::OnSaveDocument(const std::filesystem::path& path) {
     if (!RunDesignFileService(Services().saveDesignFile, path, *designContext)) return false;
     // The design now lives at this path: later saves, the hand-off file and

@@ -108,6 +108,9 @@ public:
     bool OnNewDocument() override;
     bool OnOpenDocument(const std::filesystem::path& path) override;
     bool OnSaveDocument(const std::filesystem::path& path) override;
+    // A new title (Save As names the design after its file) reaches the
+    // report page too.
+    void SetTitle(const std::string& title) override;
     void OnNewSheet(const std::string& name) override;
     void BuildWorksheets() override;
     void RebuildAfterLoad() override;

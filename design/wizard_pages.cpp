@@ -7,6 +7,7 @@
 #include "framework/message_texts.h"
 #include "framework/numeric_helpers.h"
 #include "platform/ui_services.h"
+#include "pll/freq_plan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -660,6 +661,22 @@ void WizardChipPage::SelectModulation(const std::string& name) {
         if (index >= 9) note = "The four output frequencies are Fo - 3*dev, Fo - dev, Fo + dev, Fo + 3*dev";
     }
     UpdateModulationIndex();
+    UpdateCrystalNote();
+}
+
+void WizardChipPage::UpdateCrystalNote() {
+    crystalNote.clear();
+    const DesignSpecification& spec = run.spec;
+    if (!spec.HasDesignFlag(DesignSpecification::CrystalSpecified) || !spec.chipRecord || chip.empty() ||
+        modulation.empty() || spec.HasDesignFlag(DesignSpecification::DividerRecordPath))
+        return;
+    // The same plan the design will make from this page's choices.
+    FreqPlan plan;
+    if (!plan.SetChip(spec.chipRecord.get(), spec.chipCode)) return;
+    plan.SetFromSpecification(spec.firstChannel, spec.lastChannel, spec.vcoDivider, spec.modulation);
+    if (!plan.SolveDataRateMode(spec.dataRate, spec.crystalFrequency)) return;
+    const std::string why = plan.CrystalNote(spec.crystalFrequency);
+    if (!why.empty()) crystalNote = "The specified crystal cannot be used: " + why + ".";
 }
 
 void WizardChipPage::UpdateModulationIndex() {

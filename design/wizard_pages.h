@@ -214,7 +214,11 @@ public:
     Field field = Field::None;
     std::string fieldLabel;
     std::string note;
-    std::string indexText;                   // empty when hidden
+    std::string indexText; // empty when hidden
+    // With a crystal specified: the crystal the design will plan on instead
+    // and why, when the chip cannot use the one given at the data rate with
+    // the chosen modulation; empty (and hidden) otherwise.
+    std::string crystalNote;
     std::vector<std::string> configurations; // shown when not exactly one candidate
     bool showConfigurations = false;
     int configuration = 0;
@@ -229,6 +233,7 @@ public:
 private:
     void FillChipList(const std::string& preselect);
     void UpdateModulationIndex();
+    void UpdateCrystalNote();
     PLLChipShortform summary_;
 };
 

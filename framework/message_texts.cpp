@@ -37,6 +37,7 @@ const std::map<int, std::string>& Texts() {
          "Warning: Loop is unstable, increase the Phase Margin or move the Zero below the Pole"},
         {msg::kLoopTooWide,
          "Warning: Loop Bandwidth above a tenth of the PD frequency, the loop analyses are not reliable"},
+        {msg::kCrystalNotUsed, "Warning: The specified crystal cannot be used -"},
     };
     return texts;
 }

@@ -424,9 +424,14 @@ void YARecalcManager::WriteSummary() {
         RunStarts::kNone);
     if (logView) {
         if (warningCount > 0 || failed) {
-            logView->WriteLine(
-                "\t\t" + std::to_string(warningCount) +
-                (warningCount == 1 ? " warning,  processing complete " : " warnings,  processing complete "));
+            // A run that ended in an error did not complete: its summary
+            // says it stopped, not that processing is complete.
+            const char* const ending =
+                failed ? (warningCount == 1 ? " warning, processing stopped by the error"
+                                            : " warnings, processing stopped by the error")
+                       : (warningCount == 1 ? " warning,  processing complete "
+                                            : " warnings,  processing complete ");
+            logView->WriteLine("\t\t" + std::to_string(warningCount) + ending);
             logView->WriteLine(kHelpHint);
         }
         logView->ShowLog();

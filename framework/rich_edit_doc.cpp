@@ -47,6 +47,12 @@ void YARichEditDoc::Serialize(qw::Archive& archive) {
     SetRtf(bytes);
 }
 
+std::string YARichEditDoc::PrintName() const {
+    const std::string& title = owner ? owner->GetTitle() : GetTitle();
+    const std::string stem = std::filesystem::path(title).stem().string();
+    return stem.empty() ? title : stem;
+}
+
 void YARichEditDoc::DeleteContents() {
     text.Clear();
 }

@@ -47,6 +47,13 @@ public:
     std::vector<std::uint8_t> fileData; // the bytes of the last loaded file
     std::int32_t readOnly = 1;
     qw::RichDocument text;
+    // The document the page belongs to (a workbook; not owned), whose name a
+    // printed copy of the page goes by; null for a page of its own.
+    const qw::Document* owner = nullptr;
+
+    // The name of a printed copy: the owner's title (its file name without
+    // the extension once it has one), else the page's own title.
+    std::string PrintName() const;
 
 private:
     void ShowLoaded();

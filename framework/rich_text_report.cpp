@@ -92,6 +92,10 @@ void RichTextReport::AddTabStops() {
     for (int twips = 1300; twips <= 7800; twips += 1300) Append("\\tx" + std::to_string(twips));
 }
 
+void RichTextReport::SetSingleTabStop(int twips) {
+    Append("\\pard\\tx" + std::to_string(std::max(twips, 1)) + " ");
+}
+
 void RichTextReport::Append(std::string_view rtf) {
     const auto need = static_cast<std::int64_t>(rtf.size()) + 1;
     if (capacity_ - writePos_ < need) {

@@ -70,6 +70,9 @@ public:
     void AddLine(const std::string& text) { AddLine(text.c_str()); }
     // Six tab stops 1300 twips apart, from 1300 to 7800.
     void AddTabStops();
+    // The following lines have default paragraph formatting and one tab
+    // stop, `twips` from the left margin.
+    void SetSingleTabStop(int twips);
     // Raw RTF, appended as it stands; the caller closes the document with "}\n".
     void Append(std::string_view rtf);
     // Streams the text into a page. On failure shows "RichEdit Stream

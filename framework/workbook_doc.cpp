@@ -120,6 +120,7 @@ YARichEditDoc* CYAWorkbookDoc::AddRichEditTab(const std::string& name, bool atEn
     pages_.push_back(std::make_unique<YARichEditDoc>());
     YARichEditDoc* page = pages_.back().get();
     page->noContextMenu = value;
+    page->owner = this;
     // The title is the tab's name, also when the tab is made later.
     page->SetTitle(name);
     if (workbookView) workbookView->AddRichEditTabView(name, page, atEnd);

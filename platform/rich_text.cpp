@@ -6,6 +6,26 @@
 
 namespace qw {
 
+namespace {
+
+TextWidthMeasure& InstalledMeasure() {
+    static TextWidthMeasure measure;
+    return measure;
+}
+
+} // namespace
+
+void SetTextWidthMeasure(TextWidthMeasure measure) {
+    InstalledMeasure() = std::move(measure);
+}
+
+double TextWidthTwips(const CharFormat& format, std::string_view utf8) {
+    if (InstalledMeasure()) return InstalledMeasure()(format, utf8);
+    // A half point is 10 twips, so an em is 10 x sizeHalfPoints twips.
+    const double em = 10.0 * format.sizeHalfPoints;
+    return static_cast<double>(Utf8ToUtf32(utf8).size()) * 0.6 * em * (format.bold ? 1.1 : 1.0);
+}
+
 RichDocument::RichDocument() {
     Clear();
 }

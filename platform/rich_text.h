@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,6 +104,15 @@ private:
     std::vector<CharFormat> formats_;     // distinct formats in use
     std::vector<ParaFormat> paragraphs_;  // always at least one
 };
+
+// The width (twips) of one line of plain text set in `format`, as the page
+// views lay it out: what a writer of a page needs to place a tab stop past a
+// column of captions. The window layer installs the toolkit's measure; until
+// then an estimate answers that errs wide for ordinary text (0.6 em a
+// character, bold a tenth wider).
+using TextWidthMeasure = std::function<double(const CharFormat& format, std::string_view utf8)>;
+void SetTextWidthMeasure(TextWidthMeasure measure);
+double TextWidthTwips(const CharFormat& format, std::string_view utf8);
 
 std::u32string Utf8ToUtf32(std::string_view utf8);
 std::string Utf32ToUtf8(std::u32string_view text);

@@ -124,6 +124,12 @@ public:
     // nothing fitted or for another mode.
     int StepPDFrequency(int mode, double target);
 
+    // After a data-rate solve for the crystal `wanted` (Hz): when the plan
+    // took another crystal, which one and why, as a clause ("the design uses
+    // 10.1376MHz instead of 10MHz, because ..."); empty when it kept the
+    // wanted crystal or holds no usable plan.
+    std::string CrystalNote(double wanted) const;
+
 private:
     // Both modes: mode 1 keeps the rate, mode 2 the crystal.
     bool SolveInMode(int mode, double rate, double crystal);

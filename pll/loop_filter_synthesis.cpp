@@ -19,11 +19,8 @@ double Level(std::complex<double> a) {
 }
 
 [[noreturn]] void ThrowUnbuildable(const char* name, double value, const char* unit, const char* cause) {
-    std::string shown;
-    if (std::isfinite(value) && value > 0.0)
-        FormatEngineering(shown, unit, EngPrefix, value, 3);
-    else
-        shown = std::to_string(value) + " " + unit;
+    const std::string shown = std::isfinite(value) && value > 0.0 ? EngineeringText(value, unit, EngPrefix, 3)
+                                                                  : std::to_string(value) + " " + unit;
     throw XRecalc(msg::kLoopFilterError,
                   " " + std::string(name) + " of " + shown + " cannot be built: " + cause);
 }
@@ -150,8 +147,7 @@ Crossing FindCrossing(const OpenLoopGain& openLoop) {
 }
 
 std::string CrossingText(double frequency, double phaseMarginDeg) {
-    std::string f;
-    FormatEngineering(f, "Hz", EngPrefix, frequency, 3);
+    const std::string f = EngineeringText(frequency, "Hz", EngPrefix, 3);
     char margin[64];
     std::snprintf(margin, sizeof margin, "%.1f deg", phaseMarginDeg);
     return "crossover " + f + ", phase margin " + margin;

@@ -8,10 +8,12 @@
 #include "framework/rich_text_report.h"
 #include "framework/shared_constants.h"
 #include "framework/workbook_doc.h"
+#include "platform/rich_text.h"
 #include "pll/design_context.h"
 #include "pll/loop_filter_synthesis.h"
 #include "pll/pll_setup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -44,9 +46,27 @@ std::string Eng(double value, const char* unit, int flags, int digits) {
     return out;
 }
 
-// Three significant digits with an SI prefix: "24.0kHz", "1.23us".
+// Three significant digits with an SI prefix, for use inside a sentence:
+// "24.0kHz", "1.23us", "100kHz" (without the column padding).
 std::string Eng3(double value, const char* unit) {
-    return Eng(value, unit, EngPrefix, 3);
+    return EngineeringText(value, unit, EngPrefix, 3);
+}
+
+// "10.0kHz to 100kHz".
+std::string RangeText(double start, double stop) {
+    return Eng3(start, "Hz") + " to " + Eng3(stop, "Hz");
+}
+
+// The offsets the frequency-domain analysis swept.
+std::string SweepText(const LoopSweepState& sweep) {
+    if (sweep.count < 1) return "no sweep";
+    return RangeText(sweep.frequency[0], sweep.frequency[sweep.count - 1]);
+}
+
+// "Adjacent channel 1 at 25.0kHz, 15.0kHz wide" (c counts from 0).
+std::string ChannelName(int c, const AdjacentChannelStat& ch) {
+    return "Adjacent channel " + std::to_string(c + 1) + " at " + Eng3(ch.offset, "Hz") + ", " +
+           Eng3(ch.bandwidth, "Hz") + " wide";
 }
 
 std::string Printf(const char* format, double value) {
@@ -73,23 +93,22 @@ void StatisticsLines(RichTextReport& report, const PLLReportStatistics& st) {
     if (st.loopValid)
         lines.push_back("  Loop as analysed: " + lf::CrossingText(st.loopCrossover, st.loopPhaseMargin));
     if (st.jitterEnabled && st.jitterValid)
-        lines.push_back("  Phase jitter " + Eng3(st.jitterStart, "Hz") + " to " + Eng3(st.jitterStop, "Hz") +
-                        ": " + JitterText(st.jitter, st.jitterUnits));
+        lines.push_back("  Phase jitter " + RangeText(st.jitterStart, st.jitterStop) + ": " +
+                        JitterText(st.jitter, st.jitterUnits));
     if (st.carrierRecoveryEnabled && st.carrierRecoveryValid)
         lines.push_back("  Carrier recovery jitter (" + Eng3(st.recoveryBandwidth, "Hz") +
                         " loop, data corner " + Eng3(st.dataCorner, "Hz") +
                         "): " + JitterText(st.carrierRecoveryJitter, st.jitterUnits));
     if (st.residualFmEnabled && st.residualFmValid)
-        lines.push_back("  Residual FM " + Eng3(st.residualFmStart, "Hz") + " to " +
-                        Eng3(st.residualFmStop, "Hz") + ": " + Eng3(st.residualFm, "Hz") + " rms");
+        lines.push_back("  Residual FM " + RangeText(st.residualFmStart, st.residualFmStop) + ": " +
+                        Eng3(st.residualFm, "Hz") + " rms");
     if (st.fmSnrEnabled && st.fmSnrValid)
         lines.push_back("  FM SNR at " + Eng3(st.peakDeviation, "Hz") +
                         " peak deviation: " + Printf("%.1f dB", st.fmSnr));
     for (int c = 0; c < 2; ++c) {
         const AdjacentChannelStat& ch = st.channels[c];
         if (!ch.enabled || !ch.valid) continue;
-        lines.push_back("  Adjacent channel " + std::to_string(c + 1) + " at " + Eng3(ch.offset, "Hz") +
-                        ", " + Eng3(ch.bandwidth, "Hz") + " wide: " + Printf("%.1f dBc", ch.value));
+        lines.push_back("  " + ChannelName(c, ch) + ": " + Printf("%.1f dBc", ch.value));
     }
     if (st.spursEnabled && st.spursValid) {
         // -300 dBc stands for no spur (a loop without leakage).
@@ -99,7 +118,32 @@ void StatisticsLines(RichTextReport& report, const PLLReportStatistics& st) {
     }
     if (st.fractionalEnabled && st.fractionalValid)
         lines.push_back("  Fractional spur offset: " + Eng3(st.fractionalOffset, "Hz"));
-    if (lines.empty()) return;
+    // What is missing says why: a figure the analysis could not give, or one
+    // the report's settings leave off.
+    if (!st.updated && lines.empty()) {
+        Line(report, "Loop Statistics", true);
+        Line(report, "  None: the frequency-domain analysis has not run", false);
+        Line(report, "", false);
+        return;
+    }
+    if (st.updated && !st.loopValid)
+        lines.push_back("  Loop as analysed: no 0 dB crossing of the open-loop gain found");
+    for (const std::string& why : st.notComputed) lines.push_back("  " + why);
+    std::vector<std::string> off;
+    if (!st.tableEnabled) off.push_back("phase noise table");
+    if (!st.jitterEnabled) off.push_back("phase jitter");
+    if (!st.carrierRecoveryEnabled) off.push_back("carrier recovery jitter");
+    if (!st.residualFmEnabled) off.push_back("residual FM");
+    if (!st.fmSnrEnabled) off.push_back("FM SNR");
+    for (int c = 0; c < 2; ++c)
+        if (!st.channels[c].enabled) off.push_back("adjacent channel " + std::to_string(c + 1));
+    if (!st.spursEnabled) off.push_back("reference spurs");
+    if (!st.fractionalEnabled) off.push_back("fractional spur offset");
+    if (!off.empty()) {
+        std::string list;
+        for (const std::string& o : off) list += (list.empty() ? "" : ", ") + o;
+        lines.push_back("  Not computed (off in the report's settings): " + list);
+    }
     Line(report, "Loop Statistics", true);
     for (const std::string& l : lines) Line(report, l, false);
     Line(report, "", false);
@@ -107,7 +151,6 @@ void StatisticsLines(RichTextReport& report, const PLLReportStatistics& st) {
 
 // The last transient and its lock times.
 void LockTimeLines(RichTextReport& report, const PLLReportStatistics& st) {
-    if (st.lastLockTimeSelection == 0 && st.lockTimeNote.empty()) return;
     Line(report, "Lock Times", true);
     if (st.lastLockTimeSelection == 1)
         Line(report,
@@ -119,8 +162,11 @@ void LockTimeLines(RichTextReport& report, const PLLReportStatistics& st) {
              "  Channel change from " + Eng(st.lastOldFrequency, "Hz", 9, 1) + " to " +
                  Eng(st.lastNewFrequency, "Hz", 9, 1) + ", Stop Time " + Eng3(st.lastStopTime, "s"),
              false);
-    if (!st.lockTimeNote.empty()) {
-        Line(report, "  No lock times: " + st.lockTimeNote, false);
+    if (!st.lockTimeNote.empty() || st.lastLockTimeSelection == 0) {
+        Line(report,
+             "  No lock times: " +
+                 (st.lockTimeNote.empty() ? std::string("no transient simulation has run") : st.lockTimeNote),
+             false);
         Line(report, "", false);
         return;
     }
@@ -145,6 +191,30 @@ void LockTimeLines(RichTextReport& report, const PLLReportStatistics& st) {
     }
     if (shown == 0) Line(report, "  The loop did not settle within the Stop Time", false);
     Line(report, "", false);
+}
+
+// The report's one font and size (RichTextReport::Begin, SetSize).
+constexpr int kReportHalfPoints = 20;
+
+// Where the settings' values start: one tab stop a sixth of an inch past the
+// widest caption, measured in the report's font, so that no caption runs
+// into its value however long it is.
+int SettingsValueColumn(const std::vector<std::string>& settings) {
+    constexpr double kGapTwips = 240.0;
+    double widest = 0.0;
+    for (const std::string& s : settings) {
+        const bool bold = s.rfind("%%b", 0) == 0 || s.rfind("%%t", 0) == 0;
+        if (s.rfind("%%", 0) == 0 && !bold) continue;
+        const std::string text = bold ? s.substr(3) : s;
+        const std::size_t tab = text.find('\t');
+        if (tab == std::string::npos) continue;
+        qw::CharFormat format;
+        format.font = "Arial";
+        format.sizeHalfPoints = kReportHalfPoints;
+        format.bold = bold;
+        widest = std::max(widest, qw::TextWidthTwips(format, std::string_view(text).substr(0, tab)));
+    }
+    return static_cast<int>(std::ceil((widest + kGapTwips) / 20.0)) * 20;
 }
 
 } // namespace
@@ -207,6 +277,12 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
                             const ReportDesignInputs& design, std::vector<StatisticsWarning>& warnings) {
     auto warn = [&](int id, std::string detail) { warnings.push_back({id, std::move(detail)}); };
     st.carrierFrequency = design.carrierFrequency;
+    st.updated = 1;
+    st.notComputed.clear();
+    auto leftOut = [&](const std::string& what, const std::string& why) {
+        st.notComputed.push_back(what + ": " + why);
+    };
+    const std::string outside = "the range reaches outside the analysis sweep (" + SweepText(sweep) + ")";
 
     st.tableValid = 0;
     if (st.tableEnabled) {
@@ -230,8 +306,10 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
     st.fmSnrValid = 0;
     int fmStatus = -1;
     if (st.residualFmEnabled) {
+        const std::string what = "Residual FM " + RangeText(st.residualFmStart, st.residualFmStop);
         if (st.residualFmStop <= st.residualFmStart) {
             warn(msg::kResidualFmRange, " stop frequency must be greater than start frequency");
+            leftOut(what, "its stop frequency is not above its start");
         } else {
             const double fm = IntegrateResidualFM(sweep, st.residualFmStart, st.residualFmStop, fmStatus);
             if (fmStatus == 0) {
@@ -241,6 +319,7 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
                 // Partly outside the sweep, or (status 4) wholly outside it:
                 // either way there is no figure, and the user is told why.
                 warn(msg::kResidualFmRange, kOutsideSweep);
+                leftOut(what, outside);
             }
         }
     }
@@ -248,17 +327,25 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
         // RMS deviation of a sine of this peak against the RMS residual FM.
         st.fmSnr = 20.0 * std::log10(0.7071 * st.peakDeviation / st.residualFm);
         st.fmSnrValid = 1;
+    } else if (st.fmSnrEnabled) {
+        leftOut("FM SNR", !st.residualFmValid         ? "it needs the residual FM, which was not computed"
+                          : !(st.peakDeviation > 0.0) ? "its peak deviation is not above 0 Hz"
+                                                      : "the residual FM is 0 Hz");
     }
 
     const double u = JitterUnitFactor(st.jitterUnits, design.carrierFrequency);
     // A jitter figure stands when its integration stayed inside the sweep and
     // the unit is known.
-    auto takeJitter = [&](int status, double j, double& figure, int& valid, int messageId) {
+    auto takeJitter = [&](int status, double j, double& figure, int& valid, int messageId,
+                          const std::string& what) {
         if (status != 0) {
             warn(messageId, kOutsideSweep);
+            leftOut(what, outside);
         } else if (u > 0.0) {
             figure = j;
             valid = 1;
+        } else {
+            leftOut(what, "jitter in seconds needs a carrier frequency above 0 Hz");
         }
     };
 
@@ -267,7 +354,8 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
         int status = 0;
         const double j =
             std::sqrt(2.0 * IntegratePhaseNoise(sweep, st.jitterStart, st.jitterStop, status)) * u;
-        takeJitter(status, j, st.jitter, st.jitterValid, msg::kPhaseJitterRange);
+        takeJitter(status, j, st.jitter, st.jitterValid, msg::kPhaseJitterRange,
+                   "Phase jitter " + RangeText(st.jitterStart, st.jitterStop));
     }
 
     st.carrierRecoveryValid = 0;
@@ -276,7 +364,8 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
         const double j = CarrierRecoveryJitter(sweep, st.filterOrder, st.recoveryBandwidth,
                                                st.recoveryDamping, st.dataCorner, status) *
                          u;
-        takeJitter(status, j, st.carrierRecoveryJitter, st.carrierRecoveryValid, msg::kCarrierRecoveryRange);
+        takeJitter(status, j, st.carrierRecoveryJitter, st.carrierRecoveryValid, msg::kCarrierRecoveryRange,
+                   "Carrier recovery jitter");
     }
 
     for (int c = 0; c < 2; ++c) {
@@ -284,8 +373,10 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
         ch.valid = 0;
         if (!ch.enabled) continue;
         const double lo = ch.offset - ch.bandwidth / 2.0;
+        const std::string what = ChannelName(c, ch);
         if (lo <= 0.0) {
             warn(msg::kAdjacentChannelRange, ChannelText(" channel %d overlaps carrier", c + 1));
+            leftOut(what, "the channel reaches down to the carrier");
             continue;
         }
         int status = 0;
@@ -296,6 +387,7 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
         } else {
             warn(msg::kAdjacentChannelRange,
                  ChannelText(" channel %d not within limits of frequency domain analysis", c + 1));
+            leftOut(what, "the channel reaches outside the analysis sweep (" + SweepText(sweep) + ")");
         }
     }
 
@@ -310,6 +402,11 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
     // The lowest offset at which a fractional-N synthesiser can put a
     // fractional spur for this modulus (a rule of thumb of the chip family).
     st.fractionalValid = 0;
+    if (st.fractionalEnabled && design.modulus <= 1) {
+        leftOut("Fractional spur offset", "none, the synthesiser divides by whole numbers only");
+    } else if (st.fractionalEnabled && !(std::trunc(design.fracValue) > 0.0)) {
+        leftOut("Fractional spur offset", "none, the channel needs no fractional division (FRAC 0)");
+    }
     if (st.fractionalEnabled && std::trunc(design.fracValue) > 0.0 && design.modulus > 0) {
         int k = design.modulus % 2 == 0 ? 2 : 1;
         if (design.modulus % 3 == 0) k *= 3;
@@ -324,7 +421,7 @@ void UpdateReportStatistics(PLLReportStatistics& st, const LoopSweepState& sweep
 std::string BuildPLLReportRtf(const PLLReportText& in, const PLLReportStatistics& st) {
     RichTextReport report;
     report.Begin();
-    report.SetSize(20);
+    report.SetSize(kReportHalfPoints);
     Line(report, in.title + " analysed at " + in.timeText, true);
     Line(report, "", false);
     Line(report, std::string(kAppTitle) + " Version " + std::string(kVersionText), true);
@@ -349,21 +446,29 @@ std::string BuildPLLReportRtf(const PLLReportText& in, const PLLReportStatistics
         Line(report, "Phase Noise Table \n", true);
         report.AddTabStops();
         Line(report, "Freq\tTotal\tVCO\tRef\tChip\tFilter\n", true);
+        bool none = false;
         for (int i = 0; i < st.table.size; ++i) {
             const PhaseNoiseEntry& e = st.table[i];
             std::string row = Eng(e.offset, nullptr, EngPrefix, 3);
             for (double v : {e.total, e.vco, e.ref, e.chip, e.loopFilter}) {
                 row += '\t';
                 row += v == 0.0 ? std::string("--") : Eng(v, nullptr, EngPrefix, 4);
+                none |= v == 0.0;
             }
             Line(report, row, false);
         }
+        if (none) Line(report, "  -- : the contributor adds no noise there (it has no noise model)", false);
+        Line(report, "", false);
+    } else if (st.tableEnabled && st.updated) {
+        Line(report, "Phase Noise Table", true);
+        Line(report, "  Not computed: an offset of the table is not above 0 Hz", false);
         Line(report, "", false);
     }
 
     StatisticsLines(report, st);
     LockTimeLines(report, st);
 
+    report.SetSingleTabStop(SettingsValueColumn(in.settings));
     Line(report, "       ----    Summary of Settings   ----\n", false);
     Line(report, "", false);
     for (const std::string& s : in.settings) {
@@ -398,7 +503,7 @@ void PLLReport::Recompute(YARecalcManager*, int) {
     WriteRtf();
 }
 
-std::string PLLReport::BuildRtf() const {
+PLLReportText PLLReport::GatherText() const {
     PLLReportText text;
     auto* workbook = dynamic_cast<CYAWorkbookDoc*>(document);
     if (workbook) text.title = workbook->GetTitle();
@@ -419,11 +524,28 @@ std::string PLLReport::BuildRtf() const {
     text.kvAtDesign = kvAt(text.designFrequency);
     text.kvAtAnalysis = kvAt(text.carrierFrequency);
     if (readings.exportSettings) readings.exportSettings(text.settings);
-    return BuildPLLReportRtf(text, stats);
+    return text;
+}
+
+std::string PLLReport::BuildRtf() const {
+    return BuildPLLReportRtf(GatherText(), stats);
 }
 
 bool PLLReport::WriteRtf() {
-    lastRtf = BuildRtf();
+    lastText_ = GatherText();
+    lastStats_ = stats;
+    lastRtf = BuildPLLReportRtf(lastText_, lastStats_);
+    return StreamLast();
+}
+
+void PLLReport::Retitle(const std::string& title) {
+    if (lastRtf.empty() || lastText_.title == title) return;
+    lastText_.title = title;
+    lastRtf = BuildPLLReportRtf(lastText_, lastStats_);
+    StreamLast();
+}
+
+bool PLLReport::StreamLast() {
     auto* workbook = dynamic_cast<CYAWorkbookDoc*>(document);
     if (!workbook || !workbook->reportDoc) return false;
     RichTextReport report;

@@ -120,6 +120,13 @@ struct PLLReportStatistics {
     double loopCrossover = 0.0;   // Hz
     double loopPhaseMargin = 0.0; // degrees
 
+    // The statistics that are on but that the last update could not compute,
+    // each as "what: why" ("Phase jitter 10.0kHz to 100kHz: the range reaches
+    // outside the analysis sweep (20.0kHz to 10.0MHz)").
+    std::vector<std::string> notComputed;
+    // 1 once a statistics update has run.
+    int updated = 0;
+
     // Clears the five lock times.
     void ClearLockTimes();
 };
@@ -204,11 +211,18 @@ public:
     YAResult* CreateResult(int, const YARange*) override { return nullptr; }
     // Writes the report page; runs whenever the recalculation reaches it.
     void Recompute(YARecalcManager* context, int forced) override;
+    // The texts of the report from the design as it stands (title, time,
+    // carrier, Kv and the settings).
+    PLLReportText GatherText() const;
     // The report as RTF, from the design as it stands.
     std::string BuildRtf() const;
     // Streams BuildRtf into the workbook's report page (nothing without one)
     // and keeps the text; returns whether a page took it.
     bool WriteRtf();
+    // The design has a new title (it was saved under another name): the
+    // report written last shows it, and keeps its time, figures and
+    // settings. Nothing before the first report.
+    void Retitle(const std::string& title);
 
     // Lock times of the transient simulation (s); each marks its time valid.
     void SetFrequencyLock1(double t) { stats.frequencyLock1 = {1, t}; }
@@ -221,4 +235,11 @@ public:
     Readings readings;
     PLLReportStatistics stats;
     std::string lastRtf; // the text of the last WriteRtf
+
+private:
+    bool StreamLast();
+
+    // What the last WriteRtf wrote from.
+    PLLReportText lastText_;
+    PLLReportStatistics lastStats_;
 };

@@ -46,10 +46,9 @@ bool UserSet(const ELDouble& p) {
     return (p.flags & ELDouble::UserValue) != 0;
 }
 
+// A time inside a sentence: three digits, no padding ("514ms", "1.00 s").
 std::string FormatTime(double seconds) {
-    std::string out;
-    FormatEngineering(out, "s", EngPrefix, seconds, 3);
-    return out;
+    return EngineeringText(seconds, "s", EngPrefix, 3);
 }
 
 // The design's loop filter, VCO and lock detector as the transient engine
@@ -313,8 +312,10 @@ void ELOTimeDomain::ForgetLastTransient(const std::string& note) {
 
 void ELOTimeDomain::Recompute(YARecalcManager* manager, int forced) {
     if (Disabled() || transientSim.GetSelectedId() == 0) {
-        // No plot shows a transient, so the report holds no lock times.
-        ForgetLastTransient({});
+        // No plot shows a transient, so the report holds no lock times, and
+        // says why.
+        ForgetLastTransient(Disabled() ? "the transient simulation does not model this chip's loop"
+                                       : "the Transient Simulation is set to Off");
         return;
     }
     if (!forced && YADataUser::flags == 0 && !context_.Spec().HasChangeFlag(DesignSpecification::kReloadMask))
@@ -442,15 +443,20 @@ void ELOTimeDomain::Simulate(YARecalcManager* manager) {
     // one; its lock times are not the loop's (it may not have settled yet).
     if (!run.traces.time.empty()) traces = std::move(run.traces);
     if (run.outcome != TransientOutcome::Complete) {
-        std::string note;
+        // One sentence each for the report ("No lock times: ...") and the log.
+        const std::string where =
+            FormatTime(run.timeReached) + " of its " + FormatTime(setup.stopTime) + " Stop Time";
+        std::string note, line;
         if (run.outcome == TransientOutcome::Cancelled) {
-            note = "the simulation was cancelled at " + FormatTime(run.timeReached);
+            note = "the simulation was cancelled at " + where;
+            line = "Transient simulation cancelled at " + where + "; no lock times";
         } else {
-            note = "the simulation stopped at " + FormatTime(run.timeReached) +
-                   ": too many steps (reduce the Stop Time or raise Max Timestep)";
+            const char* const why = " after too many steps (reduce the Stop Time or raise Max Timestep)";
+            note = "the simulation stopped at " + where + why;
+            line = "Transient simulation stopped at " + where + why + "; no lock times";
         }
         if (report) report->stats.lockTimeNote = note;
-        LogWarning(manager, 0, "Transient " + note + " of " + FormatTime(setup.stopTime) + "; no lock times");
+        LogWarning(manager, 0, line);
         return;
     }
     if (report) {

@@ -504,7 +504,11 @@ QWidget* NewDesignWizard::BuildChipPage() {
     auto* dividerNote = Named(new QLabel(page), 1243);
     controls_[1243] = dividerNote;
     grid->addWidget(dividerNote, 7, 2);
-    grid->setRowStretch(8, 1);
+    auto* crystalNote = Named(new QLabel(page), 1244);
+    crystalNote->setWordWrap(true);
+    controls_[1244] = crystalNote;
+    grid->addWidget(crystalNote, 8, 0, 1, 3);
+    grid->setRowStretch(9, 1);
     connect(chips, &QComboBox::currentTextChanged, this, [this](const QString& name) {
         if (loading_) return;
         chip_->SelectChip(name.toStdString());
@@ -787,6 +791,8 @@ void NewDesignWizard::LoadPage(int id) {
         for (int i : {1241, 1242, 1243}) Control(i)->setVisible(chip_->showOutputDivider);
         static_cast<QComboBox*>(Control(1241))->setCurrentIndex(chip_->outputDivider - 1);
         SetText(1243, chip_->outputDividerNote);
+        SetText(1244, chip_->crystalNote);
+        Control(1244)->setVisible(!chip_->crystalNote.empty());
         break;
     }
     case kLoopFilterPage: {

@@ -107,7 +107,10 @@ bool YARichEditView::OnCommand(qw::CommandId id) {
         return true;
     }
     if (id == qw::ID_FILE_PRINT) {
-        qw::PrintTextDocumentWithDialog(*document(), this, kPrintMarginTwips);
+        // The print (and a PDF made of it) is named after the design as it
+        // is called now, also after Save As.
+        const QString name = GetPage() ? QString::fromStdString(GetPage()->PrintName()) : QString();
+        qw::PrintTextDocumentWithDialog(*document(), this, kPrintMarginTwips, name);
         return true;
     }
     return false;

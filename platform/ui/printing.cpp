@@ -140,9 +140,11 @@ void PrintTextDocument(const QTextDocument& document, QPagedPaintDevice& device,
     copy->print(&device);
 }
 
-bool PrintTextDocumentWithDialog(const QTextDocument& document, QWidget* parent, int marginTwips) {
+bool PrintTextDocumentWithDialog(const QTextDocument& document, QWidget* parent, int marginTwips,
+                                 const QString& docName) {
     QPrinter printer(QPrinter::HighResolution);
     ApplyPrintSetting(printer, SharedPrintSetting());
+    if (!docName.isEmpty()) printer.setDocName(docName);
     if (!RunPrintDialog(printer, parent)) return false;
     PrintTextDocument(document, printer, marginTwips);
     return true;

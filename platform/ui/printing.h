@@ -58,7 +58,9 @@ bool PrintPages(QWidget* parent, int pages, const PagePainter& paint);
 
 // Prints a text document to a printer or PDF device with equal margins.
 void PrintTextDocument(const QTextDocument& document, QPagedPaintDevice& device, int marginTwips);
-// The same through the print dialog; false when the user cancels.
-bool PrintTextDocumentWithDialog(const QTextDocument& document, QWidget* parent, int marginTwips);
+// The same through the print dialog; false when the user cancels. `docName`
+// names the print job, and a print to a file suggests "<docName>.pdf".
+bool PrintTextDocumentWithDialog(const QTextDocument& document, QWidget* parent, int marginTwips,
+                                 const QString& docName = {});
 
 } // namespace qw

@@ -1,5 +1,7 @@
 #include "platform/ui/qt_services.h"
 
+#include "platform/ui/rich_text_qt.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -23,6 +25,7 @@ namespace qw {
 void InstallQtServices() {
     static QtPresenter presenter;
     SetUiPresenter(&presenter);
+    InstallQtTextMeasure();
 }
 
 MessageDialog::MessageDialog(const MessageRequest& request, QWidget* parent) : QDialog(parent) {

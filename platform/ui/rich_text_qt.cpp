@@ -3,11 +3,16 @@
 #include "platform/ui/qt_dc.h"
 
 #include <QColor>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qw {
 namespace {
@@ -89,6 +94,27 @@ void RenderRichDocument(const RichDocument& source, const std::vector<HyperlinkR
         c.mergeCharFormat(anchor);
     }
     cursor.endEditBlock();
+}
+
+void InstallQtTextMeasure() {
+    SetTextWidthMeasure([](const CharFormat& format, std::string_view utf8) {
+        // A page is laid out on screen at 96 pixels an inch (the scale the tab
+        // stops are converted with) and again at the printer's resolution,
+        // where the same text can come out a few per cent wider: the wider of
+        // the two counts.
+        static const QImage printLike = [] {
+            QImage image(1, 1, QImage::Format_RGB32);
+            const int dotsPerMetre = static_cast<int>(std::lround(600 / 0.0254));
+            image.setDotsPerMeterX(dotsPerMetre);
+            image.setDotsPerMeterY(dotsPerMetre);
+            return image;
+        }();
+        const QFont font = ToQtFormat(format).font();
+        const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+        const double screen = QFontMetricsF(font).horizontalAdvance(text) / kPixelsPerTwip;
+        const double print = QFontMetricsF(font, &printLike).horizontalAdvance(text) * 1440.0 / 600.0;
+        return std::max(screen, print);
+    });
 }
 
 int LinkIndexFromAnchor(const QString& anchor) {

@@ -17,6 +17,9 @@ namespace qw {
 QTextCharFormat ToQtFormat(const CharFormat& format);
 void RenderRichDocument(const RichDocument& source, const std::vector<HyperlinkRecord>& links,
                         QTextDocument& target);
+// Makes TextWidthTwips measure with the fonts RenderRichDocument lays pages
+// out in (needs the application object while it is used).
+void InstallQtTextMeasure();
 // The link index of an anchor address made by RenderRichDocument, or -1.
 int LinkIndexFromAnchor(const QString& anchor);
 

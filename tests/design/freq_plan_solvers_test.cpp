@@ -125,6 +125,44 @@ TEST(DataRateMode, ChipsWithoutDataClocksKeepTheCrystal) {
     EXPECT_EQ(plan.planValid, 1);
 }
 
+TEST(DataRateMode, ACrystalTheChipCannotUseIsNamedWithTheReason) {
+    // The crystals of the worked cases above, each with the rule that moved
+    // it; a crystal that is kept has no note.
+    const SynthChipContext transmitter = ReadChip(kTransmitter);
+    const SynthChipContext transceiver = ReadChip(kTransceiver);
+    const SynthChipContext familyB = ReadChip(kFamilyB);
+    struct Case {
+        const SynthChipContext& chip;
+        int code, modulation;
+        double rate, wanted;
+        std::string note;
+    };
+    const Case cases[] = {
+        {transmitter, 4030, ModulationCode::GFSK, 9600, 10e6,
+         "the design uses 9.984MHz instead of 10MHz, because the ZR403 divides its GFSK data clock down from "
+         "the crystal by whole numbers, so the crystal must be a whole multiple of the data rate (9.6kbps)"},
+        {transceiver, 4110, ModulationCode::FSK, 50000, 10e6,
+         "the design uses 9.792MHz instead of 10MHz, because the receiver of the ZR411 recovers the data "
+         "with a "
+         "clock divided down from the crystal, which must lie within 2% of 32 x the data rate (1.6MHz)"},
+        {familyB, 4120, ModulationCode::FSK, 9600, 10e6,
+         "the design uses 10.1376MHz instead of 10MHz, because the demodulator clock of the ZR412, divided "
+         "down "
+         "from the crystal, must be a whole multiple of 32 x the data rate (307.2kHz) between 2MHz and "
+         "15MHz"},
+        // 50 MHz is above the 40 MHz the chip takes.
+        {transmitter, 4130, ModulationCode::FSK, 9600, 50e6,
+         "the design uses 40MHz instead of 50MHz, because the ZR403 takes a reference of at most 40MHz"},
+        {transceiver, 4110, ModulationCode::FSK, 9600, 9.8304e6, ""},
+    };
+    for (const Case& c : cases) {
+        FreqPlan plan;
+        SetUpPlan(plan, c.chip, c.code, c.modulation);
+        ASSERT_TRUE(plan.SolveDataRateMode(c.rate, c.wanted)) << c.note;
+        EXPECT_EQ(plan.CrystalNote(c.wanted), c.note);
+    }
+}
+
 TEST(DataRateMode, RefusalsLeaveTheResultsAndSayWhy) {
     const SynthChipContext chip = ReadChip(kTransmitter);
     struct Case {

@@ -379,6 +379,36 @@ TEST(WizardChipPage, ModulationFieldAndStoredChip) {
     EXPECT_EQ(spec.loopFilterType, 1); // the integrated filter does not stay with another chip
 }
 
+TEST(WizardChipPage, ACrystalTheChipCannotUseIsNamedWithTheReason) {
+    DesignSpecification spec;
+    spec.changeFlags = DesignSpecification::NewDesign;
+    SetBand(spec, 868e6, 870e6, 100e3);
+    spec.dataRate = 9600;
+    spec.designFlags &= ~DesignSpecification::TransmitterOnly;
+    spec.designFlags |= DesignSpecification::CrystalSpecified;
+    spec.crystalFrequency = 10e6;
+    WizardRun run{spec, ShippedChips()};
+    WizardChipPage page(run);
+    page.RefreshPage();
+    // The ZR412's demodulator clock is k x 32 x 9600 = k x 307.2 kHz from the
+    // crystal: 33 x 307.2 kHz = 10.1376 MHz is the crystal nearest 10 MHz.
+    page.SelectChip("ZR412");
+    page.SelectModulation("FSK");
+    EXPECT_EQ(
+        page.crystalNote,
+        "The specified crystal cannot be used: the design uses 10.1376MHz instead of 10MHz, because the "
+        "demodulator clock of the ZR412, divided down from the crystal, must be a whole multiple of 32 x the "
+        "data rate (307.2kHz) between 2MHz and 15MHz.");
+    // A crystal the chip takes as it is, or no crystal specified: no note.
+    spec.crystalFrequency = 10.1376e6;
+    page.SelectModulation("FSK");
+    EXPECT_EQ(page.crystalNote, "");
+    spec.crystalFrequency = 10e6;
+    spec.designFlags &= ~DesignSpecification::CrystalSpecified;
+    page.SelectModulation("FSK");
+    EXPECT_EQ(page.crystalNote, "");
+}
+
 TEST(WizardLoopFilterPage, TypesRailsAndNoOpAmpLibrary) {
     DesignSpecification spec;
     spec.changeFlags = DesignSpecification::PropertiesEdited;

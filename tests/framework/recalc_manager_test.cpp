@@ -94,11 +94,17 @@ TEST_F(Recalc, SummaryLinesFollowTheWarningCountAndTheFailure) {
         {3, false, {warning, warning, warning, "\t\t3 warnings,  processing complete ", kHint}},
         {0,
          true,
-         {"\tCrystal frequency out of range", kTerminated, "\t\t0 warnings,  processing complete ", kHint}},
+         {"\tCrystal frequency out of range", kTerminated, "\t\t0 warnings, processing stopped by the error",
+          kHint}},
+        // A run that ended in an error says it stopped, never "processing complete".
+        {1,
+         true,
+         {warning, "\tCrystal frequency out of range", kTerminated,
+          "\t\t1 warning, processing stopped by the error", kHint}},
         {2,
          true,
          {warning, warning, "\tCrystal frequency out of range", kTerminated,
-          "\t\t2 warnings,  processing complete ", kHint}},
+          "\t\t2 warnings, processing stopped by the error", kHint}},
     };
     for (const Case& c : cases) {
         FakeHost h;
@@ -215,7 +221,7 @@ TEST_F(Recalc, AFailureMidRunFlagsEverythingBelowForTheNextRun) {
     host.Pump();
     EXPECT_EQ(journal.Joined(), "A D B");
     EXPECT_EQ(host.log.lines, (Lines{"\tLoop filter: bad value - R3 too small", kTerminated,
-                                     "\t\t0 warnings,  processing complete ", kHint}));
+                                     "\t\t0 warnings, processing stopped by the error", kHint}));
     EXPECT_EQ(host.log.helpIds[0], 101 + 0x30000);
     EXPECT_TRUE(AllIdle());
     for (Node* n : {&a, &b, &c, &d}) EXPECT_NE(Flags(*n), 0u) << n->name;
@@ -284,7 +290,7 @@ TEST(RecalcFailures, EveryKindOfFailureGetsTheSameRecovery) {
         a.NotifyChanged(1);
         h.Pump();
         Lines expected = c.expected;
-        expected.push_back("\t\t0 warnings,  processing complete ");
+        expected.push_back("\t\t0 warnings, processing stopped by the error");
         expected.push_back(kHint);
         EXPECT_EQ(h.log.lines, expected) << c.what;
         EXPECT_EQ(a.pending + a.arrivals + b.pending + b.arrivals + sink.pending + sink.arrivals, 0)
@@ -418,7 +424,7 @@ TEST_F(Recalc, ACycleOfLinksIsReportedAndLeavesNoCountsBehind) {
     YADataLink::Connect(&b, &c);
     const Lines expected{
         "In data flow Error: the data links form a cycle through \"B\", which cannot be recalculated",
-        kTerminated, "\t\t0 warnings,  processing complete ", kHint};
+        kTerminated, "\t\t0 warnings, processing stopped by the error", kHint};
 
     a.NotifyChanged(1);
     host.Pump();

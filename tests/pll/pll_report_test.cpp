@@ -73,29 +73,37 @@ TEST(PLLReportStatistics, DefaultsOverTheDefaultSweepComputeWithoutWarnings) {
 }
 
 TEST(PLLReportStatistics, WarningsForBandsOutsideTheSweepAndBadSettings) {
+    // Each warning comes with the report's note of what was not computed and
+    // why (the sweeps end at 10 MHz).
     struct Case {
         const char* what;
         double fmin;
         void (*setup)(PLLReportStatistics&);
         std::vector<StatisticsWarning> expected;
+        std::vector<std::string> notes;
     };
     const std::string outside = " channel not within limits of frequency domain analysis";
     const Case cases[] = {
         {"sweep from 20 kHz",
          2e4,
          [](PLLReportStatistics&) {},
-         {{219, outside}, {221, " channel 1 not within limits of frequency domain analysis"}}},
+         {{219, outside}, {221, " channel 1 not within limits of frequency domain analysis"}},
+         {"Phase jitter 10.0kHz to 100kHz: the range reaches outside the analysis sweep (20.0kHz to 10.0MHz)",
+          "Adjacent channel 1 at 25.0kHz, 15.0kHz wide: the channel reaches outside the analysis sweep "
+          "(20.0kHz to 10.0MHz)"}},
         {"channel 1 of 60 kHz at 25 kHz",
          1e3,
          [](PLLReportStatistics& s) { s.channels[0].bandwidth = 60e3; },
-         {{221, " channel 1 overlaps carrier"}}},
+         {{221, " channel 1 overlaps carrier"}},
+         {"Adjacent channel 1 at 25.0kHz, 60.0kHz wide: the channel reaches down to the carrier"}},
         {"channel 2 overlapping",
          1e3,
          [](PLLReportStatistics& s) {
              s.channels[1].enabled = 1;
              s.channels[1].offset = 5e3;
          },
-         {{221, " channel 2 overlaps carrier"}}},
+         {{221, " channel 2 overlaps carrier"}},
+         {"Adjacent channel 2 at 5.00kHz, 15.0kHz wide: the channel reaches down to the carrier"}},
         {"residual FM with start above stop",
          1e3,
          [](PLLReportStatistics& s) {
@@ -103,11 +111,17 @@ TEST(PLLReportStatistics, WarningsForBandsOutsideTheSweepAndBadSettings) {
              s.residualFmStart = 5000;
              s.residualFmStop = 300;
          },
-         {{218, " stop frequency must be greater than start frequency"}}},
-        {"residual FM from 300 Hz on a sweep from 1 kHz",
+         {{218, " stop frequency must be greater than start frequency"}},
+         {"Residual FM 5.00kHz to 300 Hz: its stop frequency is not above its start"}},
+        {"residual FM from 300 Hz on a sweep from 1 kHz, with its FM SNR",
          1e3,
-         [](PLLReportStatistics& s) { s.residualFmEnabled = 1; },
-         {{218, outside}}},
+         [](PLLReportStatistics& s) {
+             s.residualFmEnabled = 1;
+             s.fmSnrEnabled = 1;
+         },
+         {{218, outside}},
+         {"Residual FM 300 Hz to 5.00kHz: the range reaches outside the analysis sweep (1.00kHz to 10.0MHz)",
+          "FM SNR: it needs the residual FM, which was not computed"}},
         {"carrier recovery below the sweep",
          1e4,
          [](PLLReportStatistics& s) {
@@ -115,12 +129,15 @@ TEST(PLLReportStatistics, WarningsForBandsOutsideTheSweepAndBadSettings) {
              s.jitterEnabled = 0;
              s.channels[0].enabled = 0;
          },
-         {{220, outside}}},
+         {{220, outside}},
+         {"Carrier recovery jitter: the range reaches outside the analysis sweep (10.0kHz to 10.0MHz)"}},
     };
     for (const Case& c : cases) {
         ReportFixture fx(c.fmin);
         c.setup(fx.stats);
+        fx.stats.fractionalEnabled = 0; // its notes are checked with its figure
         EXPECT_EQ(fx.Update(), c.expected) << c.what;
+        EXPECT_EQ(fx.stats.notComputed, c.notes) << c.what;
     }
 }
 
@@ -169,6 +186,11 @@ TEST(PLLReportStatistics, SpurLevelsAndFractionalOffset) {
     // modulus divisible by 3 (hand values: 20 MHz / 25 = 800 kHz; / 24 / 6 =
     // 138.889 kHz; / 9 / 3 = 740.741 kHz; with a VCO divider of 2, / 2 / 50 =
     // 200 kHz).
+    // Without a figure the report says why there is none.
+    const std::string noFrac =
+        "Fractional spur offset: none, the channel needs no fractional division (FRAC 0)";
+    const std::string integerN =
+        "Fractional spur offset: none, the synthesiser divides by whole numbers only";
     struct Case {
         double frac;
         int modulus;
@@ -176,14 +198,12 @@ TEST(PLLReportStatistics, SpurLevelsAndFractionalOffset) {
         double divider;
         int valid;
         double offset;
+        std::string note;
     };
-    const Case cases[] = {{5, 25, 0, 2, 1, 800e3},
-                          {5, 24, 0, 2, 1, 20e6 / 24 / 6},
-                          {5, 9, 0, 2, 1, 20e6 / 27},
-                          {5, 25, 1, 2, 1, 20e6 / 50 / 1},
-                          {5, 50, 1, 2, 1, 20e6 / 100 / 2},
-                          {0.5, 25, 0, 1, 0, 0},
-                          {5, 0, 0, 1, 0, 0}};
+    const Case cases[] = {{5, 25, 0, 2, 1, 800e3, ""},          {5, 24, 0, 2, 1, 20e6 / 24 / 6, ""},
+                          {5, 9, 0, 2, 1, 20e6 / 27, ""},       {5, 25, 1, 2, 1, 20e6 / 50 / 1, ""},
+                          {5, 50, 1, 2, 1, 20e6 / 100 / 2, ""}, {0.5, 25, 0, 1, 0, 0, noFrac},
+                          {5, 0, 0, 1, 0, 0, integerN},         {0, 1, 0, 1, 0, 0, integerN}};
     for (const Case& c : cases) {
         fx.design.fracValue = c.frac;
         fx.design.modulus = c.modulus;
@@ -196,6 +216,9 @@ TEST(PLLReportStatistics, SpurLevelsAndFractionalOffset) {
         if (c.valid) {
             EXPECT_NEAR(fx.stats.fractionalOffset, c.offset, 1e-6) << c.modulus;
         }
+        EXPECT_EQ(fx.stats.notComputed,
+                  c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note})
+            << c.modulus;
     }
 }
 
@@ -303,10 +326,16 @@ TEST(PLLReportText, ExactTextsTableAndSettings) {
         EXPECT_EQ(cells[5], "--") << "no filter noise in this loop";
     }
     EXPECT_EQ(p[i - 4].substr(0, 6), "1.00k\t");
+    // What "--" stands for is said under the table.
+    EXPECT_EQ(p[i++], "  -- : the contributor adds no noise there (it has no noise model)");
     EXPECT_EQ(p[i++], "");
     // The statistics of the sweep (their texts are checked on their own).
     ASSERT_EQ(p[i], "Loop Statistics");
     i += Section(p, "Loop Statistics").size();
+    EXPECT_EQ(p[i++], "");
+    // No transient has run: the section says so.
+    EXPECT_EQ(p[i++], "Lock Times");
+    EXPECT_EQ(p[i++], "  No lock times: no transient simulation has run");
     EXPECT_EQ(p[i++], "");
     EXPECT_EQ(p[i++], "       ----    Summary of Settings   ----");
     EXPECT_EQ(p[i++], "");
@@ -326,6 +355,13 @@ TEST(PLLReportText, ExactTextsTableAndSettings) {
     EXPECT_TRUE(doc.FormatAt(doc.Find(U"Freq\tTotal", 0)).bold);
     EXPECT_EQ(doc.FormatAt(doc.Find(U"VCO Data", 0)).sizeHalfPoints, 20);
     EXPECT_FALSE(doc.FormatAt(doc.Find(U"  Kv\t45", 0)).bold);
+    // The settings' values start at one tab stop past the widest caption.
+    const qw::ParaFormat& settings = doc.GetParagraphFormat(p.size() - 1);
+    ASSERT_EQ(settings.tabStops.size(), 1u);
+    qw::CharFormat captions;
+    captions.font = "Arial";
+    captions.sizeHalfPoints = 20;
+    EXPECT_GT(settings.tabStops[0], qw::TextWidthTwips(captions, "  Icp"));
 }
 
 TEST(PLLReportText, EveryValidStatisticAndTheLastTransientsLockTimes) {
@@ -370,18 +406,18 @@ TEST(PLLReportText, EveryValidStatisticAndTheLastTransientsLockTimes) {
     EXPECT_EQ(Section(p, "Loop Statistics"),
               (std::vector<std::string>{
                   "Loop Statistics", "  Loop as analysed: crossover 24.0kHz, phase margin 22.6 deg",
-                  "  Phase jitter 10.0kHz to  100kHz: 1.50ps rms",
+                  "  Phase jitter 10.0kHz to 100kHz: 1.50ps rms",
                   "  Carrier recovery jitter (6.40kHz loop, data corner 32.0kHz): 1.50ps rms",
-                  "  Residual FM  300 Hz to 5.00kHz: 12.3 Hz rms",
+                  "  Residual FM 300 Hz to 5.00kHz: 12.3 Hz rms",
                   "  Adjacent channel 1 at 25.0kHz, 15.0kHz wide: -61.2 dBc",
                   "  Adjacent channel 2 at 50.0kHz, 15.0kHz wide: -70.0 dBc",
                   "  Reference spurs at fPD, 2 fPD, 3 fPD: -70.0 dBc, -80.0 dBc, none",
                   "  Fractional spur offset: 12.5kHz"}));
     EXPECT_EQ(Section(p, "Lock Times"),
               (std::vector<std::string>{
-                  "Lock Times", "  Channel change from 868.0125MHz to 868.5875MHz, Stop Time  500us",
+                  "Lock Times", "  Channel change from 868.0125MHz to 868.5875MHz, Stop Time 500us",
                   "  Frequency within 1.00kHz: 23.4us", "  Frequency within 10.0 Hz: 45.6us",
-                  "  Phase within 10 deg: 50.0us", "  Lock detect above 2.50 V:  120us"}));
+                  "  Phase within 10 deg: 50.0us", "  Lock detect above 2.50 V: 120us"}));
     // The statistics come before the settings.
     const auto at = [&](const std::string& line) { return std::find(p.begin(), p.end(), line) - p.begin(); };
     EXPECT_LT(at("Lock Times"), at("       ----    Summary of Settings   ----"));
@@ -394,30 +430,56 @@ TEST(PLLReportText, EveryValidStatisticAndTheLastTransientsLockTimes) {
     st.ClearLockTimes();
     st.lockTimeNote = "the simulation was cancelled at 12.0us";
     std::vector<std::string> q = Paragraphs(BuildPLLReportRtf(text, st));
-    EXPECT_NE(std::find(q.begin(), q.end(), "  Phase jitter 10.0kHz to  100kHz: 0.457 deg rms"), q.end());
+    EXPECT_NE(std::find(q.begin(), q.end(), "  Phase jitter 10.0kHz to 100kHz: 0.457 deg rms"), q.end());
     EXPECT_EQ(Section(q, "Lock Times"),
-              (std::vector<std::string>{"Lock Times", "  Power-on transient to 868.5875MHz, Stop Time  500us",
+              (std::vector<std::string>{"Lock Times", "  Power-on transient to 868.5875MHz, Stop Time 500us",
                                         "  No lock times: the simulation was cancelled at 12.0us"}));
     st.jitterUnits = kJitterPercent;
     q = Paragraphs(BuildPLLReportRtf(text, st));
-    EXPECT_NE(std::find(q.begin(), q.end(), "  Phase jitter 10.0kHz to  100kHz: 0.457 % rms"), q.end());
+    EXPECT_NE(std::find(q.begin(), q.end(), "  Phase jitter 10.0kHz to 100kHz: 0.457 % rms"), q.end());
     // A complete run whose loop never came within a tolerance.
     st.lockTimeNote.clear();
     q = Paragraphs(BuildPLLReportRtf(text, st));
     EXPECT_EQ(Section(q, "Lock Times").back(), "  The loop did not settle within the Stop Time");
 }
 
-TEST(PLLReportText, TableLeftOutWhenDisabledOrInvalid) {
-    PLLReportStatistics st; // never updated: the table is not valid
+TEST(PLLReportText, WhatIsLeftOutSaysWhy) {
+    PLLReportStatistics st; // never updated: nothing is valid
     PLLReportText text;
     text.title = "T";
-    const std::vector<std::string> p = Paragraphs(BuildPLLReportRtf(text, st));
-    for (const std::string& line : p) {
-        EXPECT_EQ(line.find("Phase Noise Table"), std::string::npos);
-        // Nothing valid, no transient: neither section.
-        EXPECT_EQ(line.find("Loop Statistics"), std::string::npos);
-        EXPECT_EQ(line.find("Lock Times"), std::string::npos);
-    }
+    std::vector<std::string> p = Paragraphs(BuildPLLReportRtf(text, st));
+    EXPECT_EQ(std::find(p.begin(), p.end(), "Phase Noise Table"), p.end());
+    EXPECT_EQ(
+        Section(p, "Loop Statistics"),
+        (std::vector<std::string>{"Loop Statistics", "  None: the frequency-domain analysis has not run"}));
+    EXPECT_EQ(Section(p, "Lock Times"),
+              (std::vector<std::string>{"Lock Times", "  No lock times: no transient simulation has run"}));
+
+    // An analysed loop: the figures that could not be had and those the
+    // settings leave off are named, each with its reason (the default
+    // settings leave off carrier recovery, residual FM, FM SNR and channel 2).
+    ReportFixture fx(2e4);
+    fx.design.modulus = 0;
+    fx.Update();
+    fx.stats.loopValid = 0;
+    fx.stats.lockTimeNote = "the transient simulation does not model this chip's loop";
+    p = Paragraphs(BuildPLLReportRtf(text, fx.stats));
+    const std::vector<std::string> loop = Section(p, "Loop Statistics");
+    const auto has = [&](const std::string& line) {
+        return std::find(loop.begin(), loop.end(), line) != loop.end();
+    };
+    EXPECT_TRUE(has("  Loop as analysed: no 0 dB crossing of the open-loop gain found"));
+    EXPECT_TRUE(
+        has("  Phase jitter 10.0kHz to 100kHz: the range reaches outside the analysis sweep (20.0kHz to "
+            "10.0MHz)"));
+    EXPECT_TRUE(has("  Fractional spur offset: none, the synthesiser divides by whole numbers only"));
+    EXPECT_EQ(loop.back(),
+              "  Not computed (off in the report's settings): carrier recovery jitter, residual FM, "
+              "FM SNR, adjacent channel 2");
+    EXPECT_EQ(
+        Section(p, "Lock Times"),
+        (std::vector<std::string>{
+            "Lock Times", "  No lock times: the transient simulation does not model this chip's loop"}));
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <complex>
 #include <ctime>
 #include <numbers>
+#include <regex>
 
 using timetest::TimeDesign;
 
@@ -150,9 +151,16 @@ TEST(TimeDomainObject, ACancelledRunIsShownUpToTheCancelWithoutLockTimes) {
                   st.lockDetect.valid,
               0);
     EXPECT_EQ(st.lastLockTimeSelection, ELOTimeDomain::kChannelChange);
-    EXPECT_EQ(st.lockTimeNote.rfind("the simulation was cancelled at ", 0), 0u) << st.lockTimeNote;
+    // Each says it as one sentence with single spaces: the time reached (some
+    // 300 us, three digits) of the 1 ms Stop Time.
+    EXPECT_TRUE(std::regex_match(
+        st.lockTimeNote, std::regex(R"(the simulation was cancelled at 3\d\dus of its 1\.00ms Stop Time)")))
+        << st.lockTimeNote;
     ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find("cancelled at"), std::string::npos) << log.lines[0];
+    EXPECT_TRUE(std::regex_match(
+        log.lines[0],
+        std::regex(R"(0:Transient simulation cancelled at 3\d\dus of its 1\.00ms Stop Time; no lock times)")))
+        << log.lines[0];
     d.doc.manager.logView = nullptr;
 }
 
@@ -196,6 +204,12 @@ TEST(TimeDomainObject, LockTimesBelongToTheRunThePlotsShow) {
     d.time.Recompute(&d.doc.manager, 1);
     EXPECT_EQ(d.report.stats.frequencyLock1.valid, 0);
     EXPECT_EQ(d.report.stats.lastLockTimeSelection, 0);
+    EXPECT_EQ(d.report.stats.lockTimeNote, "the Transient Simulation is set to Off");
+    // A chip whose loop the simulation does not model has none either.
+    d.time.transientSim.SelectId(1);
+    d.time.SetDisabled(1);
+    d.time.Recompute(&d.doc.manager, 1);
+    EXPECT_EQ(d.report.stats.lockTimeNote, "the transient simulation does not model this chip's loop");
     d.doc.manager.logView = nullptr;
 }
 

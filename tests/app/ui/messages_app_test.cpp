@@ -88,6 +88,14 @@ TEST_F(DesignMessages, TheLogAndTheMessageBoxesSayWhatEachMessageMeans) {
     EXPECT_TRUE(Contains(lines, "\tError 204: Bad Data in Freq Domain Fmin must be < Fmax"))
         << frame->logView->toPlainText().toStdString();
     EXPECT_TRUE(Contains(lines, "\tProcessing Terminated due to error"));
+    // A run that ended in its error did not complete, and its summary says so.
+    const auto containing = [&](const char* text) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(containing("processing complete"), 0) << frame->logView->toPlainText().toStdString();
+    EXPECT_EQ(containing(" processing stopped by the error"), 1)
+        << frame->logView->toPlainText().toStdString();
     // Its line opens the message's help.
     auto* log = frame->logView;
     int errorLine = -1;

@@ -103,7 +103,7 @@ TEST(PllResults, TheReportOfATransceiverShowsItsSettingsStatisticsAndLockTimes) 
     const auto starts = [&](const std::string& head) {
         return std::count_if(p.begin(), p.end(), [&](const std::string& l) { return l.rfind(head, 0) == 0; });
     };
-    EXPECT_EQ(starts("  Phase jitter 10.0kHz to  100kHz: "), 1);
+    EXPECT_EQ(starts("  Phase jitter 10.0kHz to 100kHz: "), 1);
     EXPECT_EQ(starts("  Adjacent channel 1 at 25.0kHz, 15.0kHz wide: "), 1);
     EXPECT_EQ(starts("  Reference spurs at fPD, 2 fPD, 3 fPD: "), 1);
 
