@@ -522,6 +522,9 @@ int YAStringSource::GetAlternateText(std::string&) {
 int YAStringSource::GetChoices(std::vector<std::string>&) {
     return -1;
 }
+std::string YAStringSource::GetEditText() {
+    return text;
+}
 
 std::string YAStringSource::GetText() const {
     return text;

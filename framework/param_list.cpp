@@ -63,6 +63,22 @@ void DrawTextInRect(qw::DeviceContext& dc, const qw::Rect& r, const std::string&
     dc.RestoreDC();
 }
 
+std::string ElideTextEnd(qw::DeviceContext& dc, const std::string& text, int width) {
+    if (dc.GetTextExtent(text).cx <= width) return text;
+    static const std::string kEllipsis = "\u2026";
+    // The longest start of whole UTF-8 characters that fits with the
+    // ellipsis; list texts are short, so each start is measured.
+    std::size_t fits = 0;
+    for (std::size_t n = 1; n <= text.size(); ++n) {
+        if (n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) continue;
+        if (dc.GetTextExtent(text.substr(0, n) + kEllipsis).cx > width) break;
+        fits = n;
+    }
+    // Blanks before the ellipsis would read as a gap.
+    while (fits > 0 && text[fits - 1] == ' ') --fits;
+    return text.substr(0, fits) + kEllipsis;
+}
+
 // ---------------------------------------------------------------------------
 // EdListSubItem
 
