@@ -65,11 +65,12 @@ std::string ELDouble::FormatNumber(double x) const {
     return FormatWithDigits(x, static_cast<int>(format & 0xFFFF));
 }
 
-std::string ELDouble::GetEditText() {
-    if ((flags & NotUsed) || !(format & FormatAutoDigits) || (flags & HasList)) return text;
-    std::string full = FormatWithDigits(value, static_cast<int>(format & 0xF) | (10 << 4));
-    const std::size_t first = full.find_first_not_of(' ');
-    return first == std::string::npos ? full : full.substr(first);
+int ELDouble::GetEditText(std::string& out) {
+    if ((flags & NotUsed) || !(format & FormatAutoDigits) || (flags & HasList)) return 0;
+    out = FormatWithDigits(value, static_cast<int>(format & 0xF) | (10 << 4));
+    const std::size_t first = out.find_first_not_of(' ');
+    if (first != std::string::npos) out.erase(0, first);
+    return 1;
 }
 
 std::string ELDouble::FormatWithDigits(double x, int digits) const {

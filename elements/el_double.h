@@ -202,7 +202,7 @@ public:
     // A value shown with its own digits opens for editing with all of them
     // (up to ten), so that a frequency between channels is not cut to the
     // display's seven.
-    std::string GetEditText() override;
+    int GetEditText(std::string& out) override;
     int GetChoices(std::vector<std::string>& list) override;
 
     // --- Context menu.

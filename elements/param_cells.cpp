@@ -125,8 +125,8 @@ bool ELStringSubItem::Activate(EdListModel& view) {
     const int kind = source->GetEditKind();
     if (kind == 1) {
         ELStringView::flags |= kEditorOpen;
-        const std::string initial = source->GetEditText();
-        if (initial != text) editText_ = initial;
+        std::string initial = text;
+        if (source->GetEditText(initial) && initial != text) editText_ = initial;
         view.host->OpenTextEditor(this, qw::NormalizeRect(rect), initial, align);
     } else if (kind == 2 || kind == 3) {
         EdListHost::ChoiceRequest request;

@@ -522,8 +522,8 @@ int YAStringSource::GetAlternateText(std::string&) {
 int YAStringSource::GetChoices(std::vector<std::string>&) {
     return -1;
 }
-std::string YAStringSource::GetEditText() {
-    return text;
+int YAStringSource::GetEditText(std::string&) {
+    return 0;
 }
 
 std::string YAStringSource::GetText() const {

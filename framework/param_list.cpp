@@ -656,7 +656,10 @@ void EdListModel::ClickRow(EdListRow* row, int hit, qw::Point p) {
                 }
             }
         } else if (current && (current == row || current->IsDescendantOf(row)) && !current->IsDisplayed()) {
-            MoveCursor(currentColumn, IndexOfShownRow(row));
+            // The cursor goes to the closed group; a group without a cell in
+            // the cursor's column holds it on its caption, so that no empty
+            // frame stands in the value column and Return opens it again.
+            MoveCursor(row->GetSubItem(currentColumn) ? currentColumn : 0, IndexOfShownRow(row));
             if (host) host->SetFocusToView();
             return;
         }
