@@ -276,6 +276,52 @@ TEST_F(ListEntry, TransientFrequenciesShowTheirChannels) {
     Exit();
 }
 
+// A choice too long for its cell reads from its start, cut at its end, and
+// its tip holds the whole text; saved for review.
+TEST_F(ListEntry, ALongChoiceReadsFromItsStart) {
+    ASSERT_TRUE(Start({"--no-splash"}));
+    CChildFrame* frame = NewDesign("ZR411");
+    app->mainFrame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainFrame.get()));
+    QuenwickDoc* doc = DesignOf(frame);
+    ASSERT_NE(doc, nullptr);
+    ELModel& measurement = doc->Models().spectrumAnalyser->measurement;
+    ELStringSubItem* cell = Select(frame, measurement.row);
+    ASSERT_NE(cell, nullptr);
+    // Chosen in the open list with the keys: Return opens it, Home and Down
+    // go to the entry, Return takes it.
+    Tap(Qt::Key_Return);
+    auto* combo = qobject_cast<CComboInListView*>(frame->listPane->Editor());
+    ASSERT_NE(combo, nullptr);
+    const int index = combo->findText("Adjacent Channel Power");
+    ASSERT_GE(index, 0);
+    Tap(Qt::Key_Home);
+    for (int i = 0; i < index; ++i) Tap(Qt::Key_Down);
+    Tap(Qt::Key_Return);
+    if (frame->listPane->Editor()) Tap(Qt::Key_Return);
+    EXPECT_EQ(frame->listPane->Editor(), nullptr);
+    ASSERT_EQ(cell->text, "Adjacent Channel Power");
+
+    // The list paints it: the text did not fit, and the tip over the cell
+    // is the whole choice.
+    frame->listPane->viewport()->repaint();
+    EXPECT_TRUE(cell->HasTip());
+    EdListModel& list = frame->listPane->Model();
+    qw::Rect tool;
+    const int id = list.ToolAt(
+        {(cell->rect.left + cell->rect.right) / 2, (cell->rect.top + cell->rect.bottom) / 2}, tool);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(list.GetToolText(id).substr(0, 22), "Adjacent Channel Power");
+
+    // The picture: the list around the cell, twice its size.
+    const QPoint scroll(frame->listPane->GetScrollPosition().x, frame->listPane->GetScrollPosition().y);
+    const QRect around(0, cell->rect.top - scroll.y() - 60, frame->listPane->viewport()->width(), 140);
+    const QImage picture = frame->listPane->viewport()->grab(around).toImage();
+    picture.scaled(picture.size() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+        .save(QString::fromStdString((qwtest::ReviewDir("list_entry") / "long_choice.png").string()));
+    Exit();
+}
+
 // The numeric edit box of dialogs shares the editor's typing: a capital
 // prefix typed with its Shift is a prefix.
 TEST_F(ListEntry, ANumericEditBoxTakesCapitalPrefixes) {
