@@ -102,49 +102,26 @@ protected:
     ~ListEntry() override { QuenwickDoc::Services().newSpecification = nullptr; }
 
     // A design of `chip` in the 868.0 to 868.6 MHz band with channels every
-    // 100 kHz: 868.05, 868.15 ... 868.55 MHz.
+    // 100 kHz: 868.05, 868.15 ... 868.55 MHz, in the active main window.
     CChildFrame* NewDesign(const std::string& chip) {
-        QuenwickDoc::Services().newSpecification = [chip] {
-            auto record = std::make_unique<SynthChipContext>();
-            std::string error;
-            EXPECT_TRUE(
-                LoadChipSource(qwtest::SourceDir() / "data" / "chips" / (chip + ".chip"), *record, error))
-                << error;
-            auto spec = TypicalSpecification(chip, std::move(record));
-            spec->bandLower = 868.0e6;
-            spec->bandUpper = 868.6e6;
-            spec->channelWidth = spec->channelSpacing = 100e3;
-            spec->firstChannel = 868.05e6;
-            spec->lastChannel = 868.55e6;
-            return spec;
-        };
+        NewDesignsOf(chip, [](DesignSpecification& spec) {
+            spec.bandLower = 868.0e6;
+            spec.bandUpper = 868.6e6;
+            spec.channelWidth = spec.channelSpacing = 100e3;
+            spec.firstChannel = 868.05e6;
+            spec.lastChannel = 868.55e6;
+        });
         CChildFrame* frame = ShowNewDesign();
+        app->mainFrame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(app->mainFrame.get()));
         Settle();
         return frame;
-    }
-
-    // The list's cursor on the value cell of a parameter's row (its groups
-    // opened), with the focus in the list.
-    static ELStringSubItem* Select(CChildFrame* frame, EdListRow* row) {
-        EXPECT_NE(row, nullptr);
-        if (!row) return nullptr;
-        for (EdListRow* p = row->parent; p; p = p->parent) p->SetExpanded(true);
-        EdListModel& list = frame->listPane->Model();
-        list.UpdateLayout();
-        EXPECT_GE(list.IndexOfShownRow(row), 0) << row->caption;
-        list.MoveCursor(1, list.IndexOfShownRow(row));
-        list.EnsureCursorVisible();
-        frame->listPane->setFocus();
-        Settle();
-        return dynamic_cast<ELStringSubItem*>(row->GetSubItem(1));
     }
 };
 
 TEST_F(ListEntry, ModifierKeysAreTypingAndNeverEndAnEdit) {
     ASSERT_TRUE(Start({"--no-splash"}));
     CChildFrame* frame = NewDesign("ZR411");
-    app->mainFrame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainFrame.get()));
     QuenwickDoc* doc = DesignOf(frame);
     ASSERT_NE(doc, nullptr);
     DesignModels& models = doc->Models();
@@ -182,7 +159,7 @@ TEST_F(ListEntry, ModifierKeysAreTypingAndNeverEndAnEdit) {
         // A case that leaves its editor open is followed by one that goes on
         // typing into it.
         if (!list->Editor()) {
-            ASSERT_NE(Select(frame, c.parameter->row), nullptr);
+            ASSERT_NE(SelectValueCell(frame, c.parameter->row), nullptr);
         }
         Type(c.keys);
         if (c.within > 0) {
@@ -208,7 +185,7 @@ TEST_F(ListEntry, ModifierKeysAreTypingAndNeverEndAnEdit) {
     // Escape keeps the old choice.
     ELModel& detector = models.spectrumAnalyser->detector;
     const int chosen = detector.GetSelectedId();
-    ELStringSubItem* cell = Select(frame, detector.row);
+    ELStringSubItem* cell = SelectValueCell(frame, detector.row);
     ASSERT_NE(cell, nullptr);
     Tap(Qt::Key_Return);
     auto* combo = qobject_cast<CComboInListView*>(list->Editor());
@@ -246,14 +223,14 @@ TEST_F(ListEntry, TransientFrequenciesShowTheirChannels) {
         for (const Row& r : rows) {
             SCOPED_TRACE(r.text);
             EXPECT_NEAR(r.parameter->value, r.value, 1e-3);
-            ELStringSubItem* cell = Select(frame, r.parameter->row);
+            ELStringSubItem* cell = SelectValueCell(frame, r.parameter->row);
             ASSERT_NE(cell, nullptr);
             EXPECT_EQ(cell->text, r.text);
         }
         // A value between channels (a synthesiser's step) shows seven
         // digits; its editor opens with all of them, and Return on the
         // unchanged text changes nothing: the value stays the program's.
-        ELStringSubItem* cell = Select(frame, transient.oldFreq.row);
+        ELStringSubItem* cell = SelectValueCell(frame, transient.oldFreq.row);
         ASSERT_NE(cell, nullptr);
         transient.oldFreq.SetValue(868.0123456e6, 1);
         EXPECT_EQ(cell->text, "868.0123MHz");
@@ -281,12 +258,10 @@ TEST_F(ListEntry, TransientFrequenciesShowTheirChannels) {
 TEST_F(ListEntry, ALongChoiceReadsFromItsStart) {
     ASSERT_TRUE(Start({"--no-splash"}));
     CChildFrame* frame = NewDesign("ZR411");
-    app->mainFrame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainFrame.get()));
     QuenwickDoc* doc = DesignOf(frame);
     ASSERT_NE(doc, nullptr);
     ELModel& measurement = doc->Models().spectrumAnalyser->measurement;
-    ELStringSubItem* cell = Select(frame, measurement.row);
+    ELStringSubItem* cell = SelectValueCell(frame, measurement.row);
     ASSERT_NE(cell, nullptr);
     // Chosen in the open list with the keys: Return opens it, Home and Down
     // go to the entry, Return takes it.
