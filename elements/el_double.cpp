@@ -62,9 +62,20 @@ int ELDouble::FormBits(bool forChoices) const {
 }
 
 std::string ELDouble::FormatNumber(double x) const {
+    return FormatWithDigits(x, static_cast<int>(format & 0xFFFF));
+}
+
+int ELDouble::GetEditText(std::string& out) {
+    if ((flags & NotUsed) || !(format & FormatAutoDigits) || (flags & HasList)) return 0;
+    out = FormatWithDigits(value, static_cast<int>(format & 0xF) | (10 << 4));
+    const std::size_t first = out.find_first_not_of(' ');
+    if (first != std::string::npos) out.erase(0, first);
+    return 1;
+}
+
+std::string ELDouble::FormatWithDigits(double x, int digits) const {
     std::string out;
     const int form = FormBits(false);
-    const int digits = static_cast<int>(format & 0xFFFF);
     FormatEngineering(out, units.c_str(), form, x, digits);
     if (!(form & EngPrefix) || (form & EngFixedPoint)) return out;
     // One engineering form for every value: the number, its prefix letter

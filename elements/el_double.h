@@ -199,6 +199,10 @@ public:
     std::string GetUnitText() override;
     std::string GetBaseUnitText() override { return units; }
     int GetAlternateText(std::string&) override { return 0; }
+    // A value shown with its own digits opens for editing with all of them
+    // (up to ten), so that a frequency between channels is not cut to the
+    // display's seven.
+    int GetEditText(std::string& out) override;
     int GetChoices(std::vector<std::string>& list) override;
 
     // --- Context menu.
@@ -239,6 +243,8 @@ private:
     // The display form bits for FormatEngineering; `forChoices` leaves out
     // automatic digits and powers of two.
     int FormBits(bool forChoices) const;
+    // The display form of `x` with a digits word of FormatEngineering.
+    std::string FormatWithDigits(double x, int digits) const;
     std::string BuildText() const;
     // Rebuilds the display text from the current value (never touching the
     // value kept aside while inactive) and with `refresh` shows it.

@@ -47,6 +47,7 @@ void ELStringSubItem::ShowOutcome(const ViewMessage& message, bool refused) {
 }
 
 void ELStringSubItem::EndEdit() {
+    editText_.clear();
     HideMessage();
     ELStringView::EndEdit();
     ELStringView::flags &= ~kVetoed;
@@ -60,7 +61,7 @@ void ELStringSubItem::ShowMessageBox(const std::string& message) {
 }
 
 bool ELStringSubItem::CommitText(const std::string& newText) {
-    if (newText == text) return true;
+    if (newText == text || (!editText_.empty() && newText == editText_)) return true;
     std::string old = std::move(text);
     text = newText;
     if (!source) return true;
@@ -124,7 +125,9 @@ bool ELStringSubItem::Activate(EdListModel& view) {
     const int kind = source->GetEditKind();
     if (kind == 1) {
         ELStringView::flags |= kEditorOpen;
-        view.host->OpenTextEditor(this, qw::NormalizeRect(rect), text, align);
+        std::string initial = text;
+        if (source->GetEditText(initial) && initial != text) editText_ = initial;
+        view.host->OpenTextEditor(this, qw::NormalizeRect(rect), initial, align);
     } else if (kind == 2 || kind == 3) {
         EdListHost::ChoiceRequest request;
         request.selected = source->GetChoices(request.choices);
@@ -142,11 +145,18 @@ bool ELStringSubItem::Activate(EdListModel& view) {
 
 void ELStringSubItem::Draw(qw::DeviceContext& dc) {
     std::string shown = text;
+    int shownAlign = align;
     const int width = rect.right - rect.left - 2;
     if (dc.GetTextExtent(text).cx > width) {
         EdListSubItem::flags |= kTextTooWide;
         std::string alternate;
         if (source && source->GetAlternateText(alternate)) shown = alternate;
+        // A text that still does not fit reads from its start, cut at its
+        // end; the tip holds all of it.
+        if (dc.GetTextExtent(shown).cx > width) {
+            shown = ElideTextEnd(dc, shown, width - 3);
+            shownAlign = align & kAlignVCentre;
+        }
     } else {
         EdListSubItem::flags &= ~kTextTooWide;
     }
@@ -156,7 +166,9 @@ void ELStringSubItem::Draw(qw::DeviceContext& dc) {
     const qw::Rect inner{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
     dc.FillRect(inner, qw::Brush::Solid(backColour));
     dc.SetTextColor(textColour);
-    DrawTextInRect(dc, inner, shown, align);
+    const qw::Rect textRect =
+        shownAlign == align ? inner : qw::Rect{inner.left + 2, inner.top, inner.right - 1, inner.bottom};
+    DrawTextInRect(dc, textRect, shown, shownAlign);
     if (IsEditable() && row && (row->style & EdListModel::kFrameEditable)) {
         dc.SelectPen({qw::PenSolid, 0, kFrameGreen});
         dc.SelectBrush(qw::Brush::Hollow());

@@ -55,6 +55,10 @@ public:
 
 private:
     ViewMessage outcome_; // shown when the edit ends; empty text: none
+    // The text the open text editor started with, when it is not the shown
+    // text (a value shown rounded opens in full): handing it back unchanged
+    // changes nothing.
+    std::string editText_;
 };
 
 class ELIconSubItem : public EdListSubItem {

@@ -522,6 +522,9 @@ int YAStringSource::GetAlternateText(std::string&) {
 int YAStringSource::GetChoices(std::vector<std::string>&) {
     return -1;
 }
+int YAStringSource::GetEditText(std::string&) {
+    return 0;
+}
 
 std::string YAStringSource::GetText() const {
     return text;

@@ -260,6 +260,9 @@ public:
     virtual std::string GetBaseUnitText();
     // A shorter text for narrow views; 0 when there is none.
     virtual int GetAlternateText(std::string& out);
+    // The text an in-place editor opens with when the source shows its
+    // value rounded and has the whole of it; 0 when the shown text serves.
+    virtual int GetEditText(std::string& out);
     // Appends the choice texts and returns the selected index; -1 for no choices.
     virtual int GetChoices(std::vector<std::string>& list);
 

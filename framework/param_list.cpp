@@ -63,6 +63,22 @@ void DrawTextInRect(qw::DeviceContext& dc, const qw::Rect& r, const std::string&
     dc.RestoreDC();
 }
 
+std::string ElideTextEnd(qw::DeviceContext& dc, const std::string& text, int width) {
+    if (dc.GetTextExtent(text).cx <= width) return text;
+    static const std::string kEllipsis = "\u2026";
+    // The longest start of whole UTF-8 characters that fits with the
+    // ellipsis; list texts are short, so each start is measured.
+    std::size_t fits = 0;
+    for (std::size_t n = 1; n <= text.size(); ++n) {
+        if (n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) continue;
+        if (dc.GetTextExtent(text.substr(0, n) + kEllipsis).cx > width) break;
+        fits = n;
+    }
+    // Blanks before the ellipsis would read as a gap.
+    while (fits > 0 && text[fits - 1] == ' ') --fits;
+    return text.substr(0, fits) + kEllipsis;
+}
+
 // ---------------------------------------------------------------------------
 // EdListSubItem
 
@@ -640,7 +656,10 @@ void EdListModel::ClickRow(EdListRow* row, int hit, qw::Point p) {
                 }
             }
         } else if (current && (current == row || current->IsDescendantOf(row)) && !current->IsDisplayed()) {
-            MoveCursor(currentColumn, IndexOfShownRow(row));
+            // The cursor goes to the closed group; a group without a cell in
+            // the cursor's column holds it on its caption, so that no empty
+            // frame stands in the value column and Return opens it again.
+            MoveCursor(row->GetSubItem(currentColumn) ? currentColumn : 0, IndexOfShownRow(row));
             if (host) host->SetFocusToView();
             return;
         }

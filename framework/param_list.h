@@ -403,3 +403,7 @@ enum LinkIcon : int {
 void DrawLinkIcon(qw::DeviceContext& dc, int index, qw::Point at);
 // Single-line text inside a rectangle, clipped to it, aligned by kAlign bits.
 void DrawTextInRect(qw::DeviceContext& dc, const qw::Rect& r, const std::string& text, int align);
+// `text` cut at its end to fit `width` in the selected font, with an
+// ellipsis where it was cut (the text itself when it fits; the ellipsis
+// alone when not even one character fits with it).
+std::string ElideTextEnd(qw::DeviceContext& dc, const std::string& text, int width);

@@ -169,6 +169,7 @@ void ELOFrequency::SetModulus(int M) {
 void ELOFrequency::UpdateParameterStates() {
     frequency.flags |= ELDouble::Linkable;
     frequency.format = kFrequencyFormat;
+    frequency.SetFormat(0, 1); // the value shown takes the channel form at once
     frequency.incrementMethod = ELDouble::StepAdd;
     frequency.addStep = static_cast<float>(context_.Spec().channelSpacing);
     for (ELDouble* word : {&intWord, &fracWord}) {

@@ -120,6 +120,7 @@ void ELO_PLL::UpdateParameterStates() {
     pdFreq.SetEditable(false);
     pdFreq.flags &= ~ELDouble::Linkable;
     pdFreq.format = kCounterFormat;
+    pdFreq.SetFormat(0, 1);
     icon(pdFreq.viewFlags);
     rCounter.SetEditable(false);
     rCounter.flags &= ~ELDouble::Linkable;
@@ -132,6 +133,7 @@ void ELO_PLL::UpdateParameterStates() {
     designFreq.SetEditable(true);
     designFreq.flags |= ELDouble::Linkable;
     designFreq.format = kCounterFormat;
+    designFreq.SetFormat(0, 1);
     icp.SetEditable(true);
     icp.flags |= ELDouble::Linkable;
     leakage.SetEditable(true);

@@ -215,7 +215,9 @@ void ELOTimeDomain::UpdateParameterStates() {
     for (ELDouble* p : {&frequency, &oldFreq, &newFreq}) {
         p->SetEditable(true);
         p->flags |= ELDouble::Linkable;
+        // The values already shown take the channel form at once.
         p->format = kFrequencyFormat;
+        p->SetFormat(0, 1);
         p->incrementMethod = ELDouble::StepAdd;
         if (spacing > 0) p->addStep = static_cast<float>(spacing);
     }
@@ -261,11 +263,15 @@ double ELOTimeDomain::PdFrequency() const {
                                                                       : context_.Plan().pdFrequency;
 }
 
-void ELOTimeDomain::SetDefaults() {
+void ELOTimeDomain::SetChannelDefaults() {
     const DesignSpecification& spec = context_.Spec();
     if (!UserSet(frequency)) frequency.SetCalculatedValue(context_.GetBandCentre());
     if (!UserSet(oldFreq)) oldFreq.SetCalculatedValue(spec.firstChannel);
     if (!UserSet(newFreq)) newFreq.SetCalculatedValue(spec.lastChannel);
+}
+
+void ELOTimeDomain::SetDefaults() {
+    SetChannelDefaults();
     // A design with one channel has no channel to change to: unless the user
     // chose the transient, it shows the power-on transient instead.
     if (!lockTime.Has(ELModel::UserChoice) && !UserSet(oldFreq) && !UserSet(newFreq))
@@ -312,6 +318,9 @@ void ELOTimeDomain::ForgetLastTransient(const std::string& note) {
 
 void ELOTimeDomain::Recompute(YARecalcManager* manager, int forced) {
     if (Disabled() || transientSim.GetSelectedId() == 0) {
+        // The rows still show this design's channels, not the template's
+        // 868 and 869 MHz, though no transient runs.
+        SetChannelDefaults();
         // No plot shows a transient, so the report holds no lock times, and
         // says why.
         ForgetLastTransient(Disabled() ? "the transient simulation does not model this chip's loop"

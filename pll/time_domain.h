@@ -90,6 +90,9 @@ public:
 
 private:
     double PdFrequency() const;
+    // Frequency, Old Freq and New Freq not set by the user: the band's
+    // centre, the first channel and the last.
+    void SetChannelDefaults();
     // Defaults and the Stop Time estimate; then the run.
     void SetDefaults();
     // Old Freq and New Freq fall on the same channel.

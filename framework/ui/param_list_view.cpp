@@ -66,6 +66,27 @@ int qw::VirtualKeyOf(const QKeyEvent* e) {
     return 0;
 }
 
+bool qw::IsModifierKey(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Mode_switch:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // CEdListView
 
@@ -224,6 +245,11 @@ void CEdListView::EditorClosed(QWidget* editor) {
     if (editor_ == editor) editor_ = nullptr;
 }
 
+bool CEdListView::EditorHasFocus() const {
+    const QWidget* focus = QApplication::focusWidget();
+    return editor_ && focus && (focus == editor_ || editor_->isAncestorOf(focus));
+}
+
 bool CEdListView::TakeFocusFromEditor() {
     if (!editor_) return false;
     bool closed = true;
@@ -316,6 +342,14 @@ void CEdListView::keyPressEvent(QKeyEvent* event) {
     const int key = qw::VirtualKeyOf(event);
     if (key == qw::vk::F1) {
         if (hasFocus()) qw::ShowHelp(model_.GetHelpId());
+        return;
+    }
+    // A key that the open editor left alone (a Shift before a capital, a
+    // Caps Lock, a Control shortcut the editor has no use for) rises to the
+    // list as well: it belongs to the edit and ends nothing. Only the keys
+    // that the editor hands over (KeyFromEditor) act on the list.
+    if (EditorHasFocus() || qw::IsModifierKey(event->key())) {
+        event->accept();
         return;
     }
     const bool editorWasOpen = editor_ != nullptr;

@@ -25,6 +25,9 @@ class QPrinter;
 namespace qw {
 // The virtual-key code of a key event (0 for keys the list does not know).
 int VirtualKeyOf(const QKeyEvent* event);
+// Whether a key only modifies others (Shift, Control, Alt, AltGr, Meta, the
+// locks): pressed or released alone it types nothing and ends nothing.
+bool IsModifierKey(int qtKey);
 } // namespace qw
 
 class CEdListView : public YAScrollView, public YAParameterListLink, public EdListHost {
@@ -71,6 +74,8 @@ public:
     // Makes an open editor commit (or cancel) and takes the focus back; true
     // when the editor stays open with a refused text.
     bool TakeFocusFromEditor();
+    // Whether the keyboard focus is in the open editor (or its edit box).
+    bool EditorHasFocus() const;
     // Keys that an editor passes on (Up, Down, Page Up, Page Down): the editor
     // commits first, then the list handles the key.
     void KeyFromEditor(int virtualKey);

@@ -148,6 +148,29 @@ TEST(ValueCell, WideTextsShowTheAlternateAndTipTheFullText) {
     EXPECT_TRUE(r.cell->HasTip());
     EXPECT_EQ(r.cell->GetTipText(), std::string(30, '8') + "\r\n\r\nTip of the source");
 
+    // Without an alternate the text reads from its start, cut at its end
+    // with an ellipsis, inside the cell; the tip holds all of it.
+    const std::string choice = "Adjacent Channel Power Ratio";
+    r.cell->SetText(choice);
+    r.source.alternate.clear();
+    dc.Clear();
+    r.cell->Draw(dc);
+    const auto texts = dc.Calls("Text");
+    ASSERT_EQ(texts.size(), 1u);
+    const std::string& shown = texts[0].text;
+    const std::string ellipsis = "\u2026";
+    ASSERT_GT(shown.size(), ellipsis.size());
+    EXPECT_EQ(shown.compare(shown.size() - ellipsis.size(), ellipsis.size(), ellipsis), 0) << shown;
+    const std::string start = shown.substr(0, shown.size() - ellipsis.size());
+    EXPECT_EQ(choice.compare(0, start.size(), start), 0) << shown;
+    // Six pixels a character: the 101-pixel cell less its frame and margins
+    // (1 + 2 on the left, 1 + 1 on the right) leaves 96, 15 characters and
+    // the ellipsis; "Adjacent Channe" ends in no blank.
+    EXPECT_EQ(start, "Adjacent Channe");
+    ASSERT_FALSE(texts[0].points.empty());
+    EXPECT_EQ(texts[0].points[0].x, r.cell->rect.left + 3);
+    EXPECT_EQ(r.cell->GetTipText(), choice + "\r\n\r\nTip of the source");
+
     r.cell->SetText("ok");
     dc.Clear();
     r.cell->Draw(dc);

@@ -210,6 +210,15 @@ TEST(ParamListCursor, CollapsingTheGroupThatHoldsTheCursorMovesItToTheGroup) {
     list.OnLeftButtonDown({group->boxRect.left + 1, group->boxRect.top + 1});
     EXPECT_FALSE(group->IsExpanded());
     EXPECT_EQ(list.currentRow, 0);
+    // The group has no value cell: the cursor holds its caption rather than
+    // framing an empty value column.
+    EXPECT_EQ(list.currentColumn, 0);
+    // A group with a value cell keeps the cursor's column.
+    group->AddSubItem(std::make_unique<ProbeCell>(1));
+    group->SetExpanded(true);
+    list.MoveCursor(1, 2);
+    list.OnLeftButtonDown({group->boxRect.left + 1, group->boxRect.top + 1});
+    EXPECT_EQ(list.currentRow, 0);
     EXPECT_EQ(list.currentColumn, 1);
 
     // Expanding again keeps the cursor on its row object.

@@ -7,6 +7,8 @@
 
 #include "app/app_profile.h"
 #include "design/design_document.h"
+#include "elements/param_cells.h"
+#include "framework/ui/param_list_view.h"
 #include "pll/chip_record.h"
 #include "pll/chip_source.h"
 
@@ -21,14 +23,18 @@ inline const char* const kDesignChips[] = {"ZR401",   "ZR402", "ZR403",   "ZR404
                                            "ZR414",   "ZR415", "ZR421"};
 
 // File > New makes a design of `chip` from its typical design record (the
-// wizard's Finish hands over a design record the same way).
-inline void NewDesignsOf(const std::string& chip) {
-    QuenwickDoc::Services().newSpecification = [chip] {
+// wizard's Finish hands over a design record the same way), changed by
+// `adjust` when one is given.
+inline void NewDesignsOf(const std::string& chip,
+                         std::function<void(DesignSpecification&)> adjust = nullptr) {
+    QuenwickDoc::Services().newSpecification = [chip, adjust] {
         auto record = std::make_unique<SynthChipContext>();
         std::string error;
         EXPECT_TRUE(LoadChipSource(qwtest::SourceDir() / "data" / "chips" / (chip + ".chip"), *record, error))
             << error;
-        return TypicalSpecification(chip, std::move(record));
+        auto spec = TypicalSpecification(chip, std::move(record));
+        if (spec && adjust) adjust(*spec);
+        return spec;
     };
 }
 
@@ -65,6 +71,22 @@ struct FakeProgrammer {
     ~FakeProgrammer() { QuenwickDoc::Services().launchProgrammer = nullptr; }
     std::vector<std::pair<std::string, std::vector<std::string>>> starts;
 };
+
+// The list's cursor on the value cell of a parameter's row (its groups
+// opened and the row scrolled into view), with the focus in the list.
+inline ELStringSubItem* SelectValueCell(CChildFrame* frame, EdListRow* row) {
+    EXPECT_NE(row, nullptr);
+    if (!row) return nullptr;
+    for (EdListRow* p = row->parent; p; p = p->parent) p->SetExpanded(true);
+    EdListModel& list = frame->listPane->Model();
+    list.UpdateLayout();
+    EXPECT_GE(list.IndexOfShownRow(row), 0) << row->caption;
+    list.MoveCursor(1, list.IndexOfShownRow(row));
+    list.EnsureCursorVisible();
+    frame->listPane->setFocus();
+    for (int i = 0; i < 6; ++i) QApplication::processEvents();
+    return dynamic_cast<ELStringSubItem*>(row->GetSubItem(1));
+}
 
 inline QuenwickDoc* DesignOf(CChildFrame* frame) {
     return frame ? dynamic_cast<QuenwickDoc*>(frame->GetActiveDocument()) : nullptr;

@@ -55,16 +55,7 @@ protected:
     // The cell of a parameter's row, shown (its groups expanded) and with the
     // list's cursor on it.
     static ELStringSubItem* ShowCell(CChildFrame* frame, EdListRow* row) {
-        EXPECT_NE(row, nullptr);
-        if (!row) return nullptr;
-        for (EdListRow* p = row->parent; p; p = p->parent) p->SetExpanded(true);
-        EdListModel& list = frame->listPane->Model();
-        list.UpdateLayout();
-        list.MoveCursor(1, list.IndexOfShownRow(row));
-        list.EnsureCursorVisible();
-        frame->listPane->setFocus();
-        Settle();
-        return dynamic_cast<ELStringSubItem*>(row->GetSubItem(1));
+        return SelectValueCell(frame, row);
     }
 
     // Opens the cell's editor with a double click on its value.

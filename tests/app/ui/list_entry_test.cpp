@@ -1,0 +1,325 @@
+// Typing into the parameter list of a real design as a keyboard types: a
+// capital letter is a Shift press, the letter with Shift held and the two
+// releases; a Caps Lock is a key of its own. What the design holds after
+// each sequence is compared with the value the typed text means.
+
+#include "design_run.h"
+
+#include "elements/el_double.h"
+#include "elements/el_model.h"
+#include "elements/param_cells.h"
+#include "framework/ui/cell_editors.h"
+#include "framework/ui/numeric_edit.h"
+#include "framework/ui/param_list_view.h"
+#include "link/spectrum_analyser.h"
+#include "pll/freq_domain.h"
+#include "pll/lock_detect.h"
+#include "pll/time_domain.h"
+
+#include "design/design_models.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <cmath>
+
+namespace {
+
+using namespace apptest;
+
+void Settle() {
+    for (int i = 0; i < 6; ++i) QApplication::processEvents();
+}
+
+// One key as the keyboard sends it, to the widget that has the focus.
+void Key(bool press, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QTest::simulateEvent(target, press, key, modifiers, text, false);
+    Settle();
+}
+
+void Tap(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+    Key(true, key, modifiers, text);
+    Key(false, key, modifiers, text);
+}
+
+// Types `keys` as a keyboard does. Plain characters go as they are; a
+// capital letter goes with its own Shift press and release around it. The
+// words in braces are single keys: {Shift} and {Ctrl} pressed and released
+// alone, {Caps} a Caps Lock press and release, {Esc} and {Ret}. While Caps
+// Lock is on, a lower-case letter gives its capital without Shift.
+void Type(const std::string& keys) {
+    bool capsLock = false;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == '{') {
+            const std::size_t end = keys.find('}', i);
+            const std::string word = keys.substr(i + 1, end - i - 1);
+            i = end;
+            if (word == "Shift") {
+                Key(true, Qt::Key_Shift, Qt::ShiftModifier);
+                Key(false, Qt::Key_Shift, Qt::NoModifier);
+            } else if (word == "Ctrl") {
+                Key(true, Qt::Key_Control, Qt::ControlModifier);
+                Key(false, Qt::Key_Control, Qt::NoModifier);
+            } else if (word == "Caps") {
+                Tap(Qt::Key_CapsLock);
+                capsLock = !capsLock;
+            } else if (word == "Esc") {
+                Tap(Qt::Key_Escape);
+            } else if (word == "Ret") {
+                Tap(Qt::Key_Return);
+            } else {
+                ADD_FAILURE() << "no key " << word;
+            }
+            continue;
+        }
+        const char c = keys[i];
+        if (c >= 'A' && c <= 'Z') {
+            const int key = Qt::Key_A + (c - 'A');
+            Key(true, Qt::Key_Shift, Qt::ShiftModifier);
+            Key(true, key, Qt::ShiftModifier, QString(QChar(c)));
+            Key(false, key, Qt::ShiftModifier, QString(QChar(c)));
+            Key(false, Qt::Key_Shift, Qt::NoModifier);
+        } else if (c >= 'a' && c <= 'z') {
+            const char shown = capsLock ? static_cast<char>(c - 'a' + 'A') : c;
+            Tap(Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(shown)));
+        } else if (c >= '0' && c <= '9') {
+            Tap(Qt::Key_0 + (c - '0'), Qt::NoModifier, QString(QChar(c)));
+        } else if (c == '.') {
+            Tap(Qt::Key_Period, Qt::NoModifier, ".");
+        } else if (c == '-') {
+            Tap(Qt::Key_Minus, Qt::NoModifier, "-");
+        } else {
+            ADD_FAILURE() << "no key for " << c;
+        }
+    }
+}
+
+class ListEntry : public AppRun {
+protected:
+    ~ListEntry() override { QuenwickDoc::Services().newSpecification = nullptr; }
+
+    // A design of `chip` in the 868.0 to 868.6 MHz band with channels every
+    // 100 kHz: 868.05, 868.15 ... 868.55 MHz, in the active main window.
+    CChildFrame* NewDesign(const std::string& chip) {
+        NewDesignsOf(chip, [](DesignSpecification& spec) {
+            spec.bandLower = 868.0e6;
+            spec.bandUpper = 868.6e6;
+            spec.channelWidth = spec.channelSpacing = 100e3;
+            spec.firstChannel = 868.05e6;
+            spec.lastChannel = 868.55e6;
+        });
+        CChildFrame* frame = ShowNewDesign();
+        app->mainFrame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(app->mainFrame.get()));
+        Settle();
+        return frame;
+    }
+};
+
+TEST_F(ListEntry, ModifierKeysAreTypingAndNeverEndAnEdit) {
+    ASSERT_TRUE(Start({"--no-splash"}));
+    CChildFrame* frame = NewDesign("ZR411");
+    QuenwickDoc* doc = DesignOf(frame);
+    ASSERT_NE(doc, nullptr);
+    DesignModels& models = doc->Models();
+    ELDouble& fmax = models.freqDomain->fmax;
+    ELDouble& oldFreq = models.timeDomain->oldFreq;
+    ELDouble& c20 = models.lockDetect->c20;
+    CEdListView* list = frame->listPane;
+
+    struct Case {
+        const char* what;
+        ELDouble* parameter;
+        std::string keys; // typed on the list's cursor cell
+        double value;     // what the parameter holds afterwards
+        double within;    // how near: a channel is the synthesiser's nearest step
+        const char* open; // the editor's text while it stays open, else null
+    };
+    // The values are the typed numbers read with their SI prefixes.
+    const Case cases[] = {
+        {"a kHz row", &fmax, "2k{Ret}", 2e3, 0, nullptr},
+        {"M into a kHz row", &fmax, "10M{Ret}", 10e6, 0, nullptr},
+        {"a decimal M", &fmax, "2.5M{Ret}", 2.5e6, 0, nullptr},
+        {"the unit typed out", &fmax, "433.82MHz{Ret}", 433.82e6, 0, nullptr},
+        {"Shift alone", &fmax, "5.5{Shift}", 433.82e6, 0, "5.5MHz"},
+        {"Control alone", &fmax, "{Ctrl}", 433.82e6, 0, "5.5MHz"},
+        {"Escape after a Shift", &fmax, "{Esc}", 433.82e6, 0, nullptr},
+        {"k into an MHz row", &fmax, "3k{Ret}", 3e3, 0, nullptr},
+        {"a capital under Caps Lock", &fmax, "7{Caps}m{Caps}{Ret}", 7e6, 0, nullptr},
+        {"Caps Lock alone", &fmax, "4{Caps}{Caps}", 7e6, 0, "4MHz"},
+        {"Return after a Caps Lock", &fmax, "{Ret}", 4e6, 0, nullptr},
+        {"a channel", &oldFreq, "868.35M{Ret}", 868.35e6, 1e3, nullptr},
+        {"a lower-case prefix", &c20, "4.7n{Ret}", 4.7e-9, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A case that leaves its editor open is followed by one that goes on
+        // typing into it.
+        if (!list->Editor()) {
+            ASSERT_NE(SelectValueCell(frame, c.parameter->row), nullptr);
+        }
+        Type(c.keys);
+        if (c.within > 0) {
+            EXPECT_NEAR(c.parameter->value, c.value, c.within);
+        } else {
+            EXPECT_DOUBLE_EQ(c.parameter->value, c.value);
+        }
+        if (c.open) {
+            auto* editor = qobject_cast<QLineEdit*>(list->Editor());
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->text().toStdString(), c.open);
+            EXPECT_TRUE(editor->hasFocus());
+        } else {
+            EXPECT_EQ(list->Editor(), nullptr);
+            ASSERT_NE(c.parameter->row, nullptr);
+            auto* cell = dynamic_cast<ELStringSubItem*>(c.parameter->row->GetSubItem(1));
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->text, c.parameter->text);
+        }
+    }
+
+    // A choice's open list takes a Shift without closing or choosing;
+    // Escape keeps the old choice.
+    ELModel& detector = models.spectrumAnalyser->detector;
+    const int chosen = detector.GetSelectedId();
+    ELStringSubItem* cell = SelectValueCell(frame, detector.row);
+    ASSERT_NE(cell, nullptr);
+    Tap(Qt::Key_Return);
+    auto* combo = qobject_cast<CComboInListView*>(list->Editor());
+    ASSERT_NE(combo, nullptr);
+    Tap(Qt::Key_Down);
+    Type("{Shift}{Caps}{Caps}");
+    EXPECT_EQ(list->Editor(), combo);
+    EXPECT_EQ(detector.GetSelectedId(), chosen);
+    Type("{Esc}");
+    if (list->Editor()) Type("{Esc}");
+    EXPECT_EQ(list->Editor(), nullptr);
+    EXPECT_EQ(detector.GetSelectedId(), chosen);
+    Exit();
+}
+
+// The transient's three frequencies one or more channels apart read apart,
+// in their cells and in the editor that opens over them.
+TEST_F(ListEntry, TransientFrequenciesShowTheirChannels) {
+    ASSERT_TRUE(Start({"--no-splash"}));
+    for (const char* chip : {"ZR411", "ZR402", "ZR414"}) {
+        SCOPED_TRACE(chip);
+        CChildFrame* frame = NewDesign(chip);
+        QuenwickDoc* doc = DesignOf(frame);
+        ASSERT_NE(doc, nullptr);
+        ELOTimeDomain& transient = *doc->Models().timeDomain;
+        // The band's centre, its first channel and its last one.
+        struct Row {
+            ELDouble* parameter;
+            double value;
+            const char* text;
+        };
+        const Row rows[] = {{&transient.frequency, 868.3e6, "868.3MHz"},
+                            {&transient.oldFreq, 868.05e6, "868.05MHz"},
+                            {&transient.newFreq, 868.55e6, "868.55MHz"}};
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.text);
+            EXPECT_NEAR(r.parameter->value, r.value, 1e-3);
+            ELStringSubItem* cell = SelectValueCell(frame, r.parameter->row);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->text, r.text);
+        }
+        // A value between channels (a synthesiser's step) shows seven
+        // digits; its editor opens with all of them, and Return on the
+        // unchanged text changes nothing: the value stays the program's.
+        ELStringSubItem* cell = SelectValueCell(frame, transient.oldFreq.row);
+        ASSERT_NE(cell, nullptr);
+        transient.oldFreq.SetValue(868.0123456e6, 1);
+        EXPECT_EQ(cell->text, "868.0123MHz");
+        Tap(Qt::Key_Return);
+        auto* editor = qobject_cast<QLineEdit*>(frame->listPane->Editor());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text().toStdString(), "868.0123456MHz");
+        Tap(Qt::Key_Return);
+        EXPECT_EQ(frame->listPane->Editor(), nullptr);
+        EXPECT_DOUBLE_EQ(transient.oldFreq.value, 868.0123456e6);
+        EXPECT_FALSE(transient.oldFreq.Has(ELDouble::UserValue));
+        EXPECT_EQ(cell->text, "868.0123MHz");
+        // Escape leaves it as it was too.
+        Tap(Qt::Key_Return);
+        ASSERT_NE(frame->listPane->Editor(), nullptr);
+        Type("{Esc}");
+        EXPECT_EQ(frame->listPane->Editor(), nullptr);
+        EXPECT_DOUBLE_EQ(transient.oldFreq.value, 868.0123456e6);
+    }
+    Exit();
+}
+
+// A choice too long for its cell reads from its start, cut at its end, and
+// its tip holds the whole text; saved for review.
+TEST_F(ListEntry, ALongChoiceReadsFromItsStart) {
+    ASSERT_TRUE(Start({"--no-splash"}));
+    CChildFrame* frame = NewDesign("ZR411");
+    QuenwickDoc* doc = DesignOf(frame);
+    ASSERT_NE(doc, nullptr);
+    ELModel& measurement = doc->Models().spectrumAnalyser->measurement;
+    ELStringSubItem* cell = SelectValueCell(frame, measurement.row);
+    ASSERT_NE(cell, nullptr);
+    // Chosen in the open list with the keys: Return opens it, Home and Down
+    // go to the entry, Return takes it.
+    Tap(Qt::Key_Return);
+    auto* combo = qobject_cast<CComboInListView*>(frame->listPane->Editor());
+    ASSERT_NE(combo, nullptr);
+    const int index = combo->findText("Adjacent Channel Power");
+    ASSERT_GE(index, 0);
+    Tap(Qt::Key_Home);
+    for (int i = 0; i < index; ++i) Tap(Qt::Key_Down);
+    Tap(Qt::Key_Return);
+    if (frame->listPane->Editor()) Tap(Qt::Key_Return);
+    EXPECT_EQ(frame->listPane->Editor(), nullptr);
+    ASSERT_EQ(cell->text, "Adjacent Channel Power");
+
+    // The list paints it: the text did not fit, and the tip over the cell
+    // is the whole choice.
+    frame->listPane->viewport()->repaint();
+    EXPECT_TRUE(cell->HasTip());
+    EdListModel& list = frame->listPane->Model();
+    qw::Rect tool;
+    const int id = list.ToolAt(
+        {(cell->rect.left + cell->rect.right) / 2, (cell->rect.top + cell->rect.bottom) / 2}, tool);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(list.GetToolText(id).substr(0, 22), "Adjacent Channel Power");
+
+    // The picture: the list around the cell, twice its size.
+    const QPoint scroll(frame->listPane->GetScrollPosition().x, frame->listPane->GetScrollPosition().y);
+    const QRect around(0, cell->rect.top - scroll.y() - 60, frame->listPane->viewport()->width(), 140);
+    const QImage picture = frame->listPane->viewport()->grab(around).toImage();
+    picture.scaled(picture.size() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+        .save(QString::fromStdString((qwtest::ReviewDir("list_entry") / "long_choice.png").string()));
+    Exit();
+}
+
+// The numeric edit box of dialogs shares the editor's typing: a capital
+// prefix typed with its Shift is a prefix.
+TEST_F(ListEntry, ANumericEditBoxTakesCapitalPrefixes) {
+    ASSERT_TRUE(Start({"--no-splash"}));
+    QWidget dialog;
+    ELDblEdit* box = new ELDblEdit(&dialog);
+    QLineEdit* other = new QLineEdit(&dialog);
+    other->move(0, 40);
+    ELDouble parameter("Frequency");
+    parameter.Setup("Frequency", "Hz", nullptr, 1, ELDouble::SmartExponents | ELDouble::EngMultipliers, 2e3);
+    parameter.AttachView(box);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    box->setFocus();
+    box->selectAll();
+    Settle();
+    Type("10{Shift}M");
+    EXPECT_EQ(box->text().toStdString(), "10MHz");
+    EXPECT_DOUBLE_EQ(parameter.value, 2e3); // nothing taken yet
+    other->setFocus();                      // leaving the box commits
+    Settle();
+    EXPECT_DOUBLE_EQ(parameter.value, 10e6);
+    Exit();
+}
+
+} // namespace
