@@ -1,0 +1,126 @@
+// What is on screen belongs to the design as it is now: the open-loop plot's
+// phase follows every change of the sweep together with the gain.
+
+#include "design/design_models.h"
+#include "drawing/plot_document.h"
+#include "drawing/plot_frames.h"
+#include "drawing/plot_trace.h"
+#include "link/wizard_data.h"
+#include "pll/freq_domain.h"
+#include "pll/loop_filter.h"
+#include "pll/loop_filter_manager.h"
+#include "pll/loop_filter_passive.h"
+#include "pll/vco_object.h"
+
+#include "new_design_fixture.h"
+#include "support/review_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+namespace {
+
+using namespace designtest;
+
+PlotDocument* PlotOf(NewDesign& d, const std::string& sheet, const std::string& result) {
+    for (PlotDocContext* f : d.Frames<PlotDocContext>(sheet))
+        if (f->resultName == result) return f->plot.get();
+    return nullptr;
+}
+
+// The open-loop phase of the passive third-order loop, in degrees, from its
+// parts: the pump drives node V0, loaded by C1 and by R1 in series with C2;
+// R2 leads to the tuning node V2 with C3 (and the VCO's input capacitance)
+// to ground. Z = V2 / I = 1 / (Y0 (1 + s R2 C3')), with
+// Y0 = s C1 + s C2 / (1 + s R1 C2) + s C3' / (1 + s R2 C3'); the VCO
+// integrates (Kv / j f) and the pump's sign turns it further, so the loop's
+// phase is arg Z - 90 degrees, unwrapped to start near -180 at low offsets.
+double LoopPhase(const ELO_LoopFilterP3C& f, double cin, double hz) {
+    using C = std::complex<double>;
+    const C s(0.0, 2.0 * std::numbers::pi * hz);
+    const double c3 = f.c3.value + cin;
+    const C y0 = s * f.c1.value + s * f.c2.value / (1.0 + s * f.r1.value * f.c2.value) +
+                 s * c3 / (1.0 + s * f.r2.value * c3);
+    const C z = 1.0 / (y0 * (1.0 + s * f.r2.value * c3));
+    double deg = std::arg(z) * 180.0 / std::numbers::pi - 90.0;
+    if (deg > 0.0) deg -= 360.0;
+    return deg;
+}
+
+// The offset of the phase maximum, from the closed form above, found on a
+// grid of 2000 points per decade.
+double PhasePeak(const ELO_LoopFilterP3C& f, double cin, double lo, double hi) {
+    double best = lo, bestPhase = -1e9;
+    const int n = static_cast<int>(std::ceil(2000.0 * std::log10(hi / lo)));
+    for (int i = 0; i <= n; ++i) {
+        const double hz = lo * std::pow(hi / lo, static_cast<double>(i) / n);
+        const double p = LoopPhase(f, cin, hz);
+        if (p > bestPhase) {
+            bestPhase = p;
+            best = hz;
+        }
+    }
+    return best;
+}
+
+TEST(ResultsCurrent, TheOpenLoopPhaseFollowsEverySweepChangeWithTheGain) {
+    ProgramData program;
+    NewDesign d("ZR421");
+    ASSERT_TRUE(d.ok);
+    PlotDocument* plot = PlotOf(d, "PLL", "FREQ_DOMAIN.LoopGain");
+    ASSERT_NE(plot, nullptr);
+    ELOFreqDomain& analysis = *d.doc.Models().freqDomain;
+    ELOWizData& wizard = *d.doc.Models().wizData;
+    auto* filter = dynamic_cast<ELO_LoopFilterP3C*>(CurrentLoopFilter(d.doc.Models().loopFilters.get()));
+    ASSERT_NE(filter, nullptr);
+    auto* cin = dynamic_cast<ELDouble*>(d.doc.Models().vco->FindChild("Input Cap."));
+    ASSERT_NE(cin, nullptr);
+
+    auto check = [&](const std::string& step, double expectedFmin) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(analysis.fmin.value, expectedFmin);
+        YAPlotTrace* gain = plot->FirstTraceOfKind(YAPlotTrace::kFirstPrimary);
+        YAPlotTrace* phase = plot->FirstTraceOfKind(YAPlotTrace::kSecondTrace);
+        ASSERT_TRUE(gain && phase && gain->range && phase->range);
+        ASSERT_TRUE(phase->visible);
+        // Both curves are drawn over the sweep as it is now.
+        const YARange& sweep = analysis.Sweep().range;
+        for (const YAPlotTrace* t : {gain, phase}) {
+            EXPECT_EQ(t->range->GetStart(), sweep.GetStart());
+            EXPECT_EQ(t->range->GetCount(), sweep.GetCount());
+            EXPECT_EQ(t->UsableCount(), sweep.GetCount());
+        }
+        EXPECT_EQ(plot->xAxis.start, expectedFmin);
+        // The phase peaks where the parts put it, within one sweep point.
+        int top = 0;
+        for (int i = 1; i < phase->UsableCount(); ++i)
+            if (phase->samples[i] > phase->samples[top]) top = i;
+        const double drawnAt = phase->range->PointValue(top);
+        const double expected = PhasePeak(*filter, cin->value, sweep.GetStart(), sweep.GetStop());
+        double ratio = 0.0;
+        ASSERT_TRUE(phase->range->GetRatio(ratio));
+        EXPECT_LE(std::fabs(std::log(drawnAt / expected)), std::log(ratio) * 1.0001)
+            << "drawn at " << drawnAt << " Hz, the parts give " << expected << " Hz";
+        // And the drawn value is the loop's phase at that offset.
+        EXPECT_NEAR(phase->samples[top], LoopPhase(*filter, cin->value, drawnAt), 0.05);
+    };
+
+    check("the design as made", 100.0);
+    // A faster rate widens the loop, and with it the sweep.
+    ASSERT_EQ(wizard.dataRate.EnterValue(38400.0, 0, 1), 1);
+    check("38.4 kbit/s", 1000.0);
+    ASSERT_EQ(wizard.dataRate.EnterValue(19200.0, 0, 1), 1);
+    check("back to 19.2 kbit/s", 100.0);
+    ASSERT_EQ(analysis.fmin.EnterValue(1000.0, 0, 1), 1);
+    check("Min Frequency typed", 1000.0);
+    // The sheet as it now shows, for review.
+    EXPECT_TRUE(qwtest::RenderPage(*d.Sheet("PLL"), qwtest::ReviewDir("results_current") /
+                                                        "open_loop_after_sweep_change.png"));
+    d.doc.RecalcAllCommand();
+    check("after Recalc All", 1000.0);
+}
+
+} // namespace
