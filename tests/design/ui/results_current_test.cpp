@@ -1,5 +1,7 @@
 // What is on screen belongs to the design as it is now: the open-loop plot's
-// phase follows every change of the sweep together with the gain.
+// phase follows every change of the sweep together with the gain; the
+// modulation-domain plot's labels never run into each other and its axes
+// hold the whole eye.
 
 #include "design/design_models.h"
 #include "drawing/plot_document.h"
@@ -13,13 +15,17 @@
 #include "pll/vco_object.h"
 
 #include "new_design_fixture.h"
+#include "platform/ui/qt_dc.h"
 #include "support/review_sheet.h"
+#include "support/worksheet_mapping.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -121,6 +127,99 @@ TEST(ResultsCurrent, TheOpenLoopPhaseFollowsEverySweepChangeWithTheGain) {
                                                         "open_loop_after_sweep_change.png"));
     d.doc.RecalcAllCommand();
     check("after Recalc All", 1000.0);
+}
+
+// A picture of the page that also notes every text drawn: where, in which
+// alignment and how wide and high it is in the font it was drawn with.
+struct NotingContext : qw::ImageContext {
+    struct Drawn {
+        qw::Point at;
+        unsigned align;
+        qw::Size size;
+        std::string text;
+    };
+    using qw::ImageContext::ImageContext;
+    void DoTextOut(qw::Point p, std::string_view utf8) override {
+        drawn.push_back({p, GetTextAlign(), GetTextExtent(utf8), std::string(utf8)});
+        qw::ImageContext::DoTextOut(p, utf8);
+    }
+    std::vector<Drawn> drawn;
+};
+
+// The page drawn as the review pictures draw it, with its texts noted.
+std::vector<NotingContext::Drawn> DrawPage(CYADoc& sheet, const std::filesystem::path& png = {}) {
+    const int ppi = qwtest::kReviewPpi;
+    NotingContext dc(sheet.pageWidth * ppi / 254, sheet.pageHeight * ppi / 254, ppi);
+    qwtest::PrepareWorksheet(dc, ppi);
+    sheet.DrawAll(dc, false);
+    if (!png.empty()) EXPECT_TRUE(dc.SavePng(png.string()));
+    return dc.drawn;
+}
+
+// The x-axis labels of a plot as drawn: centred on their ticks in one row
+// under the axis.
+std::vector<NotingContext::Drawn> XLabels(const PlotDocument& p,
+                                          const std::vector<NotingContext::Drawn>& drawn) {
+    const std::int32_t row = p.yAxis.pixelStart - p.layout.xTickLength - p.layout.xLabelGap;
+    std::vector<NotingContext::Drawn> labels;
+    for (const auto& d : drawn)
+        if (d.at.y == row && d.at.x >= p.layout.plotLeft - 1 && d.at.x <= p.layout.plotRight + 1 &&
+            (d.align & qw::TextAlignCentre))
+            labels.push_back(d);
+    std::sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.at.x < b.at.x; });
+    return labels;
+}
+
+TEST(ResultsCurrent, TheModulationDomainAxisLabelsNeverRunTogether) {
+    ProgramData program;
+    NewDesign d("ZR421");
+    ASSERT_TRUE(d.ok);
+    CYADoc* sheet = d.Sheet("Tx Spec");
+    ASSERT_NE(sheet, nullptr);
+    PlotDocument* eye = PlotOf(d, "Tx Spec", "SPEC_ANALYSER.TxDataEye");
+    ASSERT_NE(eye, nullptr);
+    ELOWizData& wizard = *d.doc.Models().wizData;
+    for (double rate : {1200.0, 19200.0, 250000.0}) {
+        SCOPED_TRACE(rate);
+        ASSERT_EQ(wizard.dataRate.EnterValue(rate, 0, 1), 1);
+        YAPlotTrace* t = eye->FirstTraceOfKind(YAPlotTrace::kFirstPrimary);
+        ASSERT_TRUE(t && t->visible && t->range);
+        // The eye is two symbols wide, and the axis shows them.
+        EXPECT_NEAR(t->range->GetStop() * rate, 2.0, 0.05);
+        EXPECT_LE(eye->xAxis.start, 0.0);
+        EXPECT_GE(eye->xAxis.stop, t->range->GetStop());
+        const auto drawn =
+            rate == 19200.0 ? DrawPage(*sheet, qwtest::ReviewDir("results_current") / "modulation_axis.png")
+                            : DrawPage(*sheet);
+        const auto labels = XLabels(*eye, drawn);
+        ASSERT_GE(labels.size(), 3u);
+        for (std::size_t i = 1; i < labels.size(); ++i) {
+            const auto& a = labels[i - 1];
+            const auto& b = labels[i];
+            // Right edge of one before the left edge of the next.
+            EXPECT_LT(a.at.x + (a.size.cx + 1) / 2, b.at.x - (b.size.cx + 1) / 2)
+                << "\"" << a.text << "\" and \"" << b.text << "\"";
+        }
+    }
+}
+
+TEST(ResultsCurrent, TheModulationDomainPlotHoldsTheWholeEyeAfterTheDeviationGrows) {
+    ProgramData program;
+    NewDesign d("ZR421");
+    ASSERT_TRUE(d.ok);
+    PlotDocument* eye = PlotOf(d, "Tx Spec", "SPEC_ANALYSER.TxDataEye");
+    ASSERT_NE(eye, nullptr);
+    ELOWizData& wizard = *d.doc.Models().wizData;
+    ASSERT_EQ(wizard.desiredDeviation.EnterValue(25e3, 0, 1), 1);
+    ASSERT_EQ(wizard.dataRate.EnterValue(38400.0, 0, 1), 1);
+    YAPlotTrace* t = eye->FirstTraceOfKind(YAPlotTrace::kFirstPrimary);
+    ASSERT_TRUE(t && t->visible);
+    double low = 1e300, high = -1e300;
+    ASSERT_TRUE(t->GetYRange(low, high));
+    // The overshoot goes beyond the deviation, and the axis holds it.
+    EXPECT_GT(high, 25e3);
+    EXPECT_LE(eye->yAxis.start, low);
+    EXPECT_GE(eye->yAxis.stop, high);
 }
 
 } // namespace
