@@ -1,7 +1,8 @@
 // What is on screen belongs to the design as it is now: the open-loop plot's
-// phase follows every change of the sweep together with the gain; the
-// modulation-domain plot's labels never run into each other and its axes
-// hold the whole eye.
+// phase follows every change of the sweep together with the gain; a loop
+// filter that cannot be built leaves no values or curves of the design
+// before it on screen; the modulation-domain plot's labels never run into
+// each other and its axes hold the whole eye.
 
 #include "design/design_models.h"
 #include "drawing/plot_document.h"
@@ -220,6 +221,90 @@ TEST(ResultsCurrent, TheModulationDomainPlotHoldsTheWholeEyeAfterTheDeviationGro
     EXPECT_GT(high, 25e3);
     EXPECT_LE(eye->yAxis.start, low);
     EXPECT_GE(eye->yAxis.stop, high);
+}
+
+bool Logged(const RecordingLog& log, const std::string& part) {
+    return std::any_of(log.lines.begin(), log.lines.end(),
+                       [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+std::string RowText(NewDesign& d, const std::string& caption) {
+    std::vector<std::string> rows;
+    d.list.ExportText(rows);
+    for (const std::string& r : rows)
+        if (r.rfind(caption + "\t", 0) == 0) return r.substr(caption.size() + 1);
+    return "(no row)";
+}
+
+TEST(ResultsCurrent, ALoopFilterThatCannotBeBuiltShowsNoValuesOrCurvesOfTheDesignBefore) {
+    ProgramData program;
+    NewDesign d("ZR412");
+    ASSERT_TRUE(d.ok);
+    auto* filter = dynamic_cast<ELO_LoopFilterP3C*>(CurrentLoopFilter(d.doc.Models().loopFilters.get()));
+    ASSERT_NE(filter, nullptr);
+    const std::vector<std::pair<const char*, ELDouble*>> parts = {{"C1", &filter->c1},
+                                                                  {"C2", &filter->c2},
+                                                                  {"C3", &filter->c3},
+                                                                  {"R1", &filter->r1},
+                                                                  {"R2", &filter->r2}};
+    std::vector<std::string> before;
+    for (const auto& [caption, p] : parts) {
+        before.push_back(RowText(d, caption));
+        EXPECT_NE(before.back(), "--") << caption;
+    }
+    struct Shown {
+        const char* sheet;
+        const char* result;
+    };
+    const Shown plots[] = {{"PLL", "FREQ_DOMAIN.LoopGain"},
+                           {"PLL", "FREQ_DOMAIN.OutputPhaseNoise"},
+                           {"PLL", "TIME_DOMAIN.TransientResponse"},
+                           {"PLL", "TIME_DOMAIN.FrequencyError"}};
+    auto shownTraces = [&](const Shown& s) {
+        PlotDocument* p = PlotOf(d, s.sheet, s.result);
+        EXPECT_NE(p, nullptr) << s.result;
+        int n = 0;
+        for (YAPlotTrace* t = p ? p->traces.head : nullptr; t; t = t->next) n += t->visible;
+        return n;
+    };
+    for (const Shown& s : plots) ASSERT_GT(shownTraces(s), 0) << s.result;
+
+    // 2.5 MHz asks for a C1 of a few hundred femtofarads: refused.
+    ASSERT_EQ(filter->loopBandwidth.EnterValue(2500e3, 0, 1), 1);
+    ASSERT_TRUE(Logged(d.log, "cannot be built")) << ::testing::PrintToString(d.log.lines);
+    auto refused = [&](const char* when) {
+        SCOPED_TRACE(when);
+        // No part of the design before is shown as this design's, in the
+        // list (and so in the report's settings) or on the schematic.
+        for (const auto& [caption, p] : parts) {
+            EXPECT_TRUE(p->ShowsNoValue()) << caption;
+            EXPECT_EQ(RowText(d, caption), "--") << caption;
+        }
+        // The bandwidth asked for stays shown as typed.
+        EXPECT_FALSE(filter->loopBandwidth.ShowsNoValue());
+        // No curve of the loop is drawn, and the analyses' results say so.
+        for (const Shown& s : plots) EXPECT_EQ(shownTraces(s), 0) << s.result;
+        for (YASymbol* c = d.doc.Models().freqDomain->FirstChild(); c;
+             c = d.doc.Models().freqDomain->NextChild(c))
+            if (YAResult* r = c->AsResult()) EXPECT_FALSE(r->HasData()) << r->GetName();
+    };
+    refused("as typed");
+    EXPECT_TRUE(qwtest::RenderPage(*d.Sheet("Schematic"),
+                                   qwtest::ReviewDir("results_current") / "refused_filter.png"));
+    EXPECT_TRUE(qwtest::RenderPage(*d.Sheet("PLL"),
+                                   qwtest::ReviewDir("results_current") / "refused_filter_plots.png"));
+    d.doc.RecalcAllCommand();
+    refused("after Recalc All");
+
+    // A bandwidth that can be built brings the design back, all of it.
+    d.log.lines.clear();
+    ASSERT_EQ(filter->loopBandwidth.EnterValue(100e3, 0, 1), 1);
+    EXPECT_FALSE(Logged(d.log, "cannot be built")) << ::testing::PrintToString(d.log.lines);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_FALSE(parts[i].second->ShowsNoValue()) << parts[i].first;
+        EXPECT_EQ(RowText(d, parts[i].first), before[i]) << parts[i].first;
+    }
+    for (const Shown& s : plots) EXPECT_GT(shownTraces(s), 0) << s.result;
 }
 
 } // namespace
