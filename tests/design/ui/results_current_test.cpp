@@ -1,6 +1,6 @@
 // What is on screen belongs to the design as it is now: the open-loop plot's
 // phase follows every change of the sweep together with the gain; a loop
-// filter that cannot be built leaves no values or curves of the design
+// filter that cannot be built leaves no values, curves or read-outs of the design
 // before it on screen; the modulation-domain plot's labels never run into
 // each other and its axes hold the whole eye.
 
@@ -268,6 +268,11 @@ TEST(ResultsCurrent, ALoopFilterThatCannotBeBuiltShowsNoValuesOrCurvesOfTheDesig
         return n;
     };
     for (const Shown& s : plots) ASSERT_GT(shownTraces(s), 0) << s.result;
+    const auto texts = d.Frames<PlotFormattedText>("Tx Spec");
+    ASSERT_EQ(texts.size(), 1u);
+    PlotFormattedText& analyserText = *texts[0];
+    const std::string analyserLines = analyserText.CopiedText();
+    ASSERT_NE(analyserLines, "");
 
     // 2.5 MHz asks for a C1 of a few hundred femtofarads: refused.
     ASSERT_EQ(filter->loopBandwidth.EnterValue(2500e3, 0, 1), 1);
@@ -284,6 +289,9 @@ TEST(ResultsCurrent, ALoopFilterThatCannotBeBuiltShowsNoValuesOrCurvesOfTheDesig
         EXPECT_FALSE(filter->loopBandwidth.ShowsNoValue());
         // No curve of the loop is drawn, and the analyses' results say so.
         for (const Shown& s : plots) EXPECT_EQ(shownTraces(s), 0) << s.result;
+        // Nor the analyser's read-outs of a spectrum it could not make.
+        EXPECT_TRUE(analyserText.ShowsStaleText());
+        EXPECT_EQ(analyserText.CopiedText(), "");
         for (YASymbol* c = d.doc.Models().freqDomain->FirstChild(); c;
              c = d.doc.Models().freqDomain->NextChild(c))
             if (YAResult* r = c->AsResult()) EXPECT_FALSE(r->HasData()) << r->GetName();
@@ -305,6 +313,8 @@ TEST(ResultsCurrent, ALoopFilterThatCannotBeBuiltShowsNoValuesOrCurvesOfTheDesig
         EXPECT_EQ(RowText(d, parts[i].first), before[i]) << parts[i].first;
     }
     for (const Shown& s : plots) EXPECT_GT(shownTraces(s), 0) << s.result;
+    EXPECT_FALSE(analyserText.ShowsStaleText());
+    EXPECT_EQ(analyserText.CopiedText(), analyserLines);
 }
 
 } // namespace
