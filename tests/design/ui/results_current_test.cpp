@@ -189,9 +189,10 @@ TEST(ResultsCurrent, TheModulationDomainAxisLabelsNeverRunTogether) {
         EXPECT_NEAR(t->range->GetStop() * rate, 2.0, 0.05);
         EXPECT_LE(eye->xAxis.start, 0.0);
         EXPECT_GE(eye->xAxis.stop, t->range->GetStop());
-        const auto drawn =
-            rate == 19200.0 ? DrawPage(*sheet, qwtest::ReviewDir("results_current") / "modulation_axis.png")
-                            : DrawPage(*sheet);
+        const char* picture = rate == 19200.0  ? "modulation_axis.png"
+                              : rate == 1200.0 ? "modulation_axis_1k2.png"
+                                               : "modulation_axis_250k.png";
+        const auto drawn = DrawPage(*sheet, qwtest::ReviewDir("results_current") / picture);
         const auto labels = XLabels(*eye, drawn);
         ASSERT_GE(labels.size(), 3u);
         for (std::size_t i = 1; i < labels.size(); ++i) {
