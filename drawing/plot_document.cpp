@@ -206,13 +206,16 @@ void PlotDocument::SetupFromY2(YAPlotTrace* trace) {
     Refresh();
 }
 
+// A result that keeps its first scale on new data still has all of it
+// shown: an axis the user has not scaled is scaled anew when the data leave
+// it, or when the limits that the result asks for have moved.
 void PlotDocument::RescaleForPrimary(YAPlotTrace* trace) {
     const YAResult* r = trace->result;
     if (!r) return;
     const std::uint32_t f = r->plotFlags;
-    if (xAxis.autoScale && (f & kRescaleOnNewData)) ScaleXForResult(*r);
+    if (xAxis.autoScale && ((f & kRescaleOnNewData) || !XAxisHolds(*r))) ScaleXForResult(*r);
     if (f & kLogY) yAxis.MakeLogarithmic();
-    if (yAxis.autoScale && (f & kRescaleOnNewData)) ScaleYForResult(*r, false);
+    if (yAxis.autoScale && ((f & kRescaleOnNewData) || !YAxisHolds(*r, false))) ScaleYForResult(*r, false);
     Refresh();
 }
 
@@ -220,8 +223,42 @@ void PlotDocument::RescaleForY2(YAPlotTrace* trace) {
     const YAResult* r = trace->result;
     if (!r) return;
     const std::uint32_t f = r->plotFlags;
-    if (y2Axis.autoScale && (f & kRescaleOnNewData)) ScaleYForResult(*r, true);
+    if (y2Axis.autoScale && ((f & kRescaleOnNewData) || !YAxisHolds(*r, true))) ScaleYForResult(*r, true);
     Refresh();
+}
+
+namespace {
+
+// low .. high lies within the axis, give or take a millionth of its span.
+bool Holds(const RectPlotAxis& axis, double low, double high) {
+    const double slack = 1e-6 * std::fabs(axis.stop - axis.start);
+    return low >= axis.start - slack && high <= axis.stop + slack;
+}
+
+// The axis is the one that the result's limits scale it to.
+bool ScaledTo(const RectPlotAxis& axis, double low, double high) {
+    RectPlotAxis scaled = axis;
+    scaled.AutoScale(low, high, 0.0);
+    return scaled.start == axis.start && scaled.stop == axis.stop;
+}
+
+} // namespace
+
+bool PlotDocument::XAxisHolds(const YAResult& r) const {
+    if (r.plotFlags & kTakeXLimits) return ScaledTo(xAxis, r.GetXMin(), r.GetXMax());
+    double low = kHuge, high = -kHuge;
+    for (YAPlotTrace* t = traces.head; t; t = t->next)
+        if (UsableForScaling(t)) t->GetXRange(low, high);
+    return low > high || Holds(xAxis, low, high);
+}
+
+bool PlotDocument::YAxisHolds(const YAResult& r, bool second) const {
+    const RectPlotAxis& axis = second ? y2Axis : yAxis;
+    if (r.plotFlags & kTakeYLimits) return ScaledTo(axis, r.GetYMin(), r.GetYMax());
+    double low = kHuge, high = -kHuge;
+    for (YAPlotTrace* t = traces.head; t; t = t->next)
+        if ((t->onY2 != 0) == second && UsableForScaling(t)) t->GetYRange(low, high);
+    return low > high || low < -1e300 || high > 1e300 || Holds(axis, low, high);
 }
 
 void PlotDocument::ScaleXForResult(const YAResult& r) {

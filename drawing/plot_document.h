@@ -233,6 +233,18 @@ private:
     // else to the data of the traces.
     void ScaleXForResult(const YAResult& r);
     void ScaleYForResult(const YAResult& r, bool second);
+    // Whether the x axis, or the y (`second`: y2) axis, shows what the
+    // result asks for: the scale of its own limits where its flags take
+    // them, else all the data of the traces that autoscaling would use.
+    bool XAxisHolds(const YAResult& r) const;
+    bool YAxisHolds(const YAResult& r, bool second) const;
+    // Every how many major ticks a label is drawn so that no two labels run
+    // into each other: 1, 2, 5, 10, 20 ... Labels sit on the ticks whose
+    // count of steps from zero (decades on a logarithmic axis) is a multiple
+    // of it, so they stay round numbers. `vertical`: the labels stand one
+    // above the other (a line height each) rather than side by side (their
+    // widths in the tick font, which the context must hold).
+    int LabelStride(qw::DeviceContext& dc, const RectPlotAxis& axis, bool vertical) const;
     // The y or y2 axis: its line at x = base, ticks and labels on the side
     // that `outward` (-1 left, 1 right) names, and its title.
     void DrawVerticalAxis(qw::DeviceContext& dc, const RectPlotAxis& axis, std::int32_t base, int outward,

@@ -248,7 +248,7 @@ PlotFormattedText::PlotFormattedText(const PlotFormattedText& other)
     : YADrawRectangle(other), YADataUser(), worksheet(other.worksheet),
       pendingWorkbook(other.pendingWorkbook), result(other.result), helpId(other.helpId),
       savedFrame(other.savedFrame), resultName(other.resultName), secondText(other.secondText),
-      tabCount(other.tabCount), tabStops(other.tabStops) {}
+      tabCount(other.tabCount), tabStops(other.tabStops), stale_(other.stale_) {}
 
 PlotFormattedText::~PlotFormattedText() = default;
 
@@ -277,12 +277,19 @@ void PlotFormattedText::InvalidateFrame() {
 }
 
 void PlotFormattedText::Recompute(YARecalcManager*, int) {
+    stale_ = false;
+    InvalidateFrame();
+}
+
+void PlotFormattedText::OnInputFailed() {
+    if (stale_) return;
+    stale_ = true;
     InvalidateFrame();
 }
 
 std::string PlotFormattedText::CopiedText() const {
     std::string text;
-    if (const YAFormattedTextResult* r = LiveResult())
+    if (const YAFormattedTextResult* r = stale_ ? nullptr : LiveResult())
         for (const YATextLine& line : r->lines) text += line.text + "\r\n";
     return text;
 }
@@ -350,7 +357,7 @@ void PlotFormattedText::WriteText(std::ostream& stream) const {
 
 void PlotFormattedText::Draw(qw::DeviceContext& dc, bool erase) {
     const YAFormattedTextResult* r = LiveResult();
-    if (!r || (r->plotFlags & YAResult::kFrameHidden)) return;
+    if (!r || (r->plotFlags & YAResult::kFrameHidden) || stale_) return;
     if (erase) {
         InvalidateFrame();
         return;
@@ -427,7 +434,7 @@ std::vector<qw::MenuItemDef> PlotFormattedText::ContextMenu() {
 
 bool PlotFormattedText::HitTest(qw::Point p, int tolerance) const {
     const YAFormattedTextResult* r = LiveResult();
-    if (!r || (r->plotFlags & YAResult::kFrameHidden)) return false;
+    if (!r || (r->plotFlags & YAResult::kFrameHidden) || stale_) return false;
     return qw::PtInRect(bounds, p) || YADrawRectangle::HitTest(p, tolerance);
 }
 

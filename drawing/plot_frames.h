@@ -125,6 +125,10 @@ public:
     // A new text from the result: repaint.
     void Recompute(YARecalcManager* context, int forced) override;
     bool ShowsNothingNow() const override;
+    // The result could not be computed for the design as it is: the frame
+    // shows nothing, as a plot shows no curve, until a new text arrives.
+    void OnInputFailed() override;
+    bool ShowsStaleText() const { return stale_; }
 
     // The text the frame copies: every line followed by "\r\n".
     std::string CopiedText() const;
@@ -179,4 +183,5 @@ private:
     YAFormattedTextResult* LiveResult() const;
     bool bindOnLink_ = false;
     bool linked_ = false;
+    bool stale_ = false;
 };

@@ -12,7 +12,10 @@
 #include "drawing/worksheet_view_link.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,7 +28,51 @@ std::string FirstCharacters(const std::string& text, int n) {
     return text.substr(0, i);
 }
 
+// The tick's place in the count that decides its label: steps from zero on
+// a linear axis, decades on a logarithmic one.
+long long TickOrdinal(const RectPlotAxis& axis, double v) {
+    const double n = axis.logarithmic ? std::log10(v) : v / axis.step;
+    return std::isfinite(n) ? std::llround(n) : 0;
+}
+
+bool Labelled(const RectPlotAxis& axis, double v, int stride) {
+    return TickOrdinal(axis, v) % stride == 0;
+}
+
 } // namespace
+
+int PlotDocument::LabelStride(qw::DeviceContext& dc, const RectPlotAxis& axis, bool vertical) const {
+    struct Label {
+        double value;
+        std::int32_t at;
+        std::int32_t extent;
+    };
+    std::vector<Label> labels;
+    axis.ForEachMajorTick([&](double v) {
+        const std::int32_t extent =
+            vertical ? layout.lineHeight : dc.GetTextExtent(axis.FormatTickLabel(v)).cx + layout.charWidth;
+        labels.push_back({v, axis.ValueToPixel(v), extent});
+    });
+    for (int stride = 1;; stride *= 10) {
+        for (int k : {stride, 2 * stride, 5 * stride}) {
+            if (k >= static_cast<int>(labels.size())) return k;
+            const Label* previous = nullptr;
+            bool clear = true;
+            for (const Label& l : labels) {
+                if (!Labelled(axis, l.value, k)) continue;
+                // Half of each label reaches towards the other (labels are
+                // centred on their ticks; vertical ones stand a line apart).
+                if (previous && std::llabs(static_cast<long long>(l.at) - previous->at) * 2 <
+                                    previous->extent + l.extent) {
+                    clear = false;
+                    break;
+                }
+                previous = &l;
+            }
+            if (clear) return k;
+        }
+    }
+}
 
 void PlotDocument::Layout(qw::DeviceContext& dc, const qw::Rect& frameBounds) {
     const qw::Rect frame = qw::NormalizeRect(frameBounds);
@@ -166,11 +213,13 @@ void PlotDocument::DrawXAxis(qw::DeviceContext& dc) {
     dc.LineTo({xAxis.pixelEnd, base});
     const qw::Font oldFont = dc.SelectFont(tickFont);
     const unsigned oldAlign = dc.SetTextAlign(qw::TextAlignCentre | qw::TextAlignTop);
+    const int stride = LabelStride(dc, xAxis, false);
     xAxis.ForEachMajorTick([&](double v) {
         const std::int32_t x = xAxis.ValueToPixel(v);
         dc.MoveTo({x, base});
         dc.LineTo({x, base - layout.xTickLength});
-        dc.TextOut({x, base - layout.xTickLength - layout.xLabelGap}, xAxis.FormatTickLabel(v));
+        if (Labelled(xAxis, v, stride))
+            dc.TextOut({x, base - layout.xTickLength - layout.xLabelGap}, xAxis.FormatTickLabel(v));
     });
     if (xAxis.showTitle) {
         dc.SelectFont(xTitleFont);
@@ -197,12 +246,14 @@ void PlotDocument::DrawVerticalAxis(qw::DeviceContext& dc, const RectPlotAxis& a
     dc.LineTo({base, axis.pixelEnd});
     const qw::Font oldFont = dc.SelectFont(tickFont);
     const unsigned oldAlign = dc.SetTextAlign(labelAlign);
+    const int stride = LabelStride(dc, axis, true);
     axis.ForEachMajorTick([&](double v) {
         const std::int32_t y = axis.ValueToPixel(v);
         dc.MoveTo({base, y});
         dc.LineTo({base + outward * layout.yTickLength, y});
-        dc.TextOut({base + outward * (layout.yTickLength + layout.yLabelGap), y - layout.yLabelDrop},
-                   axis.FormatTickLabel(v));
+        if (Labelled(axis, v, stride))
+            dc.TextOut({base + outward * (layout.yTickLength + layout.yLabelGap), y - layout.yLabelDrop},
+                       axis.FormatTickLabel(v));
     });
     if (axis.showTitle) {
         dc.SelectFont(verticalFont);

@@ -336,6 +336,12 @@ void YAPlotTrace::DrawOverlay(ClippedDC& dc, RectPlotAxis& x, RectPlotAxis& y, R
     }
 }
 
+void YAPlotTrace::OnInputFailed() {
+    if (!visible) return;
+    visible = 0;
+    if (plot) plot->Refresh();
+}
+
 bool YAPlotTrace::ShowsNothingNow() const {
     return plot && plot->ShowsNothingNow();
 }

@@ -55,6 +55,10 @@ public:
     YAResult* Bind(YAResult* result);
     void Recompute(YARecalcManager* context, int forced) override;
     bool ShowsNothingNow() const override;
+    // The result could not be computed for the design as it is: the trace
+    // keeps its samples but is no longer shown, as for an invalid result,
+    // until the result is filled again.
+    void OnInputFailed() override;
     // Draws with a solid one-unit pen of the trace colour against the x axis
     // and the y axis (y2 when the trace is on Y2). Nothing unless the trace has
     // data and is drawn.

@@ -114,6 +114,23 @@ void ELDouble::Redisplay(bool refresh) {
     if (refresh) PushText();
 }
 
+// The text of a value the program could not compute, as the report shows
+// a value it does not have.
+constexpr const char* kNoValueText = "--";
+
+void ELDouble::ShowNoValue() {
+    text = kNoValueText;
+    PushText();
+}
+
+void ELDouble::ShowValue() {
+    if (ShowsNoValue()) Redisplay(true);
+}
+
+bool ELDouble::ShowsNoValue() const {
+    return text == kNoValueText;
+}
+
 std::uint32_t ELDouble::GetTextColour() const {
     if ((flags & Linkable) && (flags & UserValue)) return (flags & Unlinked) ? kUserColour : kForcedColour;
     if ((flags & FromLibrary) && (flags & Unlinked)) return kUserColour;

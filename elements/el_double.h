@@ -146,6 +146,14 @@ public:
     void Setup(const std::string& newName, const std::string& newUnits, YAUpdateSource* newOwner, int id,
                std::uint32_t stateWord, double defaultValue);
 
+    // Shows "--" in place of the value until the value is shown again (by
+    // ShowValue, or by any new value): the program could not compute it for
+    // the design as it is now. The value, and what the design file keeps,
+    // stay as they were.
+    void ShowNoValue();
+    void ShowValue();
+    bool ShowsNoValue() const;
+
     // --- Link states.
     void SetCalculatedValue(double x);
     void RestoreUserValue();

@@ -9,6 +9,7 @@
 #include <new>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -103,15 +104,38 @@ int YADataUser::IsIdle() {
 
 namespace {
 
-// The node's own computation, timed for whoever measures the run.
-void TimedRecompute(YADataUser& node, YARecalcManager* context, int forced) {
-    if (!context || !context->computeTimer) {
-        node.Recompute(context, forced);
-        return;
+// Tells every node below a failed one that its data are no longer current
+// (each once, however many ways lead to it).
+void ReportFailureBelow(YADataUser& failed) {
+    std::unordered_set<YADataUser*> told;
+    std::vector<YADataSource*> open;
+    if (auto* source = dynamic_cast<YADataSource*>(&failed)) open.push_back(source);
+    while (!open.empty()) {
+        YADataSource* s = open.back();
+        open.pop_back();
+        for (YADataLink* l = s->outputs; l; l = l->nextInSource) {
+            if (!l->user || !told.insert(l->user).second) continue;
+            l->user->OnInputFailed();
+            if (auto* below = dynamic_cast<YADataSource*>(l->user)) open.push_back(below);
+        }
     }
-    const auto start = std::chrono::steady_clock::now();
-    node.Recompute(context, forced);
-    context->computeTimer(node, std::chrono::steady_clock::now() - start);
+}
+
+// The node's own computation, timed for whoever measures the run. A node
+// that fails leaves nothing below it looking current.
+void TimedRecompute(YADataUser& node, YARecalcManager* context, int forced) {
+    try {
+        if (!context || !context->computeTimer) {
+            node.Recompute(context, forced);
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        node.Recompute(context, forced);
+        context->computeTimer(node, std::chrono::steady_clock::now() - start);
+    } catch (...) {
+        ReportFailureBelow(node);
+        throw;
+    }
 }
 
 } // namespace

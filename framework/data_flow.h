@@ -76,6 +76,10 @@ public:
     // True for a display (a plot, a text frame) whose page nobody can see
     // now; what only such displays show may wait until one is seen.
     virtual bool ShowsNothingNow() const { return false; }
+    // A node above this one failed to compute: what this node holds or shows
+    // no longer belongs to the design as it is, until it is computed again.
+    // Called on every node below the failed one, once each, in the run.
+    virtual void OnInputFailed() {}
 
     // Flags that arrived since the node last recomputed (bit 31: an input was invalid).
     std::uint32_t flags = 0;

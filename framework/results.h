@@ -57,6 +57,9 @@ public:
 
     // Refills the result through its owner when `autoFill` is set.
     void Recompute(YARecalcManager* context, int forced) override;
+    // Its owner could not compute: the data are no longer valid (their
+    // displays show nothing) until the next fill.
+    void OnInputFailed() override { valid = 0; }
 
     virtual int GetResultType() const { return kPlain; }
     virtual int HasData() const { return 0; }

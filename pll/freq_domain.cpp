@@ -274,6 +274,18 @@ void ELOFreqDomain::LogWarnings(YARecalcManager* context, const std::vector<Stat
     }
 }
 
+// A companion curve of `primary`, filled only by the primary's fill and
+// drawn over the primary's range. Filled on its own it would be taken for a
+// result of its kind (the phase has the loop gain's kind 0) and keep a copy
+// of the sweep as it was then, which the next change of the sweep leaves
+// behind.
+YARealResult* ELOFreqDomain::NewCompanion(YARealResult& primary, const char* name, int kind) {
+    auto* companion = new YARealResult(this, name, kind, 0);
+    companion->linkSource = &primary;
+    companion->autoFill = 0;
+    return companion;
+}
+
 YARealResult* ELOFreqDomain::MakeLogResult(const char* name, int kind) {
     auto* r = new YARealResult(this, name, kind, 0xFFFFFFFFu);
     r->range = std::make_unique<YALogarithmicRange>(std::max(fmin.value, 1e-6), std::max(fmax.value, 2e-6),
@@ -297,8 +309,7 @@ YAResult* ELOFreqDomain::CreateResult(int kind, const YARange*) {
         r->plotFlags |= kLogX;
         r->yTitle = kind == kModulationResponse ? "Modulation Response" : "Gain";
         r->yUnits = "dB";
-        auto* phase = new YARealResult(this, "Phase", 0, 0);
-        phase->linkSource = r;
+        auto* phase = NewCompanion(*r, "Phase", 0);
         phase->displayName = "Phase";
         phase->yTitle = "Phase";
         phase->yUnits = "deg";
@@ -339,9 +350,8 @@ YAResult* ELOFreqDomain::CreateResult(int kind, const YARange*) {
                           {kLoopFilterKind, "Loop Filter"},
                           {kPrescalerKind, "Prescaler"}};
         for (const auto& c : companions) {
-            auto* trace = new YARealResult(this, c.name, c.kind, 0);
+            auto* trace = NewCompanion(*r, c.name, c.kind);
             trace->displayName = c.name;
-            trace->linkSource = r;
             trace->nextCompanion = r->nextCompanion;
             r->nextCompanion = trace;
         }

@@ -193,6 +193,7 @@ private:
     int FillPhaseNoise(YARealResult& result);
     int FillSpurs(YARealResult& result);
     YARealResult* MakeLogResult(const char* name, int kind);
+    YARealResult* NewCompanion(YARealResult& primary, const char* name, int kind);
 
     std::vector<std::unique_ptr<YAResult>> created_;
     std::unique_ptr<ContextFreqDomainDesign> ownedDesign_;

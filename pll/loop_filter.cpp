@@ -17,6 +17,7 @@
 #include "pll/loop_filter_synthesis.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -183,12 +184,44 @@ void ELO_LoopFilter::Recompute(YARecalcManager* manager, int forced) {
             lastPole.SetCalculatedValue(10.0 * loopBandwidth.value);
     }
 
+    // A step the design cannot pass (parts that cannot be built) leaves what
+    // it computes showing no value rather than the last design's, until a
+    // run succeeds.
+    auto step = [](const std::vector<ELDouble*>& outputs, const std::function<void()>& run) {
+        try {
+            run();
+        } catch (...) {
+            for (ELDouble* p : outputs) p->ShowNoValue();
+            throw;
+        }
+    };
     if (changed & (kDesignChanged | kSpecifyChanged)) {
-        SynthesiseZeroPole();
-        ComputeComponents(manager);
+        step(SynthesisOutputs(), [this] { SynthesiseZeroPole(); });
+        step(ComponentOutputs(), [this, manager] { ComputeComponents(manager); });
     } else if (changed & (kComponentsChanged | kLoopGainChanged)) {
-        ComputeComponents(manager);
+        step(ComponentOutputs(), [this, manager] { ComputeComponents(manager); });
     }
+    for (ELDouble* p : Components()) p->ShowValue();
+    for (ELDouble* p : {&loopBandwidth, &phaseMargin, &zeroLoc, &poleLoc, &lastPole}) p->ShowValue();
+}
+
+std::vector<ELDouble*> ELO_LoopFilter::ComponentOutputs() {
+    if (Mode() == kModeComponents) return {&loopBandwidth, &phaseMargin, &zeroLoc, &poleLoc, &lastPole};
+    std::vector<ELDouble*> out;
+    for (ELDouble* p : Components())
+        if (!(p->Has(ELDouble::UserValue) && p->Has(ELDouble::Unlinked))) out.push_back(p);
+    return out;
+}
+
+std::vector<ELDouble*> ELO_LoopFilter::SynthesisOutputs() {
+    std::vector<ELDouble*> out = ComponentOutputs();
+    if (Mode() == kModeBandwidth) {
+        out.push_back(&zeroLoc);
+        out.push_back(&poleLoc);
+    } else if (Mode() == kModeZeroPole) {
+        out.push_back(&phaseMargin);
+    }
+    return out;
 }
 
 int ELO_LoopFilter::UpdateFromView(int parameterId) {

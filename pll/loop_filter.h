@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class DesignContext;
 class ELO_LoopFilterManager;
@@ -91,6 +92,8 @@ public:
     // Sets the editable and program-settable states of the component
     // parameters for the current design mode.
     virtual void UpdateComponentStates() {}
+    // The component parameters of the circuit.
+    virtual std::vector<ELDouble*> Components() { return {}; }
     // Links the filter into the data flow: as user of the design context
     // (flag 1) and of its loop-gain node (flag 8).
     virtual void ConnectSources();
@@ -169,6 +172,12 @@ public:
     // Every changed bit reaches the users, so each downstream link fires on
     // any change of the filter.
     void MarkDirtyAspect() override;
+
+    // What the two steps of a run compute in the current mode: the zero and
+    // pole placement (or the margin) and everything after it; the components
+    // that the user did not set (or, in component mode, the loop design).
+    std::vector<ELDouble*> SynthesisOutputs();
+    std::vector<ELDouble*> ComponentOutputs();
 
     // The Build command: component mode, snap to the preferred series
     // (tree event 105), recompute the loop from the snapped parts.

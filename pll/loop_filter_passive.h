@@ -25,6 +25,7 @@ public:
     int Step(IntegrationContext& context, Vector<double>& newStates,
              const Vector<double>& oldStates) override;
     void UpdateComponentStates() override;
+    std::vector<ELDouble*> Components() override { return {&c1, &c2, &c3, &r1, &r2}; }
     void AttachSchematicLabels(YASubSchematic* cell, int attach) override;
     void ComputeComponents(YARecalcManager* manager) override;
     void SerializeFilter(qw::Archive& ar) override;

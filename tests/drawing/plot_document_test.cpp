@@ -123,8 +123,23 @@ TEST_F(Plots, ResultLimitsWinOverTheData) {
     EXPECT_DOUBLE_EQ(p.xAxis.stop, 8.0);
     EXPECT_DOUBLE_EQ(p.yAxis.step, 0.2);
     EXPECT_DOUBLE_EQ(p.yAxis.start, -1.0);
-    // Flag 0x2 clear: new data leaves the scale alone.
+    // Flag 0x2 clear: new data within the same limits leave the scale alone.
+    r->samples[2] = 1.5;
+    p.traces.head->Recompute(nullptr, 0);
+    EXPECT_DOUBLE_EQ(p.xAxis.stop, 8.0);
+    // Limits that moved are followed (0 .. 100: g = 10, step 10), so that
+    // nothing is cut off or shrunk into a corner; the y axis, whose limits
+    // still scale it to -1 .. 1, stays.
     r->xMax = 100.0;
+    p.traces.head->Recompute(nullptr, 0);
+    EXPECT_DOUBLE_EQ(p.xAxis.stop, 100.0);
+    EXPECT_DOUBLE_EQ(p.yAxis.step, 0.2);
+    r->xMax = 7.3;
+    p.traces.head->Recompute(nullptr, 0);
+    EXPECT_DOUBLE_EQ(p.xAxis.stop, 8.0);
+    // A scale the user set stays as set.
+    p.xAxis.SetLinearScale(4, 0.0, 8.0, false, 0);
+    r->xMax = 200.0;
     p.traces.head->Recompute(nullptr, 0);
     EXPECT_DOUBLE_EQ(p.xAxis.stop, 8.0);
 }

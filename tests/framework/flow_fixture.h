@@ -143,10 +143,12 @@ struct Node : YADataSource, YASymbol {
     int Validate(int scope) override { return validate ? validate(scope) : 1; }
     int ReportStandingWarnings() override { return standingWarning ? standingWarning() : 0; }
     void OnInvalidated() override { ++invalidated; }
+    void OnInputFailed() override { ++failedAbove; }
 
     Journal& journal;
     std::vector<std::uint32_t> seenFlags;
     std::vector<int> seenForced;
+    int failedAbove = 0;
     YARecalcManager* lastContext = nullptr;
     bool copyAspects = false;
     int invalidated = 0;
@@ -164,11 +166,13 @@ struct Sink : YADataUser {
         seenForced.push_back(forced);
     }
     void OnInvalidated() override { ++invalidated; }
+    void OnInputFailed() override { ++failedAbove; }
     std::string name;
     Journal& journal;
     std::vector<std::uint32_t> seenFlags;
     std::vector<int> seenForced;
     int invalidated = 0;
+    int failedAbove = 0;
 };
 
 } // namespace flowtest

@@ -241,6 +241,31 @@ TEST_F(Recalc, AFailureMidRunFlagsEverythingBelowForTheNextRun) {
     for (Node* n : {&a, &b, &c, &d}) EXPECT_EQ(Flags(*n), 0u) << n->name;
 }
 
+TEST_F(Recalc, EverythingBelowAFailedNodeLearnsItIsNoLongerCurrentOnce) {
+    // A feeds B and D; B fails and feeds C and E, which both feed the
+    // display S.
+    Node& a = Make("A");
+    Node& b = Make("B");
+    Node& c = Make("C");
+    Node& d = Make("D");
+    Node& e = Make("E");
+    flowtest::Sink s("S", journal);
+    YADataLink::Connect(&b, &a);
+    YADataLink::Connect(&d, &a);
+    YADataLink::Connect(&c, &b);
+    YADataLink::Connect(&e, &b);
+    YADataLink::Connect(&s, &c);
+    YADataLink::Connect(&s, &e);
+    b.onRecompute = [] { throw XRecalc(101, "R3 too small"); };
+
+    a.NotifyChanged(1);
+    host.Pump();
+    for (Node* n : {&c, &e}) EXPECT_EQ(n->failedAbove, 1) << n->name;
+    EXPECT_EQ(s.failedAbove, 1);
+    // Neither the failed node itself nor what does not depend on it.
+    for (Node* n : {&a, &b, &d}) EXPECT_EQ(n->failedAbove, 0) << n->name;
+}
+
 TEST(RecalcFailures, EveryKindOfFailureGetsTheSameRecovery) {
     struct Case {
         const char* what;

@@ -1,0 +1,321 @@
+// What is on screen belongs to the design as it is now: the open-loop plot's
+// phase follows every change of the sweep together with the gain; a loop
+// filter that cannot be built leaves no values, curves or read-outs of the design
+// before it on screen; the modulation-domain plot's labels never run into
+// each other and its axes hold the whole eye.
+
+#include "design/design_models.h"
+#include "drawing/plot_document.h"
+#include "drawing/plot_frames.h"
+#include "drawing/plot_trace.h"
+#include "link/wizard_data.h"
+#include "pll/freq_domain.h"
+#include "pll/loop_filter.h"
+#include "pll/loop_filter_manager.h"
+#include "pll/loop_filter_passive.h"
+#include "pll/vco_object.h"
+
+#include "new_design_fixture.h"
+#include "platform/ui/qt_dc.h"
+#include "support/review_sheet.h"
+#include "support/worksheet_mapping.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+using namespace designtest;
+
+PlotDocument* PlotOf(NewDesign& d, const std::string& sheet, const std::string& result) {
+    for (PlotDocContext* f : d.Frames<PlotDocContext>(sheet))
+        if (f->resultName == result) return f->plot.get();
+    return nullptr;
+}
+
+// The open-loop phase of the passive third-order loop, in degrees, from its
+// parts: the pump drives node V0, loaded by C1 and by R1 in series with C2;
+// R2 leads to the tuning node V2 with C3 (and the VCO's input capacitance)
+// to ground. Z = V2 / I = 1 / (Y0 (1 + s R2 C3')), with
+// Y0 = s C1 + s C2 / (1 + s R1 C2) + s C3' / (1 + s R2 C3'); the VCO
+// integrates (Kv / j f) and the pump's sign turns it further, so the loop's
+// phase is arg Z - 90 degrees, unwrapped to start near -180 at low offsets.
+double LoopPhase(const ELO_LoopFilterP3C& f, double cin, double hz) {
+    using C = std::complex<double>;
+    const C s(0.0, 2.0 * std::numbers::pi * hz);
+    const double c3 = f.c3.value + cin;
+    const C y0 = s * f.c1.value + s * f.c2.value / (1.0 + s * f.r1.value * f.c2.value) +
+                 s * c3 / (1.0 + s * f.r2.value * c3);
+    const C z = 1.0 / (y0 * (1.0 + s * f.r2.value * c3));
+    double deg = std::arg(z) * 180.0 / std::numbers::pi - 90.0;
+    if (deg > 0.0) deg -= 360.0;
+    return deg;
+}
+
+// The offset of the phase maximum, from the closed form above, found on a
+// grid of 2000 points per decade.
+double PhasePeak(const ELO_LoopFilterP3C& f, double cin, double lo, double hi) {
+    double best = lo, bestPhase = -1e9;
+    const int n = static_cast<int>(std::ceil(2000.0 * std::log10(hi / lo)));
+    for (int i = 0; i <= n; ++i) {
+        const double hz = lo * std::pow(hi / lo, static_cast<double>(i) / n);
+        const double p = LoopPhase(f, cin, hz);
+        if (p > bestPhase) {
+            bestPhase = p;
+            best = hz;
+        }
+    }
+    return best;
+}
+
+TEST(ResultsCurrent, TheOpenLoopPhaseFollowsEverySweepChangeWithTheGain) {
+    ProgramData program;
+    NewDesign d("ZR421");
+    ASSERT_TRUE(d.ok);
+    PlotDocument* plot = PlotOf(d, "PLL", "FREQ_DOMAIN.LoopGain");
+    ASSERT_NE(plot, nullptr);
+    ELOFreqDomain& analysis = *d.doc.Models().freqDomain;
+    ELOWizData& wizard = *d.doc.Models().wizData;
+    auto* filter = dynamic_cast<ELO_LoopFilterP3C*>(CurrentLoopFilter(d.doc.Models().loopFilters.get()));
+    ASSERT_NE(filter, nullptr);
+    auto* cin = dynamic_cast<ELDouble*>(d.doc.Models().vco->FindChild("Input Cap."));
+    ASSERT_NE(cin, nullptr);
+
+    auto check = [&](const std::string& step, double expectedFmin) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(analysis.fmin.value, expectedFmin);
+        YAPlotTrace* gain = plot->FirstTraceOfKind(YAPlotTrace::kFirstPrimary);
+        YAPlotTrace* phase = plot->FirstTraceOfKind(YAPlotTrace::kSecondTrace);
+        ASSERT_TRUE(gain && phase && gain->range && phase->range);
+        ASSERT_TRUE(phase->visible);
+        // Both curves are drawn over the sweep as it is now.
+        const YARange& sweep = analysis.Sweep().range;
+        for (const YAPlotTrace* t : {gain, phase}) {
+            EXPECT_EQ(t->range->GetStart(), sweep.GetStart());
+            EXPECT_EQ(t->range->GetCount(), sweep.GetCount());
+            EXPECT_EQ(t->UsableCount(), sweep.GetCount());
+        }
+        EXPECT_EQ(plot->xAxis.start, expectedFmin);
+        // The phase peaks where the parts put it, within one sweep point.
+        int top = 0;
+        for (int i = 1; i < phase->UsableCount(); ++i)
+            if (phase->samples[i] > phase->samples[top]) top = i;
+        const double drawnAt = phase->range->PointValue(top);
+        const double expected = PhasePeak(*filter, cin->value, sweep.GetStart(), sweep.GetStop());
+        double ratio = 0.0;
+        ASSERT_TRUE(phase->range->GetRatio(ratio));
+        EXPECT_LE(std::fabs(std::log(drawnAt / expected)), std::log(ratio) * 1.0001)
+            << "drawn at " << drawnAt << " Hz, the parts give " << expected << " Hz";
+        // And the drawn value is the loop's phase at that offset.
+        EXPECT_NEAR(phase->samples[top], LoopPhase(*filter, cin->value, drawnAt), 0.05);
+    };
+
+    check("the design as made", 100.0);
+    // A faster rate widens the loop, and with it the sweep.
+    ASSERT_EQ(wizard.dataRate.EnterValue(38400.0, 0, 1), 1);
+    check("38.4 kbit/s", 1000.0);
+    ASSERT_EQ(wizard.dataRate.EnterValue(19200.0, 0, 1), 1);
+    check("back to 19.2 kbit/s", 100.0);
+    ASSERT_EQ(analysis.fmin.EnterValue(1000.0, 0, 1), 1);
+    check("Min Frequency typed", 1000.0);
+    // The sheet as it now shows, for review.
+    EXPECT_TRUE(qwtest::RenderPage(*d.Sheet("PLL"), qwtest::ReviewDir("results_current") /
+                                                        "open_loop_after_sweep_change.png"));
+    d.doc.RecalcAllCommand();
+    check("after Recalc All", 1000.0);
+}
+
+// A picture of the page that also notes every text drawn: where, in which
+// alignment and how wide and high it is in the font it was drawn with.
+struct NotingContext : qw::ImageContext {
+    struct Drawn {
+        qw::Point at;
+        unsigned align;
+        qw::Size size;
+        std::string text;
+    };
+    using qw::ImageContext::ImageContext;
+    void DoTextOut(qw::Point p, std::string_view utf8) override {
+        drawn.push_back({p, GetTextAlign(), GetTextExtent(utf8), std::string(utf8)});
+        qw::ImageContext::DoTextOut(p, utf8);
+    }
+    std::vector<Drawn> drawn;
+};
+
+// The page drawn as the review pictures draw it, with its texts noted.
+std::vector<NotingContext::Drawn> DrawPage(CYADoc& sheet, const std::filesystem::path& png = {}) {
+    const int ppi = qwtest::kReviewPpi;
+    NotingContext dc(sheet.pageWidth * ppi / 254, sheet.pageHeight * ppi / 254, ppi);
+    qwtest::PrepareWorksheet(dc, ppi);
+    sheet.DrawAll(dc, false);
+    if (!png.empty()) EXPECT_TRUE(dc.SavePng(png.string()));
+    return dc.drawn;
+}
+
+// The x-axis labels of a plot as drawn: centred on their ticks in one row
+// under the axis.
+std::vector<NotingContext::Drawn> XLabels(const PlotDocument& p,
+                                          const std::vector<NotingContext::Drawn>& drawn) {
+    const std::int32_t row = p.yAxis.pixelStart - p.layout.xTickLength - p.layout.xLabelGap;
+    std::vector<NotingContext::Drawn> labels;
+    for (const auto& d : drawn)
+        if (d.at.y == row && d.at.x >= p.layout.plotLeft - 1 && d.at.x <= p.layout.plotRight + 1 &&
+            (d.align & qw::TextAlignCentre))
+            labels.push_back(d);
+    std::sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.at.x < b.at.x; });
+    return labels;
+}
+
+TEST(ResultsCurrent, TheModulationDomainAxisLabelsNeverRunTogether) {
+    ProgramData program;
+    NewDesign d("ZR421");
+    ASSERT_TRUE(d.ok);
+    CYADoc* sheet = d.Sheet("Tx Spec");
+    ASSERT_NE(sheet, nullptr);
+    PlotDocument* eye = PlotOf(d, "Tx Spec", "SPEC_ANALYSER.TxDataEye");
+    ASSERT_NE(eye, nullptr);
+    ELOWizData& wizard = *d.doc.Models().wizData;
+    for (double rate : {1200.0, 19200.0, 250000.0}) {
+        SCOPED_TRACE(rate);
+        ASSERT_EQ(wizard.dataRate.EnterValue(rate, 0, 1), 1);
+        YAPlotTrace* t = eye->FirstTraceOfKind(YAPlotTrace::kFirstPrimary);
+        ASSERT_TRUE(t && t->visible && t->range);
+        // The eye is two symbols wide, and the axis shows them.
+        EXPECT_NEAR(t->range->GetStop() * rate, 2.0, 0.05);
+        EXPECT_LE(eye->xAxis.start, 0.0);
+        EXPECT_GE(eye->xAxis.stop, t->range->GetStop());
+        const char* picture = rate == 19200.0  ? "modulation_axis.png"
+                              : rate == 1200.0 ? "modulation_axis_1k2.png"
+                                               : "modulation_axis_250k.png";
+        const auto drawn = DrawPage(*sheet, qwtest::ReviewDir("results_current") / picture);
+        const auto labels = XLabels(*eye, drawn);
+        ASSERT_GE(labels.size(), 3u);
+        for (std::size_t i = 1; i < labels.size(); ++i) {
+            const auto& a = labels[i - 1];
+            const auto& b = labels[i];
+            // Right edge of one before the left edge of the next.
+            EXPECT_LT(a.at.x + (a.size.cx + 1) / 2, b.at.x - (b.size.cx + 1) / 2)
+                << "\"" << a.text << "\" and \"" << b.text << "\"";
+        }
+    }
+}
+
+TEST(ResultsCurrent, TheModulationDomainPlotHoldsTheWholeEyeAfterTheDeviationGrows) {
+    ProgramData program;
+    NewDesign d("ZR421");
+    ASSERT_TRUE(d.ok);
+    PlotDocument* eye = PlotOf(d, "Tx Spec", "SPEC_ANALYSER.TxDataEye");
+    ASSERT_NE(eye, nullptr);
+    ELOWizData& wizard = *d.doc.Models().wizData;
+    ASSERT_EQ(wizard.desiredDeviation.EnterValue(25e3, 0, 1), 1);
+    ASSERT_EQ(wizard.dataRate.EnterValue(38400.0, 0, 1), 1);
+    YAPlotTrace* t = eye->FirstTraceOfKind(YAPlotTrace::kFirstPrimary);
+    ASSERT_TRUE(t && t->visible);
+    double low = 1e300, high = -1e300;
+    ASSERT_TRUE(t->GetYRange(low, high));
+    // The overshoot goes beyond the deviation, and the axis holds it.
+    EXPECT_GT(high, 25e3);
+    EXPECT_LE(eye->yAxis.start, low);
+    EXPECT_GE(eye->yAxis.stop, high);
+}
+
+bool Logged(const RecordingLog& log, const std::string& part) {
+    return std::any_of(log.lines.begin(), log.lines.end(),
+                       [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+std::string RowText(NewDesign& d, const std::string& caption) {
+    std::vector<std::string> rows;
+    d.list.ExportText(rows);
+    for (const std::string& r : rows)
+        if (r.rfind(caption + "\t", 0) == 0) return r.substr(caption.size() + 1);
+    return "(no row)";
+}
+
+TEST(ResultsCurrent, ALoopFilterThatCannotBeBuiltShowsNoValuesOrCurvesOfTheDesignBefore) {
+    ProgramData program;
+    NewDesign d("ZR412");
+    ASSERT_TRUE(d.ok);
+    auto* filter = dynamic_cast<ELO_LoopFilterP3C*>(CurrentLoopFilter(d.doc.Models().loopFilters.get()));
+    ASSERT_NE(filter, nullptr);
+    const std::vector<std::pair<const char*, ELDouble*>> parts = {{"C1", &filter->c1},
+                                                                  {"C2", &filter->c2},
+                                                                  {"C3", &filter->c3},
+                                                                  {"R1", &filter->r1},
+                                                                  {"R2", &filter->r2}};
+    std::vector<std::string> before;
+    for (const auto& [caption, p] : parts) {
+        before.push_back(RowText(d, caption));
+        EXPECT_NE(before.back(), "--") << caption;
+    }
+    struct Shown {
+        const char* sheet;
+        const char* result;
+    };
+    const Shown plots[] = {{"PLL", "FREQ_DOMAIN.LoopGain"},
+                           {"PLL", "FREQ_DOMAIN.OutputPhaseNoise"},
+                           {"PLL", "TIME_DOMAIN.TransientResponse"},
+                           {"PLL", "TIME_DOMAIN.FrequencyError"}};
+    auto shownTraces = [&](const Shown& s) {
+        PlotDocument* p = PlotOf(d, s.sheet, s.result);
+        EXPECT_NE(p, nullptr) << s.result;
+        int n = 0;
+        for (YAPlotTrace* t = p ? p->traces.head : nullptr; t; t = t->next) n += t->visible;
+        return n;
+    };
+    for (const Shown& s : plots) ASSERT_GT(shownTraces(s), 0) << s.result;
+    const auto texts = d.Frames<PlotFormattedText>("Tx Spec");
+    ASSERT_EQ(texts.size(), 1u);
+    PlotFormattedText& analyserText = *texts[0];
+    const std::string analyserLines = analyserText.CopiedText();
+    ASSERT_NE(analyserLines, "");
+
+    // 2.5 MHz asks for a C1 of a few hundred femtofarads: refused.
+    ASSERT_EQ(filter->loopBandwidth.EnterValue(2500e3, 0, 1), 1);
+    ASSERT_TRUE(Logged(d.log, "cannot be built")) << ::testing::PrintToString(d.log.lines);
+    auto refused = [&](const char* when) {
+        SCOPED_TRACE(when);
+        // No part of the design before is shown as this design's, in the
+        // list (and so in the report's settings) or on the schematic.
+        for (const auto& [caption, p] : parts) {
+            EXPECT_TRUE(p->ShowsNoValue()) << caption;
+            EXPECT_EQ(RowText(d, caption), "--") << caption;
+        }
+        // The bandwidth asked for stays shown as typed.
+        EXPECT_FALSE(filter->loopBandwidth.ShowsNoValue());
+        // No curve of the loop is drawn, and the analyses' results say so.
+        for (const Shown& s : plots) EXPECT_EQ(shownTraces(s), 0) << s.result;
+        // Nor the analyser's read-outs of a spectrum it could not make.
+        EXPECT_TRUE(analyserText.ShowsStaleText());
+        EXPECT_EQ(analyserText.CopiedText(), "");
+        for (YASymbol* c = d.doc.Models().freqDomain->FirstChild(); c;
+             c = d.doc.Models().freqDomain->NextChild(c))
+            if (YAResult* r = c->AsResult()) EXPECT_FALSE(r->HasData()) << r->GetName();
+    };
+    refused("as typed");
+    EXPECT_TRUE(qwtest::RenderPage(*d.Sheet("Schematic"),
+                                   qwtest::ReviewDir("results_current") / "refused_filter.png"));
+    EXPECT_TRUE(qwtest::RenderPage(*d.Sheet("PLL"),
+                                   qwtest::ReviewDir("results_current") / "refused_filter_plots.png"));
+    d.doc.RecalcAllCommand();
+    refused("after Recalc All");
+
+    // A bandwidth that can be built brings the design back, all of it.
+    d.log.lines.clear();
+    ASSERT_EQ(filter->loopBandwidth.EnterValue(100e3, 0, 1), 1);
+    EXPECT_FALSE(Logged(d.log, "cannot be built")) << ::testing::PrintToString(d.log.lines);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_FALSE(parts[i].second->ShowsNoValue()) << parts[i].first;
+        EXPECT_EQ(RowText(d, parts[i].first), before[i]) << parts[i].first;
+    }
+    for (const Shown& s : plots) EXPECT_GT(shownTraces(s), 0) << s.result;
+    EXPECT_FALSE(analyserText.ShowsStaleText());
+    EXPECT_EQ(analyserText.CopiedText(), analyserLines);
+}
+
+} // namespace
