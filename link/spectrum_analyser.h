@@ -139,6 +139,8 @@ public:
     static constexpr double kNoPowerMilliwatts = 1e-30;
     static double FieldStrengthToDbm(double v, double d);
     static double DbmToFieldStrength(double dBm, double d);
+    // A preset test other than "none" is chosen.
+    bool PresetInForce();
     void RefreshMaskChoices();
     // False when a named mask did not load (said through the message queue;
     // the selection goes back to "none").
