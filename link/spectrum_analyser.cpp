@@ -620,10 +620,9 @@ void ELOSpectrumAnalyser::Serialize(qw::Archive& ar) {
     }
 
     // After loading only: the stored configuration and preset are applied
-    // again for their lists and locks. What was stored stands: the values
-    // a preset does not lock (Num Traces, Signal Mode, the channel offsets)
-    // may have been set by the user after it, and the stored mask is the one
-    // in use.
+    // again, for their lists and locks and the values the preset locks. The
+    // values it leaves free (Num Traces, Signal Mode, the channel offsets)
+    // may have been set by the user after it: those stand as stored.
     struct Stored {
         ELVariable* parameter;
         double value;
@@ -649,11 +648,13 @@ void ELOSpectrumAnalyser::Serialize(qw::Archive& ar) {
     ApplyPreset();
     for (const Stored& s : stored) {
         if (auto* m = dynamic_cast<ELModel*>(s.parameter)) {
+            if (!m->Has(ELModel::Editable)) continue;
             if (!s.text.empty() && m->text != s.text) m->SelectText(s.text, 1);
             m->flags = (m->flags & ~(ELModel::UserChoice | ELModel::Unlinked)) | s.userBits;
             m->replacedNote.clear();
             m->RefreshState();
         } else if (auto* d = dynamic_cast<ELDouble*>(s.parameter)) {
+            if (!d->Has(ELDouble::Editable)) continue;
             d->SetValue(s.value, 1);
             d->referenceValue = s.reference;
             d->flags = (d->flags & ~(ELDouble::UserValue | ELDouble::Unlinked)) | s.userBits;

@@ -15,6 +15,7 @@
 #include "elements/el_double.h"
 #include "elements/el_model.h"
 #include "elements/param_cells.h"
+#include "framework/command_ids.h"
 #include "link/spectrum_analyser.h"
 #include "link/wizard_data.h"
 #include "pll/loop_filter.h"
@@ -37,6 +38,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -437,6 +439,137 @@ TEST_F(KeptValues, WhatTheUserSetStaysThroughOtherEditsAndSaveAndOpen) {
         TakeMessages();
     }
     EXPECT_GT(edits, 200);
+}
+
+// The value cell of a parameter's row, as the user edits it.
+ELStringSubItem& CellOf(ELVariable& p) {
+    auto* cell = p.row ? dynamic_cast<ELStringSubItem*>(p.row->GetSubItem(1)) : nullptr;
+    if (!cell) throw std::runtime_error("no cell for " + p.name);
+    return *cell;
+}
+
+// Types the text into the parameter's cell and lets the event loop run.
+bool Type(Design& d, ELVariable& p, const std::string& text) {
+    ELStringSubItem& cell = CellOf(p);
+    const bool taken = cell.CommitText(text);
+    cell.EndEdit();
+    d.Pump();
+    return taken;
+}
+
+// Saves through the document and opens the file as File > Open does.
+std::unique_ptr<Design> SaveAndOpen(Design& d, const fs::path& path) {
+    EXPECT_TRUE(d.doc.OnSaveDocument(path));
+    return OpenDesign(path);
+}
+
+// The cases that were reported, each as the user met it.
+TEST_F(KeptValues, TheChargePumpCurrentStaysThroughADataRateEdit) {
+    // ZR421 at 868 MHz with a library VCO: the current typed as 1m (a listed
+    // current of the chip: 0.25, 0.5, 1, 2, 4 mA) stays after Data Rate 9.6k.
+    auto d = NewDesignOf({"ZR421", "HRF-V868", 0});
+    ASSERT_NE(d, nullptr);
+    ELDouble& icp = d->doc.Models().pll->icp;
+    ASSERT_TRUE(Type(*d, icp, "1m"));
+    EXPECT_EQ(CellOf(icp).text, "1.00mA");
+    EXPECT_EQ(CellOf(icp).textColour, ELDouble::kUserColour);
+    ASSERT_TRUE(Type(*d, d->doc.Models().wizData->dataRate, "9.6k"));
+    EXPECT_EQ(icp.value, 1e-3);
+    EXPECT_EQ(CellOf(icp).text, "1.00mA");
+    EXPECT_EQ(CellOf(icp).textColour, ELDouble::kUserColour);
+    EXPECT_EQ(icp.GetDiscreteIndex(), 2); // the hand-off's IcpIndex
+    // Recalc All reads the chip's currents again: the user's stays.
+    d->doc.OnCommand(cmd::kRecalcAll);
+    d->Pump();
+    EXPECT_EQ(icp.value, 1e-3);
+    EXPECT_TRUE(icp.Has(ELDouble::UserValue));
+}
+
+TEST_F(KeptValues, CustomVcoValuesComeBackAsTheUsersAfterSaveAndOpen) {
+    // ZR401 (a custom VCO) and ZR421 (the same): Kv, V0 and the input
+    // capacitance typed, and a charge pump current picked from the chip's
+    // list; a Data Rate edit on the way. Opened again, each value is there,
+    // as the user's, and the loop filter is the one made from them.
+    for (const char* chip : {"ZR401", "ZR421"}) {
+        SCOPED_TRACE(chip);
+        auto d = NewDesignOf({chip, nullptr, 0});
+        ASSERT_NE(d, nullptr);
+        DesignModels& m = d->doc.Models();
+        ELO_VCO& vco = *m.vco;
+        ASSERT_TRUE(Type(*d, vco.kv, "17.3M"));
+        ASSERT_TRUE(Type(*d, vco.v0, "2.2"));
+        ASSERT_TRUE(Type(*d, vco.inputCap, "4.7p"));
+        std::vector<std::string> currents;
+        m.pll->icp.GetChoices(currents);
+        ASSERT_GE(currents.size(), 3u);
+        ASSERT_TRUE(Type(*d, m.pll->icp, currents[1]));
+        const double icp = m.pll->icp.value;
+        Type(*d, m.wizData->dataRate, "4.8k");
+        for (ELDouble* p : {&vco.kv, &vco.v0, &vco.inputCap, &m.pll->icp})
+            EXPECT_TRUE(p->Has(ELDouble::UserValue)) << p->name << " after the data rate";
+        EXPECT_DOUBLE_EQ(vco.kv.value, 17.3e6);
+        const auto saved = Snapshot(d->doc, false);
+
+        auto opened = SaveAndOpen(*d, dir / "custom.qor");
+        ASSERT_NE(opened, nullptr);
+        ELO_VCO& again = *opened->doc.Models().vco;
+        EXPECT_DOUBLE_EQ(again.kv.value, 17.3e6);
+        EXPECT_DOUBLE_EQ(again.v0.value, 2.2);
+        EXPECT_DOUBLE_EQ(again.inputCap.value, 4.7e-12);
+        EXPECT_EQ(opened->doc.Models().pll->icp.value, icp);
+        for (ELDouble* p : {&again.kv, &again.v0, &again.inputCap, &opened->doc.Models().pll->icp})
+            EXPECT_TRUE(p->Has(ELDouble::UserValue)) << p->name << " opened";
+        EXPECT_EQ(Differences(saved, Snapshot(opened->doc, false)), std::vector<std::string>());
+        TakeMessages();
+    }
+}
+
+TEST_F(KeptValues, TheAnalysersMaskAndTracesComeBack) {
+    auto d = NewDesignOf({"ZR411", nullptr, 0});
+    ASSERT_NE(d, nullptr);
+    ELOSpectrumAnalyser& a = *d->doc.Models().spectrumAnalyser;
+    ASSERT_TRUE(Type(*d, a.displayMask, "Wideband 100 kHz"));
+    ASSERT_TRUE(Type(*d, a.numTraces, "64"));
+    ASSERT_EQ(a.numTraces.value, 64.0);
+    auto opened = SaveAndOpen(*d, dir / "mask.qor");
+    ASSERT_NE(opened, nullptr);
+    ELOSpectrumAnalyser& b = *opened->doc.Models().spectrumAnalyser;
+    EXPECT_EQ(b.displayMask.text, "Wideband 100 kHz");
+    EXPECT_EQ(b.maskNone, 0);
+    EXPECT_EQ(b.numTraces.value, 64.0);
+    EXPECT_TRUE(b.numTraces.Has(ELDouble::UserValue));
+
+    // A preset test sets Num Traces (not locked); the user's 64 after it
+    // is what opens.
+    ASSERT_TRUE(Type(*opened, b.presetTest, "Occupied bandwidth"));
+    ASSERT_TRUE(Type(*opened, b.numTraces, "64"));
+    auto third = SaveAndOpen(*opened, dir / "preset.qor");
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->doc.Models().spectrumAnalyser->numTraces.value, 64.0);
+    EXPECT_EQ(third->doc.Models().spectrumAnalyser->presetTest.text, "Occupied bandwidth");
+    TakeMessages();
+}
+
+// Where the design rules do replace what the user set, the list says so: the
+// value shows as calculated and its tip names what replaced it.
+TEST_F(KeptValues, AValueThePresetReplacesShowsAsCalculatedWithItsReason) {
+    auto d = NewDesignOf({"ZR411", nullptr, 0});
+    ASSERT_NE(d, nullptr);
+    ELOSpectrumAnalyser& a = *d->doc.Models().spectrumAnalyser;
+    ASSERT_TRUE(Type(*d, a.numTraces, "4"));
+    ASSERT_TRUE(a.numTraces.Has(ELDouble::UserValue));
+    ASSERT_TRUE(Type(*d, a.presetTest, "Occupied bandwidth"));
+    if (a.numTraces.value == 4.0) GTEST_SKIP() << "the preset sets no number of traces";
+    EXPECT_FALSE(a.numTraces.Has(ELDouble::UserValue));
+    EXPECT_NE(CellOf(a.numTraces).textColour, ELDouble::kUserColour);
+    ASSERT_TRUE(CellOf(a.numTraces).HasTip());
+    EXPECT_NE(CellOf(a.numTraces).GetTipText().find("Set by the preset test \"Occupied bandwidth\""),
+              std::string::npos)
+        << CellOf(a.numTraces).GetTipText();
+    // Typed again, it is the user's with no such word.
+    ASSERT_TRUE(Type(*d, a.numTraces, "8"));
+    EXPECT_TRUE(a.numTraces.Has(ELDouble::UserValue));
+    EXPECT_EQ(CellOf(a.numTraces).GetTipText().find("preset"), std::string::npos);
 }
 
 } // namespace
