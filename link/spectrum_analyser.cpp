@@ -368,7 +368,8 @@ void ELOSpectrumAnalyser::RefreshMaskChoices() {
     const ELModel::UserState chosen = displayMask.SaveUser();
     const std::string shown = displayMask.text;
     displayMask.SetOptions(&names, 1);
-    if (shown.empty() || shown == kNone || !displayMask.SelectText(shown, 1)) displayMask.SelectText(kNone, 1);
+    if (shown.empty() || shown == kNone || !displayMask.SelectText(shown, 1))
+        displayMask.SelectText(kNone, 1);
     if (!displayMask.RestoreUser(chosen))
         displayMask.NoteReplaced(chosen, "The configuration \"" + configuration.text + "\" has no such mask");
     // A preset test in force keeps the mask it set locked.
@@ -632,18 +633,20 @@ void ELOSpectrumAnalyser::Serialize(qw::Archive& ar) {
     };
     SetRBWChoices();
     const double storedRbw = rbwVersion1.referenceValue - 1.0;
-    if (storedRbw >= 0.0 && storedRbw < 1e6 && rbwChoice.SelectId(static_cast<int>(storedRbw))) SelectRBWById();
+    if (storedRbw >= 0.0 && storedRbw < 1e6 && rbwChoice.SelectId(static_cast<int>(storedRbw)))
+        SelectRBWById();
     if (rbwVersion1.Has(ELDouble::UserValue)) {
         rbwChoice.flags |= ELModel::UserChoice;
         rbwChoice.RefreshState();
     }
     std::vector<Stored> stored;
-    for (ELModel* m : {&analyserOn, &presetTest, &configuration, &rbwChoice, &detector, &measurement, &displayMask,
-                       &signalMode, &window, &videoFilter, &pulling})
+    for (ELModel* m : {&analyserOn, &presetTest, &configuration, &rbwChoice, &detector, &measurement,
+                       &displayMask, &signalMode, &window, &videoFilter, &pulling})
         stored.push_back({m, 0.0, 0.0, m->text, m->flags & (ELModel::UserChoice | ELModel::Unlinked)});
     for (ELDouble* d : {&distance, &span, &numTraces, &relLevel, &signalLevel, &containing, &channelSpacing,
                         &channelWidth, &deltaF, &deadTime, &upperChannel, &lowerChannel})
-        stored.push_back({d, d->value, d->referenceValue, {}, d->flags & (ELDouble::UserValue | ELDouble::Unlinked)});
+        stored.push_back(
+            {d, d->value, d->referenceValue, {}, d->flags & (ELDouble::UserValue | ELDouble::Unlinked)});
     ApplyConfiguration();
     ApplyPreset();
     for (const Stored& s : stored) {

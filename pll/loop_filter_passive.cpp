@@ -73,7 +73,8 @@ void ELO_LoopFilterP3C::ComputeComponents(YARecalcManager* manager) {
         if (r2.Has(ELDouble::Linkable) && r2.Has(ELDouble::UserValue)) {
             r2.SetCalculatedValue(design.parts.r2);
             r2.replacedNote = "The loop needs an R2 of at least " + r2.FormatTypedNumber(design.parts.r2) +
-                              "; the R2 typed (" + r2.FormatTypedNumber(r2.referenceValue) + ") is kept aside";
+                              "; the R2 typed (" + r2.FormatTypedNumber(r2.referenceValue) +
+                              ") is kept aside";
         } else {
             r2.SetValue(design.parts.r2, 1);
         }

@@ -124,8 +124,8 @@ void ELO_OpAmp::RefreshFromDesign() {
 }
 
 std::vector<ELDouble*> ELO_OpAmp::Values() {
-    return {&voltageNoise, &currentNoise, &vnCorner, &inCorner, &offsetVoltage,
-            &offsetCurrent, &biasCurrent, &vMax, &vMin};
+    return {&voltageNoise,  &currentNoise, &vnCorner, &inCorner, &offsetVoltage,
+            &offsetCurrent, &biasCurrent,  &vMax,     &vMin};
 }
 
 OpAmpContext& ELO_OpAmp::CustomRecord() {

@@ -200,7 +200,8 @@ void ELO_PLL::ApplyChipData() {
             // Another chip: its largest current is taken, as for a new design.
             icp.SetValue(icp.GetMaxValue(), 1);
             icp.flags &= ~(ELDouble::UserValue | ELDouble::Unlinked);
-            icp.replacedNote = "The chip does not offer " + icp.FormatTypedNumber(chosen) + "; its largest current is used";
+            icp.replacedNote =
+                "The chip does not offer " + icp.FormatTypedNumber(chosen) + "; its largest current is used";
             icp.RefreshState();
         }
     }

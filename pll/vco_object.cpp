@@ -310,7 +310,8 @@ void ELO_VCO::RefreshFromDesign() {
     if (sameVco) {
         if (keepStored) {
             SelectLaw(storedLaw);
-            if (bandSelection && tuningBand.FindText(storedBand) >= 0) tuningBand.FindAndSelectText(storedBand);
+            if (bandSelection && tuningBand.FindText(storedBand) >= 0)
+                tuningBand.FindAndSelectText(storedBand);
         }
         tuningLaw.RestoreUser(keptLaw);
         if (tuningBand.RestoreUser(keptBand) || (keepStored && bandSelection)) ApplyTuningValues(false);
@@ -321,7 +322,8 @@ void ELO_VCO::RefreshFromDesign() {
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (keepStored) {
                 values[i]->SetValue(kept[i].value, 1);
-                values[i]->flags = (values[i]->flags & ~(ELDouble::UserValue | ELDouble::Unlinked)) | kept[i].bits;
+                values[i]->flags =
+                    (values[i]->flags & ~(ELDouble::UserValue | ELDouble::Unlinked)) | kept[i].bits;
                 values[i]->RefreshState();
             } else {
                 values[i]->RestoreUser(kept[i]);
@@ -329,12 +331,7 @@ void ELO_VCO::RefreshFromDesign() {
         }
     } else {
         const std::string why = "Replaced by the values of the design's VCO";
-        for (std::size_t i = 0; i < values.size(); ++i)
-            if ((kept[i].bits & ELDouble::UserValue) && values[i]->Has(ELDouble::UserValue)) {
-                values[i]->flags &= ~(ELDouble::UserValue | ELDouble::Unlinked);
-                values[i]->replacedNote = why;
-                values[i]->RefreshState();
-            }
+        for (ELDouble* p : values) p->ReplaceUserValue(p->value, why);
         tuningLaw.NoteReplaced(keptLaw, why);
     }
 

@@ -29,12 +29,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
-#include <mutex>
-#include <cmath>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <sstream>
@@ -56,21 +55,12 @@ struct Variant {
 // library VCOs, the active filter and the passive filter on the chip whose
 // typical design has its integrated one.
 const Variant kVariants[] = {
-    {"ZR401", nullptr, 0},     {"ZR402", nullptr, 0},      {"ZR403", nullptr, 0},
-    {"ZR404", nullptr, 0},     {"ZR411", nullptr, 0},      {"ZR411_1", nullptr, 0},
-    {"ZR412", nullptr, 0},     {"ZR412-N", nullptr, 0},    {"ZR412-V", nullptr, 0},
-    {"ZR413", nullptr, 0},     {"ZR414", nullptr, 0},      {"ZR415", nullptr, 0},
-    {"ZR421", nullptr, 0},     {"ZR421", "HRF-V868", 0},   {"ZR401", "HRF-V433", 2},
-    {"ZR421", nullptr, 2},     {"ZR414", nullptr, 1},
+    {"ZR401", nullptr, 0},   {"ZR402", nullptr, 0},    {"ZR403", nullptr, 0},    {"ZR404", nullptr, 0},
+    {"ZR411", nullptr, 0},   {"ZR411_1", nullptr, 0},  {"ZR412", nullptr, 0},    {"ZR412-N", nullptr, 0},
+    {"ZR412-V", nullptr, 0}, {"ZR413", nullptr, 0},    {"ZR414", nullptr, 0},    {"ZR415", nullptr, 0},
+    {"ZR421", nullptr, 0},   {"ZR421", "HRF-V868", 0}, {"ZR401", "HRF-V433", 2}, {"ZR421", nullptr, 2},
+    {"ZR414", nullptr, 1},
 };
-
-std::shared_ptr<VCOContext> LibraryVco(const std::string& model) {
-    VCOLibManager library;
-    if (library.Open((qwtest::SourceDir() / "data" / "vco" / "HalvardRF.lib").string()) != 1) return nullptr;
-    auto record = std::make_shared<VCOContext>();
-    if (VCOLibManager::ReadModel(model, library, *record) != 1) return nullptr;
-    return record;
-}
 
 // The document's tabbed view as far as its messages go: what the document
 // posts (the recalculation after an edit, a Recalc All after an edit of the
@@ -163,10 +153,10 @@ std::unique_ptr<Design> OpenDesign(const fs::path& path) {
 // --- What a parameter holds -------------------------------------------------
 
 struct Held {
-    std::string text;     // what the list shows
-    double value = 0.0;   // numbers: the value; choices: the selected id
-    double kept = 0.0;    // a linkable number's kept user value
-    bool user = false;    // the user set it (typed or chosen)
+    std::string text;   // what the list shows
+    double value = 0.0; // numbers: the value; choices: the selected id
+    double kept = 0.0;  // a linkable number's kept user value
+    bool user = false;  // the user set it (typed or chosen)
     bool unlinked = false;
     bool operator==(const Held&) const = default;
 };
@@ -317,45 +307,44 @@ const Tie kTies[] = {
 
 bool Tied(const std::string& edited, const std::string& other) {
     for (const Tie& t : kTies)
-        if (edited.find(t.edited) != std::string::npos && other.find(t.replaced) != std::string::npos) return true;
+        if (edited.find(t.edited) != std::string::npos && other.find(t.replaced) != std::string::npos)
+            return true;
     return false;
 }
 
-std::vector<std::string> Changed(const std::map<std::string, Held>& before,
-                                 const std::map<std::string, Held>& after, const std::string& edited) {
-    std::vector<std::string> changed;
-    for (const auto& [key, held] : before) {
-        if (key == edited || Tied(edited, key)) continue;
-        auto it = after.find(key);
-        std::ostringstream line;
-        if (it == after.end()) {
-            line << key << " " << held << " is gone";
-        } else if (!(it->second == held)) {
-            line << key << " " << held << " became " << it->second;
-        } else {
-            continue;
-        }
-        changed.push_back(line.str());
-    }
-    return changed;
-}
-
-std::vector<std::string> Differences(const std::map<std::string, Held>& saved,
-                                     const std::map<std::string, Held>& opened) {
+// The keys of `before` whose value or user state is not the same in
+// `after` (or that `after` lacks), said as "<key> <before> <verb> <after>",
+// leaving out those that `skip` names.
+template <class Skip>
+std::vector<std::string> Compare(const std::map<std::string, Held>& before,
+                                 const std::map<std::string, Held>& after, const char* verb, Skip skip) {
     std::vector<std::string> out;
-    for (const auto& [key, held] : saved) {
-        auto it = opened.find(key);
+    for (const auto& [key, held] : before) {
+        if (skip(key)) continue;
+        auto it = after.find(key);
+        if (it != after.end() && it->second == held) continue;
         std::ostringstream line;
-        if (it == opened.end()) {
-            line << key << " " << held << " is missing";
-        } else if (!(it->second == held)) {
-            line << key << " saved " << held << ", opened " << it->second;
-        } else {
-            continue;
-        }
+        line << key << " " << held << " " << verb << " ";
+        if (it == after.end())
+            line << "nothing";
+        else
+            line << it->second;
         out.push_back(line.str());
     }
     return out;
+}
+
+// After an edit of `edited`: what changed of what the user had set.
+std::vector<std::string> Changed(const std::map<std::string, Held>& before,
+                                 const std::map<std::string, Held>& after, const std::string& edited) {
+    return Compare(before, after, "became",
+                   [&edited](const std::string& key) { return key == edited || Tied(edited, key); });
+}
+
+// After Save and Open: what did not come back as it was saved.
+std::vector<std::string> Differences(const std::map<std::string, Held>& saved,
+                                     const std::map<std::string, Held>& opened) {
+    return Compare(saved, opened, "opened as", [](const std::string&) { return false; });
 }
 
 class KeptValues : public ::testing::Test {
@@ -396,6 +385,16 @@ TEST_F(KeptValues, WhatTheUserSetStaysThroughOtherEditsAndSaveAndOpen) {
         ASSERT_TRUE(transient.row && transient.SetTextValue("Off", true) == 1);
 
         for (int i = 0; i < 20; ++i) {
+            if (i % 7 == 6) {
+                // Recalc All (Ctrl+F9) reads the design record and the
+                // chip again: it changes nothing the user set.
+                const auto before = Snapshot(doc, true);
+                doc.OnCommand(cmd::kRecalcAll);
+                d->Pump();
+                EXPECT_EQ(Changed(before, Snapshot(doc, true), ""), std::vector<std::string>())
+                    << "after Recalc All";
+                continue;
+            }
             std::vector<Cell> cells;
             EditableCells(d->list.rows.head, cells);
             ASSERT_FALSE(cells.empty());
@@ -411,11 +410,6 @@ TEST_F(KeptValues, WhatTheUserSetStaysThroughOtherEditsAndSaveAndOpen) {
             }
             c.cell->EndEdit();
             d->Pump();
-            if (std::getenv("QW_TRACE_EDITS")) {
-                ELDouble& f = doc.Models().pll->designFreq;
-                std::printf("%s = %s -> DF %.9g ref %.9g flags %x\n", key.c_str(), text.c_str(), f.value,
-                            f.referenceValue, f.flags);
-            }
             ++edits;
             EXPECT_EQ(Changed(before, Snapshot(doc, true), key), std::vector<std::string>())
                 << "after " << key << " = " << text;
@@ -432,13 +426,17 @@ TEST_F(KeptValues, WhatTheUserSetStaysThroughOtherEditsAndSaveAndOpen) {
         ASSERT_TRUE(opened->doc.OnSaveDocument(again));
         const auto againBytes = qw::ReadFileBytes(again);
         EXPECT_TRUE(againBytes == firstBytes) << "the opened design saves other bytes";
+        // QW_KEEP_SAVES names a folder that keeps both files of a design
+        // that saves other bytes, to compare them.
         if (const char* keep = std::getenv("QW_KEEP_SAVES"); keep && againBytes != firstBytes) {
-            fs::copy_file(first, fs::path(keep) / (name + "_first.qor"), fs::copy_options::overwrite_existing);
-            fs::copy_file(again, fs::path(keep) / (name + "_again.qor"), fs::copy_options::overwrite_existing);
+            fs::copy_file(first, fs::path(keep) / (name + "_first.qor"),
+                          fs::copy_options::overwrite_existing);
+            fs::copy_file(again, fs::path(keep) / (name + "_again.qor"),
+                          fs::copy_options::overwrite_existing);
         }
         TakeMessages();
     }
-    EXPECT_GT(edits, 200);
+    EXPECT_GT(edits, 200); // 17 designs, 17 edits each, some refused as the list refuses them
 }
 
 // The value cell of a parameter's row, as the user edits it.
