@@ -147,6 +147,13 @@ int ELOReceiver::FillModeTable() {
     if (userDemodulator && found) {
         demodulator.flags |= choiceFlags;
         demodulator.RefreshState();
+    } else if (userDemodulator) {
+        // The chip offers other demodulators for this modulation: the user's
+        // choice gives way to the default.
+        demodulator.flags &= ~(ELModel::UserChoice | ELModel::Unlinked);
+        demodulator.replacedNote =
+            "The chip has no \"" + previousDemodulatorText + "\" demodulator for " + spec.GetModulationName();
+        demodulator.RefreshState();
     }
     return 1;
 }

@@ -390,7 +390,7 @@ bool ELOSpectrumAnalyser::LoadMask() {
     return true;
 }
 
-bool ELOSpectrumAnalyser::ApplyPreset() {
+bool ELOSpectrumAnalyser::ApplyPreset(bool reading) {
     auto lock = [](ELVariable& p) { p.SetEditable(false); };
     // What the preset sets takes the place of what the user had set there.
     const std::string why = "Set by the preset test \"" + presetTest.text + "\"";
@@ -501,8 +501,31 @@ bool ELOSpectrumAnalyser::ApplyPreset() {
     LoadMask();
     presetFlags = preset.GetDouble("Flags", v) ? static_cast<int>(v) : 0;
     presetType = preset.GetDouble("Type", v) ? static_cast<int>(v) : 0;
-    if (presetType != 0) ApplyPresetType();
+    if (presetType != 0 && !reading) ApplyPresetType();
     return true;
+}
+
+std::vector<ELVariable*> ELOSpectrumAnalyser::PresetTypeValues() {
+    switch (presetType) {
+    case 1:
+        return {&span, &signalLevel};
+    case 2:
+    case 7:
+    case 10:
+    case 11:
+        return {&span};
+    case 3:
+        return {&span, &channelSpacing, &channelWidth};
+    case 4:
+    case 5:
+    case 6:
+    case 9:
+        return {&rbwChoice, &span};
+    case 13:
+        return {&upperChannel, &lowerChannel};
+    default:
+        return {};
+    }
 }
 
 void ELOSpectrumAnalyser::ApplyPresetType() {
@@ -621,9 +644,10 @@ void ELOSpectrumAnalyser::Serialize(qw::Archive& ar) {
     }
 
     // After loading only: the stored configuration and preset are applied
-    // again, for their lists and locks and the values the preset locks. The
-    // values it leaves free (Num Traces, Signal Mode, the channel offsets)
-    // may have been set by the user after it: those stand as stored.
+    // again, for their lists and locks and the values the preset's fields
+    // lock. What was set by the user, or by the preset type as the user's
+    // (the span), and what the preset leaves free (Num Traces, Signal Mode,
+    // the channel offsets, set after it) stands as stored.
     struct Stored {
         ELVariable* parameter;
         double value;
@@ -648,16 +672,22 @@ void ELOSpectrumAnalyser::Serialize(qw::Archive& ar) {
         stored.push_back(
             {d, d->value, d->referenceValue, {}, d->flags & (ELDouble::UserValue | ELDouble::Unlinked)});
     ApplyConfiguration();
-    ApplyPreset();
+    ApplyPreset(true);
+    const std::vector<ELVariable*> derived = PresetTypeValues();
+    // Only a value the preset's own fields lock comes from the preset.
+    auto fromPreset = [&derived](const Stored& s, bool editable) {
+        return !editable && !s.userBits &&
+               std::find(derived.begin(), derived.end(), s.parameter) == derived.end();
+    };
     for (const Stored& s : stored) {
         if (auto* m = dynamic_cast<ELModel*>(s.parameter)) {
-            if (!m->Has(ELModel::Editable)) continue;
+            if (fromPreset(s, m->Has(ELModel::Editable))) continue;
             if (!s.text.empty() && m->text != s.text) m->SelectText(s.text, 1);
             m->flags = (m->flags & ~(ELModel::UserChoice | ELModel::Unlinked)) | s.userBits;
             m->replacedNote.clear();
             m->RefreshState();
         } else if (auto* d = dynamic_cast<ELDouble*>(s.parameter)) {
-            if (!d->Has(ELDouble::Editable)) continue;
+            if (fromPreset(s, d->Has(ELDouble::Editable))) continue;
             d->SetValue(s.value, 1);
             d->referenceValue = s.reference;
             d->flags = (d->flags & ~(ELDouble::UserValue | ELDouble::Unlinked)) | s.userBits;
@@ -665,5 +695,11 @@ void ELOSpectrumAnalyser::Serialize(qw::Archive& ar) {
             d->RefreshState();
         }
     }
+    // The stored entry (the bandwidth the preset type chose from the design
+    // among them) is the one in use, and the bandwidth is its own.
+    const std::uint32_t chosen = rbwChoice.flags & (ELModel::UserChoice | ELModel::Unlinked);
+    if (storedRbw >= 0.0 && storedRbw < 1e6) rbwChoice.SelectId(static_cast<int>(storedRbw));
+    rbwChoice.flags |= chosen;
+    SelectRBWById();
     LoadMask();
 }

@@ -52,9 +52,10 @@ void ELO_LoopFilterP3C::ComputeComponents(YARecalcManager* manager) {
             {{"C1", c1.value}, {"C2", c2.value}, {"C3", c3.value}, {"R1", r1.value}, {"R2", r2.value}});
         UpdateCoefficients();
         const lf::P3CLoop loop = lf::PassiveLoopFromParts(coefficients, Parts());
-        poleLoc.SetValue(loop.pole, 1);
-        lastPole.SetValue(loop.lastPole, 1);
-        zeroLoc.SetValue(loop.zero, 1);
+        const std::string why = "Measured from the loop filter's parts";
+        poleLoc.ReplaceUserValue(loop.pole, why);
+        lastPole.ReplaceUserValue(loop.lastPole, why);
+        zeroLoc.ReplaceUserValue(loop.zero, why);
         MeasureLoop(manager);
         return;
     }

@@ -194,7 +194,10 @@ void ELO_PLL::ApplyChipData() {
     if (spec.HasChangeFlag(DesignSpecification::NewDesign) && icp.Has(ELDouble::HasList))
         icp.SetValue(icp.GetMaxValue(), 1);
     if (userIcp.bits & ELDouble::UserValue) {
-        if (!icp.Has(ELDouble::HasList) || icp.IsValueAllowed(chosen)) {
+        // A current picked from the list may have been typed as the list
+        // shows it (three digits): the entry it names is the one meant.
+        const double listed = icp.NearestDiscreteValue(chosen);
+        if (!icp.Has(ELDouble::HasList) || std::fabs(listed - chosen) <= 0.005 * std::fabs(listed)) {
             icp.RestoreUser({chosen, chosen, userIcp.bits});
         } else {
             // Another chip: its largest current is taken, as for a new design.

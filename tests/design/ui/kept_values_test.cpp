@@ -35,7 +35,6 @@
 #include <map>
 #include <mutex>
 #include <random>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -287,7 +286,13 @@ const Tie kTies[] = {
     // law: V1, F1, V2, F2 from Kv, f(V0), V0; two-point law: Kv, f(V0), V0
     // from the points; centre law: f(V0), V0), and another law makes other
     // values the derived ones.
-    {"VCO/", "VCO/", "the tuning law"},
+    {"VCO/", "VCO/Kv", "the tuning law"},
+    {"VCO/", "VCO/f(V0)", "the tuning law"},
+    {"VCO/", "VCO/V0", "the tuning law"},
+    {"VCO/", "VCO/V1", "the tuning law"},
+    {"VCO/", "VCO/F1", "the tuning law"},
+    {"VCO/", "VCO/V2", "the tuning law"},
+    {"VCO/", "VCO/F2", "the tuning law"},
     // A preset test sets the analyser fields it names (and locks them);
     // another configuration converts the signal level and lists other masks.
     {"SPEC_ANALYSER/Preset Test", "SPEC_ANALYSER/", "the preset test"},
@@ -301,8 +306,15 @@ const Tie kTies[] = {
     {"WIZ_DATA/Data Rate", "PLL_VCO/Icp", "the integrated filter's data-rate row"},
     {"LF_INTEGRATED", "PLL_VCO/Icp", "the integrated filter's row"},
     {"WIZ_DATA/Data Rate", "LF_INTEGRATED", "the integrated filter's data-rate row"},
-    // Another receiver mode reverts the sensitivity to the mode's.
+    // Another receiver mode reverts the sensitivity to the mode's; another
+    // modulation offers other demodulators.
     {"RECEIVER/Rx Mode", "RECEIVER/Sensitivity", "the receiver mode"},
+    {"WIZ_DATA/Modulation", "RECEIVER/Demodulator", "the chip's demodulators for the modulation"},
+    // The link budget's mode decides whether the range or the margin is
+    // calculated.
+    {"RADIO_LINK/Calc. Mode", "RADIO_LINK/", "the link budget's mode"},
+    // The Leeson law's test frequency is the channel frequency.
+    {"", "/Test Freq.", "the Leeson law"},
 };
 
 bool Tied(const std::string& edited, const std::string& other) {
@@ -369,7 +381,9 @@ protected:
 // tied to the edited one; then Save, Open, and every value and user state is
 // back, and a save of the opened design is the first save byte for byte.
 TEST_F(KeptValues, WhatTheUserSetStaysThroughOtherEditsAndSaveAndOpen) {
-    std::mt19937 rng(20261217);
+    // A fixed seed; QW_KEPT_SEED tries another one.
+    const char* seed = std::getenv("QW_KEPT_SEED");
+    std::mt19937 rng(seed ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : 20261217u);
     int edits = 0;
     for (const Variant& v : kVariants) {
         const std::string name =
