@@ -910,6 +910,14 @@ void ELO_VCO::Serialize(qw::Archive& ar) {
         }
     }
     storedValuesPending_ = true;
+    // What the refresh from the design shows of the VCO, shown already: a
+    // design whose first recalculation stops before the VCO still names it.
+    if (flags & kExternal) {
+        const DesignSpecification& spec = context_.Spec();
+        type.SelectId(1);
+        dividerN.SetLabel("Output Divider");
+        name.SetText(spec.vcoSource == 0 ? spec.vcoModelName : std::string("Custom"));
+    }
     dividerOn = divider;
     reservedInt = reserved;
     lextType = lextKind;

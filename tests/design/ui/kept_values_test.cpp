@@ -153,16 +153,20 @@ std::unique_ptr<Design> OpenDesign(const fs::path& path) {
 
 struct Held {
     std::string text;   // what the list shows
-    double value = 0.0; // numbers: the value; choices: the selected id
+    double value = 0.0; // numbers only
     double kept = 0.0;  // a linkable number's kept user value
     bool user = false;  // the user set it (typed or chosen)
     bool unlinked = false;
+    bool linkable = false;
     bool operator==(const Held&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Held& h) {
     return out << "\"" << h.text << "\" (" << h.value << (h.user ? ", the user's" : ", calculated")
-               << (h.user && !h.unlinked ? ", kept aside " + std::to_string(h.kept) : std::string()) << ")";
+               << (h.linkable && h.user && !h.unlinked
+                       ? ", force-linked, kept aside " + std::to_string(h.kept)
+                       : std::string())
+               << ")";
 }
 
 Held HeldBy(ELVariable& v) {
@@ -172,12 +176,15 @@ Held HeldBy(ELVariable& v) {
         h.value = n->value;
         h.user = n->Has(ELDouble::UserValue);
         h.unlinked = n->Has(ELDouble::Unlinked);
-        if (n->Has(ELDouble::Linkable) && h.user) h.kept = n->referenceValue;
+        h.linkable = n->Has(ELDouble::Linkable);
+        if (h.linkable && h.user) h.kept = n->referenceValue;
     } else if (auto* c = dynamic_cast<ELModel*>(&v)) {
+        // The text: a choice whose entries the recalculation builds (the
+        // receiver's demodulators) has no id before it has run.
         h.text = c->text;
-        h.value = c->GetSelectedId();
         h.user = (c->flags & ELModel::UserChoice) != 0;
         h.unlinked = (c->flags & ELModel::Unlinked) != 0;
+        h.linkable = (c->flags & ELModel::Linkable) != 0;
     }
     return h;
 }
@@ -313,6 +320,10 @@ const Tie kTies[] = {
     // The link budget's mode decides whether the range or the margin is
     // calculated.
     {"RADIO_LINK/Calc. Mode", "RADIO_LINK/", "the link budget's mode"},
+    // The channel frequency and its INT and FRAC words are one setting;
+    // another PA output has other PA levels.
+    {"FREQUENCY/", "FREQUENCY/", "the channel frequency's words"},
+    {"TRANSMITTER/PA Output", "TRANSMITTER/PA Level", "the PA levels of the output"},
     // The Leeson law's test frequency is the channel frequency.
     {"", "/Test Freq.", "the Leeson law"},
 };
