@@ -266,6 +266,8 @@ int ELDouble::EnterValue(double x, bool refresh, bool notify) {
     const double oldValue = value;
     const double oldReference = referenceValue;
     const std::string oldText = text;
+    const std::string oldNote = replacedNote;
+    replacedNote.clear();
     flags &= ~NotUsed;
     flags |= UserValue;
     if (flags & Linkable) flags |= Unlinked;
@@ -279,6 +281,7 @@ int ELDouble::EnterValue(double x, bool refresh, bool notify) {
         text = oldText;
         referenceValue = oldReference;
         flags = oldFlags;
+        replacedNote = oldNote;
         return 0;
     }
     if (notify) TellEditOutcome(owner, false, GetLabel(), text);
@@ -390,8 +393,26 @@ void ELDouble::SetCalculatedValue(double x) {
     RefreshState();
 }
 
+void ELDouble::ReplaceUserValue(double x, const std::string& why) {
+    if (flags & UserValue) {
+        flags &= ~(UserValue | Unlinked);
+        replacedNote = why;
+    }
+    SetValue(x, true);
+    RefreshState();
+}
+
+void ELDouble::RestoreUser(const UserState& saved) {
+    if (!(saved.bits & UserValue)) return;
+    flags = (flags & ~(UserValue | Unlinked)) | saved.bits;
+    if (flags & Linkable) referenceValue = saved.reference;
+    SetValue(saved.value, true);
+    RefreshState();
+}
+
 void ELDouble::RestoreUserValue() {
     if ((flags & Linkable) && (flags & UserValue)) {
+        replacedNote.clear();
         flags |= Unlinked;
         SetValue(referenceValue, 1);
     }

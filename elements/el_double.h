@@ -160,6 +160,20 @@ public:
     void RevertToLinked(bool notify);
     void SetNotUsed(bool notUsed, bool notify, bool refresh);
     void OverrideLibrary(bool on);
+    // The program's value in place of the user's, where a change the design
+    // rules tie this value to replaces it: the value shows as calculated and
+    // the value cell's tip says `why` (when the user had set it).
+    void ReplaceUserValue(double x, const std::string& why);
+    // The user's value and state as they stand, to be given back after the
+    // program has read its record or its source again (RestoreUser).
+    struct UserState {
+        double value = 0.0;
+        double reference = 0.0;
+        std::uint32_t bits = 0;
+    };
+    UserState SaveUser() const { return {value, referenceValue, flags & (UserValue | Unlinked)}; }
+    // Gives back a saved user's value (nothing for one the user had not set).
+    void RestoreUser(const UserState& saved);
 
     // --- Value lists.
     void SetDiscreteList(const Vector<double>& list);

@@ -15,6 +15,7 @@ ELListParameter::ELListParameter(std::string name) : ELVariable(std::move(name))
 ELListParameter::~ELListParameter() = default;
 
 int ELListParameter::HasInfoText(int which) {
+    if (which == 1 && !replacedNote.empty()) return 1;
     if (!templateEntry) return 0;
     if (which == 1) return templateEntry->tipText.empty() ? 0 : 1;
     if (which == 2) return (!templateEntry->iconTip.empty() || !IconStateTip().empty()) ? 1 : 0;
@@ -22,6 +23,10 @@ int ELListParameter::HasInfoText(int which) {
 }
 
 std::string ELListParameter::GetInfoText(int which) {
+    if (which == 1 && !replacedNote.empty()) {
+        const std::string tip = templateEntry ? templateEntry->tipText : std::string();
+        return tip.empty() ? replacedNote : tip + "\r\n\r\n" + replacedNote;
+    }
     if (!templateEntry) return {};
     if (which == 1) return templateEntry->tipText;
     if (which != 2) return {};

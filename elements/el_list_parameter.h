@@ -35,6 +35,9 @@ public:
     void AttachView(ELStringView* view) override;
 
     ELIconSubItem* iconCell = nullptr; // owned by the row
+    // Why the program put its own value in place of one the user had set,
+    // shown in the value cell's tip until the user sets a value again.
+    std::string replacedNote;
 
 protected:
     // The icon tip that the parameter's state gives; empty for none.

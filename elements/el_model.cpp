@@ -267,7 +267,24 @@ void ELModel::RefreshState() {
     if (flags & Linkable) ApplyColour();
 }
 
+bool ELModel::RestoreUser(const UserState& saved) {
+    if (!(saved.bits & UserChoice)) return false;
+    if ((flags & (ListMode | ArrayMode | IdMode)) && FindText(saved.text) < 0) return false;
+    FindAndSelectText(saved.text);
+    flags = (flags & ~(UserChoice | Unlinked)) | saved.bits;
+    userText = text;
+    if (flags & IdMode) userId = GetSelectedId();
+    PushText();
+    RefreshState();
+    return true;
+}
+
+void ELModel::NoteReplaced(const UserState& saved, const std::string& why) {
+    if ((saved.bits & UserChoice) && text != saved.text) replacedNote = why;
+}
+
 void ELModel::TakeUserChoice() {
+    replacedNote.clear();
     flags |= UserChoice;
     if (flags & Linkable) flags |= Unlinked;
     userText = text;

@@ -98,6 +98,21 @@ public:
     int RemoveId(int id);
     void SetOptionFilter(std::uint32_t mask);
 
+    // --- The user's choice across the program's own selections.
+    struct UserState {
+        std::string text;
+        std::uint32_t bits = 0;
+    };
+    UserState SaveUser() const { return {text, flags & (UserChoice | Unlinked)}; }
+    // After the program rebuilt the entries or read its record again: selects
+    // the saved text with the user's state when the entries still hold it.
+    // False, and the selection as it is, for a choice the user had not made
+    // or one the entries lost.
+    bool RestoreUser(const UserState& saved);
+    // The program has selected another entry in place of the user's choice
+    // `saved`, as a change it is tied to asks: the value cell's tip says `why`.
+    void NoteReplaced(const UserState& saved, const std::string& why);
+
     // --- Link states.
     int SetCalculatedChoice(int id);
     void RevertToLinked();

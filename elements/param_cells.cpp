@@ -99,7 +99,9 @@ void ELStringSubItem::Refresh() {
 }
 
 bool ELStringSubItem::HasTip() {
-    return (EdListSubItem::flags & (kTextTooWide | kHasTip)) != 0;
+    // A tip may come after the cell was bound (a note on a replaced value).
+    if (EdListSubItem::flags & (kTextTooWide | kHasTip)) return true;
+    return source && source->HasInfoText(key);
 }
 
 std::string ELStringSubItem::GetTipText() {

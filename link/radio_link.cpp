@@ -176,7 +176,7 @@ void ELORadioLink::Recompute(YARecalcManager* run, int) {
                                     "antenna heights or exponent");
             d = range.value;
         }
-        range.SetValue(d, 1);
+        range.ReplaceUserValue(d, "Calculated for the link margin (Calc. Mode \"" + calcMode.text + "\")");
     } else if (mode == kMarginForRange) {
         range.SetEditable(true);
         linkMargin.SetEditable(false);
@@ -184,7 +184,8 @@ void ELORadioLink::Recompute(YARecalcManager* run, int) {
             !PathGainForRange(model, range.value, g, pathGain))
             linkmodel::LogLine(run, "Radio link: the path loss cannot be found for this range, propagation "
                                     "model and antenna heights or exponent");
-        linkMargin.SetValue(LinkMarginForPathGain(terms, pathGain, fadeMargin.value), 1);
+        linkMargin.ReplaceUserValue(LinkMarginForPathGain(terms, pathGain, fadeMargin.value),
+                                    "Calculated for the range (Calc. Mode \"" + calcMode.text + "\")");
     }
     for (ELDouble* p : {&range, &linkMargin}) {
         p->flags &= ~ELDouble::Linkable;

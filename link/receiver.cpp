@@ -99,8 +99,11 @@ int ELOReceiver::FillModeTable() {
     RxChipData d;
     if (!GetRxChipData(spec.chipCode, d)) return 1;
     const std::string previousMode = rxMode.text;
+    const ELModel::UserState chosenMode = rxMode.SaveUser();
     const bool userDemodulator = demodulator.Has(ELModel::UserChoice);
     const int previousDemodulator = demodulator.GetSelectedId();
+    // A design just read has the demodulator's name but not yet its table.
+    const std::string previousDemodulatorText = demodulator.text;
 
     fskDegradation.Clear();
     ookDegradation.Clear();
@@ -124,6 +127,7 @@ int ELOReceiver::FillModeTable() {
     // The mode in use stays in use when the chip offers it again (a Recalc All
     // after opening a design must not switch it).
     if (!previousMode.empty()) rxMode.SelectText(previousMode, 1);
+    rxMode.RestoreUser(chosenMode);
     ApplyRxMode(true);
 
     Vector<double> bandwidths;
@@ -138,8 +142,17 @@ int ELOReceiver::FillModeTable() {
     defaultDemodulator = table.defaultId;
     const std::uint32_t choiceFlags = demodulator.flags & (ELModel::UserChoice | ELModel::Unlinked);
     demodulator.SetIdTable(table.entries.data(), static_cast<int>(table.entries.size()), 0);
-    if (userDemodulator && demodulator.SelectId(previousDemodulator)) {
+    const bool found = previousDemodulator >= 0 ? demodulator.SelectId(previousDemodulator) != 0
+                                                : demodulator.SelectText(previousDemodulatorText, 1) != 0;
+    if (userDemodulator && found) {
         demodulator.flags |= choiceFlags;
+        demodulator.RefreshState();
+    } else if (userDemodulator) {
+        // The chip offers other demodulators for this modulation: the user's
+        // choice gives way to the default.
+        demodulator.flags &= ~(ELModel::UserChoice | ELModel::Unlinked);
+        demodulator.replacedNote =
+            "The chip has no \"" + previousDemodulatorText + "\" demodulator for " + spec.GetModulationName();
         demodulator.RefreshState();
     }
     return 1;

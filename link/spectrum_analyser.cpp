@@ -167,12 +167,17 @@ void ELOSpectrumAnalyser::UpdateParameterStates() {
     presetTest.flags |= ELModel::ListMode | ELModel::WithNone;
     std::vector<std::string> names;
     for (int i = 0; i < measurementLibrary.count; ++i) names.push_back(measurementLibrary.names[i]);
+    const ELModel::UserState chosenPreset = presetTest.SaveUser();
     const std::string shown = presetTest.text;
     presetTest.SetOptions(&names, 1);
     if (!shown.empty()) presetTest.SelectText(shown, 1);
+    presetTest.RestoreUser(chosenPreset);
     presetTest.SetEditable(true);
 
+    // Channel Spc and Channel Width are automatic unless a preset test
+    // sets them (choosing "none" makes them automatic again).
     for (ELDouble* automatic : {&deltaF, &channelSpacing, &channelWidth}) {
+        if (PresetInForce() && automatic != &deltaF) continue;
         automatic->flags |= ELDouble::Linkable;
         automatic->RefreshState();
     }
@@ -254,8 +259,12 @@ void ELOSpectrumAnalyser::SetRBWChoices() {
         rows[static_cast<std::size_t>(i)].id = table[i].code;
         rows[static_cast<std::size_t>(i)].text = table[i].label;
     }
+    const ELModel::UserState chosen = rbwChoice.SaveUser();
     rbwChoice.SetIdTable(rows.data(), table.Size(), 5);
     SelectNearestRBW(true, resolutionBandwidth);
+    // The user's entry stays (of two entries of one bandwidth, the nearest
+    // is the first).
+    if (rbwChoice.RestoreUser(chosen)) SelectRBWById();
 }
 
 bool ELOSpectrumAnalyser::SelectNearestRBW(bool allowCispr, double target) {
@@ -344,16 +353,28 @@ void ELOSpectrumAnalyser::ApplyConfiguration() {
     RefreshMaskChoices();
 }
 
+bool ELOSpectrumAnalyser::PresetInForce() {
+    return !presetTest.text.empty() && presetTest.text != kNone;
+}
+
 void ELOSpectrumAnalyser::RefreshMaskChoices() {
     displayMask.flags |= ELModel::ListMode | ELModel::WithNone;
     const int config = configuration.GetSelectedId();
     const int bits = config == 1 ? 4 : config == 2 ? 8 : 0;
     std::vector<std::string> names;
     maskLibrary.ListMasks(bits, names);
+    // The mask in use stays while the configuration lists it; one that the
+    // configuration does not list gives way to "none".
+    const ELModel::UserState chosen = displayMask.SaveUser();
+    const std::string shown = displayMask.text;
     displayMask.SetOptions(&names, 1);
-    displayMask.SelectText(kNone, 1);
-    displayMask.SetEditable(!names.empty());
-    maskNone = 1;
+    if (shown.empty() || shown == kNone || !displayMask.SelectText(shown, 1))
+        displayMask.SelectText(kNone, 1);
+    if (!displayMask.RestoreUser(chosen))
+        displayMask.NoteReplaced(chosen, "The configuration \"" + configuration.text + "\" has no such mask");
+    // A preset test in force keeps the mask it set locked.
+    displayMask.SetEditable(!names.empty() && !PresetInForce());
+    maskNone = displayMask.text == kNone ? 1 : 0;
 }
 
 bool ELOSpectrumAnalyser::LoadMask() {
@@ -369,14 +390,15 @@ bool ELOSpectrumAnalyser::LoadMask() {
     return true;
 }
 
-bool ELOSpectrumAnalyser::ApplyPreset() {
+bool ELOSpectrumAnalyser::ApplyPreset(bool reading) {
     auto lock = [](ELVariable& p) { p.SetEditable(false); };
-    auto number = [this](ELDouble& p, const char* field, bool locked) {
+    // What the preset sets takes the place of what the user had set there.
+    const std::string why = "Set by the preset test \"" + presetTest.text + "\"";
+    auto number = [this, &why](ELDouble& p, const char* field, bool locked) {
         double v = 0.0;
         if (!preset.GetDouble(field, v)) return false;
         p.flags &= ~ELDouble::Linkable;
-        p.SetValue(v, 1);
-        p.RefreshState();
+        p.ReplaceUserValue(v, why);
         if (locked) p.SetEditable(false);
         return true;
     };
@@ -386,6 +408,8 @@ bool ELOSpectrumAnalyser::ApplyPreset() {
                  &configuration, &distance, &rbwChoice, &span, &detector, &numTraces, &measurement, &relLevel,
                  &signalLevel, &containing, &channelSpacing, &channelWidth, &displayMask})
             p->SetEditable(true);
+        // The mask is chosen only where the configuration lists masks.
+        displayMask.SetEditable(displayMask.CountEntries() > 1);
         for (ELDouble* p : {&distance, &span, &numTraces, &relLevel, &signalLevel, &containing})
             p->flags &= ~ELDouble::Linkable;
         for (ELDouble* p : {&channelSpacing, &channelWidth}) {
@@ -413,36 +437,48 @@ bool ELOSpectrumAnalyser::ApplyPreset() {
     double v = 0.0;
     if (preset.GetDouble("Configuration", v)) {
         const int c = static_cast<int>(v);
+        const ELModel::UserState chosen = configuration.SaveUser();
         if (c == 1 || c == 2) configuration.SelectId(c);
+        configuration.NoteReplaced(chosen, why);
         lock(configuration);
         ApplyConfiguration();
     }
-    if (preset.GetDouble("SignalMode", v)) signalMode.SelectId(static_cast<int>(v));
+    if (preset.GetDouble("SignalMode", v)) {
+        const ELModel::UserState chosen = signalMode.SaveUser();
+        signalMode.SelectId(static_cast<int>(v));
+        signalMode.NoteReplaced(chosen, why);
+    }
     number(distance, "Distance", true);
     if (preset.GetDouble("RBW", v)) {
+        const ELModel::UserState chosen = rbwChoice.SaveUser();
         SelectNearestRBW(true, v);
+        rbwChoice.NoteReplaced(chosen, why);
         lock(rbwChoice);
     }
     if (preset.GetDouble("Span", v)) {
         // Only a span the parameter's limits accept.
         if (v >= span.minimum && v <= span.maximum) {
             span.flags &= ~ELDouble::Linkable;
-            span.SetValue(v, 1);
+            span.ReplaceUserValue(v, why);
         }
         lock(span);
     }
     if (preset.GetDouble("Detector", v)) {
         const int d = static_cast<int>(v);
+        const ELModel::UserState chosen = detector.SaveUser();
         if (d == 1 || d == 2) detector.SelectId(d);
+        detector.NoteReplaced(chosen, why);
         lock(detector);
     }
     if (preset.GetDouble("NumTraces", v)) {
         numTraces.flags &= ~ELDouble::Linkable;
-        numTraces.SetNearestValue(v, 1);
+        numTraces.ReplaceUserValue(numTraces.NearestDiscreteValue(v), why);
     }
     if (preset.GetDouble("Measurement", v)) {
         const int m = static_cast<int>(v);
+        const ELModel::UserState chosen = measurement.SaveUser();
         if (m >= 0 && m <= 6) measurement.SelectId(m);
+        measurement.NoteReplaced(chosen, why);
         lock(measurement);
     }
     number(relLevel, "RelativeLevel", true);
@@ -451,21 +487,45 @@ bool ELOSpectrumAnalyser::ApplyPreset() {
     number(channelSpacing, "ChannelSpacing", true);
     if (!number(channelWidth, "ChannelWidth", true)) {
         channelWidth.flags &= ~ELDouble::Linkable;
-        channelWidth.SetValue(channelSpacing.value, 1);
-        channelWidth.RefreshState();
+        channelWidth.ReplaceUserValue(channelSpacing.value, why);
         lock(channelWidth);
     }
     std::string maskName;
     preset.GetString("Mask", maskName);
+    const ELModel::UserState chosenMask = displayMask.SaveUser();
     if (maskName.empty() || !displayMask.SelectText(maskName, 1)) displayMask.SelectText(kNone, 1);
+    displayMask.NoteReplaced(chosenMask, why);
     if (!maskName.empty() && displayMask.text != maskName)
         Say("The mask \"" + maskName + "\" of the preset is not in the mask library");
     lock(displayMask);
     LoadMask();
     presetFlags = preset.GetDouble("Flags", v) ? static_cast<int>(v) : 0;
     presetType = preset.GetDouble("Type", v) ? static_cast<int>(v) : 0;
-    if (presetType != 0) ApplyPresetType();
+    if (presetType != 0 && !reading) ApplyPresetType();
     return true;
+}
+
+std::vector<ELVariable*> ELOSpectrumAnalyser::PresetTypeValues() {
+    switch (presetType) {
+    case 1:
+        return {&span, &signalLevel};
+    case 2:
+    case 7:
+    case 10:
+    case 11:
+        return {&span};
+    case 3:
+        return {&span, &channelSpacing, &channelWidth};
+    case 4:
+    case 5:
+    case 6:
+    case 9:
+        return {&rbwChoice, &span};
+    case 13:
+        return {&upperChannel, &lowerChannel};
+    default:
+        return {};
+    }
 }
 
 void ELOSpectrumAnalyser::ApplyPresetType() {
@@ -479,13 +539,14 @@ void ELOSpectrumAnalyser::ApplyPresetType() {
         AutoSpan(2.0, 4.0 * R);
     };
     auto fraction = [f] { return f > 900e6 ? f * 0.005 : f * 0.0025; };
+    const std::string why = "Set by the preset test \"" + presetTest.text + "\"";
     switch (presetType) {
     case 1: {
         AutoSpan(2.0, 0.0);
         bool broadcast = false;
         for (const auto& band : kBroadcastBands)
             if (f >= band[0] && f <= band[1]) broadcast = true;
-        signalLevel.SetValue(broadcast ? -54.0 : -36.0, 1);
+        signalLevel.ReplaceUserValue(broadcast ? -54.0 : -36.0, why);
         break;
     }
     case 2:
@@ -494,9 +555,9 @@ void ELOSpectrumAnalyser::ApplyPresetType() {
         break;
     case 3: {
         const double s = SpanAtOrAbove(3.0 * w);
-        span.SetValue(s > 0.0 ? s : kSpanTable[kSpanValues - 1], 1);
-        channelSpacing.SetValue(w, 1);
-        channelWidth.SetValue(w, 1);
+        span.ReplaceUserValue(s > 0.0 ? s : kSpanTable[kSpanValues - 1], why);
+        channelSpacing.ReplaceUserValue(w, why);
+        channelWidth.ReplaceUserValue(w, why);
         break;
     }
     case 4:
@@ -510,12 +571,12 @@ void ELOSpectrumAnalyser::ApplyPresetType() {
     case 10:
     case 11: {
         const double s = SpanAtOrAbove(2.0 * fraction());
-        span.SetValue(s > 0.0 ? s : kSpanTable[kSpanValues - 1], 1);
+        span.ReplaceUserValue(s > 0.0 ? s : kSpanTable[kSpanValues - 1], why);
         break;
     }
     case 13:
-        upperChannel.SetValue(w + 60000.0, 1);
-        lowerChannel.SetValue(w + 60000.0, 1);
+        upperChannel.ReplaceUserValue(w + 60000.0, why);
+        lowerChannel.ReplaceUserValue(w + 60000.0, why);
         break;
     default:
         break;
@@ -555,6 +616,14 @@ void ELOSpectrumAnalyser::Serialize(qw::Archive& ar) {
         ar.WriteUInt16(kRecordVersion);
         ar.WriteDouble(resolutionBandwidth);
         rbwVersion1.SetRawValue(resolutionBandwidth);
+        // The first version's RBW parameter also says which entry is chosen
+        // (two entries may share a bandwidth) and whether the user chose it:
+        // the choice itself has no record of its own.
+        rbwVersion1.referenceValue = rbwChoice.GetSelectedId() + 1.0;
+        if (rbwChoice.Has(ELModel::UserChoice))
+            rbwVersion1.flags |= ELDouble::UserValue;
+        else
+            rbwVersion1.flags &= ~ELDouble::UserValue;
         parameters(kRecordVersion);
         // Saving stores the analyser as it is: nothing is re-applied here.
         return;
@@ -574,13 +643,63 @@ void ELOSpectrumAnalyser::Serialize(qw::Archive& ar) {
         resolutionBandwidth = RBWTable()[2].hz;
     }
 
-    // After loading only: the stored choices are applied again, the mask
-    // name as it was saved.
-    const std::string maskName = displayMask.text;
+    // After loading only: the stored configuration and preset are applied
+    // again, for their lists and locks and the values the preset's fields
+    // lock. What was set by the user, or by the preset type as the user's
+    // (the span), and what the preset leaves free (Num Traces, Signal Mode,
+    // the channel offsets, set after it) stands as stored.
+    struct Stored {
+        ELVariable* parameter;
+        double value;
+        double reference;
+        std::string text;
+        std::uint32_t userBits;
+    };
     SetRBWChoices();
+    const double storedRbw = rbwVersion1.referenceValue - 1.0;
+    if (storedRbw >= 0.0 && storedRbw < 1e6 && rbwChoice.SelectId(static_cast<int>(storedRbw)))
+        SelectRBWById();
+    if (rbwVersion1.Has(ELDouble::UserValue)) {
+        rbwChoice.flags |= ELModel::UserChoice;
+        rbwChoice.RefreshState();
+    }
+    std::vector<Stored> stored;
+    for (ELModel* m : {&analyserOn, &presetTest, &configuration, &rbwChoice, &detector, &measurement,
+                       &displayMask, &signalMode, &window, &videoFilter, &pulling})
+        stored.push_back({m, 0.0, 0.0, m->text, m->flags & (ELModel::UserChoice | ELModel::Unlinked)});
+    for (ELDouble* d : {&distance, &span, &numTraces, &relLevel, &signalLevel, &containing, &channelSpacing,
+                        &channelWidth, &deltaF, &deadTime, &upperChannel, &lowerChannel})
+        stored.push_back(
+            {d, d->value, d->referenceValue, {}, d->flags & (ELDouble::UserValue | ELDouble::Unlinked)});
     ApplyConfiguration();
-    ApplyPreset();
-    if (!maskName.empty() && maskName != kNone && displayMask.text != maskName)
-        displayMask.SelectText(maskName, 1);
+    ApplyPreset(true);
+    const std::vector<ELVariable*> derived = PresetTypeValues();
+    // Only a value the preset's own fields lock comes from the preset.
+    auto fromPreset = [&derived](const Stored& s, bool editable) {
+        return !editable && !s.userBits &&
+               std::find(derived.begin(), derived.end(), s.parameter) == derived.end();
+    };
+    for (const Stored& s : stored) {
+        if (auto* m = dynamic_cast<ELModel*>(s.parameter)) {
+            if (fromPreset(s, m->Has(ELModel::Editable))) continue;
+            if (!s.text.empty() && m->text != s.text) m->SelectText(s.text, 1);
+            m->flags = (m->flags & ~(ELModel::UserChoice | ELModel::Unlinked)) | s.userBits;
+            m->replacedNote.clear();
+            m->RefreshState();
+        } else if (auto* d = dynamic_cast<ELDouble*>(s.parameter)) {
+            if (fromPreset(s, d->Has(ELDouble::Editable))) continue;
+            d->SetValue(s.value, 1);
+            d->referenceValue = s.reference;
+            d->flags = (d->flags & ~(ELDouble::UserValue | ELDouble::Unlinked)) | s.userBits;
+            d->replacedNote.clear();
+            d->RefreshState();
+        }
+    }
+    // The stored entry (the bandwidth the preset type chose from the design
+    // among them) is the one in use, and the bandwidth is its own.
+    const std::uint32_t chosen = rbwChoice.flags & (ELModel::UserChoice | ELModel::Unlinked);
+    if (storedRbw >= 0.0 && storedRbw < 1e6) rbwChoice.SelectId(static_cast<int>(storedRbw));
+    rbwChoice.flags |= chosen;
+    SelectRBWById();
     LoadMask();
 }

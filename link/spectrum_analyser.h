@@ -139,13 +139,20 @@ public:
     static constexpr double kNoPowerMilliwatts = 1e-30;
     static double FieldStrengthToDbm(double v, double d);
     static double DbmToFieldStrength(double dBm, double d);
+    // A preset test other than "none" is chosen.
+    bool PresetInForce();
     void RefreshMaskChoices();
     // False when a named mask did not load (said through the message queue;
     // the selection goes back to "none").
     bool LoadMask();
     // False when a named preset did not load (said; "none" is selected again).
-    bool ApplyPreset();
+    // `reading`: the design file is being read; the values the preset type
+    // derives from the design (span, levels, channel offsets) are in the
+    // file, made from the design as it was, and are not derived again.
+    bool ApplyPreset(bool reading = false);
     void ApplyPresetType();
+    // The parameters that ApplyPresetType sets for the preset's type.
+    std::vector<ELVariable*> PresetTypeValues();
 
     // --- Measurement text.
     std::string PresetName();

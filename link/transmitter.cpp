@@ -266,9 +266,14 @@ void ELOTransmitter::LoadPATables() {
     paLevel.SetDiscreteList(levels);
     paLevelLow.SetDiscreteList(levels);
     if (levels.Size() > 0) {
-        // A level that is not on the chip's list moves to the nearest one.
-        paLevel.SetValue(paLevel.NearestDiscreteValue(paLevel.value), 1);
-        paLevelLow.SetValue(paLevelLow.NearestDiscreteValue(paLevelLow.value), 1);
+        // A level that is not on the chip's list moves to the nearest one;
+        // one the user set says so.
+        for (ELDouble* level : {&paLevel, &paLevelLow}) {
+            const double nearest = level->NearestDiscreteValue(level->value);
+            if (nearest != level->value)
+                level->ReplaceUserValue(nearest, "The PA levels of this output do not include " +
+                                                     level->FormatTypedNumber(level->value));
+        }
     } else {
         // Without a table the levels are free values.
         paLevel.flags &= ~ELDouble::HasList;

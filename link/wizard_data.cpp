@@ -139,10 +139,15 @@ void ELOWizData::Recompute(YARecalcManager*, int) {
 
 void ELOWizData::ReadSpecification() {
     const DesignSpecification& spec = context.Spec();
+    // The record holds what the user chose here: a choice read again as it
+    // was stays the user's.
+    const ELModel::UserState chosenBand = frequency.SaveUser();
+    const ELModel::UserState chosenModulation = modulation.SaveUser();
     chip.SelectText(spec.chipName, 1);
     if (spec.firstChannel > 0.0 && spec.lastChannel >= spec.firstChannel) {
         const int band = NearestBand(frequency, (spec.firstChannel + spec.lastChannel) / 2.0);
         if (band >= 0) frequency.SelectIndex(band, 1);
+        if (frequency.text == chosenBand.text) frequency.RestoreUser(chosenBand);
     }
     minFreq.SetValue(spec.firstChannel, 1);
     maxFreq.SetValue(spec.lastChannel, 1);
@@ -152,6 +157,7 @@ void ELOWizData::ReadSpecification() {
     const int mask = spec.GetModulationMask();
     modulation.SetOptionFilter(mask != 0 ? static_cast<std::uint32_t>(mask) : 0x1FFFu);
     modulation.SelectText(spec.GetModulationName(), 1);
+    if (modulation.text == chosenModulation.text) modulation.RestoreUser(chosenModulation);
     Notify(kModulation, 1);
     desiredDepth.SetValue(spec.desiredDepth, 1);
     desiredDeviation.SetValue(spec.desiredDeviation, 1);

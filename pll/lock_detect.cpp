@@ -125,7 +125,10 @@ void ELO_LockDetect::RefreshFromDesign() {
     if (spec.chipRecord) type.SetOptionFilter(static_cast<std::uint32_t>(spec.chipRecord->lockDetectMask));
     lockType = spec.lockDetectType;
     const int id = ChoiceIdFromLockType(lockType);
+    // The design record holds the user's choice: read again, it stays theirs.
+    const ELModel::UserState chosen = type.SaveUser();
     if (id >= 0) type.SelectId(id);
+    if (type.text == chosen.text) type.RestoreUser(chosen);
     if (lockType == kLockDetectOpenDrain && bindSchematicLabels)
         bindSchematicLabels({{"R20", &r20}, {"R21", &r21}, {"C20", &c20}});
 }

@@ -316,9 +316,12 @@ void ELO_LoopFilter::StartFilterRecord(qw::Archive& ar) {
 }
 
 void ELO_LoopFilter::MeasureLoop(YARecalcManager* manager) {
+    // The bandwidth and margin are then what the parts give: a value the
+    // user typed for the design modes is theirs no more.
+    const std::string why = "Measured from the loop filter's parts";
     double margin = std::nan("");
-    loopBandwidth.SetValue(FindLoopBandwidth(manager, &margin), 1);
-    if (!std::isnan(margin)) phaseMargin.SetValue(margin, 1);
+    loopBandwidth.ReplaceUserValue(FindLoopBandwidth(manager, &margin), why);
+    if (!std::isnan(margin)) phaseMargin.ReplaceUserValue(margin, why);
 }
 
 bool ELO_LoopFilter::SpecAsksReload() const {

@@ -105,9 +105,11 @@ void ELO_LoopFilterA_CP::ComputeComponents(YARecalcManager* manager) {
                          {"R2", r2.value},
                          {"R3", r3.value}});
         UpdateCoefficients();
-        zeroLoc.SetValue(1.0 / (lf::kTwoPi * r1.value * c2.value), 1);
-        poleLoc.SetValue(1.0 / (lf::kTwoPi * r2.value * (c3.value + cin)), 1);
-        lastPole.SetValue(1.0 / (lf::kTwoPi * r1.value * c1.value * c2.value / (c1.value + c2.value)), 1);
+        const std::string why = "Measured from the loop filter's parts";
+        zeroLoc.ReplaceUserValue(1.0 / (lf::kTwoPi * r1.value * c2.value), why);
+        poleLoc.ReplaceUserValue(1.0 / (lf::kTwoPi * r2.value * (c3.value + cin)), why);
+        lastPole.ReplaceUserValue(1.0 / (lf::kTwoPi * r1.value * c1.value * c2.value / (c1.value + c2.value)),
+                                  why);
         MeasureLoop(manager);
         return;
     }

@@ -118,15 +118,18 @@ void ELO_LoopFilterIntegrated::ApplyDesignRow() {
             m = lf::SelectModeRow(drMax, context.Spec().dataRate);
         }
         ShowMode(table.modeNames[m]);
-        cz.SetValue(table.cz[m], 1);
-        r2pi.SetValue(table.r2pi[m], 1);
-        c2pi.SetValue(table.c2pi[m], 1);
-        icpLpf.SetValue(table.icpLpf[m], 1);
-        c1p.SetValue(table.c1p[m], 1);
-        r1p.SetValue(table.r1p[m], 1);
-        r2pl.SetValue(table.r2pl[m], 1);
-        c2pl.SetValue(table.c2pl[m], 1);
-        if (ELDouble* icp = PllIcp()) icp->SetValue(table.icp[m], 1);
+        // The row's values take the place of any the user typed in manual
+        // mode, the PLL's charge pump current among them.
+        const std::string why = "Set by the integrated loop filter's row \"" + table.modeNames[m] + "\"";
+        cz.ReplaceUserValue(table.cz[m], why);
+        r2pi.ReplaceUserValue(table.r2pi[m], why);
+        c2pi.ReplaceUserValue(table.c2pi[m], why);
+        icpLpf.ReplaceUserValue(table.icpLpf[m], why);
+        c1p.ReplaceUserValue(table.c1p[m], why);
+        r1p.ReplaceUserValue(table.r1p[m], why);
+        r2pl.ReplaceUserValue(table.r2pl[m], why);
+        c2pl.ReplaceUserValue(table.c2pl[m], why);
+        if (ELDouble* icp = PllIcp()) icp->ReplaceUserValue(table.icp[m], why);
     }
     UpdateIntegratedStates(true);
 }

@@ -52,9 +52,10 @@ void ELO_LoopFilterP3C::ComputeComponents(YARecalcManager* manager) {
             {{"C1", c1.value}, {"C2", c2.value}, {"C3", c3.value}, {"R1", r1.value}, {"R2", r2.value}});
         UpdateCoefficients();
         const lf::P3CLoop loop = lf::PassiveLoopFromParts(coefficients, Parts());
-        poleLoc.SetValue(loop.pole, 1);
-        lastPole.SetValue(loop.lastPole, 1);
-        zeroLoc.SetValue(loop.zero, 1);
+        const std::string why = "Measured from the loop filter's parts";
+        poleLoc.ReplaceUserValue(loop.pole, why);
+        lastPole.ReplaceUserValue(loop.lastPole, why);
+        zeroLoc.ReplaceUserValue(loop.zero, why);
         MeasureLoop(manager);
         return;
     }
@@ -68,7 +69,16 @@ void ELO_LoopFilterP3C::ComputeComponents(YARecalcManager* manager) {
         r2.RestoreUserValue();
         break;
     case lf::R2Source::Minimum:
-        r2.SetValue(design.parts.r2, 1);
+        // The user's R2 is below the smallest the loop can be built with: it
+        // is kept aside (and comes back once the loop allows it).
+        if (r2.Has(ELDouble::Linkable) && r2.Has(ELDouble::UserValue)) {
+            r2.SetCalculatedValue(design.parts.r2);
+            r2.replacedNote = "The loop needs an R2 of at least " + r2.FormatTypedNumber(design.parts.r2) +
+                              "; the R2 typed (" + r2.FormatTypedNumber(r2.referenceValue) +
+                              ") is kept aside";
+        } else {
+            r2.SetValue(design.parts.r2, 1);
+        }
         break;
     case lf::R2Source::Default:
         if (r2.Has(ELDouble::Linkable))

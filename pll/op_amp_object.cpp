@@ -76,6 +76,16 @@ std::string ELO_OpAmp::LibraryTitle(const std::string& stored) {
 
 void ELO_OpAmp::RefreshFromDesign() {
     const DesignSpecification& spec = context.Spec();
+    // The design record names the op-amp the design was made with; what the
+    // user chose or typed in the list stays until the record names another
+    // (and always when the design has just been read).
+    const AppliedRecord now{spec.opAmpChoice, spec.opAmpModel, spec.opAmpLibrary};
+    const bool sameOpAmp = storedValuesPending_ || now == applied_;
+    storedValuesPending_ = false;
+    applied_ = now;
+    const ELModel::UserState chosen = opAmpChoice.SaveUser();
+    std::vector<std::pair<ELDouble*, ELDouble::UserState>> typed;
+    for (ELDouble* p : Values()) typed.emplace_back(p, p->SaveUser());
     std::vector<std::string> models;
     if (spec.opAmpChoice == 2) {
         // Only a library of the op-amp folder is opened, whatever the design
@@ -98,6 +108,24 @@ void ELO_OpAmp::RefreshFromDesign() {
     ApplyModelChoice();
     vMax.SetValue(spec.opAmpSupplyPos, 1);
     vMin.SetValue(spec.opAmpSupplyNeg, 1);
+    if (!sameOpAmp) {
+        const std::string why = "Replaced by the op-amp of the design";
+        opAmpChoice.NoteReplaced(chosen, why);
+        for (auto& [p, state] : typed)
+            if (state.bits & ELDouble::UserValue) p->ReplaceUserValue(p->value, why);
+        return;
+    }
+    // The model's values come with the choice; the choice stays the user's.
+    if (opAmpChoice.RestoreUser(chosen)) {
+        ApplyModelChoice();
+        opAmpChoice.RestoreUser(chosen);
+    }
+    for (auto& [p, state] : typed) p->RestoreUser(state);
+}
+
+std::vector<ELDouble*> ELO_OpAmp::Values() {
+    return {&voltageNoise,  &currentNoise, &vnCorner, &inCorner, &offsetVoltage,
+            &offsetCurrent, &biasCurrent,  &vMax,     &vMin};
 }
 
 OpAmpContext& ELO_OpAmp::CustomRecord() {
@@ -178,7 +206,10 @@ void ELO_OpAmp::Serialize(qw::Archive& ar) {
     for (ELDouble* p : {&voltageNoise, &currentNoise, &offsetVoltage, &offsetCurrent, &biasCurrent, &vMax,
                         &vMin, &vnCorner, &inCorner})
         p->Serialize(ar);
-    if (ar.IsLoading()) UpdateThresholds();
+    if (ar.IsLoading()) {
+        storedValuesPending_ = true;
+        UpdateThresholds();
+    }
 }
 
 // ---- Transient simulation

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class DesignContext;
 namespace qw {
@@ -117,6 +118,20 @@ public:
     double vMaxHigh = 0.0, vMaxLow = 0.0, vMinHigh = 0.0, vMinLow = 0.0;
 
 private:
+    // The op-amp the design record named at the last refresh.
+    struct AppliedRecord {
+        int choice = -1;
+        std::string model;
+        std::string library;
+        bool operator==(const AppliedRecord&) const = default;
+    };
+    // The values in the order the list shows them.
+    std::vector<ELDouble*> Values();
+
+    AppliedRecord applied_;
+    // Read from a design file: the next refresh keeps what the user set.
+    bool storedValuesPending_ = false;
+
     // Rejects the step towards `target`; `halveFromOne` selects the shrink
     // rule of CheckLinear (odd retries 1 and 21 up halve) over that of
     // CheckLeaveSaturation (retries 20 up halve, 1 keeps the step).

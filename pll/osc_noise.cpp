@@ -194,7 +194,7 @@ void ELO_OscPhaseNoise::BuildSegments(int k, double c) {
 
 void ELO_OscPhaseNoise::SetCarrierFrequency(double x) {
     if (SelectedLaw() == kLeeson) {
-        testFreq.SetValue(x, 1);
+        testFreq.ReplaceUserValue(x, "The Leeson law takes the channel frequency");
         return;
     }
     if (!multiCarrier) return;

@@ -166,6 +166,11 @@ void ELO_PLL::ApplyChipData() {
     if (!chip) return; // a design without a chip is refused before it is planned
     phaseNoiseFom.SetFromParamValue(chip->phaseNoiseFOM);
     rsetValue = chip->rsetNominal.value;
+    // The chip's currents are read again on every reload (a Recalc All, an
+    // edit of the design record, the first run of an opened design); the
+    // current the user chose stays while the chip offers it.
+    const ELDouble::UserState userIcp = icp.SaveUser();
+    const double chosen = icp.Has(ELDouble::Linkable) ? userIcp.reference : userIcp.value;
     icp.SetFromParamValue(chip->icp);
     if (icp.Has(ELDouble::HasList)) {
         icpBaseValues = icp.valueList;
@@ -190,6 +195,21 @@ void ELO_PLL::ApplyChipData() {
     }
     if (spec.HasChangeFlag(DesignSpecification::NewDesign) && icp.Has(ELDouble::HasList))
         icp.SetValue(icp.GetMaxValue(), 1);
+    if (userIcp.bits & ELDouble::UserValue) {
+        // A current picked from the list may have been typed as the list
+        // shows it (three digits): the entry it names is the one meant.
+        const double listed = icp.NearestDiscreteValue(chosen);
+        if (!icp.Has(ELDouble::HasList) || std::fabs(listed - chosen) <= 0.005 * std::fabs(listed)) {
+            icp.RestoreUser({chosen, chosen, userIcp.bits});
+        } else {
+            // Another chip: its largest current is taken, as for a new design.
+            icp.SetValue(icp.GetMaxValue(), 1);
+            icp.flags &= ~(ELDouble::UserValue | ELDouble::Unlinked);
+            icp.replacedNote =
+                "The chip does not offer " + icp.FormatTypedNumber(chosen) + "; its largest current is used";
+            icp.RefreshState();
+        }
+    }
     cpOutMax = chip->cpOutMax.value;
     cpOutMin = chip->cpOutMin.value;
     rCounterShown_ = HasRCounter(*chip);

@@ -21,6 +21,19 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The record's design-file form: two records that give the same bytes are
+// the same VCO.
+std::vector<std::uint8_t> RecordBytes(const VCOContext& record) {
+    VCOContext copy = record;
+    qw::Archive ar;
+    copy.Serialize(ar);
+    return ar.TakeBytes();
+}
+
+} // namespace
+
 bool KvTableLaw::Set(const Vector<double>& t, std::string& why) {
     freqs_.Clear();
     kvs_.Clear();
@@ -238,6 +251,10 @@ void ELO_VCO::LoadTuningTable(const Vector<double>& points, double scale) {
 
 // --- Design ----------------------------------------------------------------
 
+std::vector<ELDouble*> ELO_VCO::TuningValues() {
+    return {&kv, &fV0, &v0, &v1, &f1, &v2, &f2, &inputCap};
+}
+
 void ELO_VCO::ClearOutputDivider() {
     flags &= ~kExternal;
     type.SelectId(0);
@@ -259,7 +276,27 @@ void ELO_VCO::RefreshFromDesign() {
     if (!source)
         LawError(external ? "The design names no external VCO record"
                           : "The chip has no VCO of its own and the design names no external VCO");
-    record = *source;
+    VCOContext fresh = *source;
+    if (!external) fresh.ApplyChipVariant(spec.HasDesignFlag(DesignSpecification::ChipOptionFlag));
+    // Every change of the design record reloads the VCO. What the user set
+    // (and, after opening a design, every value it stored) stays while the
+    // design's VCO is the one those values were set on; another VCO replaces
+    // them with its own.
+    const bool sameVco = RecordBytes(fresh) == RecordBytes(record);
+    const bool keepStored = sameVco && storedValuesPending_;
+    storedValuesPending_ = false;
+    const std::vector<ELDouble*> values = TuningValues();
+    std::vector<ELDouble::UserState> kept;
+    for (ELDouble* p : values) kept.push_back(p->SaveUser());
+    const ELModel::UserState keptLaw = tuningLaw.SaveUser();
+    const ELModel::UserState keptBand = tuningBand.SaveUser();
+    const int storedLaw = SelectedLaw();
+    const std::string storedBand = tuningBand.text;
+    // The phase-noise model as it stands: the user's law and values with it.
+    qw::Archive noiseNow;
+    noise.Serialize(noiseNow);
+
+    record = std::move(fresh);
     if (external) {
         flags |= kExternal;
         type.SelectId(1);
@@ -268,9 +305,35 @@ void ELO_VCO::RefreshFromDesign() {
     } else {
         ClearOutputDivider();
         name.SetText("");
-        record.ApplyChipVariant(spec.HasDesignFlag(DesignSpecification::ChipOptionFlag));
     }
     ApplyVCORecord();
+    if (sameVco) {
+        if (keepStored) {
+            SelectLaw(storedLaw);
+            if (bandSelection && tuningBand.FindText(storedBand) >= 0)
+                tuningBand.FindAndSelectText(storedBand);
+        }
+        tuningLaw.RestoreUser(keptLaw);
+        if (tuningBand.RestoreUser(keptBand) || (keepStored && bandSelection)) ApplyTuningValues(false);
+        qw::Archive noiseKept(noiseNow.TakeBytes());
+        noise.Serialize(noiseKept);
+        noise.SetOutputDivider(spec.vcoDivider);
+        noise.UpdateParameterStates();
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (keepStored) {
+                values[i]->SetValue(kept[i].value, 1);
+                values[i]->flags =
+                    (values[i]->flags & ~(ELDouble::UserValue | ELDouble::Unlinked)) | kept[i].bits;
+                values[i]->RefreshState();
+            } else {
+                values[i]->RestoreUser(kept[i]);
+            }
+        }
+    } else {
+        const std::string why = "Replaced by the values of the design's VCO";
+        for (ELDouble* p : values) p->ReplaceUserValue(p->value, why);
+        tuningLaw.NoteReplaced(keptLaw, why);
+    }
 
     flags &= ~kKvTableInUse;
     kvTable.Clear();
@@ -778,7 +841,12 @@ void ELO_VCO::WriteProgrammingIni(SimpleIniFile& ini) const {
 void ELO_VCO::Serialize(qw::Archive& ar) {
     if (ar.IsStoring()) {
         ar.WriteUInt16(kRecordVersion);
-        ar.WriteInt32(static_cast<std::int32_t>(flags));
+        std::uint32_t stored = flags & ~kUserBits;
+        const std::vector<ELDouble*> values = TuningValues();
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (values[i]->Has(ELDouble::UserValue)) stored |= 1u << (kUserBitsShift + i);
+        if (tuningLaw.Has(ELModel::UserChoice)) stored |= kUserLaw;
+        ar.WriteInt32(static_cast<std::int32_t>(stored));
         ar.WriteInt32(SelectedLaw());
         ar.WriteInt32(bandSelection);
         for (const ELDouble* p : {&kv, &fV0, &v0, &v1, &f1, &v2, &f2, &inputCap}) ar.WriteDouble(p->value);
@@ -820,11 +888,36 @@ void ELO_VCO::Serialize(qw::Archive& ar) {
     newRecord.Serialize(ar);
     noise.Serialize(ar);
     // The whole record has been read: take it.
-    flags = newFlags;
+    flags = newFlags & ~kUserBits;
     SelectLaw(law);
+    if (newFlags & kUserLaw) {
+        tuningLaw.flags |= ELModel::UserChoice;
+        if (tuningLaw.Has(ELModel::Linkable)) tuningLaw.flags |= ELModel::Unlinked;
+    }
     bandSelection = bands;
-    ELDouble* const parameters[] = {&kv, &fV0, &v0, &v1, &f1, &v2, &f2, &inputCap};
-    for (int i = 0; i < 8; ++i) parameters[i]->SetValue(values[i], 1);
+    const std::vector<ELDouble*> parameters = TuningValues();
+    for (int i = 0; i < 8; ++i) {
+        ELDouble& p = *parameters[static_cast<std::size_t>(i)];
+        p.SetValue(values[i], 1);
+        if (newFlags & (1u << (kUserBitsShift + i))) {
+            p.flags |= ELDouble::UserValue;
+            if (p.Has(ELDouble::Linkable)) {
+                p.flags |= ELDouble::Unlinked;
+                p.referenceValue = values[i];
+            }
+        } else {
+            p.flags &= ~(ELDouble::UserValue | ELDouble::Unlinked);
+        }
+    }
+    storedValuesPending_ = true;
+    // What the refresh from the design shows of the VCO, shown already: a
+    // design whose first recalculation stops before the VCO still names it.
+    if (flags & kExternal) {
+        const DesignSpecification& spec = context_.Spec();
+        type.SelectId(1);
+        dividerN.SetLabel("Output Divider");
+        name.SetText(spec.vcoSource == 0 ? spec.vcoModelName : std::string("Custom"));
+    }
     dividerOn = divider;
     reservedInt = reserved;
     lextType = lextKind;

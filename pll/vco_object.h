@@ -79,6 +79,12 @@ public:
     static constexpr std::uint32_t kKvTableInUse = 0x1;
     static constexpr std::uint32_t kNoiseOff = 0x20; // kept in the design file; never set here
     static constexpr std::uint32_t kExternal = 0x40;
+    // In the design file's copy of `flags` only: which of the eight tuning
+    // values (Kv, f(V0), V0, V1, F1, V2, F2, Input Cap., in that order from
+    // bit 8) the user set.
+    static constexpr int kUserBitsShift = 8;
+    static constexpr std::uint32_t kUserLaw = 0x10000; // the user chose the tuning law
+    static constexpr std::uint32_t kUserBits = (0xFFu << kUserBitsShift) | kUserLaw;
     // Results by kind.
     enum ResultKind { kTuningLawResult = 0, kSensitivityResult = 1, kPhaseNoiseResult = 2 };
     // Data-flow aspects: 2 the tuning law changed, 4 the phase noise changed.
@@ -179,6 +185,8 @@ public:
 
 private:
     void ClearOutputDivider();
+    // The eight tuning values in their stored order.
+    std::vector<ELDouble*> TuningValues();
     // Selects a tuning law, bringing back laws an earlier VCO removed.
     bool SelectLaw(int law);
     void ApplyVCORecord();
@@ -199,5 +207,9 @@ private:
     std::unique_ptr<YARealResult> results_[3];
     bool lextRowShown_ = false;
     bool bandReloadPending_ = false;
+    // The values were read from a design file: the next refresh from the
+    // design keeps them while the design's VCO record is the one they were
+    // made with.
+    bool storedValuesPending_ = false;
     std::string kvTableProblem_; // why the chip's KvTable cannot be used
 };

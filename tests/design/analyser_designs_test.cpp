@@ -249,7 +249,8 @@ double PickValue(const ELDouble& p, std::mt19937& rng) {
 // Random in-range and boundary edits through the user's path (limits
 // checked, the owner asked) on every editable parameter of every model
 // object of each chip's design, in a random order, twice over with a full
-// recalculation after each pass; then save, open, save again: the bytes are the same, and no
+// recalculation after each pass; then save, open with its full
+// recalculation, save again: the bytes are those of the first save, and no
 // stored number is other than finite.
 TEST_F(AnalyserDesigns, WhateverIsEnteredInAnyParameterIsSavedAndOpenedAgain) {
     std::mt19937 rng(20261217);
@@ -300,10 +301,10 @@ TEST_F(AnalyserDesigns, WhateverIsEnteredInAnyParameterIsSavedAndOpenedAgain) {
         auto opened = Open(first, error);
         ASSERT_NE(opened, nullptr) << error;
         EXPECT_TRUE(opened->context.PendingRepairs().empty());
-        const Bytes again = Save(*opened, second);
-        auto reopened = Open(second, error);
-        ASSERT_NE(reopened, nullptr) << error;
-        EXPECT_TRUE(Save(*reopened, dir / "third.qor") == again) << "a second round trip changed the file";
+        // Opened and recalculated in full, as File > Open leaves it: the
+        // design saves as it was first saved.
+        opened->context.RequestRecalcAll();
+        EXPECT_TRUE(Save(*opened, second) == written) << "the opened design saves other bytes";
     }
 }
 

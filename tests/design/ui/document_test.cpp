@@ -246,15 +246,6 @@ std::optional<std::string> DrawnLabel(const QorSchematic& sheet, int cellBit, co
     return std::nullopt;
 }
 
-// A VCO of the shipped libraries, or null.
-std::shared_ptr<VCOContext> LibraryVco(const std::string& model) {
-    VCOLibManager library;
-    if (library.Open((qwtest::SourceDir() / "data" / "vco" / "HalvardRF.lib").string()) != 1) return nullptr;
-    auto record = std::make_shared<VCOContext>();
-    if (VCOLibManager::ReadModel(model, library, *record) != 1) return nullptr;
-    return record;
-}
-
 TEST(DesignDocument, TheSchematicLabelsFollowTheVcoAndTheCrystal) {
     ProgramData program;
     using Label = std::optional<std::string>;

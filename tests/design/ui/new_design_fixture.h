@@ -17,6 +17,7 @@
 #include "pll/chip_record.h"
 #include "pll/chip_source.h"
 #include "pll/chip_table.h"
+#include "pll/vco_library.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,15 @@ inline std::unique_ptr<SynthChipContext> ChipRecord(const std::string& chip) {
     std::string error;
     EXPECT_TRUE(LoadChipSource(qwtest::SourceDir() / "data" / "chips" / (chip + ".chip"), *record, error))
         << error;
+    return record;
+}
+
+// A VCO of the shipped libraries, or null.
+inline std::shared_ptr<VCOContext> LibraryVco(const std::string& model) {
+    VCOLibManager library;
+    if (library.Open((qwtest::SourceDir() / "data" / "vco" / "HalvardRF.lib").string()) != 1) return nullptr;
+    auto record = std::make_shared<VCOContext>();
+    if (VCOLibManager::ReadModel(model, library, *record) != 1) return nullptr;
     return record;
 }
 
