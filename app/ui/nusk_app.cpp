@@ -609,19 +609,18 @@ void CNuskApp::OnViewWelcomePages() {
 void CNuskApp::OnExploreLibraries() {
     if (!profile || profile->libraryFolder.empty()) return;
     const std::string& folder = profile->libraryFolder;
+    const std::string unable = "Unable to open the libraries directory\n" + folder + "\n";
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        qw::MessageBox("Unable to open the libraries directory " + folder + ": the folder does not exist.",
-                       qw::MsgButtons::Ok, qw::MsgIcon::Warning);
+        qw::MessageBox(unable + "The folder does not exist.", qw::MsgButtons::Ok, qw::MsgIcon::Warning);
         return;
     }
     // A desktop without a file manager for folders answers false and says
     // why on standard error only: the user is told here.
     if (!qw::OpenOnDesktop(QUrl::fromLocalFile(Q(folder))))
-        qw::MessageBox("Unable to open the libraries directory " + folder +
-                           ": no file manager was found to show it. Open the folder in a file manager "
-                           "of your own.",
-                       qw::MsgButtons::Ok, qw::MsgIcon::Warning);
+        qw::MessageBox(
+            unable + "No file manager was found to show it; open the folder in a file manager of your own.",
+            qw::MsgButtons::Ok, qw::MsgIcon::Warning);
 }
 
 void CNuskApp::OnStartupCommand() {

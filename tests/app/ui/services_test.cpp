@@ -73,17 +73,18 @@ TEST_F(AppRun, ExploreLibrariesOpensTheFolderOrSaysWhyNot) {
 
     fileManager = false;
     ASSERT_TRUE(app->mainFrame->Route().Execute(appcmd::kExploreLibraries));
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Unable to open the libraries directory " + folder +
-                                                   ": no file manager was found to show it. Open the folder "
-                                                   "in a file manager of your own."});
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"Unable to open the libraries directory\n" + folder +
+                                       "\nNo file manager was found to show it; open the folder in "
+                                       "a file manager of your own."});
 
     qw::GetHeadlessPresenter().messages.clear();
     fs::remove_all(folder);
     opened.clear();
     ASSERT_TRUE(app->mainFrame->Route().Execute(appcmd::kExploreLibraries));
     EXPECT_TRUE(opened.empty());
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Unable to open the libraries directory " + folder +
-                                                   ": the folder does not exist."});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Unable to open the libraries directory\n" + folder +
+                                                   "\nThe folder does not exist."});
     qw::SetDesktopOpener(nullptr);
     Exit();
 }
