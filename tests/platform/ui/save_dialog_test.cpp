@@ -91,7 +91,8 @@ TEST_F(SaveDialogTest, AnExistingFileThatTheExtensionNamesIsReplacedOnlyWhenTheU
         });
     });
     EXPECT_EQ(Ask(), std::nullopt);
-    EXPECT_EQ(ours.toStdString(), (folder / "design.v2.qor").string() + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(ours.toStdString(),
+              (folder / "design.v2.qor").string() + " already exists.\nDo you want to replace it?");
     EXPECT_EQ(offeredAgain, "design.v2.qor");
 }
 
