@@ -12,7 +12,7 @@ file(WRITE "${root}/share/applications/quenwick.desktop"
      "[Desktop Entry]\nType=Application\nName=Quenwick\nComment=Short-range radio link design\n"
      "Exec=\"${CMAKE_INSTALL_PREFIX}/bin/quenwick\" %f\nMimeType=application/x-quenwick-design;\n"
      "Icon=${CMAKE_INSTALL_PREFIX}/share/icons/hicolor/scalable/apps/quenwick.svg\n"
-     "Categories=Engineering;Electronics;\nTerminal=false\n")
+     "Categories=Science;Engineering;Electronics;\nTerminal=false\n")
 file(WRITE "${root}/share/mime/packages/quenwick.xml"
      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
      "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"

@@ -314,7 +314,9 @@ double QorDesignContext::QuantiseDeviation(double deviation, int direction) {
 
 double QorDesignContext::QuantiseDataRate(double rate, int direction) {
     if (UsesDividerRecord()) return dividerRecord.QuantiseDataRate(direction, rate);
-    // The other chip whose rate the list edits has no data clocks to plan:
+    // The other chip whose rate the list edits has no rate grid: its
+    // demodulator and CDR dividers are chosen for whatever rate is set (the
+    // plan reports how far the CDR clock lands from 32 times the rate), so
     // it takes any rate inside its window for the modulation.
     if (direction == 0 && current->chipCode == ChipCode::ZR421 && plan.maxRate > 0.0 && rate > 0.0)
         return std::min(std::max(rate, plan.minRate), plan.maxRate);

@@ -95,13 +95,21 @@ bool Document::OnSaveDocument(const std::filesystem::path& path) {
 }
 
 bool Document::DoFileSave() {
-    std::filesystem::path path = path_;
-    if (path.empty()) {
-        auto chosen = GetUiPresenter().AskSavePath(title_, std::filesystem::path(title_));
-        if (!chosen) return false;
-        path = *chosen;
-    }
-    return OnSaveDocument(path);
+    if (path_.empty()) return DoSaveAs();
+    return OnSaveDocument(path_);
+}
+
+bool Document::DoSaveAs() {
+    const std::filesystem::path suggested =
+        path_.empty() ? WithExtension(std::filesystem::path(title_), fileType_.extension) : path_;
+    auto chosen = GetUiPresenter().AskSavePath("Save As", suggested, fileType_);
+    // A presenter that left the extension off: it is added here, and an
+    // existing file of that name is replaced only when the user agrees.
+    if (chosen) chosen = ConfirmSavePath(*chosen, fileType_);
+    if (!chosen) return false;
+    if (!OnSaveDocument(*chosen)) return false;
+    SetPathName(*chosen);
+    return true;
 }
 
 bool Document::SaveModified() {

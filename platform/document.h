@@ -7,9 +7,11 @@
 // its context handler, the view, its document and then the frame.
 
 #include "platform/commands.h"
+#include "platform/ui_services.h"
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qw {
@@ -61,6 +63,10 @@ public:
     // Sets the path and, when asked, the title to the file name.
     void SetPathName(const std::filesystem::path& path, bool setTitle = true);
 
+    // The kind of file the save dialogs offer; by default any file.
+    const FileType& GetFileType() const { return fileType_; }
+    void SetFileType(FileType type) { fileType_ = std::move(type); }
+
     bool IsModified() const { return modified_; }
     virtual void SetModifiedFlag(bool modified = true);
 
@@ -82,6 +88,9 @@ public:
     virtual bool SaveModified();
     // Saves to the document's path, asking for one when it has none.
     bool DoFileSave();
+    // Asks for a new path (offering the present one, else the title with the
+    // file type's extension) and saves there; false when cancelled or failed.
+    bool DoSaveAs();
 
 private:
     friend class View;
@@ -89,6 +98,7 @@ private:
 
     std::string title_;
     std::filesystem::path path_;
+    FileType fileType_;
     bool modified_ = false;
     std::vector<View*> views_;
 };

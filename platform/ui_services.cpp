@@ -1,5 +1,6 @@
 #include "platform/ui_services.h"
 
+#include <cctype>
 #include <cstdio>
 #include <system_error>
 
@@ -25,6 +26,33 @@ MsgResult HeadlessPresenter::ShowMessage(const MessageRequest& request) {
         return MsgResult::Cancel;
     }
     return MsgResult::Cancel;
+}
+
+std::filesystem::path WithExtension(const std::filesystem::path& path, const std::string& extension) {
+    if (extension.empty() || !path.has_filename()) return path;
+    std::string name = path.filename().string();
+    if (name.size() >= extension.size()) {
+        const std::string tail = name.substr(name.size() - extension.size());
+        bool same = true;
+        for (std::size_t i = 0; i < tail.size(); ++i)
+            same = same && std::tolower(static_cast<unsigned char>(tail[i])) ==
+                               std::tolower(static_cast<unsigned char>(extension[i]));
+        if (same) return path;
+    }
+    // "name." takes the extension's letters after its own dot.
+    if (!name.empty() && name.back() == '.' && extension.front() == '.') name.pop_back();
+    return path.parent_path() / (name + extension);
+}
+
+std::optional<std::filesystem::path> ConfirmSavePath(const std::filesystem::path& chosen,
+                                                     const FileType& type) {
+    const std::filesystem::path path = WithExtension(chosen, type.extension);
+    std::error_code ec;
+    if (path == chosen || !std::filesystem::exists(path, ec)) return path;
+    if (MessageBox(path.string() + " already exists.\nDo you want to replace it?", MsgButtons::YesNo,
+                   MsgIcon::Warning) != MsgResult::Yes)
+        return std::nullopt;
+    return path;
 }
 
 HeadlessPresenter& GetHeadlessPresenter() {

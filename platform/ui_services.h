@@ -16,6 +16,26 @@ enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgIcon { None, Information, Warning, Error, Question };
 enum class MsgResult { Ok, Cancel, Yes, No };
 
+// The kind of file a save dialog offers: its filter as the dialog shows it
+// ("Quenwick Files (*.qor)") and the extension every chosen name ends in
+// (".qor"). Both empty: any file, names as typed.
+struct FileType {
+    std::string filter;
+    std::string extension;
+};
+
+// The name with the type's extension: unchanged when it already ends in it
+// (in any letter case) or when the type has none, else with it appended
+// ("design.v2" becomes "design.v2.qor").
+std::filesystem::path WithExtension(const std::filesystem::path& path, const std::string& extension);
+
+// The file a save dialog's answer names: the answer with the type's
+// extension. When adding the extension names a file that exists (the dialog
+// asked about the name without it), asks "<file> already exists. Do you want
+// to replace it?"; none when the user answers No.
+std::optional<std::filesystem::path> ConfirmSavePath(const std::filesystem::path& chosen,
+                                                     const FileType& type);
+
 struct MessageRequest {
     std::string text;
     std::string caption; // empty: the application's name
@@ -34,9 +54,11 @@ public:
     virtual void EndWaitCursor() = 0;
     // Opens help at a context id (0: the default topic); false when no help is available.
     virtual bool ShowHelp(int contextId) = 0;
-    // Asks for the file to save a document to; none when the user cancels.
-    virtual std::optional<std::filesystem::path> AskSavePath(const std::string& title,
-                                                             const std::filesystem::path& suggested) = 0;
+    // Asks for the file to save a document of the type to; none when the
+    // user cancels. The answer ends in the type's extension, and the user
+    // has agreed to replace it when it exists.
+    virtual std::optional<std::filesystem::path>
+    AskSavePath(const std::string& title, const std::filesystem::path& suggested, const FileType& type) = 0;
 };
 
 // The presenter used while no window layer is installed.
@@ -51,8 +73,8 @@ public:
         helpRequests.push_back(contextId);
         return false;
     }
-    std::optional<std::filesystem::path> AskSavePath(const std::string&,
-                                                     const std::filesystem::path&) override {
+    std::optional<std::filesystem::path> AskSavePath(const std::string&, const std::filesystem::path&,
+                                                     const FileType&) override {
         return std::nullopt;
     }
 

@@ -385,13 +385,7 @@ bool CMainFrame::OnCommand(qw::CommandId id) {
         if (doc) doc->DoFileSave();
         break;
     case appcmd::kFileSaveAs:
-        if (doc) {
-            std::filesystem::path suggested = doc->GetPathName();
-            if (suggested.empty()) suggested = doc->GetTitle() + ".qor";
-            if (auto path = qw::GetUiPresenter().AskSavePath("Save As", suggested)) {
-                if (doc->OnSaveDocument(*path)) doc->SetPathName(*path);
-            }
-        }
+        if (doc) doc->DoSaveAs();
         break;
     case appcmd::kWindowCascade:
         CascadeDesigns();

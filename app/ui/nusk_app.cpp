@@ -25,12 +25,12 @@
 #include "framework/ui/rich_edit_view.h"
 #include "framework/ui/workbook_view.h"
 #include "platform/numbers.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/print_setup_dialog.h"
 #include "platform/ui/printing.h"
 #include "platform/ui_services.h"
 #include "pll/chip_library_codec.h"
 
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -135,6 +135,12 @@ std::string DesignDocTemplate::Field(int n) const {
         ++start;
     }
     return docString.substr(start, docString.find('\n', start) - start);
+}
+
+std::unique_ptr<CYAWorkbookDoc> DesignDocTemplate::CreateDocument() const {
+    std::unique_ptr<CYAWorkbookDoc> doc = factory ? factory() : nullptr;
+    if (doc) doc->SetFileType({Field(3), Field(4)});
+    return doc;
 }
 
 CNuskApp::CNuskApp()
@@ -338,7 +344,7 @@ int CNuskApp::ExitInstance() {
 bool CNuskApp::OpenWebAddress(const std::string& address) {
     QUrl url = WebAddressUrl(address);
     if (!url.isValid()) return false;
-    if (QDesktopServices::openUrl(url)) return true;
+    if (qw::OpenOnDesktop(url)) return true;
     MessageBoxWithHelp("", msg::kNoWebBrowser);
     return false;
 }
@@ -374,7 +380,7 @@ int CNuskApp::RunDialog(QDialog& dialog) {
 
 CChildFrame* CNuskApp::OpenNewDocument() {
     if (!docTemplate.factory || !mainFrame) return nullptr;
-    std::unique_ptr<CYAWorkbookDoc> doc = docTemplate.factory();
+    std::unique_ptr<CYAWorkbookDoc> doc = docTemplate.CreateDocument();
     if (!doc || !doc->OnNewDocument()) return nullptr;
     doc->SetTitle(docTemplate.Field(1) + std::to_string(++untitledCount_));
     return mainFrame->AddChildFrame(std::move(doc));
@@ -390,7 +396,7 @@ CChildFrame* CNuskApp::OpenDocumentFile(const std::string& path) {
         qw::MessageBox(kNoDesignsToOpen, qw::MsgButtons::Ok, qw::MsgIcon::Information);
         return nullptr;
     }
-    std::unique_ptr<CYAWorkbookDoc> doc = docTemplate.factory();
+    std::unique_ptr<CYAWorkbookDoc> doc = docTemplate.CreateDocument();
     // The document reports why it could not read the file.
     if (!doc || !doc->OnOpenDocument(path)) return nullptr;
     doc->SetPathName(path);
@@ -581,7 +587,7 @@ void CNuskApp::OnFileOpen() {
                             ? Q(fs::path(profile->lastFile).parent_path().string())
                             : QDir::homePath();
         path = QFileDialog::getOpenFileName(mainFrame.get(), "Open", start,
-                                            "Quenwick Files (*.qor);;All Files (*)")
+                                            Q(docTemplate.Field(3)) + ";;All Files (*)")
                    .toStdString();
     }
     if (!path.empty()) OpenDocumentFile(path);
@@ -601,8 +607,20 @@ void CNuskApp::OnViewWelcomePages() {
 }
 
 void CNuskApp::OnExploreLibraries() {
-    if (profile && !profile->libraryFolder.empty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(Q(profile->libraryFolder)));
+    if (!profile || profile->libraryFolder.empty()) return;
+    const std::string& folder = profile->libraryFolder;
+    const std::string unable = "Unable to open the libraries directory\n" + folder + "\n";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        qw::MessageBox(unable + "The folder does not exist.", qw::MsgButtons::Ok, qw::MsgIcon::Warning);
+        return;
+    }
+    // A desktop without a file manager for folders answers false and says
+    // why on standard error only: the user is told here.
+    if (!qw::OpenOnDesktop(QUrl::fromLocalFile(Q(folder))))
+        qw::MessageBox(
+            unable + "No file manager was found to show it; open the folder in a file manager of your own.",
+            qw::MsgButtons::Ok, qw::MsgIcon::Warning);
 }
 
 void CNuskApp::OnStartupCommand() {

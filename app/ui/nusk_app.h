@@ -57,6 +57,9 @@ struct DesignDocTemplate {
     std::function<std::unique_ptr<CYAWorkbookDoc>()> factory;
     // The n-th field of the document string (0-based).
     std::string Field(int n) const;
+    // Makes an empty design document that saves as the template's file type
+    // (its filter and extension); none until the design document exists.
+    std::unique_ptr<CYAWorkbookDoc> CreateDocument() const;
 };
 
 class CNuskApp : public qw::CommandTarget {

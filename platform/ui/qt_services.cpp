@@ -286,11 +286,27 @@ bool QtPresenter::ShowHelp(int contextId) {
 }
 
 std::optional<std::filesystem::path> QtPresenter::AskSavePath(const std::string& title,
-                                                              const std::filesystem::path& suggested) {
-    QString file = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString::fromStdString(title),
-                                                QString::fromStdString(suggested.string()));
-    if (file.isEmpty()) return std::nullopt;
-    return std::filesystem::path(file.toStdString());
+                                                              const std::filesystem::path& suggested,
+                                                              const FileType& type) {
+    std::filesystem::path offered = suggested;
+    for (;;) {
+        QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(title));
+        dialog.setObjectName("qw_save_dialog");
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilter(type.filter.empty() ? QString("All Files (*)")
+                                                 : QString::fromStdString(type.filter));
+        // The dialog adds the extension to a name typed without one before it
+        // asks whether to replace an existing file.
+        if (type.extension.size() > 1 && type.extension.front() == '.')
+            dialog.setDefaultSuffix(QString::fromStdString(type.extension.substr(1)));
+        if (!offered.empty()) dialog.selectFile(QString::fromStdString(offered.string()));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        const std::filesystem::path chosen(dialog.selectedFiles().first().toStdString());
+        if (auto path = ConfirmSavePath(chosen, type)) return path;
+        // Not to be replaced: the user chooses again.
+        offered = WithExtension(chosen, type.extension);
+    }
 }
 
 } // namespace qw

@@ -89,8 +89,12 @@ public:
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     bool ShowHelp(int contextId) override;
+    // The toolkit's save dialog, filtered to the type; a name that needs the
+    // type's extension gets it, and the user is asked before an existing
+    // file is replaced.
     std::optional<std::filesystem::path> AskSavePath(const std::string& title,
-                                                     const std::filesystem::path& suggested) override;
+                                                     const std::filesystem::path& suggested,
+                                                     const FileType& type) override;
 };
 
 } // namespace qw

@@ -221,7 +221,7 @@ TEST(SchematicComponent, LinkKeyIsTheLinkingLabelWhenThereIsOne) {
     EXPECT_EQ(cpt.GetLinkKey(), "X1");
 }
 
-TEST(SchematicComponent, HandlesDragLabelsAsSpecified) {
+TEST(SchematicComponent, TheDesignatorDragsTheValueAlongAndTheSymbolTakesBothLabels) {
     SchematicComponent cpt(1);
     cpt.designator.SetText("R1");
     cpt.value.SetText("10k");

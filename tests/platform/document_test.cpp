@@ -136,3 +136,105 @@ TEST_F(DocumentTest, HelpTopicFallsBackToTheDefaultTopic) {
 }
 
 } // namespace
+
+namespace {
+
+// Answers the save dialog with a name, as a user would type it.
+struct NamingPresenter : qw::HeadlessPresenter {
+    NamingPresenter() { qw::SetUiPresenter(this); }
+    ~NamingPresenter() override { qw::SetUiPresenter(nullptr); }
+    std::optional<fs::path> AskSavePath(const std::string& title, const fs::path& suggested,
+                                        const qw::FileType& type) override {
+        asked.push_back({title, suggested, type.filter, type.extension});
+        return name;
+    }
+    struct Question {
+        std::string title;
+        fs::path suggested;
+        std::string filter, extension;
+    };
+    std::vector<Question> asked;
+    std::optional<fs::path> name;
+};
+
+TEST(FileTypeExtension, ANameWithoutTheExtensionGetsIt) {
+    const struct {
+        const char* typed;
+        const char* extension;
+        const char* saved;
+    } cases[] = {
+        {"/d/noext", ".qor", "/d/noext.qor"},
+        {"/d/kept.qor", ".qor", "/d/kept.qor"},
+        {"/d/KEPT.QOR", ".qor", "/d/KEPT.QOR"},       // any letter case counts
+        {"/d/design.v2", ".qor", "/d/design.v2.qor"}, // another extension is part of the name
+        {"/d/name.", ".qor", "/d/name.qor"},          // one dot, not two
+        {"/d.qor/noext", ".qor", "/d.qor/noext.qor"}, // only the file's own name counts
+        {"/d/qor", ".qor", "/d/qor.qor"},
+        {"/d/noext", "", "/d/noext"}, // a type without an extension keeps the name
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qw::WithExtension(c.typed, c.extension), fs::path(c.saved)) << c.typed;
+}
+
+TEST_F(DocumentTest, ReplacingTheFileThatTheExtensionNamesIsAskedFirst) {
+    const qw::FileType designs{"Quenwick Files (*.qor)", ".qor"};
+    qw::WriteFileAtomically(dir / "old.qor", std::string("old"));
+    // A new name: nothing to ask.
+    EXPECT_EQ(qw::ConfirmSavePath(dir / "new", designs), dir / "new.qor");
+    // The name as chosen exists: the dialog has asked already.
+    EXPECT_EQ(qw::ConfirmSavePath(dir / "old.qor", designs), dir / "old.qor");
+    EXPECT_TRUE(presenter.messages.empty());
+    // The extension leads to an existing file: the user decides.
+    presenter.answer = qw::MsgResult::No;
+    EXPECT_EQ(qw::ConfirmSavePath(dir / "old", designs), std::nullopt);
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_EQ(presenter.messages[0].text,
+              (dir / "old.qor").string() + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(presenter.messages[0].buttons, qw::MsgButtons::YesNo);
+    presenter.answer = qw::MsgResult::Yes;
+    EXPECT_EQ(qw::ConfirmSavePath(dir / "old", designs), dir / "old.qor");
+}
+
+TEST_F(DocumentTest, SaveAsOffersTheDocumentsFileTypeAndSavesWhereTheDialogSays) {
+    NamingPresenter dialog;
+    NumberDoc d;
+    d.SetTitle("Design1");
+    d.SetFileType({"Quenwick Files (*.qor)", ".qor"});
+    d.value = 5;
+    // Cancelled: nothing saved, the document keeps no path.
+    EXPECT_FALSE(d.DoFileSave());
+    ASSERT_EQ(dialog.asked.size(), 1u);
+    EXPECT_EQ(dialog.asked[0].title, "Save As");
+    EXPECT_EQ(dialog.asked[0].suggested, fs::path("Design1.qor"));
+    EXPECT_EQ(dialog.asked[0].filter, "Quenwick Files (*.qor)");
+    EXPECT_EQ(dialog.asked[0].extension, ".qor");
+    EXPECT_TRUE(d.GetPathName().empty());
+
+    dialog.name = dir / "first.qor";
+    ASSERT_TRUE(d.DoFileSave());
+    EXPECT_EQ(d.GetPathName(), dir / "first.qor");
+    EXPECT_EQ(d.GetTitle(), "first.qor");
+    // Save goes to the path without asking; Save As offers the path it has.
+    ASSERT_TRUE(d.DoFileSave());
+    EXPECT_EQ(dialog.asked.size(), 2u);
+    dialog.name = dir / "second.qor";
+    ASSERT_TRUE(d.DoSaveAs());
+    EXPECT_EQ(dialog.asked.back().suggested, dir / "first.qor");
+    EXPECT_EQ(d.GetPathName(), dir / "second.qor");
+    NumberDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(dir / "second.qor"));
+    EXPECT_EQ(back.value, 5);
+    // An answer without the extension gets it; replacing "second.qor" so is
+    // asked first, and No saves nothing.
+    dialog.name = dir / "second";
+    dialog.answer = qw::MsgResult::No;
+    EXPECT_FALSE(d.DoSaveAs());
+    ASSERT_EQ(dialog.messages.size(), 1u);
+    EXPECT_EQ(d.GetPathName(), dir / "second.qor");
+    dialog.name = dir / "third";
+    ASSERT_TRUE(d.DoSaveAs());
+    EXPECT_EQ(d.GetPathName(), dir / "third.qor");
+    EXPECT_FALSE(fs::exists(dir / "third"));
+}
+
+} // namespace

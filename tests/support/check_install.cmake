@@ -1,8 +1,9 @@
 # Installs the build into a scratch prefix and checks what the desktop and the
-# program find there: the desktop entry starts the installed program and names
-# an icon that the install put in place, and the machine-wide settings name
-# the prefix as the install folder.
+# program find there: the desktop entry starts the installed program, names
+# an icon that the install put in place and a main category of the menus,
+# and the machine-wide settings name the prefix as the install folder.
 # Run with -DBUILD=<build folder> -DPREFIX=<scratch prefix>.
+cmake_policy(SET CMP0057 NEW)
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} RESULT_VARIABLE rc
                 OUTPUT_QUIET ERROR_VARIABLE err)
@@ -22,6 +23,23 @@ if(NOT Exec STREQUAL "\"${PREFIX}/bin/quenwick\" %f")
 endif()
 if(NOT IS_ABSOLUTE "${Icon}" OR NOT EXISTS "${Icon}")
     message(FATAL_ERROR "the desktop entry's icon ${Icon} is not an installed file")
+endif()
+# Menus file an entry under one of the desktop's main categories; an entry
+# with additional categories only is listed nowhere or under "Other".
+if(NOT entry MATCHES "\nCategories=([^\n]*)\n")
+    message(FATAL_ERROR "the desktop entry has no Categories:\n${entry}")
+endif()
+set(categories "${CMAKE_MATCH_1}")
+set(main_categories AudioVideo Audio Video Development Education Game Graphics Network Office Science Settings
+                    System Utility)
+set(main OFF)
+foreach(category IN LISTS categories)
+    if(category IN_LIST main_categories)
+        set(main ON)
+    endif()
+endforeach()
+if(NOT main)
+    message(FATAL_ERROR "the desktop entry's Categories=${categories} name no main category")
 endif()
 file(READ "${Icon}" svg)
 if(NOT svg MATCHES "^<svg ")

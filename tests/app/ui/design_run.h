@@ -43,8 +43,8 @@ inline void NewDesignsOf(const std::string& chip,
 struct AnsweringPresenter : qw::HeadlessPresenter {
     AnsweringPresenter() { qw::SetUiPresenter(this); }
     ~AnsweringPresenter() override { qw::SetUiPresenter(nullptr); }
-    std::optional<std::filesystem::path> AskSavePath(const std::string&,
-                                                     const std::filesystem::path&) override {
+    std::optional<std::filesystem::path> AskSavePath(const std::string&, const std::filesystem::path&,
+                                                     const qw::FileType&) override {
         ++savePathQuestions;
         return savePath;
     }

@@ -3,6 +3,8 @@
 #include "elements/test_transmitter.h"
 #include "framework/ui/param_list_view.h"
 #include "framework/ui/workbook_frame.h"
+#include "platform/ui/qt_services.h"
+#include "support/modal_windows.h"
 
 #include <QDropEvent>
 #include <QMdiArea>
@@ -16,6 +18,9 @@
 #include <QWhatsThis>
 
 using namespace apptest;
+using qwtest::FileNameField;
+using qwtest::TypeFileName;
+using qwtest::WhenShown;
 
 namespace {
 
@@ -159,6 +164,45 @@ TEST_F(AppRun, DroppedFilesOpenAndJoinTheRecentFiles) {
     fs::remove(dir.path / "d4.qor");
     app->OnCommand(appcmd::kFileMru1 + 1);
     EXPECT_EQ(app->RecentFiles().size(), 3u);
+    Exit();
+}
+
+// File > Save of a new design asks for its name in the save dialog: the
+// dialog lists design files, offers the design's title with ".qor", and a
+// name typed without ".qor" is saved with it. Save As asks again.
+TEST_F(AppRun, SaveNamesADesignFileWithItsExtension) {
+    ASSERT_TRUE(Start({"--no-splash"}, true));
+    qw::InstallQtServices();
+    CChildFrame* frame = ShowNewDesign();
+    ASSERT_NE(frame, nullptr);
+    CYAWorkbookDoc* doc = frame->GetActiveDocument();
+    const fs::path folder = dir.path / "designs";
+    fs::create_directories(folder);
+    QString filter, offered;
+    WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+        filter = dialog->selectedNameFilter();
+        offered = FileNameField(dialog)->text();
+        // The user goes to the folder, then types the name.
+        dialog->setDirectory(QString::fromStdString(folder.string()));
+        TypeFileName(dialog, "noext");
+    });
+    ASSERT_TRUE(app->mainFrame->Route().Execute(appcmd::kFileSave));
+    EXPECT_EQ(filter, "Quenwick Files (*.qor)");
+    EXPECT_EQ(offered, "Design1.qor");
+    EXPECT_EQ(doc->GetPathName(), folder / "noext.qor");
+    EXPECT_TRUE(fs::is_regular_file(folder / "noext.qor"));
+    EXPECT_FALSE(fs::exists(folder / "noext"));
+    EXPECT_EQ(app->lastFile(), (folder / "noext.qor").string());
+
+    WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+        offered = FileNameField(dialog)->text();
+        TypeFileName(dialog, "copy.qor");
+    });
+    ASSERT_TRUE(app->mainFrame->Route().Execute(appcmd::kFileSaveAs));
+    EXPECT_EQ(offered, "noext.qor");
+    EXPECT_EQ(doc->GetPathName(), folder / "copy.qor");
+    EXPECT_TRUE(fs::is_regular_file(folder / "copy.qor"));
+    qw::SetUiPresenter(nullptr);
     Exit();
 }
 

@@ -3,6 +3,7 @@
 #include "app/ui/app_services.h"
 #include "elements/library_reporter.h"
 #include "framework/list_row_extras.h"
+#include "platform/ui/desktop.h"
 
 #include <QDesktopServices>
 
@@ -51,6 +52,40 @@ TEST_F(AppRun, WebAddressesGoToTheDesktopOrSayThatNoBrowserTookThem) {
               (std::vector<std::string>{"http://marrowind.example/zr4xx", "http://www.example.com/vco"}));
     QDesktopServices::unsetUrlHandler("http");
     EXPECT_TRUE(Messages().empty());
+    Exit();
+}
+
+// Explore Libraries Directory hands the library folder to the desktop's file
+// manager; when the desktop has none, or the folder is gone, a message says
+// so with the folder's path.
+TEST_F(AppRun, ExploreLibrariesOpensTheFolderOrSaysWhyNot) {
+    ASSERT_TRUE(Start({"--no-splash"}));
+    const std::string folder = app->profile->libraryFolder;
+    std::vector<std::string> opened;
+    bool fileManager = true;
+    qw::SetDesktopOpener([&](const QUrl& url) {
+        opened.push_back(url.toLocalFile().toStdString());
+        return fileManager;
+    });
+    ASSERT_TRUE(app->mainFrame->Route().Execute(appcmd::kExploreLibraries));
+    EXPECT_EQ(opened, std::vector<std::string>{folder});
+    EXPECT_TRUE(Messages().empty());
+
+    fileManager = false;
+    ASSERT_TRUE(app->mainFrame->Route().Execute(appcmd::kExploreLibraries));
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"Unable to open the libraries directory\n" + folder +
+                                       "\nNo file manager was found to show it; open the folder in "
+                                       "a file manager of your own."});
+
+    qw::GetHeadlessPresenter().messages.clear();
+    fs::remove_all(folder);
+    opened.clear();
+    ASSERT_TRUE(app->mainFrame->Route().Execute(appcmd::kExploreLibraries));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Unable to open the libraries directory\n" + folder +
+                                                   "\nThe folder does not exist."});
+    qw::SetDesktopOpener(nullptr);
     Exit();
 }
 
