@@ -10,6 +10,7 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStylePainter>
@@ -430,6 +431,18 @@ void CComboInListView::showPopup() {
         widest = std::max(widest, metrics.horizontalAdvance(itemText(i)) + scrollBar);
     view()->setMinimumWidth(widest + metrics.horizontalAdvance(QStringLiteral("0")));
     QComboBox::showPopup();
+    // A list of values opens under the box (over it when there is no room),
+    // so that the box can show what is being typed.
+    QWidget* popup = view()->window();
+    if (!valueEntries_ || !popup || popup == window()) return;
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+    const QPoint below = mapToGlobal(QPoint(0, height()));
+    int top = below.y();
+    if (screen.isValid() && top + popup->height() > screen.bottom() + 1) {
+        const int above = mapToGlobal(QPoint(0, 0)).y() - popup->height();
+        if (above >= screen.top()) top = above;
+    }
+    popup->move(popup->x(), top);
 }
 
 void CComboInListView::hidePopup() {
