@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kMaxTypedChoice = 32; // characters an editable choice takes
+constexpr std::size_t kMaxTypedChoice = 32; // characters an editable choice takes
 
 // Keys that the editors take before the frame's shortcuts can.
 bool TakesBeforeShortcuts(const QKeyEvent* e) {
@@ -221,7 +221,7 @@ CComboInListView::CComboInListView(const std::vector<std::string>& entries, int 
         setInsertPolicy(QComboBox::NoInsert);
         editBox = new CEditInCombo(this);
         setLineEdit(editBox);
-        editBox->setMaxLength(kMaxTypedChoice);
+        editBox->setMaxLength(static_cast<int>(kMaxTypedChoice));
     }
     if (selectedIndex >= 0 && selectedIndex < count()) setCurrentIndex(selectedIndex);
     if (editable) {
@@ -313,7 +313,10 @@ bool CComboInListView::TypeValueKey(const QKeyEvent* e) {
             typed_.selectionStart = typed_.caret;
         }
         // Nothing left but the unit that came with the first digit.
-        if (typed_.caret == 0) typed_ = EditBoxState(), typing_.Reset();
+        if (typed_.caret == 0) {
+            typed_ = EditBoxState();
+            typing_.Reset();
+        }
         if (owner) owner->HideMessage();
         ShowTypedMatch();
         return true;
@@ -332,6 +335,7 @@ bool CComboInListView::TypeValueKey(const QKeyEvent* e) {
     const QString text = e->text();
     if (text.size() != 1 || !text[0].isPrint() || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false;
+    if (typed_.text.size() >= kMaxTypedChoice) return true; // as long as a typed choice can be
     if (owner) owner->HideMessage();
     typing_.Type(text[0].unicode(), typed_, owner ? owner->source : nullptr);
     ShowTypedMatch();
