@@ -1,6 +1,7 @@
 #include "framework/ui/cell_editors.h"
 
 #include "framework/data_flow.h"
+#include "framework/eng_numbers.h"
 #include "framework/param_list.h"
 #include "framework/ui/param_list_view.h"
 
@@ -9,13 +10,17 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStylePainter>
 #include <QTimer>
+
+#include <cmath>
 
 namespace {
 
-constexpr int kMaxTypedChoice = 32; // characters an editable choice takes
+constexpr std::size_t kMaxTypedChoice = 32; // characters an editable choice takes
 
 // Keys that the editors take before the frame's shortcuts can.
 bool TakesBeforeShortcuts(const QKeyEvent* e) {
@@ -93,6 +98,19 @@ void FinishOnFocusLoss(Editor* editor) {
     QTimer::singleShot(0, editor, [editor]() {
         if (!editor->IsClosing()) editor->setFocus(Qt::OtherFocusReason);
     });
+}
+
+// Reads `text` as a number with an optional SI prefix and `unit`; a bare
+// number is taken as it stands.
+bool ReadValue(const std::string& text, const std::string& unit, double& value, int& errorPos) {
+    std::string trimmed = WithoutPad(text);
+    return ParseEngineering(0, trimmed, value, unit.c_str(), errorPos);
+}
+
+// Two values are the same entry when they agree to far more digits than any
+// entry shows.
+bool SameValue(double a, double b) {
+    return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b));
 }
 
 } // namespace
@@ -203,18 +221,155 @@ CComboInListView::CComboInListView(const std::vector<std::string>& entries, int 
         setInsertPolicy(QComboBox::NoInsert);
         editBox = new CEditInCombo(this);
         setLineEdit(editBox);
-        editBox->setMaxLength(kMaxTypedChoice);
+        editBox->setMaxLength(static_cast<int>(kMaxTypedChoice));
     }
     if (selectedIndex >= 0 && selectedIndex < count()) setCurrentIndex(selectedIndex);
     if (editable) {
         editBox->setText(QString::fromStdString(initialText));
         editBox->selectAll();
     }
+    // A drop-down list of numbers takes values typed with their prefix and
+    // unit; a list of words keeps the list's own search by first letters.
+    YAStringSource* source = owner ? owner->source : nullptr;
+    if (!editable && !choices.empty()) {
+        unit_ = source ? source->GetBaseUnitText() : std::string();
+        valueEntries_ = true;
+        for (const std::string& c : choices) {
+            double v = 0.0;
+            int errorPos = -1;
+            if (!ReadValue(c, unit_, v, errorPos)) {
+                valueEntries_ = false;
+                break;
+            }
+            entryValues_.push_back(v);
+        }
+        if (valueEntries_) {
+            view()->installEventFilter(this);
+            // An entry picked in the list with the mouse outweighs the typing.
+            connect(this, &QComboBox::activated, this, [this] {
+                typed_ = EditBoxState();
+                typing_.Reset();
+            });
+        }
+    }
     if (itemHeight > 0)
         view()->setStyleSheet(QString("QAbstractItemView::item { height: %1px; }").arg(itemHeight));
     setGeometry(cell);
     show();
     setFocus(Qt::OtherFocusReason);
+}
+
+std::string CComboInListView::TypedValue() const {
+    return QString::fromStdU16String(typed_.text).toStdString();
+}
+
+int CComboInListView::EntryOfTypedValue() const {
+    double v = 0.0;
+    int errorPos = -1;
+    if (typed_.text.empty() || !ReadValue(TypedValue(), unit_, v, errorPos)) return -1;
+    for (std::size_t i = 0; i < entryValues_.size(); ++i)
+        if (SameValue(entryValues_[i], v)) return static_cast<int>(i);
+    return -1;
+}
+
+void CComboInListView::ForgetTypedValue() {
+    if (typed_.text.empty()) return;
+    typed_ = EditBoxState();
+    typing_.Reset();
+    if (owner) owner->HideMessage();
+    update();
+}
+
+// The open list marks the entry that the typed value names, and none while
+// the value names none.
+void CComboInListView::ShowTypedMatch() {
+    const int entry = typed_.text.empty() ? currentIndex() : EntryOfTypedValue();
+    if (entry >= 0) {
+        view()->setCurrentIndex(model()->index(entry, modelColumn(), rootModelIndex()));
+    } else if (view()->selectionModel()) {
+        view()->selectionModel()->clear();
+    }
+    update();
+}
+
+bool CComboInListView::TypeValueKey(const QKeyEvent* e) {
+    if (!valueEntries_ || closing_) return false;
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (typed_.text.empty()) return false;
+        Finish(true);
+        return true;
+    case Qt::Key_Escape:
+        // Escape leaves the old entry, whatever was typed.
+        typed_ = EditBoxState();
+        typing_.Reset();
+        return false;
+    case Qt::Key_Backspace:
+        if (typed_.text.empty()) return false;
+        if (typed_.caret > 0) {
+            typed_.text.erase(static_cast<std::size_t>(typed_.caret - 1), 1);
+            --typed_.caret;
+            typed_.selectionStart = typed_.caret;
+        }
+        // Nothing left but the unit that came with the first digit.
+        if (typed_.caret == 0) {
+            typed_ = EditBoxState();
+            typing_.Reset();
+        }
+        if (owner) owner->HideMessage();
+        ShowTypedMatch();
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        // Going through the list with the keys picks an entry instead.
+        ForgetTypedValue();
+        return false;
+    default:
+        break;
+    }
+    const QString text = e->text();
+    if (text.size() != 1 || !text[0].isPrint() || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    if (typed_.text.size() >= kMaxTypedChoice) return true; // as long as a typed choice can be
+    if (owner) owner->HideMessage();
+    typing_.Type(text[0].unicode(), typed_, owner ? owner->source : nullptr);
+    ShowTypedMatch();
+    return true;
+}
+
+bool CComboInListView::ResolveTypedValue() {
+    if (typed_.text.empty()) return true;
+    const int entry = EntryOfTypedValue();
+    if (entry >= 0) {
+        setCurrentIndex(entry);
+        typed_ = EditBoxState();
+        typing_.Reset();
+        return true;
+    }
+    if (!owner) return false;
+    ViewMessage m;
+    m.kind = ViewMessage::kError;
+    const std::string typed = TypedValue();
+    double v = 0.0;
+    int errorPos = -1;
+    if (!ReadValue(typed, unit_, v, errorPos)) {
+        m.title = "Syntax Error";
+        const std::size_t from = std::min(static_cast<std::size_t>(std::max(errorPos, 0)), typed.size());
+        m.text = "Unexpected symbols: " + typed.substr(from);
+    } else {
+        m.title = "Not in the List";
+        std::string entries;
+        for (const std::string& c : choices) entries += (entries.empty() ? "" : ", ") + WithoutPad(c);
+        m.text = typed + " is not one of the values offered: " + entries;
+    }
+    m.text += "\n" + owner->GetHint();
+    owner->ShowMessage(m);
+    return false;
 }
 
 std::string CComboInListView::ChosenText() const {
@@ -225,6 +380,11 @@ std::string CComboInListView::ChosenText() const {
 
 bool CComboInListView::Finish(bool focusList) {
     if (closing_) return true;
+    // A typed value names its entry; one that names none keeps the list open.
+    if (!cancelled && !ResolveTypedValue()) {
+        if (!view()->isVisible()) setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     return EndCellEdit(this, closing_, cancelled, owner, list_, ChosenText(), focusList);
 }
 
@@ -239,7 +399,29 @@ bool CComboInListView::event(QEvent* e) {
     return QComboBox::event(e);
 }
 
+bool CComboInListView::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == view() && e->type() == QEvent::KeyPress && TypeValueKey(static_cast<QKeyEvent*>(e)))
+        return true;
+    return QComboBox::eventFilter(watched, e);
+}
+
+void CComboInListView::paintEvent(QPaintEvent* e) {
+    if (typed_.text.empty()) {
+        QComboBox::paintEvent(e);
+        return;
+    }
+    // The box shows what is being typed in place of the entry.
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText = QString::fromStdU16String(typed_.text);
+    option.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
 void CComboInListView::keyPressEvent(QKeyEvent* e) {
+    if (TypeValueKey(e)) return;
     if (EndsOnKey(*this, e)) return;
     QComboBox::keyPressEvent(e);
 }
@@ -253,6 +435,18 @@ void CComboInListView::showPopup() {
         widest = std::max(widest, metrics.horizontalAdvance(itemText(i)) + scrollBar);
     view()->setMinimumWidth(widest + metrics.horizontalAdvance(QStringLiteral("0")));
     QComboBox::showPopup();
+    // A list of values opens under the box (over it when there is no room),
+    // so that the box can show what is being typed.
+    QWidget* popup = view()->window();
+    if (!valueEntries_ || !popup || popup == window()) return;
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+    const QPoint below = mapToGlobal(QPoint(0, height()));
+    int top = below.y();
+    if (screen.isValid() && top + popup->height() > screen.bottom() + 1) {
+        const int above = mapToGlobal(QPoint(0, 0)).y() - popup->height();
+        if (above >= screen.top()) top = above;
+    }
+    popup->move(popup->x(), top);
 }
 
 void CComboInListView::hidePopup() {

@@ -79,6 +79,14 @@ public:
     void showPopup() override;
     void hidePopup() override;
 
+    // A list whose entries are all numbers ("250uA", "1.00mA") takes a value
+    // typed as a number: the entry equal to it, or none.
+    bool TakesTypedValues() const { return valueEntries_; }
+    // What has been typed so far, with the unit put in behind the first digit.
+    std::string TypedValue() const;
+    // The entry equal to the typed value; -1 when none is, or the text is no number.
+    int EntryOfTypedValue() const;
+
     std::vector<std::string> choices;
     int cancelled = 0;
     int selectedIndex = -1;
@@ -87,11 +95,25 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    // A key typed into a list of values; true when it was taken.
+    bool TypeValueKey(const QKeyEvent* event);
+    void ForgetTypedValue();
+    void ShowTypedMatch();
+    // False, after telling the user, when the typed text names no entry.
+    bool ResolveTypedValue();
+
     CEdListView* list_;
     bool closing_ = false;
     bool commitDue_ = false;
+    bool valueEntries_ = false;
+    std::vector<double> entryValues_;
+    std::string unit_; // the unit the entries carry
+    UnitTyping typing_;
+    EditBoxState typed_;
 };

@@ -8,12 +8,14 @@
 #include "elements/el_double.h"
 #include "elements/el_model.h"
 #include "elements/param_cells.h"
+#include "framework/eng_numbers.h"
 #include "framework/ui/cell_editors.h"
 #include "framework/ui/numeric_edit.h"
 #include "framework/ui/param_list_view.h"
 #include "link/spectrum_analyser.h"
 #include "pll/freq_domain.h"
 #include "pll/lock_detect.h"
+#include "pll/pll_object.h"
 #include "pll/time_domain.h"
 
 #include "design/design_models.h"
@@ -70,6 +72,8 @@ void Type(const std::string& keys) {
                 Tap(Qt::Key_Escape);
             } else if (word == "Ret") {
                 Tap(Qt::Key_Return);
+            } else if (word == "Back") {
+                Tap(Qt::Key_Backspace);
             } else {
                 ADD_FAILURE() << "no key " << word;
             }
@@ -198,6 +202,83 @@ TEST_F(ListEntry, ModifierKeysAreTypingAndNeverEndAnEdit) {
     if (list->Editor()) Type("{Esc}");
     EXPECT_EQ(list->Editor(), nullptr);
     EXPECT_EQ(detector.GetSelectedId(), chosen);
+    Exit();
+}
+
+// A list of values (the chip's charge pump currents) takes a value typed
+// with its prefix: the entry equal to it, never the first entry that merely
+// starts with the same digit. A value that is no entry is refused and the
+// list stays open for another try or Escape.
+TEST_F(ListEntry, AValueTypedIntoAListOfValuesTakesTheEqualEntry) {
+    ASSERT_TRUE(Start({"--no-splash"}));
+    CChildFrame* frame = NewDesign("ZR421");
+    QuenwickDoc* doc = DesignOf(frame);
+    ASSERT_NE(doc, nullptr);
+    ELDouble& icp = doc->Models().pll->icp;
+    CEdListView* list = frame->listPane;
+    // data/chips/ZR421.chip lists 0.25, 0.5, 1, 2 and 4 mA; a new design
+    // takes the largest.
+    ASSERT_TRUE(icp.Has(ELDouble::HasList));
+    ASSERT_EQ(icp.valueList.Size(), 5);
+    EXPECT_DOUBLE_EQ(icp.value, 4e-3);
+
+    struct Case {
+        const char* what;
+        std::string keys;  // typed on the cell: a digit opens the list
+        double value;      // the current afterwards
+        const char* typed; // the list stays open with this typed, else null
+        const char* said;  // the start of the cell's message, when one shows
+    };
+    const Case cases[] = {
+        {"an entry's start is not the entry", "1m{Ret}", 1e-3, nullptr, nullptr},
+        {"micro", "500u{Ret}", 500e-6, nullptr, nullptr},
+        {"milli over the micro shown", "4m{Ret}", 4e-3, nullptr, nullptr},
+        {"a bare number reads in the prefix shown", "2{Ret}", 2e-3, nullptr, nullptr},
+        {"the unit typed out", "1mA{Ret}", 1e-3, nullptr, nullptr},
+        {"no such entry", "1.5m{Ret}", 1e-3, "1.5mA",
+         "Not in the List\n\n1.5mA is not one of the values offered: 250uA"},
+        {"Escape keeps the old entry", "{Esc}", 1e-3, nullptr, nullptr},
+        {"prefixes are case-sensitive", "250M{Ret}", 1e-3, "250MA", "Not in the List"},
+        {"corrected after the refusal", "{Back}uA{Ret}", 250e-6, nullptr, nullptr},
+        {"no number", "2x{Ret}", 250e-6, "2xuA", "Syntax Error\n\nUnexpected symbols: xuA"},
+        {"Escape after a refusal", "{Esc}", 250e-6, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!list->Editor()) {
+            ASSERT_NE(SelectValueCell(frame, icp.row), nullptr);
+        }
+        Type(c.keys);
+        EXPECT_DOUBLE_EQ(icp.value, c.value);
+        if (c.typed) {
+            auto* combo = qobject_cast<CComboInListView*>(list->Editor());
+            ASSERT_NE(combo, nullptr);
+            EXPECT_TRUE(combo->TakesTypedValues());
+            EXPECT_EQ(combo->TypedValue(), c.typed);
+        } else {
+            EXPECT_EQ(list->Editor(), nullptr);
+            auto* cell = dynamic_cast<ELStringSubItem*>(icp.row->GetSubItem(1));
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->text, icp.text);
+        }
+        if (c.said) {
+            ASSERT_NE(list->InfoTip(), nullptr);
+            const std::string said = list->InfoTip()->text.toStdString();
+            EXPECT_EQ(said.substr(0, std::string(c.said).size()), c.said);
+        }
+    }
+    EXPECT_EQ(WithoutPad(icp.text), "250uA");
+
+    // A list of words keeps its search by first letters.
+    ELStringSubItem* cell = SelectValueCell(frame, doc->Models().spectrumAnalyser->measurement.row);
+    ASSERT_NE(cell, nullptr);
+    Tap(Qt::Key_Return);
+    auto* words = qobject_cast<CComboInListView*>(list->Editor());
+    ASSERT_NE(words, nullptr);
+    EXPECT_FALSE(words->TakesTypedValues());
+    Type("{Esc}");
+    if (list->Editor()) Type("{Esc}");
+    EXPECT_EQ(list->Editor(), nullptr);
     Exit();
 }
 
