@@ -25,11 +25,8 @@ namespace {
 constexpr int kIndexCounters[] = {16, 32, 64, 128};
 constexpr double kNone = FreqPlan::kNoCandidate;
 
-std::string Hz(double x) {
-    std::string out;
-    FormatEngineering(out, "Hz", EngPrefix | EngAutoDigits, x, (9 << 4) | 1);
-    return out;
-}
+// A frequency as it reads inside a sentence: no column padding before it.
+std::string Hz(double x) { return EngineeringText(x, "Hz", EngPrefix | EngAutoDigits, (9 << 4) | 1); }
 
 std::string WithValue(const char* format, double hz) {
     char buffer[256];

@@ -161,6 +161,14 @@ TEST(DataRateMode, ACrystalTheChipCannotUseIsNamedWithTheReason) {
         ASSERT_TRUE(plan.SolveDataRateMode(c.rate, c.wanted)) << c.note;
         EXPECT_EQ(plan.CrystalNote(c.wanted), c.note);
     }
+    // A two-digit crystal reads inside the sentence with one space before it,
+    // as the log and the wizard show it.
+    FreqPlan plan;
+    SetUpPlan(plan, transceiver, 4110, ModulationCode::FSK);
+    ASSERT_TRUE(plan.SolveDataRateMode(38400, 13e6));
+    const std::string note = plan.CrystalNote(13e6);
+    EXPECT_NE(note.find(" instead of 13MHz, "), std::string::npos) << note;
+    EXPECT_EQ(note.find("  "), std::string::npos) << note;
 }
 
 TEST(DataRateMode, RefusalsLeaveTheResultsAndSayWhy) {
