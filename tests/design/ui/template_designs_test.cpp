@@ -2,13 +2,14 @@
 // for it as a transmitter and as a transceiver, makes a design that computes:
 // the wizard runs as File > New runs it (the template, each page's defaults,
 // the design type and the chip chosen, Finish), and the new design's first
-// Recalc All ends without an error in the log or a message box.
+// Recalc All ends without an error in the log or a message box, with a
+// transient that reaches its channel.
 
-#include "../shipped_chips.h"
 #include "design/ui/wizard.h"
 #include "new_design_fixture.h"
 #include "pll/pll_report.h"
 #include "pll/time_domain.h"
+#include "shipped_wizard_resources.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -25,15 +26,6 @@ namespace {
 
 using namespace designtest;
 
-WizardResources Resources() {
-    WizardResources r;
-    r.chips = ShippedChips();
-    r.resFolder = qwtest::StageDir() / "res";
-    r.vcoFolder = qwtest::StageDir() / "libBackup" / "VCO";
-    r.circuitLibrary = qwtest::StageDir() / "res" / "schdat.lib";
-    return r;
-}
-
 void Click(QWidget* w) {
     QCoreApplication::processEvents();
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
@@ -45,7 +37,7 @@ void Click(QWidget* w) {
 // the chip page listed.
 bool RunWizard(DesignSpecification& spec, int row, bool transceiver, const std::string& chip,
                std::vector<std::string>* offered = nullptr) {
-    NewDesignWizard wizard(spec, Resources());
+    NewDesignWizard wizard(spec, ShippedWizardResources());
     wizard.confirm = [](const std::string&) { return true; };
     wizard.show();
     Click(wizard.NextButton());
@@ -81,7 +73,7 @@ TEST(TemplateDesigns, EveryTemplateWithEveryOfferedChipComputes) {
     {
         DesignSpecification spec;
         spec.changeFlags = DesignSpecification::NewDesign;
-        NewDesignWizard wizard(spec, Resources());
+        NewDesignWizard wizard(spec, ShippedWizardResources());
         wizard.show();
         Click(wizard.NextButton());
         auto* list = qobject_cast<QListWidget*>(wizard.Control(1180));
