@@ -605,8 +605,12 @@ void WizardChipPage::SelectChip(const std::string& name) {
     summary_.MatchContext(run.Requirements(false));
     showConfigurations = summary_.candidateCount != 1;
     if (chipCode == ChipCode::ZR412_V) {
+        // The output divider starts at the one that puts the VCO inside its
+        // tuning range for these channels: the chip's match names the VCO's
+        // whole divider, twice the output divider. 1 when the match names none.
         showOutputDivider = true;
-        SelectOutputDivider(1);
+        const bool halves = summary_.candidateCount > 0 && summary_.candidates[0].divider >= 4;
+        SelectOutputDivider(halves ? 2 : 1);
     }
     configuration = 0;
     if (showConfigurations) {

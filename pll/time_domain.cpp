@@ -28,6 +28,8 @@
 namespace {
 
 constexpr std::uint32_t kFrequencyFormat = 0x2000073;
+// A power-on transient starts from a discharged loop filter (V).
+constexpr double kPowerOnVoltage = 1e-6;
 
 ELOTimeDomain::ProgressFactory& ProgressFactoryStore() {
     static ELOTimeDomain::ProgressFactory factory;
@@ -56,8 +58,9 @@ std::string FormatTime(double seconds) {
 // leaves in the context: f = f(V), phase += 2 pi dt f.
 class DesignLoopParts : public TransientParticipants {
 public:
-    DesignLoopParts(ELO_LoopFilter& filter, ELO_VCO& vco, ELO_LockDetect* lockDetect)
-        : filter(filter), vco(vco), lockDetect(lockDetect) {}
+    // `powerOn`: the run starts at kPowerOnVoltage instead of at a channel.
+    DesignLoopParts(ELO_LoopFilter& filter, ELO_VCO& vco, ELO_LockDetect* lockDetect, bool powerOn)
+        : filter(filter), vco(vco), lockDetect(lockDetect), powerOn(powerOn) {}
 
     int AllocateFilterStates(int next) override {
         filter.AllocateStates(next);
@@ -82,6 +85,10 @@ public:
 
     double InitVco(Vector<double>& s, int index, double fStart) override {
         linear = vco.LinearLaw(lineV0, lineKv, lineF0);
+        // At power-on the VCO starts at its own frequency for the start
+        // voltage, which a tuning table may extrapolate below its first
+        // voltage: there is no channel to look up in its range.
+        if (powerOn) return vco.InitTransientAtVoltage(&s[index], kPowerOnVoltage);
         return vco.InitTransient(&s[index], fStart);
     }
     bool VcoStep(IntegrationContext& ctx, Vector<double>& out, const Vector<double>& in, int index) override {
@@ -122,6 +129,7 @@ private:
     ELO_LoopFilter& filter;
     ELO_VCO& vco;
     ELO_LockDetect* lockDetect;
+    bool powerOn;
     // A straight-line law, taken at the start of the run.
     bool linear = false;
     double lineV0 = 0, lineKv = 0, lineF0 = 0;
@@ -417,7 +425,7 @@ void ELOTimeDomain::Simulate(YARecalcManager* manager) {
     setup.outputScale = target.vcoMultiplier * target.vcoDivider;
     setup.targetVcoFrequency = target.vcoFrequency;
     if (kind == kPowerOn) {
-        setup.startVcoFrequency = vco->FrequencyAtVoltage(1e-6);
+        setup.startVcoFrequency = vco->FrequencyAtVoltage(kPowerOnVoltage);
     } else {
         PLLSetup start;
         if (!context_.GetPLLSetup(context_.RoundToChannel(oldFreq.value), start))
@@ -441,7 +449,7 @@ void ELOTimeDomain::Simulate(YARecalcManager* manager) {
         setup.lockTimes.lockDetectThreshold = s.lockDetectThreshold;
     }
 
-    DesignLoopParts parts(*filter, *vco, context_.LockDetect());
+    DesignLoopParts parts(*filter, *vco, context_.LockDetect(), kind == kPowerOn);
     TransientSimulation sim(parts, setup, &workspace_);
     std::unique_ptr<TransientProgress> box;
     if (ProgressFactoryStore()) box = ProgressFactoryStore()();

@@ -628,12 +628,22 @@ double ELO_VCO::GetKv(double f) {
 double ELO_VCO::InitTransient(double* state, double fStart) {
     double V = 0.0;
     if (!VoltageAtFrequency(fStart, V)) throw XRecalc(msg::kTransientFailure, "start frequency out of range");
-    if (state) {
-        if (voltageIndex >= 0) state[voltageIndex] = V;
-        if (frequencyIndex >= 0) state[frequencyIndex] = fStart;
-        if (phaseIndex >= 0) state[phaseIndex] = 0.0;
-    }
+    StoreTransientStart(state, V, fStart);
     return V;
+}
+
+double ELO_VCO::InitTransientAtVoltage(double* state, double V) {
+    const double f = FrequencyAtVoltage(V);
+    if (!(f > 0)) throw XRecalc(msg::kTransientFailure, "start frequency out of range");
+    StoreTransientStart(state, V, f);
+    return V;
+}
+
+void ELO_VCO::StoreTransientStart(double* state, double V, double f) const {
+    if (!state) return;
+    if (voltageIndex >= 0) state[voltageIndex] = V;
+    if (frequencyIndex >= 0) state[frequencyIndex] = f;
+    if (phaseIndex >= 0) state[phaseIndex] = 0.0;
 }
 
 // --- Results -------------------------------------------------------------------

@@ -115,6 +115,11 @@ public:
     // a phase of 0 at the state indices and returns the voltage. Throws
     // XRecalc when the start frequency is outside the tuning law.
     double InitTransient(double* state, double fStart);
+    // Starts a power-on transient at tuning voltage `V`: the VCO runs at its
+    // own frequency there, also below a tuning table's first voltage, where
+    // the law extrapolates the table as it does during the run. Throws
+    // XRecalc when the law gives no frequency above 0 there.
+    double InitTransientAtVoltage(double* state, double V);
 
     // Derives the dependent values of the chosen tuning law; throws XRecalc
     // (message 225) for values that give no law.
@@ -201,6 +206,8 @@ private:
     double OutputDivider() const;
     void FillTuningResult(YARealResult& result, bool sensitivity);
     [[noreturn]] void LawError(const std::string& detail) const;
+    // Stores a transient's start (V, Hz, phase 0) at the state indices.
+    void StoreTransientStart(double* state, double V, double f) const;
 
     DesignContext& context_;
     std::unique_ptr<YAResult> placeholders_[3];

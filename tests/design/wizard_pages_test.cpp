@@ -379,6 +379,37 @@ TEST(WizardChipPage, ModulationFieldAndStoredChip) {
     EXPECT_EQ(spec.loopFilterType, 1); // the integrated filter does not stay with another chip
 }
 
+TEST(WizardChipPage, TheOutputDividerStartsWhereTheVcoReachesTheChannels) {
+    // The ZR412-V's VCO tunes 1700-1950 MHz (its chip source) and runs at 2x
+    // the output, or 4x with the output divider at 2.
+    const struct {
+        double lower, upper;
+        int divider;
+        const char* note;
+    } cases[] = {
+        {433.05e6, 434.79e6, 2, "VCO runs at 4x output frequency"}, // 4 x 433 MHz = 1732 MHz; 2 x is 866 MHz
+        {868.0e6, 868.6e6, 1, "VCO runs at 2x output frequency"},   // 2 x 868 MHz = 1736 MHz
+        {902.0e6, 928.0e6, 1, "VCO runs at 2x output frequency"},   // 1804-1856 MHz
+    };
+    for (const auto& c : cases) {
+        DesignSpecification spec;
+        spec.changeFlags = DesignSpecification::NewDesign;
+        SetBand(spec, c.lower, c.upper, 25e3);
+        spec.dataRate = 9600;
+        WizardRun run{spec, ShippedChips()};
+        WizardChipPage page(run);
+        page.RefreshPage();
+        page.SelectChip("ZR412-V");
+        ASSERT_EQ(spec.chipName, "ZR412-V") << c.lower;
+        EXPECT_TRUE(page.showOutputDivider);
+        EXPECT_EQ(page.outputDivider, c.divider) << c.lower;
+        EXPECT_EQ(page.outputDividerNote, c.note) << c.lower;
+        ASSERT_TRUE(page.ValidateAndStore());
+        EXPECT_EQ(spec.vcoMultiplier, 2);
+        EXPECT_EQ(spec.vcoDivider, c.divider);
+    }
+}
+
 TEST(WizardChipPage, ACrystalTheChipCannotUseIsNamedWithTheReason) {
     DesignSpecification spec;
     spec.changeFlags = DesignSpecification::NewDesign;

@@ -250,6 +250,59 @@ TEST(TimeDomainObject, AChangeFromAChannelToItselfIsNotSimulated) {
     d.doc.manager.logView = nullptr;
 }
 
+TEST(TimeDomainObject, APowerOnStartsBelowTheTuningTableAndAnOldChannelOutsideItIsRefused) {
+    // An on-chip VCO tuned by a table from 0.3 V, the fixture's line f = 845
+    // MHz + 10 MHz/V x V up to 2 V (865 MHz); a single channel at 865 MHz.
+    TimeDesign d;
+    LineLog log;
+    d.doc.manager.logView = &log;
+    auto table = std::make_unique<VCOContext>();
+    table->tuningLaw = VCOContext::TableLaw;
+    table->V1.SetValue(0.3);
+    table->V2.SetValue(2.0);
+    table->TuningTable.dimension(6);
+    const double points[] = {0.3, 848e6, 1.5, 860e6, 2.0, 865e6};
+    for (int i = 0; i < 6; ++i) table->TuningTable[i] = points[i];
+    d.context.spec.chipRecord->integratedVCO = std::move(table);
+    d.context.spec.changeFlags = DesignSpecification::NewDesign;
+    d.vco.Recompute(nullptr, 1);
+    d.context.spec.changeFlags = 0;
+    ASSERT_EQ(d.vco.SelectedLaw(), VCOContext::TableLaw);
+    d.context.spec.firstChannel = d.context.spec.lastChannel = 865e6;
+    SetUpChannelChange(d);
+    d.time.Recompute(&d.doc.manager, 1);
+
+    // Power-on: the filter is discharged, so the VCO starts at its frequency
+    // at 1e-6 V, the table's first interval extended below 0.3 V:
+    // 848 MHz + (1e-6 - 0.3) V x 10 MHz/V = 845.00001 MHz. It reaches 865 MHz.
+    ASSERT_EQ(d.time.lockTime.GetSelectedId(), ELOTimeDomain::kPowerOn);
+    ASSERT_EQ(d.time.LastOutcome(), TransientOutcome::Complete);
+    EXPECT_TRUE(log.lines.empty()) << log.lines[0];
+    const TransientTraces& t = d.time.Traces();
+    ASSERT_GT(t.time.size(), 100u);
+    EXPECT_NEAR(t.frequency.front(), 845.00001e6, 100.0); // stored as float
+    EXPECT_NEAR(t.frequency.back(), 865e6, 100.0);
+    EXPECT_EQ(d.report.stats.frequencyLock1.valid, 1);
+    EXPECT_EQ(d.report.stats.lockTimeNote, "");
+
+    // A channel change from a channel the table does not reach (869 MHz) has
+    // no start voltage: the run fails and says why.
+    d.context.spec.lastChannel = 870e6;
+    d.time.lockTime.SelectId(ELOTimeDomain::kChannelChange);
+    d.time.lockTime.flags |= ELModel::UserChoice;
+    d.time.oldFreq.SetValue(869e6, 0);
+    d.time.oldFreq.flags |= ELDouble::UserValue;
+    d.time.newFreq.SetValue(865e6, 0);
+    d.time.newFreq.flags |= ELDouble::UserValue;
+    try {
+        d.time.Recompute(&d.doc.manager, 1);
+        ADD_FAILURE() << "the channel change ran";
+    } catch (const XRecalc& e) {
+        EXPECT_EQ(e.message, "start frequency out of range");
+    }
+    EXPECT_EQ(d.report.stats.lockTimeNote, "the simulation failed (start frequency out of range)");
+}
+
 TEST(TimeDomainObject, WithoutAFilterOrSwitchedOff) {
     plltest::Design base;
     ReadTemplateSource(qw::ReadFileText(qwtest::SourceDir() / "data" / "templates" / "time_domain.txt"),

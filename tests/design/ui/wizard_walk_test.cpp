@@ -18,6 +18,7 @@
 #include "pll/freq_plan.h"
 #include "pll/modulation_codes.h"
 #include "pll/vco_selector.h"
+#include "shipped_wizard_resources.h"
 #include "support/test_paths.h"
 
 #include <QCheckBox>
@@ -57,14 +58,7 @@ protected:
     }
     void TearDown() override { SetTemplateManager(previous); }
 
-    WizardResources Resources() const {
-        WizardResources r;
-        r.chips = ShippedChips();
-        r.resFolder = qwtest::StageDir() / "res";
-        r.vcoFolder = qwtest::StageDir() / "libBackup" / "VCO";
-        r.circuitLibrary = qwtest::StageDir() / "res" / "schdat.lib";
-        return r;
-    }
+    WizardResources Resources() const { return designtest::ShippedWizardResources(); }
     // The stored record of a 902-928 MHz design in 500 kHz channels at
     // 50 kbit/s, as Design Properties opens it.
     static void StoredUsBandDesign(DesignSpecification& spec) {
