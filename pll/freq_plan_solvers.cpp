@@ -26,7 +26,9 @@ constexpr int kIndexCounters[] = {16, 32, 64, 128};
 constexpr double kNone = FreqPlan::kNoCandidate;
 
 // A frequency as it reads inside a sentence: no column padding before it.
-std::string Hz(double x) { return EngineeringText(x, "Hz", EngPrefix | EngAutoDigits, (9 << 4) | 1); }
+std::string Hz(double x) {
+    return EngineeringText(x, "Hz", EngPrefix | EngAutoDigits, (9 << 4) | 1);
+}
 
 std::string WithValue(const char* format, double hz) {
     char buffer[256];
