@@ -180,6 +180,12 @@ std::string Nudged(const std::string& shown, bool up) {
     return text;
 }
 
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 std::map<std::string, std::vector<Sample>> samples;
 
 void EditToScreen(benchmark::State& state, const std::string& chip, const std::string& sheet) {
@@ -248,18 +254,10 @@ void EditToScreen(benchmark::State& state, const std::string& chip, const std::s
             r.push_back(s.toRecalc);
             p.push_back(s.toPaint);
         }
-        std::sort(r.begin(), r.end());
-        std::sort(p.begin(), p.end());
-        state.counters["recalc_ms"] = r[r.size() / 2];
-        state.counters["screen_ms"] = p[p.size() / 2];
+        state.counters["recalc_ms"] = Median(r);
+        state.counters["screen_ms"] = Median(p);
         state.counters["paints"] = kept.back().paints;
     }
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void PrintSplit() {
