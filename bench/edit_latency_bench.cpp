@@ -2,10 +2,11 @@
 // user meets it: the application runs (offscreen) with a new design of the
 // chip's typical record, the sheet's tab is shown, and each iteration types a
 // new "Loop Bandwidth" into the list's value cell and presses Return. It is
-// timed to the end of the recalculation (the posted recalculation handled)
-// and to the end of the last paint of the shown sheet (events are processed
-// until nothing has been painted for a quiet period, so a later paint of the
-// analyser's averaged spectrum counts). After the benchmarks a table gives
+// timed to the end of the recalculation (the end of the last object's own
+// computation: handling the posted events that drive it also paints the
+// sheet and the list) and to the end of the last paint of the shown sheet
+// (events are processed until nothing has been painted for a quiet period,
+// so a later paint of the analyser's averaged spectrum counts). After the benchmarks a table gives
 // the split of the medians: each object's own computation and the paints.
 //
 // Reads the chips' sources from the source tree and the install tree from
@@ -93,6 +94,7 @@ struct Sample {
     double toRecalc = 0, toPaint = 0, painting = 0;
     int paints = 0;
     std::map<std::string, double> objects; // ms of each object's own computation
+    Clock::time_point computed{};          // when the last computation ended
 };
 
 // One application with one design per chip, kept for all benchmarks.
@@ -180,6 +182,12 @@ std::string Nudged(const std::string& shown, bool up) {
     return text;
 }
 
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 std::map<std::string, std::vector<Sample>> samples;
 
 void EditToScreen(benchmark::State& state, const std::string& chip, const std::string& sheet) {
@@ -211,6 +219,7 @@ void EditToScreen(benchmark::State& state, const std::string& chip, const std::s
     YARecalcManager* manager = doc->GetRecalcManager();
     manager->computeTimer = [&sample](const YADataUser& node, std::chrono::nanoseconds d) {
         sample.objects[ClassName(node)] += Ms(d);
+        sample.computed = Clock::now();
     };
     auto& kept = samples[chip + " " + sheet];
     bool up = true;
@@ -229,11 +238,11 @@ void EditToScreen(benchmark::State& state, const std::string& chip, const std::s
         up = !up;
         const auto start = Clock::now();
         QTest::keyClick(editor, Qt::Key_Return);
-        // The edit posts the recalculation; handling it is the recalculation.
+        // The edit posts the recalculation; handling it runs the recalculation.
         QCoreApplication::sendPostedEvents();
-        const auto recalculated = Clock::now();
+        const auto handled = Clock::now();
         run.Settle(std::chrono::milliseconds(150), &timer);
-        sample.toRecalc = Ms(recalculated - start);
+        sample.toRecalc = Ms((sample.computed != Clock::time_point{} ? sample.computed : handled) - start);
         sample.toPaint = timer.paints ? Ms(timer.lastEnd - start) : sample.toRecalc;
         sample.painting = Ms(timer.painting);
         sample.paints = timer.paints;
@@ -248,18 +257,10 @@ void EditToScreen(benchmark::State& state, const std::string& chip, const std::s
             r.push_back(s.toRecalc);
             p.push_back(s.toPaint);
         }
-        std::sort(r.begin(), r.end());
-        std::sort(p.begin(), p.end());
-        state.counters["recalc_ms"] = r[r.size() / 2];
-        state.counters["screen_ms"] = p[p.size() / 2];
+        state.counters["recalc_ms"] = Median(r);
+        state.counters["screen_ms"] = Median(p);
         state.counters["paints"] = kept.back().paints;
     }
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void PrintSplit() {

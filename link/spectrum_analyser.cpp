@@ -26,6 +26,11 @@ constexpr const char* kNone = "none";
 // (the broadcast bands), bounds included.
 constexpr double kBroadcastBands[][2] = {{47e6, 74e6}, {87.5e6, 118e6}, {174e6, 230e6}, {470e6, 862e6}};
 
+// Why a value the user had set was replaced by the preset test `name`.
+std::string SetByPreset(const std::string& name) {
+    return "Set by the preset test \"" + name + "\"";
+}
+
 } // namespace
 
 ELOSpectrumAnalyser::ELOSpectrumAnalyser(YAWorkbookDocObject* document, LinkDesignContext& context)
@@ -393,7 +398,7 @@ bool ELOSpectrumAnalyser::LoadMask() {
 bool ELOSpectrumAnalyser::ApplyPreset(bool reading) {
     auto lock = [](ELVariable& p) { p.SetEditable(false); };
     // What the preset sets takes the place of what the user had set there.
-    const std::string why = "Set by the preset test \"" + presetTest.text + "\"";
+    const std::string why = SetByPreset(presetTest.text);
     auto number = [this, &why](ELDouble& p, const char* field, bool locked) {
         double v = 0.0;
         if (!preset.GetDouble(field, v)) return false;
@@ -539,7 +544,7 @@ void ELOSpectrumAnalyser::ApplyPresetType() {
         AutoSpan(2.0, 4.0 * R);
     };
     auto fraction = [f] { return f > 900e6 ? f * 0.005 : f * 0.0025; };
-    const std::string why = "Set by the preset test \"" + presetTest.text + "\"";
+    const std::string why = SetByPreset(presetTest.text);
     switch (presetType) {
     case 1: {
         AutoSpan(2.0, 0.0);

@@ -19,6 +19,11 @@ inline std::string DataText(const std::string& relative) {
     return qw::ReadFileText((qwtest::SourceDir() / "data" / relative).string());
 }
 
+// The analyser's real result of `kind` (made when it does not exist yet).
+inline YARealResult* Real(ELOSpectrumAnalyser& a, int kind) {
+    return dynamic_cast<YARealResult*>(a.CreateResult(kind, nullptr));
+}
+
 struct AnalyserLibraries {
     AnalyserLibraries(linktest::LinkDesign& design, bool withLibraries) {
         ReadTemplateSource(DataText("templates.txt"), design.templates);
@@ -75,7 +80,7 @@ struct AnalyserDesign : linktest::LinkDesign {
         a.numTraces.SetValue(64, 0);
         Recalc();
         a.worker.RunFrames(100);
-        auto* spectrum = dynamic_cast<YARealResult*>(a.CreateResult(ELOSpectrumAnalyser::kSpectrum, nullptr));
+        YARealResult* spectrum = Real(a, ELOSpectrumAnalyser::kSpectrum);
         return a.FillResult(spectrum, 0) == 1 && a.measuredValid == 1;
     }
 

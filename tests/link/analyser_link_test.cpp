@@ -18,11 +18,8 @@
 namespace {
 
 using analysertest::AnalyserDesign;
+using analysertest::Real;
 using K = ELOSpectrumAnalyser;
-
-YARealResult* Real(ELOSpectrumAnalyser& a, int kind) {
-    return dynamic_cast<YARealResult*>(a.CreateResult(kind, nullptr));
-}
 
 // The 99 % bandwidth of the design's spectrum, averaged over 64 traces.
 double OccupiedBandwidth(AnalyserDesign& d, double span) {

@@ -12,11 +12,8 @@
 namespace {
 
 using analysertest::AnalyserDesign;
+using analysertest::Real;
 using K = ELOSpectrumAnalyser;
-
-YARealResult* Real(ELOSpectrumAnalyser& a, int kind) {
-    return dynamic_cast<YARealResult*>(a.CreateResult(kind, nullptr));
-}
 
 TEST(AnalyserResults, FilledByMode) {
     AnalyserDesign d;
