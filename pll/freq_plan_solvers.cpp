@@ -487,8 +487,7 @@ std::string FreqPlan::CrystalNote(double wanted) const {
     // the wanted crystal, then the clocks that must come out of it.
     const std::string chip = chipName.empty() ? std::string("chip") : chipName;
     const double nf = LargestFractionalN();
-    std::string rate;
-    FormatEngineering(rate, "bps", EngPrefix | EngAutoDigits, planDataRate, (9 << 4) | 1);
+    const std::string rate = EngineeringText(planDataRate, "bps", EngPrefix | EngAutoDigits, (9 << 4) | 1);
     std::string why;
     if (wanted > maxReference) {
         why = "the " + chip + " takes a reference of at most " + Hz(maxReference);
@@ -498,17 +497,19 @@ std::string FreqPlan::CrystalNote(double wanted) const {
         why = "the " + chip + " divides its " +
               std::string(modulation == ModulationCode::GOOK ? "GOOK" : "GFSK") +
               " data clock down from the crystal by whole numbers, so the crystal must be a whole multiple "
-              "of " +
-              "the data rate (" + rate + ")";
+              "of the data rate (" +
+              rate + ")";
     } else if (IsFamilyA() && (planFlags & HasReceiver)) {
         char tolerance[32];
         std::snprintf(tolerance, sizeof tolerance, "%g%%", 100.0 * clockTolerance);
         why = "the receiver of the " + chip +
-              " recovers the data with a clock divided down from the crystal, " + "which must lie within " +
+              " recovers the data with a clock divided down from the crystal, which must lie within " +
               tolerance + " of 32 x the data rate (" + Hz(32.0 * planDataRate) + ")";
     } else if (IsFamilyB()) {
-        why = "the demodulator clock of the " + chip + ", divided down from the crystal, must be a whole " +
-              "multiple of 32 x the data rate (" + Hz(32.0 * planDataRate) + ") between 2MHz and 15MHz";
+        why = "the demodulator clock of the " + chip +
+              ", divided down from the crystal, must be a whole "
+              "multiple of 32 x the data rate (" +
+              Hz(32.0 * planDataRate) + ") between 2MHz and 15MHz";
     } else {
         why = "no PD frequency of the " + chip + " covers the band from it";
     }

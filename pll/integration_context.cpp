@@ -5,8 +5,6 @@
 
 #include <cstdio>
 
-namespace {}
-
 void IntegrationContext::Start(double v) {
     t0 = 0;
     iterations = 0;

@@ -131,9 +131,12 @@ void ELO_LoopFilter::SynthesiseZeroPole() {
     }
 }
 
+lf::Crossing ELO_LoopFilter::OpenLoopCrossing() const {
+    return lf::FindCrossing([this](double f) { return ForwardGain(f) * GetImpedance(f); });
+}
+
 double ELO_LoopFilter::FindLoopBandwidth(YARecalcManager* manager, double* margin) {
-    const lf::Crossing crossing =
-        lf::FindCrossing([this](double f) { return ForwardGain(f) * GetImpedance(f); });
+    const lf::Crossing crossing = OpenLoopCrossing();
     if (!crossing.converged) {
         LogWarning(manager, msg::kInternalWarning, "LBW failed to converge");
         return 1.0;
@@ -154,8 +157,7 @@ void ELO_LoopFilter::LogWarning(YARecalcManager* manager, int messageId, const s
 void ELO_LoopFilter::WarnCinTooHigh(YARecalcManager* manager) const {
     std::string detail;
     try {
-        const lf::Crossing crossing =
-            lf::FindCrossing([this](double f) { return ForwardGain(f) * GetImpedance(f); });
+        const lf::Crossing crossing = OpenLoopCrossing();
         if (crossing.converged)
             detail = " - loop as analysed: " + lf::CrossingText(crossing.frequency, crossing.phaseMargin);
     } catch (const XRecalc&) {
@@ -318,7 +320,7 @@ void ELO_LoopFilter::StartFilterRecord(qw::Archive& ar) {
 void ELO_LoopFilter::MeasureLoop(YARecalcManager* manager) {
     // The bandwidth and margin are then what the parts give: a value the
     // user typed for the design modes is theirs no more.
-    const std::string why = "Measured from the loop filter's parts";
+    const std::string why = kMeasuredFromParts;
     double margin = std::nan("");
     loopBandwidth.ReplaceUserValue(FindLoopBandwidth(manager, &margin), why);
     if (!std::isnan(margin)) phaseMargin.ReplaceUserValue(margin, why);

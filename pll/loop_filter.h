@@ -37,6 +37,9 @@ class QorSchematic;
 class YARange;
 class YARecalcManager;
 class YASubSchematic;
+namespace lf {
+struct Crossing;
+}
 namespace qw {
 class Archive;
 }
@@ -205,6 +208,9 @@ public:
     std::int32_t hasLastPole = 0;
 
 protected:
+    // Why a value the user typed for the design modes gave way in component
+    // mode: it is then what the parts give.
+    static constexpr const char* kMeasuredFromParts = "Measured from the loop filter's parts";
     // A numeric parameter of another model object of the design, found by
     // name among the children of the object the context registered for
     // `model` (a DesignContext::Model); null when there is none.
@@ -255,6 +261,9 @@ protected:
     // input capacitance alone exceeds the capacitance the design asked for at
     // the tuning node, so the loop differs from the one asked for).
     void WarnCinTooHigh(YARecalcManager* manager) const;
+    // The 0 dB crossing of the open-loop gain G(f) Z(f) the parts give.
+    // Throws XRecalc 211 when the gain is exactly zero.
+    lf::Crossing OpenLoopCrossing() const;
 };
 
 // The current filter of a design's loop-filter manager; null without a manager.

@@ -105,7 +105,7 @@ void ELO_LoopFilterA_CP::ComputeComponents(YARecalcManager* manager) {
                          {"R2", r2.value},
                          {"R3", r3.value}});
         UpdateCoefficients();
-        const std::string why = "Measured from the loop filter's parts";
+        const std::string why = kMeasuredFromParts;
         zeroLoc.ReplaceUserValue(1.0 / (lf::kTwoPi * r1.value * c2.value), why);
         poleLoc.ReplaceUserValue(1.0 / (lf::kTwoPi * r2.value * (c3.value + cin)), why);
         lastPole.ReplaceUserValue(1.0 / (lf::kTwoPi * r1.value * c1.value * c2.value / (c1.value + c2.value)),

@@ -52,7 +52,7 @@ void ELO_LoopFilterP3C::ComputeComponents(YARecalcManager* manager) {
             {{"C1", c1.value}, {"C2", c2.value}, {"C3", c3.value}, {"R1", r1.value}, {"R2", r2.value}});
         UpdateCoefficients();
         const lf::P3CLoop loop = lf::PassiveLoopFromParts(coefficients, Parts());
-        const std::string why = "Measured from the loop filter's parts";
+        const std::string why = kMeasuredFromParts;
         poleLoc.ReplaceUserValue(loop.pole, why);
         lastPole.ReplaceUserValue(loop.lastPole, why);
         zeroLoc.ReplaceUserValue(loop.zero, why);

@@ -121,7 +121,7 @@ void LoopSweepState::SetSweep(double fmin, double fmax, int pointsPerDecade) {
 }
 
 ComplexD OpenLoopGain(const LoopValues& v, ComplexD z, double f) {
-    const double kpd = v.icp / (qw::kTwoPi);
+    const double kpd = v.icp / qw::kTwoPi;
     const ComplexD vco(0.0, v.kv / f);
     return z * ((-kpd * vco) / v.totalRatio);
 }
@@ -136,7 +136,7 @@ void ComputeLoopSweep(LoopSweepState& s, const LoopValues& v, const LoopParts& p
         !(v.outputScale > 0.0))
         throw XRecalc(msg::kBadFreqDomainData, " No divider solution for the channel frequency");
     s.values = v;
-    s.kpd = v.icp / (qw::kTwoPi);
+    s.kpd = v.icp / qw::kTwoPi;
     s.SetSweep(fmin, fmax, pointsPerDecade);
     const int n = s.count;
     const double fPD = v.pdFrequency;

@@ -10,8 +10,6 @@
 
 #include <cmath>
 
-namespace {} // namespace
-
 ELO_OpAmp::ELO_OpAmp(YAWorkbookDocObject* document, DesignContext& context)
     : ELObject("OP_AMP", document), context(context), library(std::make_unique<OpAmpLibManager>()) {
     DeclareParameter(opAmpChoice, "Op Amp", kOpAmp);

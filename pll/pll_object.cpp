@@ -79,7 +79,7 @@ ELO_PLL::~ELO_PLL() {
 }
 
 double ELO_PLL::GetPhaseDetectorGain() const {
-    return icp.value / (qw::kTwoPi);
+    return icp.value / qw::kTwoPi;
 }
 
 int ELO_PLL::UpdateFromView(int id) {

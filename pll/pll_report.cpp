@@ -267,7 +267,7 @@ double JitterUnitFactor(int units, double carrierFrequency) {
         return carrierFrequency > 0.0 ? 1.0 / (qw::kTwoPi * carrierFrequency) : 0.0;
     case kJitterPercent:
         // Per cent of a carrier period (a unit interval): 2 pi rad is 100 %.
-        return 100.0 / (qw::kTwoPi);
+        return 100.0 / qw::kTwoPi;
     default:
         return 180.0 / qw::kPi;
     }

@@ -263,7 +263,7 @@ TransientResult TransientSimulation::Run(TransientProgress* progress, std::funct
 
         if (!ctx.reject) {
             const double fOut = vcoFrequency / d;
-            double pe = (dividerPhase - referencePhase) * 180.0 / (qw::kTwoPi / 2);
+            double pe = (dividerPhase - referencePhase) * 180.0 / qw::kPi;
             for (int i = 0; i < 2 && pe > 180; ++i) pe -= 360;
             for (int i = 0; i < 2 && pe < -180; ++i) pe += 360;
             pe *= outputPhaseScale;

@@ -859,7 +859,7 @@ void ELO_VCO::Serialize(qw::Archive& ar) {
         ar.WriteInt32(static_cast<std::int32_t>(stored));
         ar.WriteInt32(SelectedLaw());
         ar.WriteInt32(bandSelection);
-        for (const ELDouble* p : {&kv, &fV0, &v0, &v1, &f1, &v2, &f2, &inputCap}) ar.WriteDouble(p->value);
+        for (const ELDouble* p : values) ar.WriteDouble(p->value);
         ar.WriteInt32(dividerOn);
         ar.WriteInt32(reservedInt);
         ar.WriteInt32(lextType);
