@@ -169,6 +169,14 @@ TEST(DataRateMode, ACrystalTheChipCannotUseIsNamedWithTheReason) {
     const std::string note = plan.CrystalNote(13e6);
     EXPECT_NE(note.find(" instead of 13MHz, "), std::string::npos) << note;
     EXPECT_EQ(note.find("  "), std::string::npos) << note;
+    // So does a two-digit data rate in the data clock's reason (10.01 MHz is
+    // no whole multiple of 25 kbit/s).
+    FreqPlan gfsk;
+    SetUpPlan(gfsk, transmitter, 4030, ModulationCode::GFSK);
+    ASSERT_TRUE(gfsk.SolveDataRateMode(25000, 10.01e6));
+    const std::string rateNote = gfsk.CrystalNote(10.01e6);
+    EXPECT_NE(rateNote.find("the data rate (25kbps)"), std::string::npos) << rateNote;
+    EXPECT_EQ(rateNote.find("  "), std::string::npos) << rateNote;
 }
 
 TEST(DataRateMode, RefusalsLeaveTheResultsAndSayWhy) {
