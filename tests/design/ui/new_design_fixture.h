@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,12 +99,19 @@ struct ProgramData {
 struct NewDesign {
     // `loopFilterType`: the filter the user chose instead of the typical one.
     explicit NewDesign(const std::string& chip, bool withList = true, int loopFilterType = 0)
+        : NewDesign(
+              [chip, loopFilterType] {
+                  auto spec = TypicalSpecification(chip, ChipRecord(chip));
+                  if (spec && loopFilterType) spec->loopFilterType = loopFilterType;
+                  return spec;
+              },
+              withList) {}
+    // A new design of the record `specification` hands over (as the wizard's
+    // Finish does); null refuses the new design.
+    explicit NewDesign(std::function<std::unique_ptr<DesignSpecification>()> specification,
+                       bool withList = true)
         : doc((qwtest::StageDir() / "res").string()) {
-        QuenwickDoc::Services().newSpecification = [chip, loopFilterType] {
-            auto spec = TypicalSpecification(chip, ChipRecord(chip));
-            if (spec && loopFilterType) spec->loopFilterType = loopFilterType;
-            return spec;
-        };
+        QuenwickDoc::Services().newSpecification = std::move(specification);
         ok = doc.OnNewDocument();
         if (withList) doc.listModel = &list;
         doc.RegisterLogView(&log);
