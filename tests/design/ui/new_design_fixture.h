@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -137,14 +138,14 @@ struct NewDesign {
     bool ok = false;
 };
 
-// Lines of the log that say the run stopped at an error; warnings (a low
-// modulation index for the receiver's sensitivity, say) are the design's.
+// The whole log, to show with a failure, when it says the run stopped at an
+// error; nothing otherwise: warnings (a low modulation index for the
+// receiver's sensitivity, say) are the design's.
 inline std::vector<std::string> ErrorLines(const std::vector<std::string>& lines) {
-    std::vector<std::string> errors;
-    bool terminated = false;
-    for (const std::string& l : lines) terminated |= l.find("Processing Terminated") != std::string::npos;
-    if (terminated) return lines;
-    return errors;
+    const bool terminated = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("Processing Terminated") != std::string::npos;
+    });
+    return terminated ? lines : std::vector<std::string>();
 }
 
 } // namespace designtest
