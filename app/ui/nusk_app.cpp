@@ -201,10 +201,9 @@ bool CNuskApp::InitInstance(const AppEnvironment& env) {
     // start-up command follows it.
     commandLine = CommandLineInfo::Parse(environment.arguments);
     printRun_ = commandLine.IsPrintCommand();
-    const bool printRun = printRun_;
-    CSplashWnd::enableSplash = commandLine.showSplash && !printRun;
+    CSplashWnd::enableSplash = commandLine.showSplash && !printRun_;
     startupFlag = commandLine.IsNewFileCommand();
-    if (printRun) {
+    if (printRun_) {
         // A print from the command line ends by itself, and nobody may be
         // there to answer: messages go to standard error, with the safe
         // answer, and no dialog waits.
@@ -245,7 +244,7 @@ bool CNuskApp::InitInstance(const AppEnvironment& env) {
         return app && app->OpenWebAddress(address);
     });
     // A print run keeps the reporter that writes library errors to standard error.
-    if (!printRun) {
+    if (!printRun_) {
         libraryReporter = std::make_unique<AppLibraryReporter>();
         QStringList editor =
             ChooseEditorCommand(qEnvironmentVariable("VISUAL"), qEnvironmentVariable("EDITOR"),

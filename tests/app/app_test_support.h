@@ -44,6 +44,13 @@ inline std::string ReadText(const fs::path& file) {
     return s.str();
 }
 
+// A PDF file the printing wrote: more than a header, starting as a PDF does.
+inline bool IsPdf(const fs::path& file) {
+    std::error_code ec;
+    return fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 1000 &&
+           ReadText(file).rfind("%PDF-", 0) == 0;
+}
+
 // An install tree with the shipped libraries: libBackup/Chip2.00/Marrowind.lib,
 // libBackup/VCO/Vcos.lib and searchOrder.txt, libBackup/OpAmp/user.lib and a
 // loose file directly in libBackup/ (never copied).

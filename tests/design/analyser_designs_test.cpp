@@ -34,17 +34,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using K = ELOSpectrumAnalyser;
 
-// The log window as the recalculation writes to it.
-struct RecordingLog : qw::LogSink {
-    void ClearLog() override { lines.clear(); }
-    void LogMessage(int id, const std::string& detail) override {
-        lines.push_back("#" + std::to_string(id) + detail);
-    }
-    void WriteLine(const std::string& line) override { lines.push_back(line); }
-    void ShowLog() override {}
-    std::vector<std::string> lines;
-};
-
 class AnalyserDesigns : public DesignFolderTest {
 protected:
     AnalyserDesigns() : DesignFolderTest("qw_analyser_designs_") {}
@@ -346,17 +335,12 @@ TEST_F(AnalyserDesigns, AStoredValueThatIsNotANumberOpensAsItsDefaultWithAWarnin
         "The stored value of SPEC_ANALYSER \"Signal Level\" was not a number; its default is used";
     ASSERT_EQ(opened->context.PendingRepairs(), std::vector<std::string>{warning});
 
-    RecordingLog log;
-    opened->doc.manager.logView = &log;
+    const designfile::RigLog& log = opened->log;
     opened->context.RequestRecalcAll();
-    opened->doc.manager.logView = nullptr;
     EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "\tWarning: " + warning), log.lines.end());
     EXPECT_TRUE(opened->context.PendingRepairs().empty());
     // Said once: the next run does not repeat it.
-    log.lines.clear();
-    opened->doc.manager.logView = &log;
     opened->context.RequestRecalcAll();
-    opened->doc.manager.logView = nullptr;
     EXPECT_EQ(std::find(log.lines.begin(), log.lines.end(), "\tWarning: " + warning), log.lines.end());
 }
 

@@ -454,10 +454,11 @@ TEST(StepPDFrequency, TheDoublerFlagAgreesWithThePdFrequency) {
         EXPECT_DOUBLE_EQ(plan.pdFrequency, c.pd);
         EXPECT_DOUBLE_EQ(plan.pdFrequency, plan.crystal * (plan.refDoubler ? 2 : 1) / plan.rDivider);
         // A step taken describes the plan again, doubler line first.
-        if (c.mode != 1)
+        if (c.mode != 1) {
             EXPECT_EQ(plan.reportText.rfind(
                           plan.refDoubler ? "Enable Reference Doubler\n" : "Disable Reference Doubler\n", 0),
                       0u);
+        }
     }
 }
 

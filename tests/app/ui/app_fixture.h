@@ -115,7 +115,6 @@ protected:
         return ok;
     }
 
-    // The splash window's timer ends, and what it started runs.
     // The main window at a size that holds the worksheets' 800 pixels and the
     // log, with a new design in it (null when none was made).
     CChildFrame* ShowNewDesign() {
@@ -127,6 +126,7 @@ protected:
         return frame;
     }
 
+    // The splash window's timer ends, and what it started runs.
     void EndSplash() {
         ASSERT_NE(CSplashWnd::Current(), nullptr);
         CSplashWnd::Current()->OnTimer();

@@ -127,12 +127,6 @@ std::optional<std::string> PdfText(const fs::path& pdf) {
     return run.readAllStandardOutput().toStdString();
 }
 
-bool IsPdf(const fs::path& file) {
-    std::error_code ec;
-    return fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 1000 &&
-           ReadText(file).rfind("%PDF-", 0) == 0;
-}
-
 TEST_F(CommandLinePrint, AFileThatIsNoDesignEndsTheRunAtOnceWithTheReason) {
     const fs::path good = SavedDesign("ZR402");
     const std::string bytes = ReadText(good);

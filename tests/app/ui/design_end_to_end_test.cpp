@@ -84,12 +84,6 @@ ViewTab* TabNamed(CYAWorkbookView* view, const std::string& name) {
     return nullptr;
 }
 
-bool IsPdf(const fs::path& file) {
-    std::error_code ec;
-    return fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 1000 &&
-           ReadText(file).rfind("%PDF-", 0) == 0;
-}
-
 class EndToEnd : public AppRun {
 protected:
     ~EndToEnd() override { QuenwickDoc::Services().newSpecification = nullptr; }

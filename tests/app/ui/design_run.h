@@ -72,6 +72,12 @@ struct FakeProgrammer {
     std::vector<std::pair<std::string, std::vector<std::string>>> starts;
 };
 
+// Lets the queued work of the present event (commits, posted recalculations)
+// run.
+inline void Settle() {
+    for (int i = 0; i < 6; ++i) QApplication::processEvents();
+}
+
 // The list's cursor on the value cell of a parameter's row (its groups
 // opened and the row scrolled into view), with the focus in the list.
 inline ELStringSubItem* SelectValueCell(CChildFrame* frame, EdListRow* row) {
@@ -84,7 +90,7 @@ inline ELStringSubItem* SelectValueCell(CChildFrame* frame, EdListRow* row) {
     list.MoveCursor(1, list.IndexOfShownRow(row));
     list.EnsureCursorVisible();
     frame->listPane->setFocus();
-    for (int i = 0; i < 6; ++i) QApplication::processEvents();
+    Settle();
     return dynamic_cast<ELStringSubItem*>(row->GetSubItem(1));
 }
 

@@ -35,12 +35,6 @@ namespace {
 
 using namespace apptest;
 
-// Lets the queued work of the present event (commits, posted recalculations)
-// run.
-void Settle() {
-    for (int i = 0; i < 6; ++i) QApplication::processEvents();
-}
-
 class ListAndWindows : public AppRun {
 protected:
     ~ListAndWindows() override { QuenwickDoc::Services().newSpecification = nullptr; }
@@ -50,12 +44,6 @@ protected:
         CChildFrame* frame = app->OpenNewDocument();
         Settle();
         return frame;
-    }
-
-    // The cell of a parameter's row, shown (its groups expanded) and with the
-    // list's cursor on it.
-    static ELStringSubItem* ShowCell(CChildFrame* frame, EdListRow* row) {
-        return SelectValueCell(frame, row);
     }
 
     // Opens the cell's editor with a double click on its value.
@@ -141,7 +129,7 @@ TEST_F(ListAndWindows, AChoiceMadeInTheDropDownIsTheChoiceCommitted) {
 
     // "Modulation": a click on an entry of the open list.
     ELOWizData& wiz = *models.wizData;
-    ELStringSubItem* cell = ShowCell(frame, wiz.modulation.row);
+    ELStringSubItem* cell = SelectValueCell(frame, wiz.modulation.row);
     CComboInListView* combo = OpenChoice(frame, cell);
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->currentText(), "FSK");
@@ -161,7 +149,7 @@ TEST_F(ListAndWindows, AChoiceMadeInTheDropDownIsTheChoiceCommitted) {
     // averages.
     ELOSpectrumAnalyser& analyser = *models.spectrumAnalyser;
     ASSERT_EQ(analyser.detector.GetSelectedId(), 1);
-    cell = ShowCell(frame, analyser.detector.row);
+    cell = SelectValueCell(frame, analyser.detector.row);
     combo = OpenChoice(frame, cell);
     ASSERT_NE(combo, nullptr);
     QTest::keyClick(combo->view(), Qt::Key_Down);
@@ -178,7 +166,7 @@ TEST_F(ListAndWindows, AChoiceMadeInTheDropDownIsTheChoiceCommitted) {
     ASSERT_EQ(transient.lockTime.GetSelectedId(), ELOTimeDomain::kChannelChange);
     ASSERT_FALSE(transient.Traces().frequency.empty());
     const std::vector<double> channelChange = transient.Traces().frequency;
-    cell = ShowCell(frame, transient.lockTime.row);
+    cell = SelectValueCell(frame, transient.lockTime.row);
     combo = OpenChoice(frame, cell);
     ASSERT_NE(combo, nullptr);
     ClickEntry(combo, "Power On");
@@ -212,7 +200,7 @@ TEST_F(ListAndWindows, AValueTheDesignRefusesOrAdjustsIsSaidAndTheEditorCloses) 
     ASSERT_NE(doc, nullptr);
     ELOWizData& rateWiz = *doc->Models().wizData;
     doc->SetModifiedFlag(false);
-    ELStringSubItem* cell = ShowCell(frame, rateWiz.dataRate.row);
+    ELStringSubItem* cell = SelectValueCell(frame, rateWiz.dataRate.row);
     ASSERT_TRUE(cell->IsEditable());
     TypeAndCommit(DoubleClickCell(frame, cell), "12k");
     EXPECT_EQ(frame->listPane->Editor(), nullptr);
@@ -240,7 +228,7 @@ TEST_F(ListAndWindows, AValueTheDesignRefusesOrAdjustsIsSaidAndTheEditorCloses) 
     const double step =
         gridDoc->Context().QuantiseDataRate(20e3, 1) - gridDoc->Context().QuantiseDataRate(20e3, 0);
     ASSERT_GT(step, 1.0);
-    cell = ShowCell(grid, gridWiz.dataRate.row);
+    cell = SelectValueCell(grid, gridWiz.dataRate.row);
     TypeAndCommit(DoubleClickCell(grid, cell), QString("%1k").arg((20e3 + 0.3 * step) / 1000.0));
     EXPECT_EQ(grid->listPane->Editor(), nullptr);
     EXPECT_DOUBLE_EQ(gridDoc->Context().Spec().dataRate, gridDoc->Context().QuantiseDataRate(20e3, 0));
@@ -254,7 +242,7 @@ TEST_F(ListAndWindows, AValueTheDesignRefusesOrAdjustsIsSaidAndTheEditorCloses) 
     const double n = channel.intWord.value;
     ASSERT_GT(n, 10.0);
     gridDoc->SetModifiedFlag(false);
-    cell = ShowCell(grid, channel.intWord.row);
+    cell = SelectValueCell(grid, channel.intWord.row);
     const std::string before = cell->text;
     TypeAndCommit(DoubleClickCell(grid, cell), "3");
     EXPECT_EQ(grid->listPane->Editor(), nullptr);

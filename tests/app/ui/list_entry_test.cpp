@@ -30,10 +30,6 @@ namespace {
 
 using namespace apptest;
 
-void Settle() {
-    for (int i = 0; i < 6; ++i) QApplication::processEvents();
-}
-
 // One key as the keyboard sends it, to the widget that has the focus.
 void Key(bool press, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
     QWidget* target = QApplication::focusWidget();

@@ -46,11 +46,8 @@ protected:
 
 TEST_F(DesignMessages, TheLogAndTheMessageBoxesSayWhatEachMessageMeans) {
     ASSERT_TRUE(Start({"--no-splash"}));
-    app->mainFrame->showNormal();
-    app->mainFrame->resize(1400, 1000);
     NewDesignsOf("ZR421");
-    CChildFrame* frame = app->OpenNewDocument();
-    QApplication::processEvents();
+    CChildFrame* frame = ShowNewDesign();
     QuenwickDoc* doc = DesignOf(frame);
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(frame->logView, nullptr);

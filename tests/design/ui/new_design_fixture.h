@@ -22,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,12 +100,19 @@ struct ProgramData {
 struct NewDesign {
     // `loopFilterType`: the filter the user chose instead of the typical one.
     explicit NewDesign(const std::string& chip, bool withList = true, int loopFilterType = 0)
+        : NewDesign(
+              [chip, loopFilterType] {
+                  auto spec = TypicalSpecification(chip, ChipRecord(chip));
+                  if (spec && loopFilterType) spec->loopFilterType = loopFilterType;
+                  return spec;
+              },
+              withList) {}
+    // A new design of the record `specification` hands over (as the wizard's
+    // Finish does); null refuses the new design.
+    explicit NewDesign(std::function<std::unique_ptr<DesignSpecification>()> specification,
+                       bool withList = true)
         : doc((qwtest::StageDir() / "res").string()) {
-        QuenwickDoc::Services().newSpecification = [chip, loopFilterType] {
-            auto spec = TypicalSpecification(chip, ChipRecord(chip));
-            if (spec && loopFilterType) spec->loopFilterType = loopFilterType;
-            return spec;
-        };
+        QuenwickDoc::Services().newSpecification = std::move(specification);
         ok = doc.OnNewDocument();
         if (withList) doc.listModel = &list;
         doc.RegisterLogView(&log);
@@ -129,14 +138,14 @@ struct NewDesign {
     bool ok = false;
 };
 
-// Lines of the log that say the run stopped at an error; warnings (a low
-// modulation index for the receiver's sensitivity, say) are the design's.
+// The whole log, to show with a failure, when it says the run stopped at an
+// error; nothing otherwise: warnings (a low modulation index for the
+// receiver's sensitivity, say) are the design's.
 inline std::vector<std::string> ErrorLines(const std::vector<std::string>& lines) {
-    std::vector<std::string> errors;
-    bool terminated = false;
-    for (const std::string& l : lines) terminated |= l.find("Processing Terminated") != std::string::npos;
-    if (terminated) return lines;
-    return errors;
+    const bool terminated = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("Processing Terminated") != std::string::npos;
+    });
+    return terminated ? lines : std::vector<std::string>();
 }
 
 } // namespace designtest

@@ -153,7 +153,9 @@ std::vector<NotingContext::Drawn> DrawPage(CYADoc& sheet, const std::filesystem:
     NotingContext dc(sheet.pageWidth * ppi / 254, sheet.pageHeight * ppi / 254, ppi);
     qwtest::PrepareWorksheet(dc, ppi);
     sheet.DrawAll(dc, false);
-    if (!png.empty()) EXPECT_TRUE(dc.SavePng(png.string()));
+    if (!png.empty()) {
+        EXPECT_TRUE(dc.SavePng(png.string()));
+    }
     return dc.drawn;
 }
 
@@ -295,7 +297,9 @@ TEST(ResultsCurrent, ALoopFilterThatCannotBeBuiltShowsNoValuesOrCurvesOfTheDesig
         EXPECT_EQ(analyserText.CopiedText(), "");
         for (YASymbol* c = d.doc.Models().freqDomain->FirstChild(); c;
              c = d.doc.Models().freqDomain->NextChild(c))
-            if (YAResult* r = c->AsResult()) EXPECT_FALSE(r->HasData()) << r->GetName();
+            if (YAResult* r = c->AsResult()) {
+                EXPECT_FALSE(r->HasData()) << r->GetName();
+            }
     };
     refused("as typed");
     EXPECT_TRUE(qwtest::RenderPage(*d.Sheet("Schematic"),

@@ -94,19 +94,15 @@ TEST(TemplateDesigns, EveryTemplateWithEveryOfferedChipComputes) {
             for (const std::string& chip : offered) {
                 SCOPED_TRACE(names[row] + (transceiver ? ", transceiver, " : ", transmitter, ") + chip);
                 TakeMessages();
-                QuenwickDoc::Services().newSpecification = [&]() -> std::unique_ptr<DesignSpecification> {
+                NewDesign d([&]() -> std::unique_ptr<DesignSpecification> {
                     auto spec = std::make_unique<DesignSpecification>();
                     spec->changeFlags |= DesignSpecification::NewDesign;
                     if (!RunWizard(*spec, row, transceiver, chip)) return nullptr;
                     return spec;
-                };
-                EdListModel list;
-                RecordingLog log;
-                QuenwickDoc doc((qwtest::StageDir() / "res").string());
-                ASSERT_TRUE(doc.OnNewDocument());
-                doc.listModel = &list;
-                doc.RegisterLogView(&log);
-                doc.RebuildAfterLoad();
+                });
+                ASSERT_TRUE(d.ok);
+                QuenwickDoc& doc = d.doc;
+                const RecordingLog& log = d.log;
                 ++designs;
                 EXPECT_EQ(doc.Context().Spec().templateName, names[row]);
                 EXPECT_EQ(doc.Context().Spec().chipName, chip);
