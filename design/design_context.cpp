@@ -428,15 +428,15 @@ void QorDesignContext::NoteRepairs(const std::vector<std::string>& texts) {
 
 int QorDesignContext::ReportStandingWarnings() {
     if (!crystalNote_.empty()) {
-        if (manager) ++manager->warningCount;
-        if (manager && manager->logView) {
-            manager->logView->LogMessage(msg::kCrystalNotUsed, crystalNote_);
+        // Said as every model message is: in the log, else in a box with its help.
+        if (manager) {
+            ++manager->warningCount;
+            manager->LogMessage(msg::kCrystalNotUsed, crystalNote_);
         } else {
             qw::MessageBox(MessageLine(ProgramMessages().GetString(msg::kCrystalNotUsed), crystalNote_),
                            qw::MsgButtons::Ok, qw::MsgIcon::Warning);
         }
         crystalNote_.clear();
-        if (manager && manager->logView) manager->logView->ShowLog();
     }
     if (repairs_.empty()) return 0;
     for (const std::string& text : repairs_) {

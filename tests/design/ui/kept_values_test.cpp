@@ -582,7 +582,9 @@ TEST_F(KeptValues, AValueThePresetReplacesShowsAsCalculatedWithItsReason) {
     ASSERT_TRUE(Type(*d, a.numTraces, "4"));
     ASSERT_TRUE(a.numTraces.Has(ELDouble::UserValue));
     ASSERT_TRUE(Type(*d, a.presetTest, "Occupied bandwidth"));
-    if (a.numTraces.value == 4.0) GTEST_SKIP() << "the preset sets no number of traces";
+    // The shipped "Occupied bandwidth" preset sets NumTraces = 16
+    // (data/libraries/SpecAnMeas.txt).
+    ASSERT_EQ(a.numTraces.value, 16.0);
     EXPECT_FALSE(a.numTraces.Has(ELDouble::UserValue));
     EXPECT_NE(CellOf(a.numTraces).textColour, ELDouble::kUserColour);
     ASSERT_TRUE(CellOf(a.numTraces).HasTip());
