@@ -67,9 +67,7 @@ std::string ELDouble::FormatNumber(double x) const {
 
 int ELDouble::GetEditText(std::string& out) {
     if ((flags & NotUsed) || !(format & FormatAutoDigits) || (flags & HasList)) return 0;
-    out = FormatWithDigits(value, static_cast<int>(format & 0xF) | (10 << 4));
-    const std::size_t first = out.find_first_not_of(' ');
-    if (first != std::string::npos) out.erase(0, first);
+    out = WithoutPad(FormatWithDigits(value, static_cast<int>(format & 0xF) | (10 << 4)));
     return 1;
 }
 

@@ -312,11 +312,7 @@ void CEdListView::paintEvent(QPaintEvent* event) {
                                area.right() + 1 + visible.left, area.bottom() + 1 + visible.top};
         dc.IntersectClipRect(logical);
         dc.FillRect(logical, qw::Brush::Solid(ListWindowColour()));
-        if (event->rect().contains(viewport()->rect())) {
-            PaintList(dc, false);
-        } else {
-            model_.Paint(dc, logical);
-        }
+        model_.Paint(dc, logical);
     }
     QPainter painter(viewport());
     painter.drawImage(area, backBuffer_, area);

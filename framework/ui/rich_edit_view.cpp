@@ -47,7 +47,7 @@ void YARichEditView::RenderWhenSeen() {
 }
 
 void YARichEditView::showEvent(QShowEvent* event) {
-    if (stale_) Render();
+    EnsureRendered();
     QTextBrowser::showEvent(event);
 }
 
