@@ -334,9 +334,12 @@ namespace {
 
 // Walks the users below a source: false as soon as one needs its data now
 // (a shown display, or a user that is no display); `hidden` counts the hidden
-// displays met. A result nobody reads needs nothing.
-bool OnlyHiddenBelow(const YADataSource& source, int depth, int& hidden) {
+// displays met. A result nobody reads needs nothing. A source reached again
+// through another path was answered already and is not walked twice.
+bool OnlyHiddenBelow(const YADataSource& source, int depth, int& hidden,
+                     std::unordered_set<const YADataSource*>& seen) {
     if (depth > 16) return false;
+    if (!seen.insert(&source).second) return true;
     for (const YADataLink* l = source.outputs; l; l = l->nextInSource) {
         if (!l->user) continue;
         if (l->user->ShowsNothingNow()) {
@@ -344,7 +347,7 @@ bool OnlyHiddenBelow(const YADataSource& source, int depth, int& hidden) {
             continue;
         }
         const auto* below = dynamic_cast<const YADataSource*>(l->user);
-        if (!below || !OnlyHiddenBelow(*below, depth + 1, hidden)) return false;
+        if (!below || !OnlyHiddenBelow(*below, depth + 1, hidden, seen)) return false;
     }
     return true;
 }
@@ -354,7 +357,8 @@ bool OnlyHiddenBelow(const YADataSource& source, int depth, int& hidden) {
 bool YADataSource::FeedsOnlyHiddenDisplays() const {
     // Without any display (no window at all) everything is computed.
     int hidden = 0;
-    return OnlyHiddenBelow(*this, 0, hidden) && hidden > 0;
+    std::unordered_set<const YADataSource*> seen;
+    return OnlyHiddenBelow(*this, 0, hidden, seen) && hidden > 0;
 }
 
 void YADataSource::Invalidate(std::uint32_t flag) {
