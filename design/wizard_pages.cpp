@@ -304,8 +304,12 @@ bool WizardFrequencyPage::ValidateAndStore() {
     }
     DesignSpecification& spec = run.spec;
     // Only whole channels inside the band; a width up to 1 Hz wider than the
-    // band still gives the one channel the user asked for.
-    spec.SetBand(lower, upper, w);
+    // band still gives the one channel the user asked for. A stored design
+    // whose band and width are left as they were keeps the channels it was
+    // saved with.
+    const bool sameBand = lower == spec.bandLower && upper == spec.bandUpper && w == spec.channelWidth &&
+                          spec.lastChannel > 0.0;
+    if (!sameBand) spec.SetBand(lower, upper, w);
     if (specifyCrystal) {
         spec.designFlags |= DesignSpecification::CrystalSpecified;
         spec.crystalFrequency = crystal;

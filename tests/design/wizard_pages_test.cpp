@@ -151,6 +151,19 @@ TEST(WizardFrequencyPage, ChannelsOfTheBand) {
         EXPECT_EQ(spec.HasDesignFlag(DesignSpecification::SingleChannel), c.single) << c.width;
         EXPECT_EQ(spec.channelSpacing, c.width);
     }
+    // A design saved with the band's channels rounded to 70 keeps them while
+    // Design Properties leaves the band as it is; a new width counts anew.
+    DesignSpecification spec;
+    spec.changeFlags = DesignSpecification::PropertiesEdited;
+    spec.bandLower = 433.05e6;
+    spec.bandUpper = 434.79e6;
+    spec.channelWidth = spec.channelSpacing = 25e3;
+    spec.firstChannel = 433.0625e6;
+    spec.lastChannel = 434.7875e6;
+    SetBand(spec, 433.05e6, 434.79e6, 25e3);
+    EXPECT_EQ(spec.lastChannel, 434.7875e6);
+    SetBand(spec, 433.05e6, 434.79e6, 20e3);
+    EXPECT_DOUBLE_EQ(spec.lastChannel, 433.06e6 + 86 * 20e3); // floor(87) = 87 channels
 }
 
 TEST(WizardFrequencyPage, RefusalsAndTheSingleChannelButton) {
