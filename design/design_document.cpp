@@ -710,13 +710,7 @@ std::unique_ptr<DesignSpecification> TypicalSpecification(const std::string& chi
     auto spec = std::make_unique<DesignSpecification>();
     spec->SetChipName(chipName.c_str());
     spec->chipRecord = std::move(record);
-    const double width = 25e3;
-    const int n = static_cast<int>(std::floor((band.upper - band.lower) / width + 0.5));
-    spec->bandLower = band.lower;
-    spec->bandUpper = band.upper;
-    spec->channelWidth = spec->channelSpacing = width;
-    spec->firstChannel = band.lower + width / 2;
-    spec->lastChannel = (n - 1) * width + spec->firstChannel;
+    spec->SetBand(band.lower, band.upper, 25e3);
     spec->modulation = ModulationCode::FSK;
     spec->modulationFamily = 1;
     spec->dataRate = 9600;

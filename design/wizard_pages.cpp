@@ -303,19 +303,13 @@ bool WizardFrequencyPage::ValidateAndStore() {
         return false;
     }
     DesignSpecification& spec = run.spec;
-    spec.bandLower = lower;
-    spec.bandUpper = upper;
-    spec.channelWidth = w;
-    // A width up to 1 Hz wider than the band rounds to no channel at all; the
-    // band still holds the one channel the user asked for.
-    const double n = std::max(1.0, std::floor(d / w + 0.5));
-    spec.firstChannel = lower + w / 2.0;
-    spec.lastChannel = spec.firstChannel + (n - 1.0) * w;
-    spec.channelSpacing = w;
-    if (n == 1.0)
-        spec.designFlags |= DesignSpecification::SingleChannel;
-    else
-        spec.designFlags &= ~DesignSpecification::SingleChannel;
+    // Only whole channels inside the band; a width up to 1 Hz wider than the
+    // band still gives the one channel the user asked for. A stored design
+    // whose band and width are left as they were keeps the channels it was
+    // saved with.
+    const bool sameBand = lower == spec.bandLower && upper == spec.bandUpper && w == spec.channelWidth &&
+                          spec.lastChannel > 0.0;
+    if (!sameBand) spec.SetBand(lower, upper, w);
     if (specifyCrystal) {
         spec.designFlags |= DesignSpecification::CrystalSpecified;
         spec.crystalFrequency = crystal;

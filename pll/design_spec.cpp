@@ -6,6 +6,9 @@
 #include "pll/modulation_codes.h"
 #include "pll/pll_setup.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 std::unique_ptr<VCOContext> NewVcoRecord(int typeWord) {
@@ -75,6 +78,30 @@ std::unique_ptr<DesignSpecification> DesignSpecification::Clone() const {
     copy->libraryVco = libraryVco ? std::make_unique<VCOContext>(*libraryVco) : nullptr;
     copy->customVco = customVco ? std::make_unique<VCOContext>(*customVco) : nullptr;
     return copy;
+}
+
+int DesignSpecification::ChannelCount(double band, double width) {
+    if (!(band > 0.0) || !(width > 0.0)) return 1;
+    const double fit = band / width;
+    // Band edges typed as decimal fractions of a megahertz may land a rounding
+    // step short of a whole number of channels; a few parts per billion let
+    // such a band keep its last channel, far below any real overshoot.
+    const double n = std::floor(fit + std::min(4e-9 * fit, 1e-3));
+    return n < 1.0 ? 1 : n > 1e9 ? 1000000000 : static_cast<int>(n);
+}
+
+void DesignSpecification::SetBand(double lower, double upper, double width) {
+    bandLower = lower;
+    bandUpper = upper;
+    channelWidth = width;
+    channelSpacing = width;
+    const int n = ChannelCount(upper - lower, width);
+    firstChannel = lower + width / 2.0;
+    lastChannel = firstChannel + (n - 1) * width;
+    if (n == 1)
+        designFlags |= SingleChannel;
+    else
+        designFlags &= ~SingleChannel;
 }
 
 bool DesignSpecification::IsKnownChipName(const std::string& name) {

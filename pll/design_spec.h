@@ -79,6 +79,14 @@ public:
     // Copies every plain member and text (not the owned records).
     void CopyValues(const DesignSpecification& from);
 
+    // The band from `lower` to `upper` in channels of `width` (Hz): as many
+    // whole channels as fit, the first centred half a width above the lower
+    // edge. Sets the band and channel members and SingleChannel.
+    void SetBand(double lower, double upper, double width);
+    // How many whole channels of `width` fit in a band `band` wide (Hz), at
+    // least one: a channel never reaches past the band's upper edge.
+    static int ChannelCount(double band, double width);
+
     // Sets `chipName` and `chipCode` from the chip table. Null or empty: code
     // 0 and an empty name, nothing else changes. A name the table does not hold maps to
     // 4010 (designs stored with such a name keep loading); callers that offer a

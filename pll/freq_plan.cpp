@@ -24,7 +24,7 @@ void FreqPlan::Reset() {
     chipCode = 0;
     chipRecord = nullptr;
     planFlags = 0;
-    maxReference = maxPd = 0.0;
+    minReference = maxReference = maxPd = 0.0;
     maxR = minN = maxN = modulus = 0;
     deviationSteps = gfskSteps = maxDeviationCode = maxGfskExponent = maxDividerFactor = 0;
     minRate = maxRate = 0.0;
@@ -120,6 +120,7 @@ bool FreqPlan::SetChip(const SynthChipContext* chip, int code) {
     chipName = chip->chipName;
     if (chip->hasReceiver) planFlags |= HasReceiver;
     if (chip->capabilityFlags & SynthChipContext::ReferenceDoubler) planFlags |= HasDoubler;
+    minReference = chip->refMin.value;
     maxReference = chip->refMax.value;
     maxPd = chip->pdMax.value;
     // A record that gives no R counter size would have the searches walk two
@@ -219,6 +220,15 @@ double FreqPlan::LargestFractionalN() const {
 
 bool FreqPlan::CoversBand(double pd) const {
     return LargestFractionalN() * pd >= lastChannel && minN * pd <= firstChannel;
+}
+
+bool FreqPlan::InReferenceWindow(double x) const {
+    return x >= minReference && x <= maxReference;
+}
+
+std::string FreqPlan::ReferenceWindowText() const {
+    if (minReference > 0.0) return "from " + Hz(minReference) + " to " + Hz(maxReference);
+    return "of at most " + Hz(maxReference);
 }
 
 bool FreqPlan::CheckReceiverClocks(double rate, double x) {

@@ -94,6 +94,11 @@ public:
     double LargestFractionalN() const;
     // Nf x p >= lastChannel and minN x p <= firstChannel.
     bool CoversBand(double pd) const;
+    // minReference <= x <= maxReference: a crystal the chip can take.
+    bool InReferenceWindow(double x) const;
+    // The window as a phrase: "from 3.5MHz to 30MHz", or "of at most 40MHz"
+    // for a chip that names no lowest reference.
+    std::string ReferenceWindowText() const;
     // Family A (4010-4040, 4110, 4111, 4130, 4150, 4210), family B (4120-4122),
     // or neither (4140, which plans through its divider record).
     bool IsFamilyA() const;
@@ -107,7 +112,8 @@ public:
     // --- Solvers. Every solver first empties notesText and ends, when it gets
     // that far, with SetClockDividers and Describe. A search that finds nothing
     // returns false, clears planValid and says why in errorText; the earlier
-    // stored results stay.
+    // stored results stay. A usable plan always has its crystal inside the
+    // chip's reference window and its PD frequency at most maxPd.
     // Keeps the data rate r (bit/s) and finds the crystal nearest `crystal`.
     bool SolveDataRateMode(double rate, double crystal);
     // Keeps the crystal (Hz) and finds the data rate nearest `rate`.
@@ -172,6 +178,7 @@ public:
     std::int32_t chipCode = 0;
     const SynthChipContext* chipRecord = nullptr; // not owned
     std::int32_t planFlags = 0;
+    double minReference = 0.0; // the chip's refMin value
     double maxReference = 0.0;
     double maxPd = 0.0;
     std::int32_t maxR = 0;

@@ -71,11 +71,16 @@ bool FreqPlan::SolveInMode(int mode, double rate, double x) {
     else
         found = SolveWithoutDataClocks(rate, x, dataRateMode);
     const double searched = dataRateMode ? crystal : planDataRate;
-    if (found && Usable(searched) && Usable(pdFrequency)) return true;
+    // The searches keep to the chip's reference window and PD limit; a plan
+    // outside them is never offered, whichever search made it.
+    if (found && Usable(searched) && Usable(pdFrequency) && InReferenceWindow(crystal) &&
+        pdFrequency <= maxPd)
+        return true;
     // Nothing usable: the earlier results stay, and the plan says why it is
     // not usable instead of carrying a placeholder crystal.
-    const char* const nothingFound = dataRateMode ? "No crystal frequency found for this data rate"
-                                                  : "No data rate found for this reference frequency";
+    const std::string nothingFound =
+        dataRateMode ? "No crystal frequency " + ReferenceWindowText() + " found for this data rate"
+                     : "No data rate found for this reference frequency";
     const std::string why = planValid ? nothingFound : errorText;
     const std::string notes = notesText;
     RestoreInputs(before);
@@ -90,7 +95,8 @@ bool FreqPlan::Refuse(std::string why) {
 }
 
 // Data-rate mode's refusal of a rate outside the chip's window (also a rate
-// that is not positive) and the clamps of the wanted crystal.
+// that is not positive) and the clamps of the wanted crystal: into the chip's
+// reference window, then up to the lowest that reaches the last channel.
 bool FreqPlan::PrepareDataRateSearch(double rate, double& x) {
     if (rate > maxRate || rate < minRate || !(rate > 0.0)) {
         return Refuse("Data Rate out of range for chip");
@@ -98,6 +104,7 @@ bool FreqPlan::PrepareDataRateSearch(double rate, double& x) {
     planDataRate = rate;
     const double nf = LargestFractionalN();
     if (x > maxReference) x = maxReference;
+    if (!(x >= minReference)) x = minReference;
     if (nf > 0.0 && x * nf < lastChannel) x = lastChannel / nf;
     return true;
 }
@@ -120,7 +127,9 @@ bool FreqPlan::SolveForDataRateA(double r, double x) {
                 for (long long D = lo; D < hi; ++D) {
                     const double c = static_cast<double>(D) * R * w * r;
                     const double p = c / R;
-                    if (!(nf * p >= lastChannel && minN * p <= firstChannel && p <= maxPd)) continue;
+                    if (!(nf * p >= lastChannel && minN * p <= firstChannel && p <= maxPd &&
+                          InReferenceWindow(c)))
+                        continue;
                     const long long product = D * R * w;
                     const bool better =
                         std::fabs(c - x) < std::fabs(crystal - x) ||
@@ -165,10 +174,11 @@ bool FreqPlan::SolveForDataRateA(double r, double x) {
             }
         }
         if (above > maxReference) above = kNone;
+        if (below < minReference) below = 0.0;
         c = std::fabs(above - x) < std::fabs(below - x) ? above : below;
     }
     crystal = c;
-    found = Usable(c) && ChooseHighestPD();
+    found = Usable(c) && InReferenceWindow(c) && ChooseHighestPD();
     SetClockDividers();
     Describe();
     return found;
@@ -188,7 +198,7 @@ bool FreqPlan::SolveForDataRateB(double r, double x) {
         double clock = 32.0 * k * r;
         double c = i * clock;
         // Both candidates keep the CDR divider within the chip's counter.
-        if (k >= 1 && k <= maxCdrDivide && clock >= 2e6 && c <= maxReference &&
+        if (k >= 1 && k <= maxCdrDivide && clock >= 2e6 && InReferenceWindow(c) &&
             FindPDFrequency(false, c) > 0.0 && std::fabs(c - x) < std::fabs(crystal - x)) {
             crystal = c;
             demodClockDivide = i;
@@ -197,8 +207,8 @@ bool FreqPlan::SolveForDataRateB(double r, double x) {
         }
         clock = 32.0 * (k + 1.0) * r;
         c = i * clock;
-        if (k + 1 <= maxCdrDivide && clock <= 15e6 && c <= maxReference && FindPDFrequency(false, c) > 0.0 &&
-            std::fabs(c - x) < std::fabs(crystal - x)) {
+        if (k + 1 <= maxCdrDivide && clock <= 15e6 && InReferenceWindow(c) &&
+            FindPDFrequency(false, c) > 0.0 && std::fabs(c - x) < std::fabs(crystal - x)) {
             demodClockDivide = i;
             crystal = c;
             cdrClockDivide = static_cast<int>(std::min(k + 1.0, 2e9));
@@ -213,7 +223,7 @@ bool FreqPlan::SolveForDataRateB(double r, double x) {
 
 // Crystal mode's refusals of the crystal; false with errorText set.
 bool FreqPlan::CheckReference(double x) {
-    if (x > maxReference) {
+    if (!InReferenceWindow(x)) {
         return Refuse("Reference Frequency out of range for chip");
     }
     if (LargestFractionalN() * x < lastChannel) {
@@ -309,7 +319,7 @@ bool FreqPlan::SolveForReferenceA(double r, double x) {
 
 bool FreqPlan::SolveForReferenceB(double r, double x) {
     notesText.clear();
-    if (x > maxReference) {
+    if (!InReferenceWindow(x)) {
         return Refuse("Reference Frequency out of range for chip");
     }
     if (!(FindPDFrequency(false, x) > 0.0)) {
@@ -361,7 +371,7 @@ bool FreqPlan::SolveWithoutDataClocks(double r, double x, bool dataRateMode) {
     }
     crystal = x;
     pdFrequency = 0.0;
-    const bool found = Usable(x) && ChooseHighestPD();
+    const bool found = Usable(x) && InReferenceWindow(x) && ChooseHighestPD();
     SetClockDividers();
     Describe();
     return found;
@@ -489,8 +499,8 @@ std::string FreqPlan::CrystalNote(double wanted) const {
     const double nf = LargestFractionalN();
     const std::string rate = EngineeringText(planDataRate, "bps", EngPrefix | EngAutoDigits, (9 << 4) | 1);
     std::string why;
-    if (wanted > maxReference) {
-        why = "the " + chip + " takes a reference of at most " + Hz(maxReference);
+    if (!InReferenceWindow(wanted)) {
+        why = "the " + chip + " takes a reference " + ReferenceWindowText();
     } else if (nf > 0.0 && wanted * nf < lastChannel) {
         why = "the " + chip + " needs at least " + Hz(lastChannel / nf) + " to reach " + Hz(lastChannel);
     } else if (IsFamilyA() && UsesDataClock()) {

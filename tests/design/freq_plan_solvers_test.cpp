@@ -3,8 +3,14 @@
 // refuse, and the PD-frequency steps.
 
 #include "plan_chips.h"
+#include "pll/chip_table.h"
+#include "shipped_chips.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
 
 using namespace plantest;
 
@@ -197,7 +203,7 @@ TEST(DataRateMode, RefusalsLeaveTheResultsAndSayWhy) {
         // At 100 kbit/s every GFSK PD frequency is at least 16 x 100 kHz, but N 23
         // at 30 MHz needs a PD frequency of at most 1.30 MHz.
         {"no GFSK candidate", ModulationCode::GFSK, 30e6, 31e6, 100000, 10e6,
-         "No crystal frequency found for this data rate"},
+         "No crystal frequency of at most 40MHz found for this data rate"},
     };
     for (const Case& c : cases) {
         FreqPlan plan;
@@ -209,6 +215,47 @@ TEST(DataRateMode, RefusalsLeaveTheResultsAndSayWhy) {
         EXPECT_EQ(plan.errorText, c.error) << c.what;
         ExpectPrimedResults(plan);
     }
+}
+
+TEST(DataRateMode, TheChipsReferenceWindowBoundsTheSearch) {
+    // The family B chip taking references from `low` to `high` only.
+    auto windowed = [](const char* low, const char* high) {
+        std::string text = kFamilyB;
+        const std::string limits = std::string("refMin = ") + low + "\nrefMax = " + high + "\n";
+        text.replace(text.find("refMax = 30e6\n"), 14, limits);
+        return ReadChip(text.c_str());
+    };
+    {
+        // From a wanted 2 MHz the search starts at the lowest reference,
+        // 3.5 MHz: 3.5 MHz / 307.2 kHz = 11.39, so 11 x 307.2 kHz = 3.3792 MHz
+        // is below the window and 12 x 307.2 kHz = 3.6864 MHz the crystal
+        // (larger demodulator dividers only give crystals further off).
+        const SynthChipContext chip = windowed("3.5e6", "30e6");
+        FreqPlan plan;
+        SetUpPlan(plan, chip, 4120, ModulationCode::FSK);
+        ASSERT_TRUE(plan.SolveDataRateMode(9600, 2e6));
+        EXPECT_DOUBLE_EQ(plan.crystal, 3.6864e6);
+        EXPECT_EQ(plan.cdrClockDivide, 12);
+        EXPECT_EQ(
+            plan.CrystalNote(2e6),
+            "the design uses 3.6864MHz instead of 2MHz, because the ZR412 takes a reference from 3.5MHz "
+            "to 30MHz");
+        // Crystal mode refuses a crystal below the window.
+        Prime(plan);
+        EXPECT_FALSE(plan.SolveCrystalMode(9600, 2e6));
+        EXPECT_EQ(plan.errorText, "Reference Frequency out of range for chip");
+        ExpectPrimedResults(plan);
+    }
+    // No whole multiple of 307.2 kHz lies in 10-10.1 MHz (32.55 to 32.88 of
+    // them): nothing serves 9600 bit/s, and the plan says where it looked.
+    const SynthChipContext narrow = windowed("10e6", "10.1e6");
+    FreqPlan plan;
+    SetUpPlan(plan, narrow, 4120, ModulationCode::FSK);
+    Prime(plan);
+    EXPECT_FALSE(plan.SolveDataRateMode(9600, 10e6));
+    EXPECT_EQ(plan.planValid, 0);
+    EXPECT_EQ(plan.errorText, "No crystal frequency from 10MHz to 10.1MHz found for this data rate");
+    ExpectPrimedResults(plan);
 }
 
 TEST(CrystalMode, GfskTakesTheExactRateAndTheLastEqualProduct) {
@@ -460,6 +507,83 @@ TEST(StepPDFrequency, TheDoublerFlagAgreesWithThePdFrequency) {
                       0u);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// What every plan the program offers must hold: the crystal inside the chip's
+// reference window, the PD frequency at most the chip's limit, and the PD
+// frequency derived from the crystal (doubled when the doubler is on) by R.
+std::string BrokenLimit(const FreqPlan& plan, const SynthChipContext& chip) {
+    std::ostringstream out;
+    const double reference = plan.crystal * (plan.refDoubler ? 2.0 : 1.0);
+    if (plan.crystal < chip.refMin.value || plan.crystal > chip.refMax.value)
+        out << "crystal " << plan.crystal << " outside " << chip.refMin.value << ".." << chip.refMax.value;
+    else if (plan.pdFrequency > chip.pdMax.value)
+        out << "PD " << plan.pdFrequency << " above " << chip.pdMax.value;
+    else if (plan.rDivider < 1 || std::fabs(plan.pdFrequency - reference / plan.rDivider) > 1e-9 * reference)
+        out << "PD " << plan.pdFrequency << " is not " << reference << " / R " << plan.rDivider;
+    return out.str();
+}
+
+TEST(PlanLimits, EveryUsablePlanKeepsTheChipsReferenceWindowAndPdLimit) {
+    // Every shipped chip with a reference window, each modulation it lists at
+    // its lowest, a typical and its highest rate, bands of 70 channels of
+    // 25 kHz at the bottom, middle and top of its range, and wanted crystals
+    // across 0.5-40 MHz, in both modes and after each PD step.
+    const double wantedCrystals[] = {0.5e6, 1e6,  2e6,    3e6,  3.4e6, 3.5e6,  4e6,  6.5e6, 9.8304e6, 10e6,
+                                     13e6,  16e6, 19.2e6, 20e6, 24e6,  25.6e6, 26e6, 30e6,  32e6,     40e6};
+    int usable = 0, refused = 0, broken = 0;
+    std::string examples;
+    for (const SynthChipContext& chip : designtest::ShippedChips().chips) {
+        if (!(chip.refMin.value > 0.0)) continue;
+        int code = 0;
+        ASSERT_TRUE(ZelChipType::LookupChipCode(chip.chipName, code)) << chip.chipName;
+        const double bottom = chip.rfMin.value + 1e6, top = chip.rfMax.value - 3e6;
+        for (const ModType& mod : chip.modulations) {
+            const double typical = std::clamp(9600.0, mod.minRate, mod.maxRate);
+            for (const double rate : {mod.minRate, typical, mod.maxRate}) {
+                for (const double lower : {bottom, (bottom + top) / 2.0, top}) {
+                    // 1.75 MHz of 25 kHz channels: centres 12.5 kHz inside each edge.
+                    const double first = lower + 12.5e3, last = lower + 1.75e6 - 12.5e3;
+                    for (const double wanted : wantedCrystals) {
+                        for (const int mode : {1, 2}) {
+                            FreqPlan plan;
+                            plan.SetChip(&chip, code);
+                            plan.SetFromSpecification(first, last, 1, mod.code);
+                            const bool found = mode == 1 ? plan.SolveDataRateMode(rate, wanted)
+                                                         : plan.SolveCrystalMode(rate, wanted);
+                            if (!found) {
+                                ++refused;
+                                EXPECT_EQ(plan.planValid, 0);
+                                EXPECT_FALSE(plan.errorText.empty());
+                                continue;
+                            }
+                            ++usable;
+                            for (const int step : {0, 1, 2, 3}) {
+                                if (step) plan.StepPDFrequency(step, step == 3 ? wanted / 7 : 0.0);
+                                const std::string why = BrokenLimit(plan, chip);
+                                if (why.empty()) continue;
+                                if (++broken <= 5) {
+                                    std::ostringstream line;
+                                    line << chip.chipName << " " << mod.name << " " << rate << " bit/s, band "
+                                         << lower << ", wanted " << wanted
+                                         << (mode == 1 ? ", rate" : ", crystal") << " mode, step " << step
+                                         << ": " << why << "\n";
+                                    examples += line.str();
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(broken, 0) << examples;
+    // Most combinations have a plan; the table is not passing by refusing them.
+    EXPECT_GT(usable, 2 * refused) << usable << " usable, " << refused << " refused";
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <unistd.h>
 
@@ -118,30 +119,51 @@ TEST(WizardSheet, DesignPropertiesStartsOnTheFrequencyPage) {
 }
 
 TEST(WizardFrequencyPage, ChannelsOfTheBand) {
-    // n = floor((upper - lower) / width + 0.5); first = lower + width / 2;
-    // last = first + (n - 1) width (worked by hand).
+    // n = the whole channels that fit, floor((upper - lower) / width), at least
+    // one; first = lower + width / 2; last = first + (n - 1) width (worked by
+    // hand). The last channel's upper edge, last + width / 2, never passes the
+    // band's upper edge.
     const struct {
         double lower, upper, width;
         double first, last;
         bool single;
     } cases[] = {
-        {433.05e6, 434.79e6, 25e3, 433.0625e6, 434.7875e6, false}, // n = floor(69.6 + 0.5) = 70
-        {868.0e6, 868.6e6, 600e3, 868.3e6, 868.3e6, true},         // "Single Channel": width = band
+        // floor(69.6) = 69: the last channel ends at 434.775 MHz, inside the band.
+        {433.05e6, 434.79e6, 25e3, 433.0625e6, 434.7625e6, false},
+        {868.0e6, 868.6e6, 25e3, 868.0125e6, 868.5875e6, false}, // n = 24, ends at 868.6 MHz
+        // 1.75 MHz / 25 kHz = 70 exactly; an upper edge a rounding step short
+        // of 434.8 MHz still holds the 70th channel.
+        {433.05e6, 434.8e6, 25e3, 433.0625e6, 434.7875e6, false},
+        {433.05e6, std::nextafter(434.8e6, 0.0), 25e3, 433.0625e6, 434.7875e6, false},
+        {868.0e6, 868.6e6, 600e3, 868.3e6, 868.3e6, true}, // "Single Channel": width = band
         {868.0e6, 868.6e6, 600e3 + 0.5, 868.30000025e6, 868.30000025e6,
          true},                                           // up to 1 Hz wider: one channel
         {902e6, 928e6, 500e3, 902.25e6, 927.75e6, false}, // n = 52
-        // A band narrower than half a channel would round to no channel at
-        // all (floor(0.5 / 1.4 + 0.5) = 0); it still holds the one channel.
+        // A band narrower than a channel holds no whole one; it still holds
+        // the one channel the user asked for.
         {100e6, 100e6 + 0.5, 1.4, 100e6 + 0.7, 100e6 + 0.7, true},
     };
     for (const auto& c : cases) {
         DesignSpecification spec;
         SetBand(spec, c.lower, c.upper, c.width);
-        EXPECT_DOUBLE_EQ(spec.firstChannel, c.first) << c.width;
-        EXPECT_DOUBLE_EQ(spec.lastChannel, c.last) << c.width;
+        EXPECT_DOUBLE_EQ(spec.firstChannel, c.first) << c.upper << " " << c.width;
+        EXPECT_DOUBLE_EQ(spec.lastChannel, c.last) << c.upper << " " << c.width;
         EXPECT_EQ(spec.HasDesignFlag(DesignSpecification::SingleChannel), c.single) << c.width;
         EXPECT_EQ(spec.channelSpacing, c.width);
     }
+    // A design saved with the band's channels rounded to 70 keeps them while
+    // Design Properties leaves the band as it is; a new width counts anew.
+    DesignSpecification spec;
+    spec.changeFlags = DesignSpecification::PropertiesEdited;
+    spec.bandLower = 433.05e6;
+    spec.bandUpper = 434.79e6;
+    spec.channelWidth = spec.channelSpacing = 25e3;
+    spec.firstChannel = 433.0625e6;
+    spec.lastChannel = 434.7875e6;
+    SetBand(spec, 433.05e6, 434.79e6, 25e3);
+    EXPECT_EQ(spec.lastChannel, 434.7875e6);
+    SetBand(spec, 433.05e6, 434.79e6, 20e3);
+    EXPECT_DOUBLE_EQ(spec.lastChannel, 433.06e6 + 86 * 20e3); // floor(87) = 87 channels
 }
 
 TEST(WizardFrequencyPage, RefusalsAndTheSingleChannelButton) {
@@ -483,8 +505,9 @@ TEST(WizardLoopFilterPage, TypesRailsAndNoOpAmpLibrary) {
 }
 
 TEST(WizardVcoPage, KvFromTheBandAndTheTuningRange) {
-    // 433.05-434.79 MHz in 25 kHz channels, divider 2: f1 = 866.125 MHz,
-    // f2 = 869.575 MHz; 0.04 f1 = 34.645 MHz exceeds the span 3.45 MHz.
+    // 433.05-434.79 MHz in 25 kHz channels (69, the last at 434.7625 MHz),
+    // divider 2: f1 = 866.125 MHz, f2 = 869.525 MHz; 0.04 f1 = 34.645 MHz
+    // exceeds the span 3.4 MHz.
     // Passive 0..3 V: RoundUpTwoSignificant(34.645 MHz x 2 / 3) = 24 MHz/V;
     // active 0..5 V: RoundUpTwoSignificant(34.645 MHz x 2 / 5) = 14 MHz/V.
     const struct {
@@ -505,7 +528,7 @@ TEST(WizardVcoPage, KvFromTheBandAndTheTuningRange) {
         EXPECT_EQ(page.choice, 1); // no VCO library: custom only
         EXPECT_EQ(page.message, "Unable to find VCO Libraries");
         EXPECT_DOUBLE_EQ(page.kv, c.kv) << c.filter;
-        EXPECT_DOUBLE_EQ(page.centreFrequency, (866.125e6 + 869.575e6) / 2);
+        EXPECT_DOUBLE_EQ(page.centreFrequency, (866.125e6 + 869.525e6) / 2);
         ASSERT_TRUE(page.ValidateAndStore());
         EXPECT_EQ(spec.vcoSource, 1);
         EXPECT_EQ(spec.customKv, c.kv);
