@@ -326,6 +326,10 @@ void QuenwickDoc::RecalcAllCommand() {
     RefreshTaskSheets();
 }
 
+void QuenwickDoc::OnAfterRecalc() {
+    if (models && models->report) models->report->OnRunEnded(*manager);
+}
+
 EdListModel* QuenwickDoc::ListModel() {
     if (listModel) return listModel;
     if (listView && Services().listModelOf) return Services().listModelOf(listView);

@@ -116,6 +116,8 @@ public:
     void RebuildAfterLoad() override;
     void OnListViewClosing(YAParameterListLink* view) override;
     void RecalcAllCommand() override;
+    // The end of every run: a report whose analysis could not run says so.
+    void OnAfterRecalc() override;
     YAWorkbookSheet* CreateSheet() override;
     void OnDocMessage(std::uint32_t message, std::intptr_t wParam, const std::string& text) override;
 

@@ -5,6 +5,7 @@
 #include "drawing/selection.h"
 #include "drawing/worksheet.h"
 #include "drawing/worksheet_view_link.h"
+#include "framework/recalc_manager.h"
 #include "framework/results.h"
 #include "framework/text_forms.h"
 #include "framework/workbook_doc.h"
@@ -355,11 +356,65 @@ void PlotFormattedText::WriteText(std::ostream& stream) const {
     WriteTextAs(DrawTypeCode::FormattedTextFrame, stream);
 }
 
+namespace {
+
+// The words of `text` in lines no wider than `width` (logical units) in the
+// selected font; a word wider than that stands on a line of its own.
+std::vector<std::string> WrapToWidth(qw::DeviceContext& dc, const std::string& text, int width) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t space = text.find(' ', begin);
+        const std::size_t end = space == std::string::npos ? text.size() : space;
+        const std::string word = text.substr(begin, end - begin);
+        begin = end + 1;
+        if (word.empty()) continue;
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && dc.GetTextExtent(longer).cx > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+void PlotFormattedText::DrawNotAnalysed(qw::DeviceContext& dc, const YAFormattedTextResult& r) {
+    const qw::Rect f = qw::NormalizeRect(frame);
+    std::vector<std::string> paragraphs{"The design could not be analysed:"};
+    if (r.manager)
+        paragraphs.insert(paragraphs.end(), r.manager->runErrors.begin(), r.manager->runErrors.end());
+    if (paragraphs.size() == 1) paragraphs[0] = "The design could not be analysed.";
+    dc.SaveDC();
+    dc.IntersectClipRect(f);
+    dc.SelectFont(qw::Font{r.normalFont.face, r.normalFont.height, r.normalFont.weight});
+    dc.SetTextAlign(qw::TextAlignLeft | qw::TextAlignBottom);
+    const int height = r.normalFont.height + 5;
+    std::vector<std::string> lines;
+    for (const std::string& paragraph : paragraphs)
+        for (std::string& line : WrapToWidth(dc, paragraph, f.right - f.left))
+            lines.push_back(std::move(line));
+    // Whole lines only, from the upper edge (y grows upwards).
+    for (std::size_t i = 0; i < lines.size() && f.bottom - static_cast<int>(i + 1) * height >= f.top; ++i)
+        dc.TextOut({f.left, f.bottom - static_cast<int>(i + 1) * height}, lines[i]);
+    dc.RestoreDC();
+}
+
 void PlotFormattedText::Draw(qw::DeviceContext& dc, bool erase) {
     const YAFormattedTextResult* r = LiveResult();
-    if (!r || (r->plotFlags & YAResult::kFrameHidden) || stale_) return;
+    if (!r || (r->plotFlags & YAResult::kFrameHidden)) return;
     if (erase) {
         InvalidateFrame();
+        return;
+    }
+    // No figure of a text the design could not compute: what stopped it instead.
+    if (stale_) {
+        DrawNotAnalysed(dc, *r);
         return;
     }
     const qw::Rect f = qw::NormalizeRect(frame);

@@ -126,7 +126,8 @@ public:
     void Recompute(YARecalcManager* context, int forced) override;
     bool ShowsNothingNow() const override;
     // The result could not be computed for the design as it is: the frame
-    // shows nothing, as a plot shows no curve, until a new text arrives.
+    // shows none of its text, as a plot shows no curve, but that the design
+    // could not be analysed and why, until a new text arrives.
     void OnInputFailed() override;
     bool ShowsStaleText() const { return stale_; }
 
@@ -179,6 +180,9 @@ protected:
 private:
     void Bind(CYAWorkbookDoc* workbook);
     void InvalidateBounds(const qw::Rect& rect) const;
+    // In place of a text the design could not compute: that it could not be
+    // analysed and the errors that stopped the run, wrapped to the frame.
+    void DrawNotAnalysed(qw::DeviceContext& dc, const YAFormattedTextResult& result);
     // The bound result, or none once it has gone (its link went with it).
     YAFormattedTextResult* LiveResult() const;
     bool bindOnLink_ = false;

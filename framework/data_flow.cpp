@@ -393,6 +393,7 @@ int YADataSource::ReportError(int scope, const std::string& detail, int paramete
         return 0;
     }
     if (!manager->validating) manager->AddToErrorSet(this);
+    manager->NoteRunError(messageId, detail);
     manager->LogMessage(messageId, detail);
     return resultSoFar;
 }

@@ -264,10 +264,12 @@ void YARecalcManager::RunIncremental() {
         RunFull(pendingRecalcAll);
         if (fullRunPending) return;
     }
-    failed = 0;
-    warningCount = 0;
-    if (logView) logView->ClearLog();
-    if (ValidateErrorSet()) PropagateChanges();
+    BeginRun();
+    if (ValidateErrorSet()) {
+        PropagateChanges();
+    } else {
+        checksFailed = 1;
+    }
     WriteSummary();
     failed = 0;
 }
@@ -281,9 +283,7 @@ void YARecalcManager::RunFull(int all) {
         pendingRecalcAll = all;
     }
     ScopedValue<int> automatic(autoRecalc, 1);
-    failed = 0;
-    warningCount = 0;
-    if (logView) logView->ClearLog();
+    BeginRun();
 
     int valid = 0;
     if (all) {
@@ -302,7 +302,11 @@ void YARecalcManager::RunFull(int all) {
     } else {
         valid = ValidateErrorSet();
     }
-    if (valid) FullRun(all ? kRecalcAllRun : kManualRun);
+    if (valid) {
+        FullRun(all ? kRecalcAllRun : kManualRun);
+    } else {
+        checksFailed = 1;
+    }
     WriteSummary();
     if (valid && !failed) fullRunPending = 0;
     failed = 0;
@@ -310,6 +314,14 @@ void YARecalcManager::RunFull(int all) {
 
 // ---------------------------------------------------------------------------
 // The phases of a run
+
+void YARecalcManager::BeginRun() {
+    failed = 0;
+    warningCount = 0;
+    checksFailed = 0;
+    runErrors.clear();
+    if (logView) logView->ClearLog();
+}
 
 int YARecalcManager::ValidateErrorSet() {
     int clean = 0;
@@ -478,6 +490,8 @@ void YARecalcManager::Fail(const Failure& failure, RunStarts starts) {
         Recover(AllSources());
     }
     if (failure.quiet) return;
+    runErrors.push_back(failure.messageId != 0 ? MessageLine(MessageText(failure.messageId), failure.message)
+                                               : failure.line);
     qw::RecalcUi* ui = document ? document->GetRecalcUi() : nullptr;
     if (failure.messageId != 0) {
         if (logView) {
@@ -528,6 +542,10 @@ void YARecalcManager::Recover(const std::vector<YADataSource*>& starts) {
 std::string YARecalcManager::MessageText(int id) {
     const qw::StringTable* table = document ? document->GetStringTable() : nullptr;
     return table ? table->GetString(id) : std::string();
+}
+
+void YARecalcManager::NoteRunError(int messageId, const std::string& detail) {
+    runErrors.push_back(MessageLine(MessageText(messageId), detail));
 }
 
 void YARecalcManager::LogMessage(int messageId, const std::string& detail) {

@@ -96,6 +96,16 @@ public:
     std::int32_t errorCount = 0;
     std::int32_t fullRunPending = 0;
     std::int32_t pendingRecalcAll = 0;
+    // The errors of the run going on (or of the last one), each as its log
+    // line reads without the leading tab: the failed checks and the failure
+    // that stopped the run. What a page whose analysis could not run shows
+    // instead of its figures. Emptied when a run starts.
+    std::vector<std::string> runErrors;
+    // 1 when the checks of the run going on (or of the last) failed, so that
+    // it computed nothing at all.
+    std::int32_t checksFailed = 0;
+    // A failed check of a run (not of a value being entered).
+    void NoteRunError(int messageId, const std::string& detail);
 
     // A run that keeps being asked for again by its own computations stops
     // after this many follow-up runs; what is left waits for the next request.
@@ -137,6 +147,8 @@ private:
     void PropagateChanges();
     void FullRun(int type);
     void WriteSummary();
+    // Forgets the last run's errors and counts, for the run that starts.
+    void BeginRun();
     template <class Phase>
     bool Protect(Phase&& phase, RunStarts starts);
     void Fail(const Failure& failure, RunStarts starts);

@@ -485,6 +485,29 @@ std::string BuildPLLReportRtf(const PLLReportText& in, const PLLReportStatistics
     return std::string(report.Text());
 }
 
+std::string BuildNotAnalysedRtf(const PLLReportText& in, const std::vector<std::string>& errors) {
+    RichTextReport report;
+    report.Begin();
+    report.SetSize(kReportHalfPoints);
+    Line(report, in.title + " could not be analysed at " + in.timeText, true);
+    Line(report, "", false);
+    Line(report, std::string(kAppTitle) + " Version " + std::string(kVersionText), true);
+    if (errors.empty()) {
+        Line(report, "  The design could not be analysed.", false);
+    } else {
+        Line(report,
+             errors.size() == 1
+                 ? "  The design could not be analysed. The recalculation stopped with this error:"
+                 : "  The design could not be analysed. The recalculation stopped with these errors:",
+             false);
+        for (const std::string& e : errors) Line(report, "    " + e, false);
+    }
+    Line(report, "", false);
+    Line(report, "  This report shows no figures until the design can be analysed again.", false);
+    report.Append("}\n");
+    return std::string(report.Text());
+}
+
 // ---------------------------------------------------------------------------
 
 PLLReport::PLLReport(YAWorkbookDocObject* document, DesignContext& context)
@@ -501,6 +524,24 @@ PLLReport::~PLLReport() {
 
 void PLLReport::Recompute(YARecalcManager*, int) {
     WriteRtf();
+}
+
+void PLLReport::OnRunEnded(const YARecalcManager& run) {
+    const bool notAnalysed = inputFailed_ || run.checksFailed;
+    inputFailed_ = false;
+    if (!notAnalysed) return;
+    lastText_ = GatherText();
+    // Nothing of the design as analysed before goes on the page.
+    lastText_.settings.clear();
+    lastErrors_ = run.runErrors;
+    notAnalysed_ = true;
+    lastRtf = BuildLast();
+    StreamLast();
+}
+
+std::string PLLReport::BuildLast() const {
+    return notAnalysed_ ? BuildNotAnalysedRtf(lastText_, lastErrors_)
+                        : BuildPLLReportRtf(lastText_, lastStats_);
 }
 
 PLLReportText PLLReport::GatherText() const {
@@ -534,14 +575,16 @@ std::string PLLReport::BuildRtf() const {
 bool PLLReport::WriteRtf() {
     lastText_ = GatherText();
     lastStats_ = stats;
-    lastRtf = BuildPLLReportRtf(lastText_, lastStats_);
+    notAnalysed_ = false;
+    lastErrors_.clear();
+    lastRtf = BuildLast();
     return StreamLast();
 }
 
 void PLLReport::Retitle(const std::string& title) {
     if (lastRtf.empty() || lastText_.title == title) return;
     lastText_.title = title;
-    lastRtf = BuildPLLReportRtf(lastText_, lastStats_);
+    lastRtf = BuildLast();
     StreamLast();
 }
 

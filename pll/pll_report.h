@@ -191,6 +191,11 @@ struct PLLReportText {
 // texts with braces or backslashes cannot break it.
 std::string BuildPLLReportRtf(const PLLReportText& text, const PLLReportStatistics& stats);
 
+// The report of a design that could not be analysed: its title, the time of
+// the attempt and the errors that stopped it (as the log shows them), and no
+// figure at all, since every figure would be one of an earlier design.
+std::string BuildNotAnalysedRtf(const PLLReportText& text, const std::vector<std::string>& errors);
+
 // The report object of a design ("Report"): it holds the statistics that the
 // analyses fill and writes the report page whenever the recalculation reaches
 // it (after the frequency-domain and time-domain objects).
@@ -211,6 +216,16 @@ public:
     YAResult* CreateResult(int, const YARange*) override { return nullptr; }
     // Writes the report page; runs whenever the recalculation reaches it.
     void Recompute(YARecalcManager* context, int forced) override;
+    // An analysis above the report failed in the run going on.
+    void OnInputFailed() override { inputFailed_ = true; }
+    // The end of a run: when the run could not analyse the design (an
+    // analysis above the report failed, or the checks stopped the run before
+    // anything was computed), the page says so and gives the run's errors in
+    // place of the figures. The next run that reaches the report writes it
+    // in full again.
+    void OnRunEnded(const YARecalcManager& run);
+    // The page says that the design could not be analysed.
+    bool ShowsNotAnalysed() const { return notAnalysed_; }
     // The texts of the report from the design as it stands (title, time,
     // carrier, Kv and the settings).
     PLLReportText GatherText() const;
@@ -239,7 +254,13 @@ public:
 private:
     bool StreamLast();
 
-    // What the last WriteRtf wrote from.
+    // The page for the texts and errors kept below.
+    std::string BuildLast() const;
+
+    // What the last WriteRtf (or the last page without figures) wrote from.
     PLLReportText lastText_;
     PLLReportStatistics lastStats_;
+    bool inputFailed_ = false;
+    bool notAnalysed_ = false;
+    std::vector<std::string> lastErrors_;
 };

@@ -87,9 +87,18 @@ QMdiSubWindow* CChildFrame::SubWindow() const {
 void CChildFrame::RecalcLayout() {
     if (outer) outer->RecalcLayout();
     if (inner) inner->RecalcLayout();
+    // The worksheets' ideal height may leave the log no room; what it holds
+    // (the messages of the design's first recalculation) is shown all the same.
+    if (logView) logView->ShowHeldMessages(true);
 }
 
 void CChildFrame::resizeEvent(QResizeEvent* event) {
     YAWorkbookFrame::resizeEvent(event);
-    if (!window()->isVisible()) RecalcLayout();
+    if (!window()->isVisible()) {
+        RecalcLayout();
+    } else if (logView) {
+        // A window that reaches its size only after it shows (the desktop
+        // maximises it) keeps a log that was laid out shut while it was small.
+        logView->ShowHeldMessages(false);
+    }
 }

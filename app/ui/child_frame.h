@@ -23,9 +23,9 @@ public:
 
     // The sub-window of the main window that holds the frame, or none.
     QMdiSubWindow* SubWindow() const;
-    // Gives the panes their ideal sizes in the frame's present size. Until the
-    // main window shows, every resize does this, so that the panes start from
-    // the frame's real size.
+    // Gives the panes their ideal sizes in the frame's present size, and the
+    // log room for the messages it holds. Until the main window shows, every
+    // resize does this, so that the panes start from the frame's real size.
     void RecalcLayout();
     // Once the design's rows are in the list: the list's pane as wide as the
     // list with its longest caption.

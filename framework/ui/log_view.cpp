@@ -46,6 +46,8 @@ TextLoggingView::~TextLoggingView() {
 void TextLoggingView::SetSplitter(qw::PaneSplitter* s, int r) {
     splitter = s;
     row = r;
+    if (splitter)
+        connect(splitter, &QSplitter::splitterMoved, this, [this] { userClosed_ = RowHeight() <= 0; });
 }
 
 void TextLoggingView::OnInitialUpdate() {
@@ -111,20 +113,32 @@ void TextLoggingView::SetRowHeights(int upper, int log) {
     splitter->SetPaneSizes(sizes);
 }
 
+bool TextLoggingView::HoldsMessages() const {
+    return !(blockCount() == 0 || (blockCount() == 1 && toPlainText().size() < 2));
+}
+
 void TextLoggingView::ShowLog() {
     if (!autoShow) return;
-    const bool empty = blockCount() == 0 || (blockCount() == 1 && toPlainText().size() < 2);
-    if (empty) {
+    if (!HoldsMessages()) {
         if (autoGrown) SetLogHeight(restoreHeight);
         autoGrown = 0;
         return;
     }
-    if (RowHeight() <= 0) {
-        int before = RowHeight();
-        if (AutoSize()) {
-            autoGrown = 1;
-            restoreHeight = before;
-        }
+    // New messages open the log again, also after the user closed it.
+    userClosed_ = false;
+    if (RowHeight() <= 0) GrowToMessages();
+}
+
+void TextLoggingView::ShowHeldMessages(bool fit) {
+    if (!autoShow || userClosed_ || !HoldsMessages()) return;
+    if (fit || RowHeight() <= 0) GrowToMessages();
+}
+
+void TextLoggingView::GrowToMessages() {
+    const int before = RowHeight();
+    if (AutoSize()) {
+        autoGrown = 1;
+        restoreHeight = before;
     }
 }
 
@@ -264,6 +278,7 @@ void TextLoggingView::OnMessageHelp() {
 
 void TextLoggingView::OnHide() {
     if (RowHeight() > 0) SetLogHeight(0);
+    userClosed_ = true;
 }
 
 void TextLoggingView::OnProperties() {

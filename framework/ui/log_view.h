@@ -57,6 +57,13 @@ public:
 
     // Grows the collapsed row to fit the text; true when it grew.
     bool AutoSize();
+    // The log holds messages (text beyond an empty line).
+    bool HoldsMessages() const;
+    // The frame laid its panes out anew (`fit`: the row also grows when it is
+    // too low for the messages) or changed its size: a log that holds
+    // messages shows them, as it does when they arrive, unless the user
+    // closed it since.
+    void ShowHeldMessages(bool fit);
     void SetLogHeight(int height);
     int RowHeight() const;
 
@@ -105,6 +112,10 @@ private:
     int CaretLine() const;
     void SetRowHeights(int upper, int log);
     int UpperHeight() const;
+    // AutoSize, remembering the height to go back to when the log is cleared.
+    void GrowToMessages();
+    // The user hid the log or dragged its row shut.
+    bool userClosed_ = false;
 };
 
 // The "Message Window Properties" dialog.

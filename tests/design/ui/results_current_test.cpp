@@ -16,6 +16,7 @@
 #include "pll/vco_object.h"
 
 #include "new_design_fixture.h"
+#include "platform/recording_dc.h"
 #include "platform/ui/qt_dc.h"
 #include "support/review_sheet.h"
 #include "support/worksheet_mapping.h"
@@ -302,6 +303,20 @@ TEST(ResultsCurrent, ALoopFilterThatCannotBeBuiltShowsNoValuesOrCurvesOfTheDesig
             }
     };
     refused("as typed");
+    // In place of its read-outs the analyser's frame says why there are none.
+    auto drawnText = [&] {
+        qw::RecordingContext dc;
+        analyserText.Draw(dc, false);
+        std::string all;
+        for (const qw::RecordedCall& t : dc.Calls("Text")) all += t.text + " ";
+        return all;
+    };
+    const std::string why = drawnText();
+    EXPECT_EQ(why.rfind("The design could not be analysed: Error 201: Loop Filter Error - C1 of ", 0), 0u)
+        << why;
+    EXPECT_NE(why.find("cannot be built"), std::string::npos) << why;
+    EXPECT_TRUE(qwtest::RenderPage(*d.Sheet("Tx Spec"),
+                                   qwtest::ReviewDir("failures_shown") / "text_frame_not_analysed.png"));
     EXPECT_TRUE(qwtest::RenderPage(*d.Sheet("Schematic"),
                                    qwtest::ReviewDir("results_current") / "refused_filter.png"));
     EXPECT_TRUE(qwtest::RenderPage(*d.Sheet("PLL"),
@@ -320,6 +335,7 @@ TEST(ResultsCurrent, ALoopFilterThatCannotBeBuiltShowsNoValuesOrCurvesOfTheDesig
     for (const Shown& s : plots) EXPECT_GT(shownTraces(s), 0) << s.result;
     EXPECT_FALSE(analyserText.ShowsStaleText());
     EXPECT_EQ(analyserText.CopiedText(), analyserLines);
+    EXPECT_EQ(drawnText().find("could not be analysed"), std::string::npos);
 }
 
 } // namespace

@@ -146,6 +146,47 @@ TEST(LogWindow, ARowSizedByHandStaysAndHidingReArmsAutoShow) {
     EXPECT_GT(log.RowHeight(), 0);
 }
 
+TEST(LogWindow, MessagesHeldWhenTheLayoutShutTheRowShowUnlessTheUserClosedIt) {
+    Window w({"Summary"}, QSize(900, 900));
+    TextLoggingView& log = w.Log();
+    qw::PaneSplitter& rows = *w.frame.outer;
+    const int room = rows.ClientExtent();
+    // Nothing to show: the row stays as laid out.
+    rows.SetPaneSizes({room, 0});
+    log.ShowHeldMessages(true);
+    EXPECT_EQ(log.RowHeight(), 0);
+
+    // A layout that shuts the row (or leaves it too low) after the messages
+    // arrived: the row opens to fit them.
+    log.LogMessage(202, "");
+    log.ShowLog();
+    rows.SetPaneSizes({room, 0});
+    log.ShowHeldMessages(false);
+    const int opened = log.RowHeight();
+    EXPECT_GT(opened, 0);
+    rows.SetPaneSizes({room - 2, 2});
+    log.ShowHeldMessages(false); // a resize leaves an open row as it is
+    EXPECT_EQ(log.RowHeight(), 2);
+    log.ShowHeldMessages(true); // a new layout fits it
+    EXPECT_EQ(log.RowHeight(), opened);
+
+    // Hidden by the user: it stays hidden until new messages arrive.
+    qw::CommandRoute{&log}.Execute(cmd::kLogHide);
+    ASSERT_EQ(log.RowHeight(), 0);
+    log.ShowHeldMessages(true);
+    log.ShowHeldMessages(false);
+    EXPECT_EQ(log.RowHeight(), 0);
+    log.LogMessage(202, "");
+    log.ShowLog();
+    EXPECT_GT(log.RowHeight(), 0);
+
+    // Dragged shut by the user: the same.
+    rows.SetPaneSizes({room, 0});
+    emit rows.splitterMoved(room, 1);
+    log.ShowHeldMessages(false);
+    EXPECT_EQ(log.RowHeight(), 0);
+}
+
 TEST(LogWindow, CarriageReturnsAreDroppedAndLineFeedsEndLines) {
     Window w({"Summary"});
     TextLoggingView& log = w.Log();
