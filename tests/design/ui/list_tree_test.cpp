@@ -54,13 +54,7 @@ std::function<std::unique_ptr<DesignSpecification>()> Specification(const std::s
     EXPECT_TRUE(!libraryVco || vco) << libraryVco;
     return [chip, libraryVco, vco] {
         auto spec = TypicalSpecification(chip, ChipRecord(chip));
-        if (spec && vco) {
-            spec->designFlags |= DesignSpecification::ExternalVco;
-            spec->vcoSource = 0;
-            spec->vcoModelName = libraryVco;
-            spec->vcoLibraryName = "HalvardRF";
-            spec->libraryVco = std::make_unique<VCOContext>(*vco);
-        }
+        if (spec && vco) UseLibraryVco(*spec, libraryVco, *vco);
         return spec;
     };
 }
@@ -162,11 +156,7 @@ TEST_F(ListTree, ChangingTheVcoAndBackGivesTheTreeOfAFreshDesign) {
     std::shared_ptr<VCOContext> record = LibraryVco("HRF-V868");
     ASSERT_NE(record, nullptr);
     QuenwickDoc::Services().runDesignWizard = [record](DesignSpecification& pending) {
-        pending.designFlags |= DesignSpecification::ExternalVco;
-        pending.vcoSource = 0;
-        pending.vcoModelName = "HRF-V868";
-        pending.vcoLibraryName = "HalvardRF";
-        pending.libraryVco = std::make_unique<VCOContext>(*record);
+        UseLibraryVco(pending, "HRF-V868", *record);
         return true;
     };
     ASSERT_TRUE(d.doc.EditDesignProperties());
