@@ -377,10 +377,14 @@ void QuenwickDoc::BuildParameterGroups() {
     group(3, "Worksheets", {m.packetFormat.get(), m.sync.get(), m.powerCons.get(), m.radioLink.get()});
 }
 
-// An external VCO's rows form a block of their own after the PLL's; an
-// integrated VCO's rows sit inside the PLL's block, beneath its first row.
-// Without a list only the VCO's record of where its rows go is kept (it is
-// saved with the design).
+// An integrated VCO's rows sit inside the PLL's block, beneath its first
+// row; an external VCO's first row (its name, with the phase-noise rows under
+// it) stands on its own right after the PLL's first row, and its tuning rows
+// stay under the PLL's. The rows always attach as an integrated VCO's and
+// then move as when the design changes its VCO, so that a design has the same
+// tree whether it was just made, changed or opened from its file. Without a
+// list only the VCO's record of where its rows go is kept (it is saved with
+// the design).
 void QuenwickDoc::PlaceVcoRows(EdListModel* list, bool initial) {
     ELO_VCO* vco = models->vco.get();
     ELO_PLL* pll = models->pll.get();
@@ -388,14 +392,18 @@ void QuenwickDoc::PlaceVcoRows(EdListModel* list, bool initial) {
     const bool external = vco->IsExternal();
     const int pllFirstRow = pll->blockLink ? pll->blockLink->FirstRowIndex() : 0;
     if (list && initial) {
-        vco->AttachListView(external || !pllFirstRow ? groupRowIds[0] : pllFirstRow, list);
-    } else if (list && external != vcoRowsOwnBlock) {
+        vco->AttachListView(pllFirstRow ? pllFirstRow : groupRowIds[0], list);
+        vcoRowsOwnBlock = !pllFirstRow;
+    }
+    if (list && external != vcoRowsOwnBlock) {
         const int first = vco->blockLink ? vco->blockLink->FirstRowIndex() : 0;
         if (EdListRow* row = first ? list->FindRow(first) : nullptr) {
+            // Back inside the PLL's block the name row leads the VCO's rows
+            // again, where attaching them put it.
             if (external)
                 list->MoveRow(row, groupRowIds[0], pllFirstRow);
             else if (pllFirstRow)
-                list->MoveRow(row, pllFirstRow, -2);
+                list->MoveRow(row, pllFirstRow, -1);
             // The report's summary lists the rows where they now stand.
             if (models->report) models->report->WriteRtf();
         }

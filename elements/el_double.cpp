@@ -420,6 +420,7 @@ void ELDouble::RestoreUserValue() {
 void ELDouble::RevertToLinked(bool notify) {
     if ((flags & Linkable) && (flags & UserValue)) {
         flags &= ~(UserValue | Unlinked);
+        replacedNote.clear(); // a word on the user's value goes with it
         ApplyColour();
         if (notify && owner) owner->UpdateFromView(parameterId);
     }

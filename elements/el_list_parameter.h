@@ -36,7 +36,8 @@ public:
 
     ELIconSubItem* iconCell = nullptr; // owned by the row
     // Why the program put its own value in place of one the user had set,
-    // shown in the value cell's tip until the user sets a value again.
+    // or moved the user's value, shown in the value cell's tip until the
+    // user sets a value again.
     std::string replacedNote;
 
 protected:

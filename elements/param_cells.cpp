@@ -98,6 +98,12 @@ void ELStringSubItem::Refresh() {
     if (row && (row->state & EdListRow::kLaidOut)) InvalidateInView();
 }
 
+void ELStringSubItem::SetEditable(bool on) {
+    const bool was = IsEditable();
+    ELStringView::SetEditable(on);
+    if (was != on) Refresh();
+}
+
 bool ELStringSubItem::HasTip() {
     // A tip may come after the cell was bound (a note on a replaced value).
     if (EdListSubItem::flags & (kTextTooWide | kHasTip)) return true;

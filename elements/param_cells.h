@@ -30,6 +30,8 @@ public:
     int SetTextColor(std::uint32_t colour) override;
     int ResetTextColor() override;
     void Refresh() override;
+    // A change repaints the cell: the green frame shows whether it may be typed into.
+    void SetEditable(bool on) override;
     YAContextMenuHandler* GetContextMenuHandler() override { return ELStringView::GetContextMenuHandler(); }
     void SetBackColor(std::uint32_t colour);
 

@@ -241,8 +241,35 @@ int ELOTimeDomain::UpdateFromView(int id) {
     case kOldFreq:
     case kNewFreq: {
         ELDouble& p = id == kFrequency ? frequency : id == kOldFreq ? oldFreq : newFreq;
-        p.SetValue(context_.RoundToChannel(p.value), 1);
+        const double typed = p.value;
+        const double made = context_.RoundToChannel(typed);
+        p.SetValue(made, 1);
         if (!Validate(id)) return 0;
+        // The value stays the user's; its tip (and the edit's word) says
+        // where it went and why, until the user types another. A move below
+        // the editor's ten digits (a frequency typed as the editor showed
+        // it) is none.
+        const double step = context_.GetChannelStep();
+        if (std::abs(made - typed) > 1e-9 * std::abs(typed)) {
+            const DesignSpecification& spec = context_.Spec();
+            const bool outside = typed < spec.bandLower || typed > std::max(spec.bandLower, spec.bandUpper);
+            // A value as a message quotes it, without the blank that stands
+            // for no prefix ("305.2Hz").
+            auto quoted = [&p](double x) {
+                std::string t = p.FormatTypedNumber(x);
+                const std::size_t blank = t.rfind(' ');
+                if (blank != std::string::npos && blank > 0 && t[blank - 1] != ' ') t.erase(blank, 1);
+                return t;
+            };
+            // The frequency made, with all its digits (the cell shows seven).
+            std::string madeText;
+            if (!p.GetEditText(madeText)) madeText = quoted(made);
+            p.replacedNote = quoted(typed) + " was moved to " + madeText + ", " +
+                             (outside ? "the nearest frequency of the band that the synthesiser can make"
+                                      : "the nearest frequency the synthesiser can make (its step is " +
+                                            quoted(step) + ")");
+            editNote = p.replacedNote;
+        }
         NotifyChanged(1);
         return 1;
     }

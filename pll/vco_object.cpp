@@ -503,7 +503,38 @@ void ELO_VCO::UpdateLextRow() {
 
 // --- Tuning law --------------------------------------------------------------
 
+void ELO_VCO::ShowLawValues() {
+    // The values the chosen law derives from the others, and the ones it
+    // derives them from (the table and Multiband laws derive none).
+    const int law = SelectedLaw();
+    std::vector<ELDouble*> derived;
+    std::string from;
+    if (law == VCOContext::KvLaw) {
+        derived = {&v1, &f1, &v2, &f2};
+        from = "Kv, f(V0) and V0";
+    } else if (law == VCOContext::TwoPoint) {
+        derived = {&kv, &fV0, &v0};
+        from = "V1, F1, V2 and F2";
+    } else if (law == VCOContext::CentreLaw) {
+        derived = {&fV0, &v0};
+        from = "V1, F1, V2 and F2";
+    }
+    for (ELDouble* p : {&kv, &fV0, &v0, &v1, &f1, &v2, &f2}) {
+        const bool byLaw = std::find(derived.begin(), derived.end(), p) != derived.end();
+        // A fixed value of the VCO's record stays fixed under every law
+        // unless the user overrode it.
+        const bool recordEditable =
+            !p->Has(ELDouble::FromLibrary) || p->Has(ELDouble::HasList | ELDouble::Unlinked);
+        if (p->Has(ELDouble::Editable) != (recordEditable && !byLaw))
+            p->SetEditable(recordEditable && !byLaw);
+        if (byLaw && p->Has(ELDouble::UserValue))
+            p->ReplaceUserValue(p->value, "The tuning law \"" + tuningLaw.GetText() + "\" sets " +
+                                              p->GetLabel() + " from " + from);
+    }
+}
+
 void ELO_VCO::ApplyTuningLaw() {
+    ShowLawValues();
     switch (SelectedLaw()) {
     case VCOContext::KvLaw: {
         const bool table = (flags & kKvTableInUse) != 0;
@@ -777,6 +808,7 @@ void ELO_VCO::UpdateParameterStates() {
     ShowRow(type, false);
     ShowRow(noise.law, IsExternal());
     dividerN.SetEditable(false);
+    ShowLawValues();
 }
 
 void ELO_VCO::OnListViewAttached(EdListModel* view) {

@@ -199,6 +199,9 @@ private:
     void FillBandChoices(bool takeBestBand, bool allBands, double N, double s);
     bool CheckLext(bool fittingAllowed);
     void UpdateLextRow();
+    // The values the chosen tuning law sets itself are the program's: not
+    // offered for typing, and one the user had typed gives way with a note.
+    void ShowLawValues();
     void BindSchematicLabels(bool external);
     void LoadTuningTable(const Vector<double>& points, double scale);
     YAInterpolatingTable& EnsureTuningTable();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,26 @@ TEST(ValueCell, ARefusedEditNeverMakesAnotherViewCommitTheWrongText) {
     r.source.accept = true;
     EXPECT_TRUE(dialogBox.Type("7"));
     EXPECT_EQ(r.source.seen.back(), "7");
+}
+
+// Whether a cell may be typed into shows in its frame: a change repaints it
+// (its value, and so its text, may stay the same).
+TEST(ValueCell, AChangeOfEditabilityRepaintsTheCell) {
+    Row r;
+    r.list.UpdateRows();
+    const qw::Rect cell = r.cell->rect;
+    for (bool on : {true, true, false}) {
+        r.host.invalidated.clear();
+        const bool change = r.cell->IsEditable() != on;
+        r.cell->SetEditable(on);
+        EXPECT_EQ(r.cell->IsEditable(), on);
+        const bool repainted =
+            std::any_of(r.host.invalidated.begin(), r.host.invalidated.end(), [&cell](const qw::Rect& i) {
+                return i.left <= cell.left && i.top <= cell.top && i.right >= cell.right &&
+                       i.bottom >= cell.bottom;
+            });
+        EXPECT_EQ(repainted, change) << on;
+    }
 }
 
 TEST(ValueCell, OpensTheEditorThatTheSourceAsksFor) {

@@ -17,7 +17,9 @@
 #include "pll/lock_detect.h"
 #include "pll/pll_object.h"
 #include "pll/time_domain.h"
+#include "pll/vco_object.h"
 
+#include "design/design_context.h"
 #include "design/design_models.h"
 
 #include <QAbstractItemView>
@@ -95,6 +97,22 @@ void Type(const std::string& keys) {
             ADD_FAILURE() << "no key for " << c;
         }
     }
+}
+
+// Picks `entry` in the open list of a choice's value cell with the keys:
+// Return opens it, Home and Down go to the entry, Return takes it.
+void ChooseWithKeys(CChildFrame* frame, EdListRow* row, const std::string& entry) {
+    ASSERT_NE(SelectValueCell(frame, row), nullptr);
+    Tap(Qt::Key_Return);
+    auto* combo = qobject_cast<CComboInListView*>(frame->listPane->Editor());
+    ASSERT_NE(combo, nullptr);
+    const int index = combo->findText(QString::fromStdString(entry));
+    ASSERT_GE(index, 0) << entry;
+    Tap(Qt::Key_Home);
+    for (int i = 0; i < index; ++i) Tap(Qt::Key_Down);
+    Tap(Qt::Key_Return);
+    if (frame->listPane->Editor()) Tap(Qt::Key_Return);
+    EXPECT_EQ(frame->listPane->Editor(), nullptr);
 }
 
 class ListEntry : public AppRun {
@@ -330,6 +348,173 @@ TEST_F(ListEntry, TransientFrequenciesShowTheirChannels) {
     Exit();
 }
 
+// A frequency typed for the transient that the synthesiser cannot make moves
+// to the nearest one it can (on its step, inside the band), stays the user's,
+// and its tip says what was typed, where it went and why; a frequency on the
+// step stays as typed without a word, and the program's value again (the
+// link icon) has none.
+TEST_F(ListEntry, ATransientFrequencyMovedOntoTheStepSaysWhereAndWhy) {
+    ASSERT_TRUE(Start({"--no-splash"}));
+    CChildFrame* frame = NewDesign("ZR421");
+    QuenwickDoc* doc = DesignOf(frame);
+    ASSERT_NE(doc, nullptr);
+    ELDouble& frequency = doc->Models().timeDomain->frequency;
+    const double step = doc->Context().GetChannelStep();
+    ASSERT_GT(step, 0.0);
+    // Off the step: 868.5 MHz is not a whole number of steps.
+    ASSERT_GT(std::abs(std::remainder(868.5e6, step)), 1.0);
+    const double bandUpper = 868.6e6;
+
+    auto onStep = [step](double f) { return std::abs(std::remainder(f, step)) < 1e-6 * step; };
+    auto tip = [](ELStringSubItem* cell) { return cell->HasTip() ? cell->GetTipText() : std::string(); };
+    auto moved = [](const std::string& text) { return text.find(" was moved to ") != std::string::npos; };
+    struct Case {
+        const char* keys;
+        double low, high; // where the frequency made lies
+        const char* said; // the start of the tip, after the typed value
+    };
+    const Case cases[] = {
+        {"868.5M{Ret}", 868.5e6 - step / 2, 868.5e6 + step / 2, "868.5MHz was moved to 868.5"},
+        {"869M{Ret}", bandUpper - step, bandUpper, "869MHz was moved to 868."},
+    };
+    const char* const why[] = {"the nearest frequency the synthesiser can make (its step is ",
+                               "the nearest frequency of the band that the synthesiser can make"};
+    std::string madeFirst; // where 868.5 MHz went, as the editor shows it
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.keys);
+        ELStringSubItem* cell = SelectValueCell(frame, frequency.row);
+        ASSERT_NE(cell, nullptr);
+        Type(c.keys);
+        EXPECT_EQ(frame->listPane->Editor(), nullptr);
+        EXPECT_GE(frequency.value, c.low);
+        EXPECT_LE(frequency.value, c.high);
+        EXPECT_TRUE(onStep(frequency.value)) << frequency.value;
+        EXPECT_TRUE(frequency.Has(ELDouble::UserValue));
+        EXPECT_EQ(cell->textColour, ELDouble::kUserColour);
+        const std::string note = tip(cell);
+        EXPECT_EQ(note.substr(0, std::string(c.said).size()), c.said) << note;
+        EXPECT_NE(note.find(why[i]), std::string::npos) << note;
+        // The frequencies it names are the one made and the synthesiser's
+        // step, read back from the text.
+        auto number = [&note](const std::string& after, const std::string& until) {
+            const std::size_t from = note.find(after);
+            if (from == std::string::npos) return -1.0;
+            const std::size_t start = from + after.size();
+            std::string text = note.substr(start, note.find(until, start) - start);
+            double value = -1.0;
+            int errorAt = 0;
+            return ParseEngineering(0, text, value, "Hz", errorAt) ? value : -1.0;
+        };
+        EXPECT_NEAR(number(" was moved to ", ","), frequency.value, 1e-9 * frequency.value) << note;
+        if (i == 0) EXPECT_NEAR(number("its step is ", ")"), step, 1e-6 * step) << note;
+        // The edit's word says the same when the value is taken.
+        ASSERT_NE(frame->listPane->InfoTip(), nullptr);
+        EXPECT_NE(frame->listPane->InfoTip()->text.toStdString().find(c.said), std::string::npos);
+        if (i == 0) ASSERT_TRUE(frequency.GetEditText(madeFirst));
+    }
+
+    // A frequency on the step, typed with all the digits the editor shows
+    // (the one 868.5 MHz went to), is taken as it is: no word.
+    ELStringSubItem* cell = SelectValueCell(frame, frequency.row);
+    ASSERT_NE(cell, nullptr);
+    Type(madeFirst.substr(0, madeFirst.size() - 2) + "{Ret}"); // without the unit's "Hz"
+    EXPECT_NEAR(frequency.value, 868.5e6, step / 2);
+    EXPECT_TRUE(onStep(frequency.value)) << frequency.value;
+    EXPECT_TRUE(frequency.Has(ELDouble::UserValue));
+    EXPECT_FALSE(moved(tip(cell))) << tip(cell);
+
+    // Moved again, then back to the program's value with the link icon: the
+    // band's centre, calculated, and nothing said.
+    Type("868.4M{Ret}");
+    ASSERT_TRUE(moved(tip(cell))) << frequency.value;
+    ELIconSubItem* icon = frequency.iconCell;
+    ASSERT_NE(icon, nullptr);
+    const QPoint scroll(frame->listPane->GetScrollPosition().x, frame->listPane->GetScrollPosition().y);
+    QTest::mouseClick(frame->listPane->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint((icon->rect.left + icon->rect.right) / 2 - scroll.x(),
+                             (icon->rect.top + icon->rect.bottom) / 2 - scroll.y()));
+    Settle();
+    EXPECT_FALSE(frequency.Has(ELDouble::UserValue));
+    EXPECT_DOUBLE_EQ(frequency.value, 868.3e6);
+    EXPECT_FALSE(moved(tip(cell))) << tip(cell);
+    Exit();
+}
+
+// The values a tuning law sets itself are not offered for typing: under
+// "Kv and f(V0)" the law sets V1 = 0 V, V2 = 5 V and F1 and F2 from Kv,
+// f(V0) and V0; "Two Points" sets Kv, f(V0) and V0 from the points;
+// "Kv about Centre" sets f(V0) and V0. A value the user typed that a law
+// then sets shows as the program's, and its tip says why.
+TEST_F(ListEntry, ValuesTheTuningLawSetsAreNotOfferedForTyping) {
+    ASSERT_TRUE(Start({"--no-splash"}));
+    CChildFrame* frame = NewDesign("ZR421");
+    QuenwickDoc* doc = DesignOf(frame);
+    ASSERT_NE(doc, nullptr);
+    ELO_VCO& vco = *doc->Models().vco;
+    ASSERT_EQ(vco.name.GetText(), "Custom");
+    CEdListView* list = frame->listPane;
+
+    // The typical design's custom VCO has the law "Kv and f(V0)" with Kv,
+    // f(V0) and V0 given (fixed, as a library VCO's values are, unless
+    // overridden); the law's points are the design's to type.
+    struct Law {
+        const char* name;
+        std::vector<ELDouble*> typed; // offered for typing
+        std::vector<ELDouble*> set;   // set by the law
+    };
+    const Law laws[] = {
+        {"Kv and f(V0)", {}, {&vco.v1, &vco.f1, &vco.v2, &vco.f2}},
+        {"Two Points", {&vco.v1, &vco.f1, &vco.v2, &vco.f2}, {&vco.kv, &vco.fV0, &vco.v0}},
+        {"Kv about Centre", {&vco.v1, &vco.f1, &vco.v2, &vco.f2}, {&vco.fV0, &vco.v0}},
+        {"Kv and f(V0)", {}, {&vco.v1, &vco.f1, &vco.v2, &vco.f2}},
+    };
+    ASSERT_EQ(vco.tuningLaw.GetText(), laws[0].name);
+    for (const Law& law : laws) {
+        SCOPED_TRACE(law.name);
+        ChooseWithKeys(frame, vco.tuningLaw.row, law.name);
+        ASSERT_EQ(vco.tuningLaw.GetText(), law.name);
+        for (ELDouble* p : law.typed) {
+            auto* cell = dynamic_cast<ELStringSubItem*>(p->row->GetSubItem(1));
+            ASSERT_NE(cell, nullptr);
+            EXPECT_TRUE(cell->IsEditable()) << p->GetLabel();
+        }
+        for (ELDouble* p : law.set) {
+            SCOPED_TRACE(p->GetLabel());
+            ELStringSubItem* cell = SelectValueCell(frame, p->row);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_FALSE(cell->IsEditable());
+            // Return opens no editor, and digits typed change nothing.
+            const double value = p->value;
+            Type("{Ret}");
+            EXPECT_EQ(list->Editor(), nullptr);
+            Type("3{Ret}");
+            EXPECT_EQ(list->Editor(), nullptr);
+            EXPECT_EQ(p->value, value);
+        }
+        // Under "Two Points" the user types V1; "Kv about Centre" keeps it.
+        if (law.name == std::string("Two Points")) {
+            ASSERT_NE(SelectValueCell(frame, vco.v1.row), nullptr);
+            Type("0.5{Ret}");
+            EXPECT_DOUBLE_EQ(vco.v1.value, 0.5);
+            EXPECT_TRUE(vco.v1.Has(ELDouble::UserValue));
+        } else if (law.name == std::string("Kv about Centre")) {
+            EXPECT_DOUBLE_EQ(vco.v1.value, 0.5);
+            EXPECT_TRUE(vco.v1.Has(ELDouble::UserValue));
+        }
+    }
+    // "Kv and f(V0)" sets V1 to 0 V: the typed 0.5 V gave way, and says so.
+    EXPECT_EQ(vco.v1.value, 0.0);
+    EXPECT_FALSE(vco.v1.Has(ELDouble::UserValue));
+    auto* v1 = dynamic_cast<ELStringSubItem*>(vco.v1.row->GetSubItem(1));
+    ASSERT_NE(v1, nullptr);
+    ASSERT_TRUE(v1->HasTip());
+    EXPECT_NE(v1->GetTipText().find("The tuning law \"Kv and f(V0)\" sets V1 from Kv, f(V0) and V0"),
+              std::string::npos)
+        << v1->GetTipText();
+    Exit();
+}
+
 // A choice too long for its cell reads from its start, cut at its end, and
 // its tip holds the whole text; saved for review.
 TEST_F(ListEntry, ALongChoiceReadsFromItsStart) {
@@ -338,20 +523,9 @@ TEST_F(ListEntry, ALongChoiceReadsFromItsStart) {
     QuenwickDoc* doc = DesignOf(frame);
     ASSERT_NE(doc, nullptr);
     ELModel& measurement = doc->Models().spectrumAnalyser->measurement;
-    ELStringSubItem* cell = SelectValueCell(frame, measurement.row);
+    ChooseWithKeys(frame, measurement.row, "Adjacent Channel Power");
+    auto* cell = dynamic_cast<ELStringSubItem*>(measurement.row->GetSubItem(1));
     ASSERT_NE(cell, nullptr);
-    // Chosen in the open list with the keys: Return opens it, Home and Down
-    // go to the entry, Return takes it.
-    Tap(Qt::Key_Return);
-    auto* combo = qobject_cast<CComboInListView*>(frame->listPane->Editor());
-    ASSERT_NE(combo, nullptr);
-    const int index = combo->findText("Adjacent Channel Power");
-    ASSERT_GE(index, 0);
-    Tap(Qt::Key_Home);
-    for (int i = 0; i < index; ++i) Tap(Qt::Key_Down);
-    Tap(Qt::Key_Return);
-    if (frame->listPane->Editor()) Tap(Qt::Key_Return);
-    EXPECT_EQ(frame->listPane->Editor(), nullptr);
     ASSERT_EQ(cell->text, "Adjacent Channel Power");
 
     // The list paints it: the text did not fit, and the tip over the cell

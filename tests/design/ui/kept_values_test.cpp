@@ -119,13 +119,7 @@ std::unique_ptr<Design> NewDesignOf(const Variant& v) {
         auto spec = TypicalSpecification(v.chip, ChipRecord(v.chip));
         if (!spec) return spec;
         if (v.loopFilterType) spec->loopFilterType = v.loopFilterType;
-        if (vco) {
-            spec->designFlags |= DesignSpecification::ExternalVco;
-            spec->vcoSource = 0;
-            spec->vcoModelName = v.libraryVco;
-            spec->vcoLibraryName = "HalvardRF";
-            spec->libraryVco = std::make_unique<VCOContext>(*vco);
-        }
+        if (vco) UseLibraryVco(*spec, v.libraryVco, *vco);
         return spec;
     };
     auto d = std::make_unique<Design>((qwtest::StageDir() / "res").string());

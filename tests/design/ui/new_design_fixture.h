@@ -17,6 +17,7 @@
 #include "pll/chip_record.h"
 #include "pll/chip_source.h"
 #include "pll/chip_table.h"
+#include "pll/design_spec.h"
 #include "pll/vco_library.h"
 #include "support/test_paths.h"
 
@@ -48,6 +49,16 @@ inline std::shared_ptr<VCOContext> LibraryVco(const std::string& model) {
     auto record = std::make_shared<VCOContext>();
     if (VCOLibManager::ReadModel(model, library, *record) != 1) return nullptr;
     return record;
+}
+
+// Makes the design record drive the library VCO `record`, the model `model`
+// of the shipped libraries, as the wizard's VCO page does.
+inline void UseLibraryVco(DesignSpecification& spec, const std::string& model, const VCOContext& record) {
+    spec.designFlags |= DesignSpecification::ExternalVco;
+    spec.vcoSource = 0;
+    spec.vcoModelName = model;
+    spec.vcoLibraryName = "HalvardRF";
+    spec.libraryVco = std::make_unique<VCOContext>(record);
 }
 
 struct RecordingLog : qw::LogSink {
