@@ -162,8 +162,9 @@ int QorDesignContext::ApplySpecification(int apply) {
     current = std::move(pending);
     // Design Properties that changed nothing the plan reads keeps the plan the
     // design has, with what the Frequency Worksheet or an earlier plan chose.
+    // (A plan left from a design it could not plan was made for another rate.)
     const bool keepPlan = !current->HasChangeFlag(DesignSpecification::NewDesign) && plan.planValid &&
-                          SamePlanInputs(*old, *current);
+                          plan.planDataRate == old->dataRate && SamePlanInputs(*old, *current);
     LoadChipAuxData();
 
     const DesignSpecification& spec = *current;
