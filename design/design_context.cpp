@@ -6,6 +6,7 @@
 #include "framework/command_ids.h"
 #include "framework/message_texts.h"
 #include "framework/recalc_manager.h"
+#include "platform/archive.h"
 #include "platform/messages.h"
 #include "platform/ui_services.h"
 #include "pll/modulation_codes.h"
@@ -22,6 +23,33 @@ std::string WithName(const char* format, const std::string& name) {
     std::vector<char> buffer(std::char_traits<char>::length(format) + name.size() + 1);
     std::snprintf(buffer.data(), buffer.size(), format, name.c_str());
     return buffer.data();
+}
+
+std::vector<std::uint8_t> RecordBytes(SynthChipContext* record) {
+    if (!record) return {};
+    qw::Archive ar;
+    record->Serialize(ar);
+    return ar.TakeBytes();
+}
+
+// True when `after` asks the frequency plan for nothing `before` did not:
+// the same chip and record, channels, dividers, modulation, data rate and
+// crystal.
+bool SamePlanInputs(const DesignSpecification& before, const DesignSpecification& after) {
+    const std::int32_t planFlags =
+        DesignSpecification::CrystalSpecified | DesignSpecification::DividerRecordPath;
+    if (before.chipCode != after.chipCode || before.chipName != after.chipName ||
+        before.firstChannel != after.firstChannel || before.lastChannel != after.lastChannel ||
+        before.vcoDivider != after.vcoDivider || before.vcoMultiplier != after.vcoMultiplier ||
+        before.counterSeesVco != after.counterSeesVco || before.fracModulus != after.fracModulus ||
+        before.modulation != after.modulation || before.dataRate != after.dataRate ||
+        before.optionPdFrequency != after.optionPdFrequency ||
+        (before.designFlags & planFlags) != (after.designFlags & planFlags))
+        return false;
+    if (before.HasDesignFlag(DesignSpecification::CrystalSpecified) &&
+        before.crystalFrequency != after.crystalFrequency)
+        return false;
+    return RecordBytes(before.chipRecord.get()) == RecordBytes(after.chipRecord.get());
 }
 
 void Connect(YADataSource* user, YADataSource* source, std::uint32_t mask = 0xFFFFFFFFu,
@@ -132,6 +160,11 @@ int QorDesignContext::ApplySpecification(int apply) {
     }
     std::unique_ptr<DesignSpecification> old = std::move(current);
     current = std::move(pending);
+    // Design Properties that changed nothing the plan reads keeps the plan the
+    // design has, with what the Frequency Worksheet or an earlier plan chose.
+    // (A plan left from a design it could not plan was made for another rate.)
+    const bool keepPlan = !current->HasChangeFlag(DesignSpecification::NewDesign) && plan.planValid &&
+                          plan.planDataRate == old->dataRate && SamePlanInputs(*old, *current);
     LoadChipAuxData();
 
     const DesignSpecification& spec = *current;
@@ -160,7 +193,7 @@ int QorDesignContext::ApplySpecification(int apply) {
             y = PllHooks().pdFrequency();
     }
 
-    if (!UsesDividerRecord()) {
+    if (!UsesDividerRecord() && !keepPlan) {
         FreqPlan::StoredResults saved;
         plan.SaveInputs(saved);
         crystalNote_.clear();
@@ -426,7 +459,32 @@ void QorDesignContext::NoteRepairs(const std::vector<std::string>& texts) {
     if (manager) manager->AddWarningSource(this);
 }
 
+void QorDesignContext::NoteMovedValues(std::vector<MovedValue> values, std::string cause) {
+    movedValues_ = std::move(values);
+    moveCause_ = std::move(cause);
+    if (!movedValues_.empty() && manager) manager->AddWarningSource(this);
+}
+
 int QorDesignContext::ReportStandingWarnings() {
+    if (!movedValues_.empty()) {
+        std::string moved;
+        for (const MovedValue& v : movedValues_) {
+            const std::string now = v.now ? v.now() : v.before;
+            if (now == v.before) continue;
+            moved += (moved.empty() ? "" : ", ") + v.label + " " + v.before + " -> " + now;
+        }
+        movedValues_.clear();
+        if (!moved.empty()) {
+            const std::string detail = moveCause_ + " moved " + moved;
+            if (manager) {
+                ++manager->warningCount;
+                manager->LogMessage(msg::kValuesMoved, detail);
+            } else {
+                qw::MessageBox(MessageLine(ProgramMessages().GetString(msg::kValuesMoved), detail),
+                               qw::MsgButtons::Ok, qw::MsgIcon::Warning);
+            }
+        }
+    }
     if (!crystalNote_.empty()) {
         // Said as every model message is: in the log, else in a box with its help.
         if (manager) {

@@ -142,6 +142,16 @@ public:
     // frequency plan's note), logged once after the next recalculation;
     // empty when it took it.
     const std::string& PendingCrystalNote() const { return crystalNote_; }
+    // A value that a change of the design's properties may move: its label,
+    // its text before the change and how to read its text now.
+    struct MovedValue {
+        std::string label;
+        std::string before;
+        std::function<std::string()> now;
+    };
+    // After the next recalculation the log says once which of `values` the
+    // change `cause` (what the user changed) moved, from what to what.
+    void NoteMovedValues(std::vector<MovedValue> values, std::string cause);
     int ReportStandingWarnings() override;
 
 private:
@@ -160,4 +170,6 @@ private:
     DesignOptions options;
     std::vector<std::string> repairs_;
     std::string crystalNote_;
+    std::vector<MovedValue> movedValues_;
+    std::string moveCause_;
 };

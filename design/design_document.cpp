@@ -1,6 +1,8 @@
 #include "design/design_document.h"
 
+#include "design/design_file.h"
 #include "design/design_models.h"
+#include "design/property_changes.h"
 #include "design/worksheet_layouts.h"
 #include "drawing/design_schematic.h"
 #include "drawing/sub_schematic.h"
@@ -574,18 +576,53 @@ bool QuenwickDoc::EditDesignProperties() {
     pending->changeFlags |= DesignSpecification::PropertiesEdited;
     const std::uint32_t clear = DesignSpecification::NewDesign | DesignSpecification::PropertiesEdited |
                                 DesignSpecification::RecalcAll;
+    // The design as it would be saved now, to tell a change from none.
+    std::vector<std::uint8_t> before;
+    std::string error;
+    const bool savedBefore = SaveDesignBytes(*designContext, before, error);
     const bool finished = Services().runDesignWizard && Services().runDesignWizard(*pending);
     if (!finished) {
         designContext->Current().changeFlags &= ~clear;
         RefreshTaskSheets();
         return false;
     }
+    NoteMovedValues(current, *pending);
     designContext->SetPending(std::move(pending));
     designContext->ApplySpecification(1);
     manager->RecalcAll(1);
     designContext->Current().changeFlags &= ~clear;
     RefreshTaskSheets();
+    // A change of the design record or of any value is a change to save, as
+    // an edit in the list is.
+    std::vector<std::uint8_t> after;
+    if (!savedBefore || !SaveDesignBytes(*designContext, after, error) || after != before)
+        SetModifiedFlag(true);
     return true;
+}
+
+void QuenwickDoc::NoteMovedValues(const DesignSpecification& before, const DesignSpecification& after) {
+    const std::vector<PropertyChange> changes = ChangedProperties(before, after);
+    auto changed = [&changes](const std::string& label) {
+        return std::any_of(changes.begin(), changes.end(),
+                           [&label](const PropertyChange& c) { return c.label == label; });
+    };
+    // Values the plan, the deviation rules and the channel layout set from the
+    // design record; one the user changed directly is not news.
+    std::vector<QorDesignContext::MovedValue> values;
+    auto watch = [&](ELDouble* p) {
+        if (!p || changed(p->GetLabel())) return;
+        values.push_back(
+            {p->GetLabel(), p->FormatTypedNumber(p->value), [p] { return p->FormatTypedNumber(p->value); }});
+    };
+    if (models->crystal) watch(&models->crystal->frequency);
+    if (models->pll) watch(&models->pll->pdFreq);
+    if (models->wizData) {
+        watch(&models->wizData->minFreq);
+        watch(&models->wizData->maxFreq);
+        watch(&models->wizData->actualDeviation);
+    }
+    const std::string cause = DescribeChanges(changes);
+    designContext->NoteMovedValues(std::move(values), cause.empty() ? "Design Properties" : cause);
 }
 
 bool QuenwickDoc::HasUnsavedChanges() const {

@@ -188,6 +188,9 @@ public:
 
 private:
     void SaveTaskSheet();
+    // Has the log say, after the recalculation that follows, which values the
+    // change from `before` to `after` moved.
+    void NoteMovedValues(const DesignSpecification& before, const DesignSpecification& after);
     void BuildParameterGroups();
     void PlaceVcoRows(EdListModel* list, bool initial);
     void UpdateSchematic();

@@ -38,6 +38,7 @@ const std::map<int, std::string>& Texts() {
         {msg::kLoopTooWide,
          "Warning: Loop Bandwidth above a tenth of the PD frequency, the loop analyses are not reliable"},
         {msg::kCrystalNotUsed, "Warning: The specified crystal cannot be used -"},
+        {msg::kValuesMoved, "Warning: The design change moved other values -"},
     };
     return texts;
 }

@@ -286,6 +286,37 @@ void ELO_LoopFilter::OnBuild() {
     NotifyChanged(kComponentsChanged);
 }
 
+ELO_LoopFilter::UserDesign ELO_LoopFilter::SaveUserDesign() const {
+    UserDesign saved;
+    saved.fromType = GetTypeName();
+    saved.mode = Mode();
+    saved.specify = specify.SaveUser();
+    saved.loopBandwidth = loopBandwidth.SaveUser();
+    saved.phaseMargin = phaseMargin.SaveUser();
+    saved.zeroLoc = zeroLoc.SaveUser();
+    saved.poleLoc = poleLoc.SaveUser();
+    saved.lastPole = lastPole.SaveUser();
+    return saved;
+}
+
+void ELO_LoopFilter::TakeUserDesign(const UserDesign& old) {
+    if (old.mode == kModeComponents && (old.specify.bits & ELModel::UserChoice)) {
+        // The old filter's parts are not this one's: its own parts are
+        // designed from the loop until the user chooses otherwise.
+        specify.NoteReplaced(old.specify, "The parts of the " + old.fromType +
+                                              " filter do not carry over to the " + GetTypeName() +
+                                              " filter: its parts are designed from the loop");
+    } else {
+        specify.RestoreUser(old.specify);
+    }
+    loopBandwidth.RestoreUser(old.loopBandwidth);
+    phaseMargin.RestoreUser(old.phaseMargin);
+    zeroLoc.RestoreUser(old.zeroLoc);
+    poleLoc.RestoreUser(old.poleLoc);
+    lastPole.RestoreUser(old.lastPole);
+    UpdateLinkStates(true);
+}
+
 ELDouble* ELO_LoopFilter::ModelParameter(int model, const char* name) const {
     YADataSource* node = context.LinksOf(static_cast<DesignContext::Model>(model)).node;
     auto* symbol = dynamic_cast<YASymbol*>(node);

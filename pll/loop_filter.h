@@ -166,6 +166,21 @@ public:
     // from the components (mode 3). Throws XRecalc.
     virtual void ComputeComponents(YARecalcManager* manager) = 0;
 
+    // ---- A change of the filter type.
+    // What the user set of the loop design: the design mode and the values
+    // every filter type shares, with the type they were set on.
+    struct UserDesign {
+        std::string fromType;
+        int mode = kModeBandwidth;
+        ELModel::UserState specify;
+        ELDouble::UserState loopBandwidth, phaseMargin, zeroLoc, poleLoc, lastPole;
+    };
+    UserDesign SaveUserDesign() const;
+    // Takes over, still as the user's, what the user set on the filter this
+    // one replaces and this one also has; what cannot carry over stays the
+    // program's, and its cell's tip says why.
+    virtual void TakeUserDesign(const UserDesign& old);
+
     // ---- Model-object protocol.
     void Recompute(YARecalcManager* manager, int forced) override;
     int UpdateFromView(int parameterId) override;

@@ -148,6 +148,17 @@ void ELO_LoopFilterIntegrated::UpdateIntegratedStates(bool redraw) {
     if (redraw && listView) listView->UpdateRows();
 }
 
+void ELO_LoopFilterIntegrated::TakeUserDesign(const UserDesign& old) {
+    auto note = [&old](ELDouble& p, const ELDouble::UserState& saved) {
+        if (saved.bits & ELDouble::UserValue)
+            p.replacedNote = "Measured from the integrated loop filter's parts; the " +
+                             p.FormatTypedNumber(saved.value) + " set for the " + old.fromType +
+                             " filter does not apply";
+    };
+    note(loopBandwidth, old.loopBandwidth);
+    note(phaseMargin, old.phaseMargin);
+}
+
 void ELO_LoopFilterIntegrated::UpdateParameterStates() {
     design.flags |= ELModel::Linkable;
     design.RefreshState();

@@ -52,6 +52,9 @@ public:
     void ComputeComponents(YARecalcManager*) override {}
     void SerializeFilter(qw::Archive& ar) override;
 
+    // The loop here is what the chip's parts give: nothing of the user's loop
+    // design carries over.
+    void TakeUserDesign(const UserDesign& old) override;
     void UpdateParameterStates() override;
     int UpdateFromView(int parameterId) override;
     void Recompute(YARecalcManager* manager, int forced) override;

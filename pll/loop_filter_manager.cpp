@@ -65,8 +65,11 @@ bool ELO_LoopFilterManager::SetFilterType(int type, int redraw) {
     // A type from a damaged file: the manager keeps the filter it has.
     if (!next) return false;
     if (filter->listView) filter->AttachListView(0, nullptr);
+    const ELO_LoopFilter::UserDesign userDesign = filter->SaveUserDesign();
     filterType = type;
     InstallFilter(std::move(next));
+    // What the user set of the loop stays the user's on the new filter.
+    filter->TakeUserDesign(userDesign);
     RefreshChoice(redraw);
     return true;
 }

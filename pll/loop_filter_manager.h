@@ -38,8 +38,9 @@ public:
     void SettleParameterStates() override;
 
     void AttachSchematicLabels(YASubSchematic* cell, int attach);
-    // Replaces the filter by a new one of `type` (1, 2 or 3); the same type
-    // keeps the filter and its values. Any other type is refused (false) and
+    // Replaces the filter by a new one of `type` (1, 2 or 3), which takes
+    // over the loop design the user set on the old one; the same type keeps
+    // the filter and its values. Any other type is refused (false) and
     // the current filter stays.
     bool SetFilterType(int type, int redraw);
     void RefreshChoice(int redraw);
