@@ -388,6 +388,7 @@ void YADataSource::NotifyChanged(std::uint32_t aspects) {
 int YADataSource::ReportError(int scope, const std::string& detail, int parameterId, int messageId,
                               int resultSoFar) {
     ++manager->errorCount;
+    manager->NoteError(messageId, detail);
     if (scope == parameterId) {
         manager->LogMessage(messageId, detail);
         return 0;

@@ -266,8 +266,13 @@ void YARecalcManager::RunIncremental() {
     }
     failed = 0;
     warningCount = 0;
+    BeginOutcome();
     if (logView) logView->ClearLog();
-    if (ValidateErrorSet()) PropagateChanges();
+    if (ValidateErrorSet()) {
+        PropagateChanges();
+    } else {
+        runStopped = true;
+    }
     WriteSummary();
     failed = 0;
 }
@@ -283,6 +288,7 @@ void YARecalcManager::RunFull(int all) {
     ScopedValue<int> automatic(autoRecalc, 1);
     failed = 0;
     warningCount = 0;
+    BeginOutcome();
     if (logView) logView->ClearLog();
 
     int valid = 0;
@@ -302,7 +308,11 @@ void YARecalcManager::RunFull(int all) {
     } else {
         valid = ValidateErrorSet();
     }
-    if (valid) FullRun(all ? kRecalcAllRun : kManualRun);
+    if (valid) {
+        FullRun(all ? kRecalcAllRun : kManualRun);
+    } else {
+        runStopped = true;
+    }
     WriteSummary();
     if (valid && !failed) fullRunPending = 0;
     failed = 0;
@@ -470,8 +480,23 @@ bool YARecalcManager::Protect(Phase&& phase, RunStarts starts) {
     return false;
 }
 
+void YARecalcManager::BeginOutcome() {
+    runStopped = false;
+    runErrors.clear();
+}
+
+void YARecalcManager::NoteError(int messageId, const std::string& detail) {
+    // A check made outside a run (a value being typed) stops no run.
+    if (running) runErrors.push_back(MessageLine(MessageText(messageId), detail));
+}
+
 void YARecalcManager::Fail(const Failure& failure, RunStarts starts) {
     failed = 1;
+    runStopped = true;
+    if (!failure.quiet)
+        runErrors.push_back(failure.messageId != 0
+                                ? MessageLine(MessageText(failure.messageId), failure.message)
+                                : failure.line);
     if (starts == RunStarts::kChanged) {
         Recover(runStarts);
     } else if (starts == RunStarts::kAllSources) {
