@@ -13,7 +13,6 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QStandardPaths>
 
 #include <chrono>
 #include <functional>
@@ -124,16 +123,6 @@ std::string SectionOf(const std::string& settings, const std::string& section) {
     if (begin == std::string::npos) return {};
     const std::size_t end = settings.find("\n[", begin);
     return settings.substr(begin, end == std::string::npos ? std::string::npos : end + 1 - begin);
-}
-
-// The text of a PDF as pdftotext reads it; none without pdftotext.
-std::optional<std::string> PdfText(const fs::path& pdf) {
-    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-    if (pdftotext.isEmpty()) return std::nullopt;
-    QProcess run;
-    run.start(pdftotext, {"-layout", QString::fromStdString(pdf.string()), "-"});
-    if (!run.waitForFinished(30000)) return std::nullopt;
-    return run.readAllStandardOutput().toStdString();
 }
 
 TEST_F(CommandLinePrint, AFileThatIsNoDesignEndsTheRunAtOnceWithTheReason) {
