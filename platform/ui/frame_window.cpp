@@ -37,6 +37,7 @@ FrameWindow::~FrameWindow() {
 void FrameWindow::SetActiveView(View* view) {
     activeView_ = view;
     UpdateCaption();
+    emit activeViewChanged();
 }
 
 CommandRoute FrameWindow::RouteFor(View* view) {

@@ -52,6 +52,10 @@ public:
     // than the page), or null.
     static View* OuterViewOf(QWidget* widget);
 
+signals:
+    // SetActiveView was called (the commands' state may have changed).
+    void activeViewChanged();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
