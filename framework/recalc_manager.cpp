@@ -269,6 +269,7 @@ void YARecalcManager::RunIncremental() {
         PropagateChanges();
     } else {
         checksFailed = 1;
+        runStopped = true;
     }
     WriteSummary();
     failed = 0;
@@ -306,6 +307,7 @@ void YARecalcManager::RunFull(int all) {
         FullRun(all ? kRecalcAllRun : kManualRun);
     } else {
         checksFailed = 1;
+        runStopped = true;
     }
     WriteSummary();
     if (valid && !failed) fullRunPending = 0;
@@ -319,6 +321,7 @@ void YARecalcManager::BeginRun() {
     failed = 0;
     warningCount = 0;
     checksFailed = 0;
+    runStopped = false;
     runErrors.clear();
     if (logView) logView->ClearLog();
 }
@@ -484,6 +487,7 @@ bool YARecalcManager::Protect(Phase&& phase, RunStarts starts) {
 
 void YARecalcManager::Fail(const Failure& failure, RunStarts starts) {
     failed = 1;
+    runStopped = true;
     if (starts == RunStarts::kChanged) {
         Recover(runStarts);
     } else if (starts == RunStarts::kAllSources) {

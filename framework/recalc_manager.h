@@ -86,6 +86,12 @@ public:
     bool InErrorSet(const YADataSource* source) const { return (source->memberships & kInErrors) != 0; }
     bool InWarningSet(const YADataSource* source) const { return (source->memberships & kInWarnings) != 0; }
     bool IsRunning() const { return running; }
+    // How the last run ended: stopped by an error (a failure thrown by a
+    // computation, or errors found by validation, so that nothing was
+    // computed), with the messages that stopped it as the log words them.
+    // Kept until the next run starts.
+    bool LastRunStopped() const { return runStopped; }
+    const std::vector<std::string>& LastRunErrors() const { return runErrors; }
 
     int autoRecalc = 1;
     qw::LogSink* logView = nullptr;
@@ -167,6 +173,7 @@ private:
     SourceSet warnings{kInWarnings, {}};
 
     bool running = false;
+    bool runStopped = false;
     bool followUpIncremental = false;
     bool followUpFull = false;
     int followUpAll = 0;

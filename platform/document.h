@@ -38,6 +38,10 @@ public:
     // False while the view exists but nobody can see it (a tab not shown):
     // work that only it would show may wait until it is seen.
     virtual bool IsShownToUser() const { return true; }
+    // The view that becomes its frame's active view when this one is
+    // activated: itself, or, for a view that shows one of several pages, the
+    // page it shows.
+    virtual View* ViewToActivate() { return this; }
 
     // An object that sees the view's commands before the view does (a selected
     // item's own menu); not owned. Null when none.

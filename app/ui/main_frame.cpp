@@ -284,6 +284,8 @@ CChildFrame* CMainFrame::AddChildFrame(std::unique_ptr<CYAWorkbookDoc> document)
     sub->setAttribute(Qt::WA_DeleteOnClose);
     frame->UpdateCaption();
     sub->setWindowTitle(frame->DesignTitle());
+    // The toolbar follows the view the user clicks into.
+    connect(frame, &qw::FrameWindow::activeViewChanged, this, &CMainFrame::ScheduleToolbarUpdate);
     connect(sub, &QObject::destroyed, this, [this] {
         ScheduleToolbarUpdate();
         // What the window covered is painted again at once.

@@ -24,6 +24,7 @@
 #include "framework/message_texts.h"
 #include "framework/ui/rich_edit_view.h"
 #include "framework/ui/workbook_view.h"
+#include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/print_setup_dialog.h"
@@ -44,8 +45,10 @@
 #include <QProcess>
 #include <QTextDocument>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 namespace fs = std::filesystem;
@@ -120,9 +123,36 @@ std::string FullPath(const std::string& path) {
     return ec ? path : full;
 }
 
-bool IsWrittenFile(const std::string& path) {
+bool IsWrittenFile(const fs::path& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
+}
+
+// Where a print to `pdf` is written: a file beside it that takes its place
+// only once the print is complete, so that a print that fails leaves an
+// older PDF of that name as it was. None, with the reason, when `pdf` cannot
+// be written: it is a folder, a file that may not be written, or in a folder
+// that takes no new file.
+std::unique_ptr<qw::FileReplacement> PdfReplacement(const fs::path& pdf, std::string& reason) {
+    std::error_code ec;
+    if (fs::exists(pdf, ec)) {
+        if (fs::is_directory(pdf, ec)) {
+            reason = std::strerror(EISDIR);
+            return nullptr;
+        }
+        // Opened to append, which neither writes nor empties it.
+        QFile existing(Q(pdf.string()));
+        if (!existing.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            reason = existing.errorString().toStdString();
+            return nullptr;
+        }
+    }
+    try {
+        return std::make_unique<qw::FileReplacement>(pdf);
+    } catch (const qw::FileError& e) {
+        reason = e.what();
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -411,9 +441,18 @@ bool CNuskApp::PrintDocumentDirect(CChildFrame* frame, const std::string& printe
         qw::MessageBox("The design has no page to print.", qw::MsgButtons::Ok, qw::MsgIcon::Warning);
         return false;
     }
+    // A design whose recalculation stopped at an error has no analysis to
+    // print: its page would hold no results, or those of an earlier design.
+    if (doc->manager->LastRunStopped()) {
+        std::string text = "The design was not printed: it could not be analysed.";
+        for (const std::string& error : doc->manager->LastRunErrors()) text += "\n" + error;
+        qw::MessageBox(text, qw::MsgButtons::Ok, qw::MsgIcon::Error);
+        return false;
+    }
     QPrinter printer(QPrinter::HighResolution);
     const qw::PrintSetting& setting = qw::SharedPrintSetting();
     std::string pdfPath;
+    std::unique_ptr<qw::FileReplacement> pdfFile;
     if (!printerName.empty()) {
         if (QPrinterInfo::printerInfo(Q(printerName)).isNull()) {
             qw::MessageBox("The printer \"" + printerName + "\" is not available.", qw::MsgButtons::Ok,
@@ -431,28 +470,34 @@ bool CNuskApp::PrintDocumentDirect(CChildFrame* frame, const std::string& printe
         pdfPath = pdf.string();
         // The PDF writer fails silently on a file it cannot write: try it
         // first, so that the reason can be said.
-        QFile probe(Q(pdfPath));
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            qw::MessageBox("The design could not be printed to " + pdfPath + ": " +
-                               probe.errorString().toStdString(),
+        std::string reason;
+        pdfFile = PdfReplacement(pdf, reason);
+        if (!pdfFile) {
+            qw::MessageBox("The design could not be printed to " + pdfPath + ": " + reason,
                            qw::MsgButtons::Ok, qw::MsgIcon::Error);
             return false;
         }
-        probe.close();
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(Q(pdfPath));
+        printer.setOutputFileName(Q(pdfFile->TemporaryPath().string()));
     }
     printer.setDocName(Q(doc->GetTitle()));
+    std::string failure;
     if (!PrintPage(*page, printer) || printer.printerState() == QPrinter::Error ||
-        printer.printerState() == QPrinter::Aborted || (!pdfPath.empty() && !IsWrittenFile(pdfPath))) {
-        if (!pdfPath.empty()) {
-            std::error_code ec;
-            fs::remove(pdfPath, ec);
+        printer.printerState() == QPrinter::Aborted ||
+        (pdfFile && !IsWrittenFile(pdfFile->TemporaryPath()))) {
+        failure = pdfPath.empty()
+                      ? "The design could not be printed on " + printer.printerName().toStdString() + "."
+                      : "The design could not be printed to " + pdfPath + ".";
+    } else if (pdfFile) {
+        try {
+            pdfFile->Commit();
+        } catch (const qw::FileError& e) {
+            failure = "The design could not be printed to " + pdfPath + ": " + e.what();
         }
-        qw::MessageBox(pdfPath.empty()
-                           ? "The design could not be printed on " + printer.printerName().toStdString() + "."
-                           : "The design could not be printed to " + pdfPath + ".",
-                       qw::MsgButtons::Ok, qw::MsgIcon::Error);
+    }
+    if (!failure.empty()) {
+        // An unfinished PDF goes with its replacement; an older one stays.
+        qw::MessageBox(failure, qw::MsgButtons::Ok, qw::MsgIcon::Error);
         return false;
     }
     // Printing from the command line shows no window and ends: where the

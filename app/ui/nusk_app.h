@@ -113,8 +113,10 @@ public:
     // A new design in a new child frame; none when designs cannot be made.
     CChildFrame* OpenNewDocument();
     // Prints the design of the frame: to the named printer, else to the
-    // default printer, else to a PDF file beside the design. False after a
-    // message when it cannot.
+    // default printer, else to a PDF file beside the design, which replaces
+    // an older one only once it is complete. False after a message when it
+    // cannot, or when the design's recalculation stopped at an error (the
+    // message then gives the errors).
     bool PrintDocumentDirect(CChildFrame* frame, const std::string& printerName);
     // Puts a design first in the recent-file list, and stores the list.
     void AddToRecentFileList(const std::string& path);

@@ -9,6 +9,36 @@ int MarginOf(int dpi) {
     return dpi / 2;
 }
 
+// Opens every closed group of the list while it prints and closes them
+// again afterwards: the paper holds all the rows, and the window keeps what
+// it showed (its rows, its cursor's row and its scroll range).
+class AllGroupsOpen {
+public:
+    explicit AllGroupsOpen(EdListModel& model) : model_(model) {
+        for (EdListRow* row = model.rows.head; row; row = row->next) Open(row);
+        if (!opened_.empty()) model_.UpdateLayout();
+    }
+    ~AllGroupsOpen() {
+        if (opened_.empty()) return;
+        for (EdListRow* row : opened_) row->state &= ~EdListRow::kExpanded;
+        model_.UpdateLayout();
+    }
+    AllGroupsOpen(const AllGroupsOpen&) = delete;
+    AllGroupsOpen& operator=(const AllGroupsOpen&) = delete;
+
+private:
+    void Open(EdListRow* row) {
+        if (row->children.head && !row->IsExpanded()) {
+            row->state |= EdListRow::kExpanded;
+            opened_.push_back(row);
+        }
+        for (EdListRow* child = row->children.head; child; child = child->next) Open(child);
+    }
+
+    EdListModel& model_;
+    std::vector<EdListRow*> opened_;
+};
+
 } // namespace
 
 int ListPrintScale(int dpi) {
@@ -74,6 +104,7 @@ void PaintListPage(qw::DeviceContext& dc, EdListModel& model, const ListPageLayo
 }
 
 int PrintList(qw::DeviceContext& dc, EdListModel& model, const std::function<bool()>& newPage) {
+    const AllGroupsOpen allRows(model);
     const int dpi = dc.GetDeviceCaps(qw::DeviceCap::LogPixelsY);
     const int margin = MarginOf(dpi);
     const int scale = ListPrintScale(dpi);

@@ -1,8 +1,8 @@
 #pragma once
-// The parameter list on paper: every shown row, over as many pages as the
-// rows need, with the column heads at the top of each page. Rows are never
-// split between pages. One list pixel becomes 1/60 inch on paper (ten device
-// pixels of a 600 dpi printer).
+// The parameter list on paper: every row (the rows of closed groups too,
+// not those the design hides), over as many pages as the rows need, with the
+// column heads at the top of each page. Rows are never split between pages. One list pixel becomes 1/60 inch
+// on paper (ten device pixels of a 600 dpi printer).
 
 #include "framework/param_list.h"
 #include "platform/gdi.h"
@@ -36,7 +36,7 @@ ListPageLayout PaginateList(const EdListModel& model, int pageHeight);
 void PaintListPage(qw::DeviceContext& dc, EdListModel& model, const ListPageLayout& layout, int page,
                    int margin);
 
-// Prints the whole list: lays it out for the context's printable area and
-// paints every page, calling `newPage` between pages (false stops). Returns
-// the number of pages painted.
+// Prints the whole list with every group open: lays it out for the
+// context's printable area and paints every page, calling `newPage` between
+// pages (false stops). Returns the number of pages painted.
 int PrintList(qw::DeviceContext& dc, EdListModel& model, const std::function<bool()>& newPage);

@@ -29,5 +29,7 @@ void YAWorkbookFrame::InitialUpdateFrame() {
     listPane->OnInitialUpdate();
     workbookView->OnInitialUpdate();
     logView->OnInitialUpdate();
+    // The page that shows is the active view (not a pane that the toolkit
+    // happens to give the focus) until the user clicks into another pane.
     SetActiveView(workbookView);
 }

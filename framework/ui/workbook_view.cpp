@@ -451,8 +451,10 @@ void CYAWorkbookView::TakeBackScrollBar() {
 
 void CYAWorkbookView::ShowTabView(QWidget* view, int initialUpdate) {
     qw::FrameWindow* frame = qw::FrameWindow::Of(this);
+    // The frame's active view is this view, which hands on to the page it
+    // shows (ViewToActivate): a page that goes is never left active.
     if (view && view == shownView) {
-        if (frame) frame->SetActiveView(dynamic_cast<qw::View*>(view));
+        if (frame) frame->SetActiveView(this);
         return;
     }
     if (shownView) {
@@ -469,7 +471,12 @@ void CYAWorkbookView::ShowTabView(QWidget* view, int initialUpdate) {
     }
     shownView = view;
     view->setVisible(pageHeight > 0);
-    if (frame) frame->SetActiveView(dynamic_cast<qw::View*>(view));
+    if (frame) frame->SetActiveView(this);
+}
+
+qw::View* CYAWorkbookView::ViewToActivate() {
+    auto* page = dynamic_cast<qw::View*>(shownView);
+    return page ? page : this;
 }
 
 void CYAWorkbookView::resizeEvent(QResizeEvent* event) {

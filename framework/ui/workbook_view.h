@@ -129,6 +129,9 @@ public:
 
     void ShowTabView(QWidget* view, int initialUpdate);
     void OnInitialUpdate() override;
+    // The page shown: File > Print and the other commands of a page go to
+    // it whenever the tabs (or the frame) are activated.
+    qw::View* ViewToActivate() override;
 
     // The tab menu and Rename.
     bool OnCommand(qw::CommandId id) override;

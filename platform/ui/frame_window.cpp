@@ -7,19 +7,37 @@
 
 namespace qw {
 
-FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {
-    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &FrameWindow::OnFocusChanged);
-}
+// Hears every mouse press of the application before its widget does, so
+// that the view clicked into is active when the click's own work (a context
+// menu, a cell editor) begins.
+class FrameWindow::ClickWatch : public QObject {
+public:
+    explicit ClickWatch(FrameWindow& frame) : frame_(frame) { qApp->installEventFilter(this); }
+    ~ClickWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+            watched->isWidgetType())
+            frame_.OnClick(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    FrameWindow& frame_;
+};
+
+FrameWindow::FrameWindow(QWidget* parent)
+    : QMainWindow(parent), clickWatch_(std::make_unique<ClickWatch>(*this)) {}
 
 FrameWindow::~FrameWindow() {
-    // The window's own teardown moves the focus; this frame must not hear of it.
-    disconnect(focusWatch_);
+    // The window's own teardown may send events; this frame must not hear of them.
+    clickWatch_.reset();
     activeView_ = nullptr;
 }
 
 void FrameWindow::SetActiveView(View* view) {
     activeView_ = view;
     UpdateCaption();
+    emit activeViewChanged();
 }
 
 CommandRoute FrameWindow::RouteFor(View* view) {
@@ -66,9 +84,21 @@ View* FrameWindow::ViewOf(QWidget* widget) {
     return nullptr;
 }
 
-void FrameWindow::OnFocusChanged(QWidget*, QWidget* now) {
-    if (!now || Of(now) != this) return;
-    if (View* v = ViewOf(now)) SetActiveView(v);
+View* FrameWindow::OuterViewOf(QWidget* widget) {
+    View* outer = nullptr;
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<FrameWindow*>(w)) break;
+        if (auto* v = dynamic_cast<View*>(w)) outer = v;
+    }
+    return outer;
+}
+
+void FrameWindow::OnClick(QWidget* widget) {
+    // A click in a dialog or a menu of the frame's window activates nothing.
+    if (widget->window() != window() || Of(widget) != this) return;
+    // The outermost view lives as long as the frame; a page inside it may
+    // not, and is found through it (View::ViewToActivate) while it shows.
+    if (View* v = OuterViewOf(widget)) SetActiveView(v);
 }
 
 void FrameWindow::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,10 @@
 // accelerators from command descriptions, routes commands through the active
 // view's context handler, the view, its document and itself, shows the active
 // document's title in its caption and asks documents to save before closing.
+// A view becomes the active view when the user clicks into it or the program
+// makes it so; the keyboard focus alone, which the toolkit also moves by
+// itself (into the first pane of a new window, on from a pane that hides),
+// changes nothing.
 // PaneSplitter gives splitter panes an ideal size and a minimum.
 
 #include "platform/document.h"
@@ -11,6 +15,7 @@
 #include <QMainWindow>
 #include <QSplitter>
 
+#include <memory>
 #include <vector>
 
 namespace qw {
@@ -21,13 +26,17 @@ public:
     explicit FrameWindow(QWidget* parent = nullptr);
     ~FrameWindow() override;
 
-    View* GetActiveView() const { return activeView_; }
+    // The view activated last, or what it shows now (View::ViewToActivate).
+    View* GetActiveView() const { return activeView_ ? activeView_->ViewToActivate() : nullptr; }
     void SetActiveView(View* view);
-    Document* GetActiveDocument() const { return activeView_ ? activeView_->GetDocument() : nullptr; }
+    Document* GetActiveDocument() const {
+        View* view = GetActiveView();
+        return view ? view->GetDocument() : nullptr;
+    }
 
     // The route of a command: context handler, view, document, frame.
     CommandRoute RouteFor(View* view);
-    CommandRoute CurrentRoute() { return RouteFor(activeView_); }
+    CommandRoute CurrentRoute() { return RouteFor(GetActiveView()); }
 
     void SetMenus(const std::vector<MenuItemDef>& popups);
     void SetAccelerators(const std::vector<AcceleratorDef>& keys);
@@ -39,14 +48,22 @@ public:
     static FrameWindow* Of(QWidget* widget);
     // The view a widget belongs to (the widget itself or a parent), or null.
     static View* ViewOf(QWidget* widget);
+    // The outermost view that holds the widget (a page's tabbed view rather
+    // than the page), or null.
+    static View* OuterViewOf(QWidget* widget);
+
+signals:
+    // SetActiveView was called (the commands' state may have changed).
+    void activeViewChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void OnFocusChanged(QWidget* old, QWidget* now);
+    class ClickWatch;
+    void OnClick(QWidget* widget);
     View* activeView_ = nullptr;
-    QMetaObject::Connection focusWatch_;
+    std::unique_ptr<ClickWatch> clickWatch_;
 };
 
 class PaneSplitter : public QSplitter {

@@ -122,6 +122,9 @@ TEST_F(Recalc, SummaryLinesFollowTheWarningCountAndTheFailure) {
         h.Pump();
         EXPECT_EQ(h.log.lines, c.expected) << c.warnings << " warnings, fails " << c.fails;
         EXPECT_EQ(h.manager.failed, 0); // describes the current run only
+        // How the run ended stays known until the next one starts.
+        EXPECT_EQ(h.manager.LastRunStopped(), c.fails);
+        EXPECT_EQ(h.manager.LastRunErrors(), c.fails ? Lines{"Crystal frequency out of range"} : Lines{});
     }
 }
 
@@ -143,6 +146,9 @@ TEST_F(Recalc, AnErringObjectBlocksPropagationUntilItValidates) {
     host.Pump();
     EXPECT_TRUE(journal.computed.empty());
     EXPECT_EQ(host.log.lines, (Lines{"\tLoop filter: bad value - C2 must be > 0"}));
+    // Nothing was computed: the run was stopped by the validation error.
+    EXPECT_TRUE(manager.LastRunStopped());
+    EXPECT_EQ(manager.LastRunErrors(), (Lines{"Loop filter: bad value - C2 must be > 0"}));
     EXPECT_EQ(manager.ChangedSources(), (std::vector<YADataSource*>{&a}));
     EXPECT_TRUE(AllIdle());
     // The run knows that its checks stopped it, and with which message.
@@ -164,6 +170,8 @@ TEST_F(Recalc, AnErringObjectBlocksPropagationUntilItValidates) {
     EXPECT_TRUE(host.log.lines.empty());
     EXPECT_EQ(manager.checksFailed, 0);
     EXPECT_TRUE(manager.runErrors.empty());
+    EXPECT_FALSE(manager.LastRunStopped());
+    EXPECT_TRUE(manager.LastRunErrors().empty());
 }
 
 TEST_F(Recalc, APendingRecalcAllIsRetriedBeforeTheNextIncrementalRun) {
@@ -376,6 +384,8 @@ TEST_F(Recalc, AFailedFullRunStaysPendingAndIsRetried) {
     manager.RecalcAll(1);
     EXPECT_EQ(manager.fullRunPending, 1);
     EXPECT_EQ(host.log.lines.back(), kHint);
+    EXPECT_TRUE(manager.LastRunStopped());
+    EXPECT_EQ(manager.LastRunErrors(), (Lines{"Loop filter: bad value - R3 too small"}));
     EXPECT_TRUE(AllIdle());
     EXPECT_EQ(manager.autoRecalc, 1);
 
@@ -385,6 +395,7 @@ TEST_F(Recalc, AFailedFullRunStaysPendingAndIsRetried) {
     EXPECT_EQ(journal.Joined(), "A B");
     EXPECT_EQ(b.seenForced.back(), 1);
     EXPECT_EQ(manager.fullRunPending, 0);
+    EXPECT_FALSE(manager.LastRunStopped());
 }
 
 TEST_F(Recalc, AChangeReportedDuringARunIsRecomputedByTheNextRun) {

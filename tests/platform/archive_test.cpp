@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -153,6 +154,47 @@ TEST(Files, AtomicWriteReplacesAndKeepsNothingBehind) {
     EXPECT_THROW(qw::WriteFileAtomically(dir / "missing" / "x.qor", std::string_view("x")), qw::FileError);
     EXPECT_THROW(qw::ReadFileBytes(dir / "absent"), qw::FileError);
     std::filesystem::remove_all(dir);
+}
+
+// A replacement filled by another writer through its temporary name leaves
+// the old file as it was until it is committed, and nothing behind when it
+// is dropped; committed, it keeps the permissions of the file it replaced.
+TEST(Files, AReplacementChangesNothingUntilCommitted) {
+    namespace fs = std::filesystem;
+    auto dir = fs::temp_directory_path() / ("qw_replace_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const auto file = dir / "print.pdf";
+    qw::WriteFileAtomically(file, std::string_view("older"));
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    auto entries = [&] {
+        int n = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++n;
+        return n;
+    };
+    {
+        qw::FileReplacement dropped(file);
+        EXPECT_EQ(dropped.TemporaryPath().parent_path(), dir);
+        std::FILE* other = std::fopen(dropped.TemporaryPath().c_str(), "wb");
+        ASSERT_NE(other, nullptr);
+        std::fputs("half written", other);
+        std::fclose(other);
+        EXPECT_EQ(qw::ReadFileText(file), "older");
+    }
+    EXPECT_EQ(qw::ReadFileText(file), "older");
+    EXPECT_EQ(entries(), 1);
+    {
+        qw::FileReplacement kept(file);
+        std::FILE* other = std::fopen(kept.TemporaryPath().c_str(), "wb");
+        ASSERT_NE(other, nullptr);
+        std::fputs("newer", other);
+        std::fclose(other);
+        kept.Commit();
+    }
+    EXPECT_EQ(qw::ReadFileText(file), "newer");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(entries(), 1);
+    fs::remove_all(dir);
 }
 
 } // namespace

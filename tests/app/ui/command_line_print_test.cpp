@@ -6,10 +6,13 @@
 
 #include "design_run.h"
 
+#include "design/design_models.h"
+#include "pll/loop_filter.h"
+#include "pll/loop_filter_manager.h"
+
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QStandardPaths>
 
 #include <chrono>
 #include <functional>
@@ -42,8 +45,9 @@ class CommandLinePrint : public AppRun {
 protected:
     ~CommandLinePrint() override { QuenwickDoc::Services().newSpecification = nullptr; }
 
-    // A design of `chip` made and saved as File > New and Save As do.
-    fs::path SavedDesign(const std::string& chip) {
+    // A design of `chip` made and saved as File > New and Save As do, after
+    // `change` when one is given.
+    fs::path SavedDesign(const std::string& chip, std::function<void(QuenwickDoc&)> change = nullptr) {
         const fs::path design = dir.path / "designs" / (chip + ".qor");
         fs::create_directories(design.parent_path());
         EXPECT_TRUE(Start({"--no-splash"}));
@@ -51,6 +55,10 @@ protected:
         CChildFrame* frame = app->OpenNewDocument();
         QApplication::processEvents();
         EXPECT_NE(DesignOf(frame), nullptr);
+        if (change && DesignOf(frame)) {
+            change(*DesignOf(frame));
+            Settle();
+        }
         presenter.savePath = design;
         EXPECT_TRUE(app->mainFrame->Route().Execute(appcmd::kFileSaveAs));
         Exit();
@@ -117,16 +125,6 @@ std::string SectionOf(const std::string& settings, const std::string& section) {
     return settings.substr(begin, end == std::string::npos ? std::string::npos : end + 1 - begin);
 }
 
-// The text of a PDF as pdftotext reads it; none without pdftotext.
-std::optional<std::string> PdfText(const fs::path& pdf) {
-    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-    if (pdftotext.isEmpty()) return std::nullopt;
-    QProcess run;
-    run.start(pdftotext, {"-layout", QString::fromStdString(pdf.string()), "-"});
-    if (!run.waitForFinished(30000)) return std::nullopt;
-    return run.readAllStandardOutput().toStdString();
-}
-
 TEST_F(CommandLinePrint, AFileThatIsNoDesignEndsTheRunAtOnceWithTheReason) {
     const fs::path good = SavedDesign("ZR402");
     const std::string bytes = ReadText(good);
@@ -173,21 +171,31 @@ TEST_F(CommandLinePrint, AGoodDesignPrintsWithoutADisplayAndAPdfThatCannotBeWrit
 
     // Where the PDF should go, nothing can be written: a folder stands in its
     // place (which stops root as well), or, for other users, the design's
-    // folder is read-only.
+    // folder is read-only, or an older PDF there is. An older PDF keeps
+    // every byte: the check that the file can be written empties nothing.
     struct Case {
         const char* what;
+        bool olderPdf;
         std::function<void()> make;
         std::function<void()> undo;
     };
     const fs::path folder = design.parent_path();
-    std::vector<Case> cases = {
-        {"a folder in the PDF's place", [&] { fs::create_directories(pdf); }, [&] { fs::remove(pdf); }}};
-    if (::geteuid() != 0)
-        cases.push_back({"a read-only folder",
-                         [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove); },
-                         [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add); }});
+    const std::string older = "%PDF-1.4\n% an earlier print of this design\n%%EOF\n";
+    std::vector<Case> cases = {{"a folder in the PDF's place", false, [&] { fs::create_directories(pdf); },
+                                [&] { fs::remove(pdf); }}};
+    if (::geteuid() != 0) {
+        for (const bool olderPdf : {false, true})
+            cases.push_back(
+                {olderPdf ? "a read-only folder with an older PDF" : "a read-only folder", olderPdf,
+                 [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove); },
+                 [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add); }});
+        cases.push_back({"a read-only older PDF", true,
+                         [&] { fs::permissions(pdf, fs::perms::owner_write, fs::perm_options::remove); },
+                         [&] { fs::permissions(pdf, fs::perms::owner_write, fs::perm_options::add); }});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.olderPdf) WriteText(pdf, older);
         c.make();
         r = Run({"-p", QString::fromStdString(design.string())}, none);
         c.undo();
@@ -196,7 +204,50 @@ TEST_F(CommandLinePrint, AGoodDesignPrintsWithoutADisplayAndAPdfThatCannotBeWrit
         EXPECT_NE(r.code, 0) << r.err;
         EXPECT_NE(r.err.find("could not be printed to " + pdf.string() + ": "), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("printed to " + pdf.string() + "\n"), std::string::npos) << r.err;
-        EXPECT_FALSE(fs::is_regular_file(pdf));
+        if (c.olderPdf) {
+            EXPECT_EQ(ReadText(pdf), older);
+            fs::remove(pdf);
+        } else {
+            EXPECT_FALSE(fs::is_regular_file(pdf));
+        }
+        // Nothing of the print is left beside the design.
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << r.err;
+    }
+}
+
+// A design whose loop filter cannot be built (a loop bandwidth far above
+// what the chip's charge pump and VCO allow) has no analysis to print: the
+// run says why and fails, whichever printer it was asked for, and a PDF of
+// an earlier print keeps every byte.
+TEST_F(CommandLinePrint, ADesignThatCannotBeComputedPrintsNothingAndKeepsAnOlderPdf) {
+    const fs::path design = SavedDesign("ZR412", [](QuenwickDoc& doc) {
+        ELO_LoopFilter* filter = CurrentLoopFilter(doc.Models().loopFilters.get());
+        ASSERT_NE(filter, nullptr);
+        ASSERT_EQ(filter->loopBandwidth.EnterValue(2500e3, 0, 1), 1);
+    });
+    const fs::path pdf = dir.path / "designs" / "ZR412.pdf";
+    const std::string older = "%PDF-1.4\n% an earlier print of this design\n%%EOF\n";
+
+    const QString file = QString::fromStdString(design.string());
+    for (const QStringList& arguments :
+         {QStringList{"-p", file}, QStringList{"-pt", file, "No Such Printer"}}) {
+        for (const bool olderPdf : {true, false}) {
+            SCOPED_TRACE(arguments.join(' ').toStdString() + (olderPdf ? ", an older PDF" : ", no PDF"));
+            if (olderPdf) WriteText(pdf, older);
+            const Ran r = Run(arguments, Screens()[0]);
+            ASSERT_TRUE(r.ended) << r.err;
+            EXPECT_FALSE(r.crashed) << r.err;
+            EXPECT_NE(r.code, 0) << r.err;
+            EXPECT_NE(r.err.find("Error 201: Loop Filter Error - "), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("cannot be built"), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find("printed to"), std::string::npos) << r.err;
+            if (olderPdf) {
+                EXPECT_EQ(ReadText(pdf), older);
+            } else {
+                EXPECT_FALSE(fs::exists(pdf));
+            }
+            fs::remove(pdf);
+        }
     }
 }
 

@@ -12,6 +12,9 @@
 #include "pll/chip_record.h"
 #include "pll/chip_source.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <optional>
 #include <utility>
 
@@ -92,6 +95,16 @@ inline ELStringSubItem* SelectValueCell(CChildFrame* frame, EdListRow* row) {
     frame->listPane->setFocus();
     Settle();
     return dynamic_cast<ELStringSubItem*>(row->GetSubItem(1));
+}
+
+// The text of a PDF as pdftotext reads it; none without pdftotext.
+inline std::optional<std::string> PdfText(const std::filesystem::path& pdf) {
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty()) return std::nullopt;
+    QProcess run;
+    run.start(pdftotext, {"-layout", QString::fromStdString(pdf.string()), "-"});
+    if (!run.waitForFinished(30000)) return std::nullopt;
+    return run.readAllStandardOutput().toStdString();
 }
 
 inline QuenwickDoc* DesignOf(CChildFrame* frame) {

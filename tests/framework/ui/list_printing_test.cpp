@@ -1,5 +1,5 @@
-// The parameter list printed over several pages: every shown row once, in
-// order, with the column heads on every page.
+// The parameter list printed over several pages: every row once, in order
+// (closed groups opened on paper), with the column heads on every page.
 
 #include "framework/ui/list_printing.h"
 #include "framework/ui/param_list_view.h"
@@ -103,6 +103,32 @@ TEST(ListPrinting, EveryRowPrintsOnceInOrderWithTheHeadsOnEachPage) {
     const ListPageLayout layout = PaginateList(m, body120);
     PaintListPage(image, m, layout, static_cast<int>(layout.pages.size()) - 1, 60);
     EXPECT_TRUE(image.SavePng((qwtest::ReviewDir("fidelity") / "list_last_page.png").string()));
+}
+
+// Closed groups print their rows, nested ones too, while rows the design
+// hides stay off the paper; the window shows the same rows afterwards.
+TEST(ListPrinting, ClosedGroupsPrintAllTheirRowsAndStayClosed) {
+    LongList list(2);
+    EdListModel& m = list.Model();
+    EdListRow* group = m.shownRows.back()->parent;
+    ASSERT_NE(group, nullptr);
+    EdListRow* inner = m.AddRow(group->id, "Inner group");
+    m.AddRow(inner->id, "Inner child");
+    m.AddRow(group->id, "Hidden row")->shown = 0;
+    group->SetExpanded(false);
+    m.MoveCursor(1, 1);
+    const std::vector<EdListRow*> shown = m.shownRows;
+    ASSERT_EQ(shown.size(), 3u);
+
+    const RecordedPages pages = PrintRecorded(m, {4960, 7016}, 600);
+    ASSERT_EQ(pages.texts.size(), 1u);
+    EXPECT_EQ(pages.texts[0],
+              (std::vector<std::string>{kListHeadCaption, kListHeadValue, "Row 1", "Row 2", "Group",
+                                        "Child A", "Child B", "Inner group", "Inner child"}));
+    EXPECT_EQ(m.shownRows, shown);
+    EXPECT_FALSE(group->IsExpanded());
+    EXPECT_FALSE(inner->IsExpanded());
+    EXPECT_EQ(m.currentRow, 1);
 }
 
 TEST(ListPrinting, ShortAndEmptyListsPrintOnOnePage) {

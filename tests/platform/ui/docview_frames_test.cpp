@@ -10,31 +10,62 @@ namespace {
 
 struct EditView : QLineEdit, qw::View {};
 
-TEST(Frames, FocusMakesTheActiveViewAndTheCaptionFollowsItsDocument) {
+// A view that shows one of its pages, as a tabbed workbook does.
+struct PagesView : QWidget, qw::View {
+    qw::View* ViewToActivate() override { return shown ? static_cast<qw::View*>(shown) : this; }
+    EditView* shown = nullptr;
+};
+
+TEST(Frames, AClickMakesTheActiveViewAndTheCaptionFollowsItsDocument) {
     QApplication::setApplicationName("Quenwick");
     qw::FrameWindow frame;
-    qw::Document d1, d2;
+    qw::Document d1, d2, d3;
     d1.SetTitle("First");
     d2.SetTitle("Second");
+    d3.SetTitle("Page");
     auto* splitter = new qw::PaneSplitter(Qt::Horizontal);
     auto* v1 = new EditView;
     auto* v2 = new EditView;
+    auto* pages = new PagesView;
+    auto* page = new EditView;
+    page->setParent(pages);
     v1->SetDocument(&d1);
     v2->SetDocument(&d2);
+    page->SetDocument(&d3);
     splitter->addWidget(v1);
     splitter->addWidget(v2);
+    splitter->addWidget(pages);
     frame.setCentralWidget(splitter);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
 
-    v2->setFocus();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.GetActiveView() == v2; }));
+    QTest::mouseClick(v2, Qt::LeftButton);
+    EXPECT_EQ(frame.GetActiveView(), v2);
     EXPECT_EQ(frame.windowTitle(), "Second - Quenwick");
+    // The focus alone, which the toolkit also moves by itself, activates nothing.
     v1->setFocus();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.GetActiveView() == v1; }));
+    QApplication::processEvents();
+    EXPECT_TRUE(v1->hasFocus());
+    EXPECT_EQ(frame.GetActiveView(), v2);
+    QTest::mouseClick(v1, Qt::LeftButton);
+    EXPECT_EQ(frame.GetActiveView(), v1);
     EXPECT_EQ(frame.GetActiveDocument(), &d1);
     EXPECT_EQ(frame.windowTitle(), "First - Quenwick");
     EXPECT_EQ(qw::FrameWindow::Of(v1), &frame);
+
+    // A click into the view of pages, or into its page, activates the page
+    // it shows at the time of asking, and itself while it shows none.
+    QTest::mouseClick(pages, Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(frame.GetActiveView(), pages);
+    pages->shown = page;
+    EXPECT_EQ(frame.GetActiveView(), page);
+    EXPECT_EQ(frame.GetActiveDocument(), &d3);
+    QTest::mouseClick(v1, Qt::LeftButton);
+    QTest::mouseClick(page, Qt::LeftButton);
+    EXPECT_EQ(frame.GetActiveView(), page);
+    pages->shown = nullptr;
+    delete page;
+    EXPECT_EQ(frame.GetActiveView(), pages);
 }
 
 TEST(Frames, ClosingAsksModifiedDocumentsAndCancelKeepsTheWindow) {
