@@ -465,6 +465,17 @@ void QorDesignContext::NoteMovedValues(std::vector<MovedValue> values, std::stri
     if (!movedValues_.empty() && manager) manager->AddWarningSource(this);
 }
 
+// Said as every model message is: in the log, else in a box.
+void QorDesignContext::SayWarning(int messageId, const std::string& detail) {
+    if (manager) {
+        ++manager->warningCount;
+        manager->LogMessage(messageId, detail);
+    } else {
+        qw::MessageBox(MessageLine(ProgramMessages().GetString(messageId), detail), qw::MsgButtons::Ok,
+                       qw::MsgIcon::Warning);
+    }
+}
+
 int QorDesignContext::ReportStandingWarnings() {
     if (!movedValues_.empty()) {
         std::string moved;
@@ -475,25 +486,11 @@ int QorDesignContext::ReportStandingWarnings() {
         }
         movedValues_.clear();
         if (!moved.empty()) {
-            const std::string detail = moveCause_ + " moved " + moved;
-            if (manager) {
-                ++manager->warningCount;
-                manager->LogMessage(msg::kValuesMoved, detail);
-            } else {
-                qw::MessageBox(MessageLine(ProgramMessages().GetString(msg::kValuesMoved), detail),
-                               qw::MsgButtons::Ok, qw::MsgIcon::Warning);
-            }
+            SayWarning(msg::kValuesMoved, moveCause_ + " moved " + moved);
         }
     }
     if (!crystalNote_.empty()) {
-        // Said as every model message is: in the log, else in a box with its help.
-        if (manager) {
-            ++manager->warningCount;
-            manager->LogMessage(msg::kCrystalNotUsed, crystalNote_);
-        } else {
-            qw::MessageBox(MessageLine(ProgramMessages().GetString(msg::kCrystalNotUsed), crystalNote_),
-                           qw::MsgButtons::Ok, qw::MsgIcon::Warning);
-        }
+        SayWarning(msg::kCrystalNotUsed, crystalNote_);
         crystalNote_.clear();
     }
     if (repairs_.empty()) return 0;

@@ -155,6 +155,8 @@ public:
     int ReportStandingWarnings() override;
 
 private:
+    // A warning said as every model message is: in the log, else in a box.
+    void SayWarning(int messageId, const std::string& detail);
     void Report(const std::string& text);
     bool UsesDividerRecord() const { return current->HasDesignFlag(DesignSpecification::DividerRecordPath); }
     // Runs the Frequency Wizard dialog; false when there is no window layer.
