@@ -142,6 +142,7 @@ void ELO_PLL::UpdateParameterStates() {
     phaseNoiseFom.flags &= ~ELDouble::Linkable;
     ShowRows();
     for (ELDouble* p : {&pdFreq, &rCounter, &designFreq, &icp, &phaseNoiseFom}) p->RefreshState();
+    refDoubler.RefreshState();
 }
 
 void ELO_PLL::ShowRows() {

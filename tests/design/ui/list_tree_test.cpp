@@ -8,6 +8,7 @@
 
 #include "design/design_file.h"
 #include "design/design_models.h"
+#include "elements/param_cells.h"
 #include "pll/pll_object.h"
 #include "pll/vco_object.h"
 
@@ -20,13 +21,16 @@ namespace {
 using namespace designtest;
 
 // One line per row, depth first: indentation for the depth, the caption,
-// "[+]" or "[-]" for a collapsed or an expanded row with rows under it, and
-// whether it is hidden.
+// "[+]" or "[-]" for a collapsed or an expanded row with rows under it,
+// whether it is hidden, and the icon its icon cell shows.
 void Tree(const EdListRow* row, int depth, std::vector<std::string>& out) {
     for (; row; row = row->next) {
         std::string line = std::string(2 * depth, ' ') + row->caption;
         if (row->children.head) line += row->IsExpanded() ? " [-]" : " [+]";
         if (!row->shown) line += " (hidden)";
+        if (const auto* icon = dynamic_cast<const ELIconSubItem*>(row->GetSubItem(2));
+            icon && icon->iconIndex)
+            line += " icon " + std::to_string(icon->iconIndex);
         out.push_back(line);
         Tree(row->children.head, depth + 1, out);
     }
