@@ -2,6 +2,7 @@
 
 #include "framework/eng_numbers.h"
 #include "pll/design_spec.h"
+#include "pll/pll_setup.h"
 
 #include <functional>
 
@@ -24,16 +25,8 @@ std::string VcoText(const DesignSpecification& s) {
 
 // The filter's name as the parameter list shows it.
 std::string LoopFilterText(const DesignSpecification& s) {
-    switch (s.loopFilterType) {
-    case 1:
-        return "CPP_3C";
-    case 2:
-        return "AMP_P2C";
-    case 3:
-        return "Integrated";
-    default:
-        return s.GetLoopFilterTypeName();
-    }
+    const std::string name = GetLoopFilterListName(s.loopFilterType);
+    return name.empty() ? s.GetLoopFilterTypeName() : name;
 }
 
 struct Property {

@@ -7,6 +7,7 @@
 #include "pll/loop_filter_active.h"
 #include "pll/loop_filter_integrated.h"
 #include "pll/loop_filter_passive.h"
+#include "pll/pll_setup.h"
 
 #include <string>
 
@@ -18,7 +19,8 @@ ELO_LoopFilterManager::ELO_LoopFilterManager(YAWorkbookDocObject* document, Desi
     : ELObject("LF_MANAGER", document), context(context), documentObject(document) {
     DeclareParameter(loopFilter, "Loop Filter", kLoopFilterId);
     loopFilter.flags |= ELModel::ListMode;
-    const std::vector<std::string> names{"CPP_3C", "AMP_P2C", "Integrated"};
+    const std::vector<std::string> names{GetLoopFilterListName(1), GetLoopFilterListName(2),
+                                         GetLoopFilterListName(3)};
     loopFilter.SetOptions(&names, 0);
 
     filter = MakeFilter(kPassive);

@@ -69,6 +69,19 @@ void PLLDefaults::SetDefaults() {
     VNoise = INoise = VOffset = IOffset = IBias = 0.0;
 }
 
+std::string GetLoopFilterListName(int code) {
+    switch (code) {
+    case 1:
+        return "CPP_3C";
+    case 2:
+        return "AMP_P2C";
+    case 3:
+        return "Integrated";
+    default:
+        return {};
+    }
+}
+
 std::string GetLoopFilterTypeName(int code) {
     switch (code) {
     case 1:

@@ -78,3 +78,6 @@ public:
 std::string GetLoopFilterTypeName(int code);
 // The code of a type name (exact, case-sensitive); 0 for any other name.
 int GetLoopFilterTypeCode(const std::string& name);
+// The names the parameter list gives the types: 1 "CPP_3C", 2 "AMP_P2C",
+// 3 "Integrated"; empty for any other code.
+std::string GetLoopFilterListName(int code);

@@ -1,8 +1,9 @@
 #pragma once
 // The parameter list on paper: every row (the rows of closed groups too,
 // not those the design hides), over as many pages as the rows need, with the
-// column heads at the top of each page. Rows are never split between pages. One list pixel becomes 1/60 inch
-// on paper (ten device pixels of a 600 dpi printer).
+// column heads at the top of each page. Rows are never split between pages.
+// One list pixel becomes 1/60 inch on paper (ten device pixels of a 600 dpi
+// printer).
 
 #include "framework/param_list.h"
 #include "platform/gdi.h"

@@ -84,8 +84,9 @@ public:
 
     // Paints the list; for a printer one list pixel becomes ten device pixels.
     void PaintList(qw::DeviceContext& dc, bool printing);
-    // Prints every row (closed groups open on paper) on a printer set up by the caller, over as many
-    // pages as needed with the column heads on each; the pages printed.
+    // Prints every row (closed groups open on paper) on a printer set up by
+    // the caller, over as many pages as needed with the column heads on each;
+    // the pages printed.
     int PrintTo(QPrinter& printer);
     CXInfoTip* InfoTip() const { return infoTip_; }
 
