@@ -214,6 +214,7 @@ void PlotDocument::OnMarkerEnable() {
     marker.position = marker.Clamp(p);
     marker.positionSet = 1;
     marker.UpdateReadout();
+    RedoLayout(); // the read-out takes its line
     // Selecting anew makes the handles again, the marker's among them; the
     // command may have come through the handler that this replaces, so
     // nothing follows it.
@@ -224,6 +225,7 @@ void PlotDocument::OnMarkerDisable() {
     WorksheetViewLink* link = ViewLink();
     if (link) link->EndSelectionDrag();
     markerEnabled = 0;
+    RedoLayout(); // the plot takes back the read-out's line
     if (link && owner) link->SelectAnew(owner);
 }
 

@@ -2,6 +2,7 @@
 
 #include "drawing/plot_frames.h"
 #include "drawing/worksheet.h"
+#include "drawing/worksheet_view_link.h"
 #include "framework/ranges.h"
 #include "framework/results.h"
 #include "framework/workbook_doc.h"
@@ -69,7 +70,13 @@ void PlotDocument::Serialize(qw::Archive& ar) {
 }
 
 void PlotDocument::Refresh() {
-    if (markerEnabled) marker.UpdateReadout();
+    if (markerEnabled) {
+        // A change of scales moves the cursor line across the plot; its
+        // handle goes with it, also in the selection that shows it.
+        marker.UpdateReadout();
+        marker.HandleToCursor();
+        if (WorksheetViewLink* link = ViewLink()) link->UpdateSelectionHandles();
+    }
     if (owner) owner->InvalidatePlot();
 }
 

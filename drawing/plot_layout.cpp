@@ -96,6 +96,9 @@ void PlotDocument::Layout(qw::DeviceContext& dc, const qw::Rect& frameBounds) {
     L.plotLeft = L.frameLeft + 12 * cw;
     L.plotRight = hasY2 ? L.frameRight - 12 * cw : L.frameRight - 2 * cw;
     L.plotBottom = L.frameBottom + 3 * lh;
+    // The marker's read-out has a line of its own below the X axis title, so
+    // that a long read-out never runs over the title.
+    if (markerEnabled) L.plotBottom += lh;
     L.plotTop = L.frameTop - lh;
     if (titleShown) L.plotTop -= lh;
 
@@ -146,6 +149,8 @@ void PlotDocument::Layout(qw::DeviceContext& dc, const qw::Rect& frameBounds) {
             axis->UpdateMapping();
         }
     }
+    dc.SelectFont(xTitleFont);
+    const int xTitleHeight = dc.GetTextMetrics().height;
     dc.SelectFont(oldFont);
 
     // A frame too small for one label still gets one slot, so that the
@@ -154,7 +159,7 @@ void PlotDocument::Layout(qw::DeviceContext& dc, const qw::Rect& frameBounds) {
     L.yLabelSlots = std::max(1, 2 * (L.plotTop - L.plotBottom) / (3 * lh));
 
     marker.font = tickFont;
-    marker.Layout({L.plotLeft, L.plotBottom - L.xTickLength - L.xLabelGap - lh});
+    marker.Layout({L.plotLeft, xAxis.titleY - xTitleHeight});
     layoutPending = 0;
 }
 

@@ -112,8 +112,7 @@ void PlotMarker::ResetPosition() {
     }
     position = Clamp(position);
     cursorX = xAxis->ValueToPixel(position);
-    handleX = cursorX;
-    handleY = cursorY;
+    HandleToCursor();
     if (first) {
         boxX = handleX;
         boxY = handleY;
@@ -133,6 +132,12 @@ void PlotMarker::DragTo(qw::Point p) {
 void PlotMarker::SetPosition(double value) {
     position = Clamp(value);
     UpdateReadout();
+    HandleToCursor();
+}
+
+void PlotMarker::HandleToCursor() {
+    handleX = cursorX;
+    handleY = cursorY;
 }
 
 YAPlotMarker::YAPlotMarker(qw::DeviceContext* context) : dc(context) {

@@ -40,8 +40,12 @@ public:
     void ResetPosition() override;
     // The handle was dragged to a point (logical units).
     void DragTo(qw::Point p);
-    // A position typed by the user, in X axis units.
+    // A position typed by the user, in X axis units; the handle moves with
+    // the cursor.
     void SetPosition(double value);
+    // Puts the drag handle under the cursor line, after the marker moved
+    // other than by a drag of the handle (a typed position, new scales).
+    void HandleToCursor();
     // The position kept inside the X axis's start and stop.
     double Clamp(double value) const;
 

@@ -565,6 +565,11 @@ void CYAView::SelectAnew(DrawObject* object) {
     clickSelected = 0;
 }
 
+void CYAView::UpdateSelectionHandles() {
+    // The caller repaints what moved.
+    if (state == Selected) selection.UpdateHandles();
+}
+
 void CYAView::AddClipboardText(const std::string& text) {
     qw::PutTextOnClipboard(text);
 }

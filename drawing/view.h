@@ -138,6 +138,7 @@ public:
     // Commits and ends the selection, then selects the object (when it is on
     // the worksheet) as a click would, making its handles again.
     void SelectAnew(DrawObject* object) override;
+    void UpdateSelectionHandles() override;
     void TrackContextMenu(const std::vector<qw::MenuItemDef>& items, qw::Point screenPoint) override {
         TrackPopupMenu(items, screenPoint);
     }

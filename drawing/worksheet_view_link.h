@@ -28,6 +28,9 @@ public:
     // context handler: the view deletes a replaced handler only after the
     // command has returned.
     virtual void SelectAnew(DrawObject* object) = 0;
+    // The selection's handles take their points from their objects again (a
+    // plot's marker moved); a handle being dragged keeps following the mouse.
+    virtual void UpdateSelectionHandles() = 0;
     // Shows a popup menu at a point in screen coordinates; its commands go the
     // view's usual route (the selection's context handler first).
     virtual void TrackContextMenu(const std::vector<qw::MenuItemDef>& items, qw::Point screenPoint) = 0;

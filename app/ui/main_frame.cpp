@@ -228,7 +228,7 @@ void CMainFrame::RefreshWindowList() {
         a->setData(QVariant::fromValue<uint>(id));
         a->setCheckable(true);
         a->setChecked(frames[i] == active);
-        connect(a, &QAction::triggered, this, [this, id] { Route().Execute(id); });
+        // The menu bar runs the command of the chosen item.
     }
 }
 

@@ -4,7 +4,6 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
 #include <QShortcut>
 #include <QWidget>
 
@@ -37,13 +36,9 @@ void FillMenu(QMenu* menu, const MenuItemDef& popup, RouteProvider route) {
         if (item.IsSeparator()) {
             menu->addSeparator();
         } else if (item.IsPopup()) {
-            QMenu* sub = menu->addMenu(MenuText(item.text));
-            FillMenu(sub, item, route);
+            FillMenu(menu->addMenu(MenuText(item.text)), item, route);
         } else {
-            QAction* a = menu->addAction(MenuText(item.text));
-            a->setData(static_cast<uint>(item.id));
-            CommandId id = item.id;
-            QObject::connect(a, &QAction::triggered, menu, [route, id] { route().Execute(id); });
+            menu->addAction(MenuText(item.text))->setData(static_cast<uint>(item.id));
         }
     }
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, route] { UpdateMenu(menu, route()); });
@@ -57,24 +52,28 @@ QMenu* BuildMenu(const MenuItemDef& popup, RouteProvider route, QWidget* parent)
 
 void BuildMenuBar(QMenuBar* bar, const std::vector<MenuItemDef>& popups, RouteProvider route) {
     for (const MenuItemDef& popup : popups) bar->addMenu(BuildMenu(popup, route, bar));
+    // The bar hears every item chosen in its menus, nested ones included, once;
+    // a bar built anew drops the connection of its earlier build.
+    static const char kCommands[] = "qw_menu_commands";
+    delete bar->findChild<QObject*>(kCommands, Qt::FindDirectChildrenOnly);
+    auto* commands = new QObject(bar);
+    commands->setObjectName(kCommands);
+    QObject::connect(bar, &QMenuBar::triggered, commands, [route](QAction* action) {
+        if (CommandId id = ActionCommand(action)) route().Execute(id);
+    });
 }
 
 CommandId TrackPopupMenu(const MenuItemDef& popup, const QPoint& globalPos, RouteProvider route,
                          QWidget* parent) {
-    QMenu menu(parent);
-    // The command runs after the menu has closed, as a context menu's would.
-    for (const MenuItemDef& item : popup.items) {
-        if (item.IsSeparator()) {
-            menu.addSeparator();
-        } else if (item.IsPopup()) {
-            FillMenu(menu.addMenu(MenuText(item.text)), item, route);
-        } else {
-            menu.addAction(MenuText(item.text))->setData(static_cast<uint>(item.id));
-        }
+    CommandId id = 0;
+    {
+        QMenu menu(parent);
+        FillMenu(&menu, popup, route);
+        // exec gives the item chosen in the menu or in any of its sub-menus.
+        id = ActionCommand(menu.exec(globalPos));
     }
-    UpdateMenu(&menu, route());
-    QAction* chosen = menu.exec(globalPos);
-    CommandId id = ActionCommand(chosen);
+    // The command runs after the menu has gone, as a context menu's would:
+    // it may close the window the menu was shown over.
     if (id != 0) route().Execute(id);
     return id;
 }

@@ -89,6 +89,7 @@ struct FakeViewLink : WorksheetViewLink {
     }
     void EndSelectionDrag() override { journal.push_back("end drag"); }
     void SelectAnew(DrawObject*) override { journal.push_back("select anew"); }
+    void UpdateSelectionHandles() override {}
     void TrackContextMenu(const std::vector<qw::MenuItemDef>& items, qw::Point) override {
         menus.push_back(items);
     }

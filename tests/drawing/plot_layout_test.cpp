@@ -75,7 +75,8 @@ TEST_F(Layouts, MarginsFollowTheFontAndTheOptions) {
     EXPECT_EQ(p.xAxis.pixelEnd, 1470);
     EXPECT_EQ(p.yAxis.pixelStart, -910);
     EXPECT_EQ(p.y2Axis.pixelEnd, -60);
-    EXPECT_EQ((Point{p.marker.textX, p.marker.textY}), (Point{180, -954}));
+    // The read-out's line lies below the X title (font height 32).
+    EXPECT_EQ((Point{p.marker.textX, p.marker.textY}), (Point{180, -986}));
     EXPECT_EQ(p.layoutPending, 0);
 
     // Without a title the plot gains a line.
@@ -282,6 +283,90 @@ TEST_F(Layouts, SavedCopiesFirstThePrimaryLastAndComponentsTogether) {
     // A primary without data: nothing at all.
     p.traces.head->visible = 0;
     EXPECT_TRUE(colours().empty());
+}
+
+// The rectangle a recorded text covers (y up), from its font's extent and its
+// alignment; for text turned a quarter turn, both sides of its anchor.
+qw::Rect TextCover(const qw::RecordedCall& c) {
+    qw::RecordingContext measure;
+    measure.SelectFont(c.font);
+    const qw::Size e = measure.GetTextExtent(c.text);
+    const Point p = c.points[0];
+    if (c.font.escapement != 0) return {p.x - e.cy, p.y - e.cx / 2, p.x + e.cy, p.y + e.cx / 2};
+    const unsigned h = c.textAlign & qw::kTextAlignHorizontalMask;
+    const int left = h == qw::TextAlignCentre ? p.x - e.cx / 2 : h == qw::TextAlignRight ? p.x - e.cx : p.x;
+    const qw::TextMetrics m = measure.GetTextMetrics();
+    int top = p.y;
+    switch (c.textAlign & qw::kTextAlignVerticalMask) {
+    case qw::TextAlignBottom:
+        top = p.y + e.cy;
+        break;
+    case qw::TextAlignBaseline:
+        top = p.y + m.ascent;
+        break;
+    default:
+        break;
+    }
+    return {left, top - e.cy, left + e.cx, top}; // left, bottom, right, top
+}
+
+bool Meet(const qw::Rect& a, const qw::Rect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The marker's read-out has a line of its own: at every frame size it meets
+// no other text of the plot (axis titles, tick labels, plot title) and stays
+// inside the frame. In the narrow frames the read-out is longer than the room
+// left of the right-aligned X title.
+TEST_F(Layouts, TheMarkerReadoutMeetsNoOtherText) {
+    struct Case {
+        qw::Rect frame;
+        bool y2;
+    };
+    const Case cases[] = {
+        {kFrame, false},
+        {kFrame, true},
+        {{0, -450, 700, 0}, false},
+        {{0, -450, 700, 0}, true},
+        {{100, -700, 560, -400}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.frame.right - k.frame.left << " x "
+                                        << k.frame.bottom - k.frame.top << (k.y2 ? " with Y2" : ""));
+        PlotDocument p("Open Loop Gain");
+        YARealResult* r = Valid("Gain", 3, {40.0, 20.0, 0.0, -20.0, -40.0});
+        r->xTitle = "Frequency";
+        r->xUnits = "Hz";
+        r->yTitle = "Gain";
+        r->yUnits = "dB";
+        p.AddTraces(r);
+        if (k.y2) {
+            p.hasY2 = 1;
+            p.y2Axis.title = "Phase";
+            p.y2Axis.units = "deg";
+            p.y2Axis.showTitle = 1;
+        }
+        p.Layout(dc, k.frame);
+        p.OnMarkerEnable();
+        p.marker.SetPosition(1.37);
+        p.Layout(dc, k.frame);
+        dc.Clear();
+        p.DrawPlot(dc);
+
+        std::vector<qw::RecordedCall> texts = dc.Calls("Text");
+        auto readout = std::find_if(texts.begin(), texts.end(),
+                                    [&](const qw::RecordedCall& c) { return c.text == p.marker.text; });
+        ASSERT_NE(readout, texts.end());
+        const qw::Rect mine = TextCover(*readout);
+        EXPECT_GE(mine.top, k.frame.top) << "below the frame";
+        bool sawXTitle = false;
+        for (auto c = texts.begin(); c != texts.end(); ++c) {
+            if (c == readout) continue;
+            sawXTitle = sawXTitle || c->text == p.xAxis.compositeTitle;
+            EXPECT_FALSE(Meet(mine, TextCover(*c))) << "the read-out meets \"" << c->text << "\"";
+        }
+        EXPECT_TRUE(sawXTitle);
+    }
 }
 
 } // namespace

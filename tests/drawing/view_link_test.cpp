@@ -3,12 +3,15 @@
 // and the services that schematics ask through a bare view pointer.
 
 #include "drawing/plot_document.h"
+#include "drawing/plot_fixture.h"
 #include "drawing/plot_frames.h"
 #include "drawing/view_services.h"
 #include "drawing/view_test_support.h"
 #include "framework/workbook_doc.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -104,6 +107,56 @@ TEST_F(PlotInView, SelectingAnObjectThatIsNotOnTheWorksheetSelectsNothing) {
     EXPECT_EQ(f.view.state, CYAView::Idle);
     EXPECT_TRUE(f.Selected().empty());
     EXPECT_EQ(frame->state, 0); // committed and painted again
+}
+
+// The marker's handle in the view's selection goes where the marker goes: to a
+// typed position ("Position"), and across the plot when the scales change
+// ("Axes", "Last"), without selecting the plot again.
+TEST_F(PlotInView, TheMarkerHandleMovesWithAMarkerMovedByACommand) {
+    plottest::FakeDialogs dialogs;
+    plottest::DialogsScope scope(&dialogs);
+    PlotDocument& plot = *frame->plot;
+    plot.xAxis.SetLinearScale(10, 0.0, 10.0, false, 0);
+    f.Click({300, -300});
+    f.host.choose = PlotDocument::kCmdMarkerEnable;
+    f.view.OnRButtonDown(ViewFixture::Dev({300, -300}));
+    ASSERT_EQ(plot.markerEnabled, 1);
+
+    auto handlePoint = [&]() -> std::optional<Point> {
+        for (SelectHandle* h = f.view.selection.handles.head; h; h = h->next)
+            if (h->handleType == PlotDocContext::kMarkerHandle) return h->point;
+        return std::nullopt;
+    };
+    auto expectHandleAt = [&](double x, const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_DOUBLE_EQ(plot.marker.position, x);
+        const std::optional<Point> at = handlePoint();
+        ASSERT_TRUE(at.has_value());
+        EXPECT_EQ(at->x, plot.xAxis.ValueToPixel(x));
+        EXPECT_EQ(at->y, plot.yAxis.pixelStart);
+        EXPECT_EQ(f.view.state, CYAView::Selected);
+    };
+    expectHandleAt(5.0, "enable"); // the middle of 0 .. 10
+
+    dialogs.typed = 8.0;
+    f.host.choose = PlotDocument::kCmdMarkerPosition;
+    f.view.OnRButtonDown(ViewFixture::Dev({300, -300}));
+    expectHandleAt(8.0, "position");
+
+    // X 0 .. 20: the marker stays at 8, which now lies left of where it was.
+    dialogs.edit = [](AxisSettings& x, AxisSettings&) { x.stopOrSpan = 20.0; };
+    const std::int32_t before = handlePoint()->x;
+    f.host.choose = PlotDocument::kCmdAxes;
+    f.view.OnRButtonDown(ViewFixture::Dev({300, -300}));
+    ASSERT_EQ(plot.xAxis.stop, 20.0);
+    expectHandleAt(8.0, "axes");
+    EXPECT_LT(handlePoint()->x, before);
+
+    f.host.choose = PlotDocument::kCmdScaleLast;
+    f.view.OnRButtonDown(ViewFixture::Dev({300, -300}));
+    ASSERT_EQ(plot.xAxis.stop, 10.0);
+    expectHandleAt(8.0, "last");
+    EXPECT_EQ(handlePoint()->x, before);
 }
 
 TEST(ViewServicesOfTheView, RequestsByViewPointerReachTheView) {

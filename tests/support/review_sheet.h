@@ -37,6 +37,7 @@ struct ReviewViewLink : WorksheetViewLink {
     }
     void EndSelectionDrag() override {}
     void SelectAnew(DrawObject*) override {}
+    void UpdateSelectionHandles() override {}
     void TrackContextMenu(const std::vector<qw::MenuItemDef>&, qw::Point) override {}
     void AddClipboardText(const std::string&) override {}
     int ppi;

@@ -9,6 +9,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace {
 
 using qw::CmdUI;
@@ -123,6 +127,85 @@ TEST(Menus, ContextMenuShowsStatesAndRunsTheChosenCommand) {
     EXPECT_EQ(chosen, 1u);
     EXPECT_TRUE(lockedDisabled);
     EXPECT_TRUE(doc.on);
+}
+
+// Menus with items at three depths, and a document that counts how often each
+// command runs.
+struct CountingDoc : qw::Document {
+    bool OnCommand(CommandId id) override { return ++runs[id] > 0; }
+    bool HasCommand(CommandId id) const override { return id >= 10 && id <= 12; }
+    std::map<CommandId, int> runs;
+};
+
+const MenuItemDef kDeepMenu = MenuItemDef::Popup(
+    "&Plot",
+    {MenuItemDef::Item("&Copy", 10),
+     MenuItemDef::Popup("&Format", {MenuItemDef::Item("&Solid Grid", 11), MenuItemDef::Separator(),
+                                    MenuItemDef::Popup("&More", {MenuItemDef::Item("&Deep", 12)})})});
+
+struct MenuPick {
+    std::vector<QString> path; // item texts from the top menu down
+    CommandId id;
+};
+
+const MenuPick kPicks[] = {
+    {{"&Copy"}, 10},                     // top level
+    {{"&Format", "&Solid Grid"}, 11},    // in a sub-menu
+    {{"&Format", "&More", "&Deep"}, 12}, // in a nested sub-menu
+};
+
+QAction* FindText(QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+// Walks the open popup menus down the path with the keyboard, as a user does:
+// Right opens a sub-menu, Return chooses the last item.
+void PickWithKeys(const std::vector<QString>& path) {
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr) << "no menu open at level " << i;
+        QAction* item = FindText(popup, path[i]);
+        ASSERT_NE(item, nullptr) << path[i].toStdString();
+        popup->setActiveAction(item);
+        QTest::keyClick(popup, i + 1 < path.size() ? Qt::Key_Right : Qt::Key_Return);
+    }
+}
+
+TEST(Menus, AContextMenuRunsTheCommandOfAnyDepthOnce) {
+    for (const MenuPick& pick : kPicks) {
+        SCOPED_TRACE(pick.path.back().toStdString());
+        CountingDoc doc;
+        QWidget owner;
+        QTimer::singleShot(0, [&] { PickWithKeys(pick.path); });
+        const CommandId chosen = qw::TrackPopupMenu(
+            kDeepMenu, QPoint(10, 10), [&] { return qw::CommandRoute{&doc}; }, &owner);
+        EXPECT_EQ(chosen, pick.id);
+        EXPECT_EQ(doc.runs, (std::map<CommandId, int>{{pick.id, 1}}));
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr); // every menu closed
+    }
+}
+
+TEST(Menus, AMenuBarRunsTheCommandOfAnyDepthOnceAlsoWhenBuiltAgain) {
+    for (const MenuPick& pick : kPicks) {
+        SCOPED_TRACE(pick.path.back().toStdString());
+        qw::FrameWindow frame;
+        CountingDoc doc;
+        auto* view = new PlainView;
+        view->SetDocument(&doc);
+        frame.setCentralWidget(view);
+        frame.SetActiveView(view);
+        frame.SetMenus({kDeepMenu});
+        frame.SetMenus({kDeepMenu}); // a rebuilt bar must not run a command twice
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        QMenuBar* bar = frame.menuBar();
+        ASSERT_EQ(bar->actions().size(), 1);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().at(0)).center());
+        PickWithKeys(pick.path);
+        EXPECT_EQ(doc.runs, (std::map<CommandId, int>{{pick.id, 1}}));
+    }
 }
 
 } // namespace
