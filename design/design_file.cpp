@@ -180,18 +180,24 @@ bool SaveDesignBytes(QorDesignContext& context, std::vector<std::uint8_t>& bytes
 }
 
 bool SaveDesignFile(const std::string& path, QorDesignContext& context, std::string& error) {
+    const std::string saving = std::filesystem::path(path).filename().string() + " could not be saved";
     std::vector<std::uint8_t> bytes;
     std::string why;
     if (!SaveDesignBytes(context, bytes, why)) {
-        error = "The design could not be saved to \"" + path + "\": " + why;
+        std::error_code ec;
+        const bool kept = std::filesystem::exists(path, ec);
+        error = saving + ": " + why + (why.empty() || why.back() == '.' ? "" : ".") +
+                (kept ? " The file that was there is unchanged." : "");
         return false;
     }
     try {
         qw::WriteFileAtomically(std::filesystem::path(path), bytes.data(), bytes.size());
         return true;
-    } catch (const std::exception& e) {
-        error = "The design could not be saved to \"" + path + "\": " + e.what() +
-                " The file that was there is unchanged.";
+    } catch (const qw::ReadOnlyFileError&) {
+        // The document offers another name.
+        throw;
+    } catch (const qw::FileError& e) {
+        error = e.Sentence(saving);
     }
     return false;
 }

@@ -17,7 +17,9 @@
 class QorDesignContext;
 
 // Writes the design held by `context` to `path`. On failure returns false,
-// leaves any existing file at `path` intact and puts the reason in `error`.
+// leaves any existing file at `path` intact and puts the reason in `error`, a
+// whole sentence. A file that may not be written throws its
+// qw::ReadOnlyFileError, for the caller to offer another name.
 bool SaveDesignFile(const std::string& path, QorDesignContext& context, std::string& error);
 
 // Reads the design at `path` into `context`. On failure returns false and

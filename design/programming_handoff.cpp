@@ -171,10 +171,18 @@ bool RunHandoff(const std::string& designPath, QorDesignContext& context, const 
     }
     std::string text;
     if (!BuildHandoffText(designPath, context, text, error)) return false;
+    const std::string writing = "The programming settings could not be written to \"" + file + "\"";
+    // A name that leads to the design itself (a link, a second hard link)
+    // would lose the design to the settings.
+    if (qw::IsSameFile(file, designPath)) {
+        error = writing + ": that file is the design " + fs::path(designPath).filename().string() +
+                ". The design is unchanged.";
+        return false;
+    }
     try {
         qw::WriteFileAtomically(fs::path(file), text);
-    } catch (const std::exception& e) {
-        error = "The programming settings could not be written to \"" + file + "\": " + e.what();
+    } catch (const qw::FileError& e) {
+        error = e.Sentence(writing);
         return false;
     }
     const std::string program = ProgramPath(folder, context.programName);

@@ -85,8 +85,15 @@ bool Document::OnSaveDocument(const std::filesystem::path& path) {
         Serialize(archive);
         const auto& bytes = archive.Bytes();
         WriteFileAtomically(path, bytes.data(), bytes.size());
+    } catch (const ReadOnlyFileError&) {
+        throw;
+    } catch (const FileError& e) {
+        MessageBox(e.Sentence(path.filename().string() + " could not be saved"), MsgButtons::Ok,
+                   MsgIcon::Error);
+        return false;
     } catch (const std::exception& e) {
-        MessageBox("Unable to save " + path.string() + ":\n" + e.what(), MsgButtons::Ok, MsgIcon::Error);
+        MessageBox(path.filename().string() + " could not be saved: " + e.what(), MsgButtons::Ok,
+                   MsgIcon::Error);
         return false;
     }
     SetPathName(path);
@@ -96,7 +103,22 @@ bool Document::OnSaveDocument(const std::filesystem::path& path) {
 
 bool Document::DoFileSave() {
     if (path_.empty()) return DoSaveAs();
-    return OnSaveDocument(path_);
+    try {
+        return OnSaveDocument(path_);
+    } catch (const ReadOnlyFileError& e) {
+        return OfferSaveAs(e);
+    }
+}
+
+bool Document::OfferSaveAs(const FileError& readOnly) {
+    MessageRequest request;
+    request.text = readOnly.Sentence(readOnly.path.filename().string() + " could not be saved") +
+                   "\n\nSave it under another name?";
+    request.buttons = MsgButtons::OkCancel;
+    request.icon = MsgIcon::Warning;
+    request.okText = "Save As...";
+    if (GetUiPresenter().ShowMessage(request) != MsgResult::Ok) return false;
+    return DoSaveAs();
 }
 
 bool Document::DoSaveAs() {
@@ -107,7 +129,11 @@ bool Document::DoSaveAs() {
     // existing file of that name is replaced only when the user agrees.
     if (chosen) chosen = ConfirmSavePath(*chosen, fileType_);
     if (!chosen) return false;
-    if (!OnSaveDocument(*chosen)) return false;
+    try {
+        if (!OnSaveDocument(*chosen)) return false;
+    } catch (const ReadOnlyFileError& e) {
+        return OfferSaveAs(e);
+    }
     SetPathName(*chosen);
     return true;
 }

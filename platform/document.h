@@ -17,6 +17,7 @@
 namespace qw {
 
 class Archive;
+class FileError;
 class Document;
 
 class View : public CommandTarget {
@@ -79,7 +80,9 @@ public:
     void UpdateAllViews(View* sender, long hint = 0);
 
     // Contents: new, open, save. Open and save report failures in a message box
-    // and return false; a failed save leaves the file on disk as it was.
+    // and return false; a failed save leaves the file on disk as it was. A
+    // file that may not be written is not reported by the save: its
+    // ReadOnlyFileError goes to DoFileSave and DoSaveAs, which offer Save As.
     virtual bool OnNewDocument();
     virtual bool OnOpenDocument(const std::filesystem::path& path);
     virtual bool OnSaveDocument(const std::filesystem::path& path);
@@ -97,6 +100,9 @@ public:
     bool DoSaveAs();
 
 private:
+    // Says that the file is read-only and offers Save As; true when the
+    // document was saved under another name.
+    bool OfferSaveAs(const FileError& readOnly);
     friend class View;
     void NotifyTitleChanged();
 

@@ -41,7 +41,8 @@ struct MessageRequest {
     std::string caption; // empty: the application's name
     MsgButtons buttons = MsgButtons::Ok;
     MsgIcon icon = MsgIcon::None;
-    int helpId = 0; // non-zero adds a Help button that opens this help context
+    int helpId = 0;     // non-zero adds a Help button that opens this help context
+    std::string okText; // non-empty: the OK button says what it does ("Save As...")
 };
 
 class UiPresenter {

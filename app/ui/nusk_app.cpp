@@ -128,33 +128,6 @@ bool IsWrittenFile(const fs::path& path) {
     return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
 }
 
-// Where a print to `pdf` is written: a file beside it that takes its place
-// only once the print is complete, so that a print that fails leaves an
-// older PDF of that name as it was. None, with the reason, when `pdf` cannot
-// be written: it is a folder, a file that may not be written, or in a folder
-// that takes no new file.
-std::unique_ptr<qw::FileReplacement> PdfReplacement(const fs::path& pdf, std::string& reason) {
-    std::error_code ec;
-    if (fs::exists(pdf, ec)) {
-        if (fs::is_directory(pdf, ec)) {
-            reason = std::strerror(EISDIR);
-            return nullptr;
-        }
-        // Opened to append, which neither writes nor empties it.
-        QFile existing(Q(pdf.string()));
-        if (!existing.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            reason = existing.errorString().toStdString();
-            return nullptr;
-        }
-    }
-    try {
-        return std::make_unique<qw::FileReplacement>(pdf);
-    } catch (const qw::FileError& e) {
-        reason = e.what();
-        return nullptr;
-    }
-}
-
 } // namespace
 
 std::string DesignDocTemplate::Field(int n) const {
@@ -468,13 +441,21 @@ bool CNuskApp::PrintDocumentDirect(CChildFrame* frame, const std::string& printe
         fs::path pdf = doc->GetPathName().empty() ? fs::path(doc->GetTitle()) : doc->GetPathName();
         pdf.replace_extension(".pdf");
         pdfPath = pdf.string();
-        // The PDF writer fails silently on a file it cannot write: try it
-        // first, so that the reason can be said.
-        std::string reason;
-        pdfFile = PdfReplacement(pdf, reason);
-        if (!pdfFile) {
-            qw::MessageBox("The design could not be printed to " + pdfPath + ": " + reason,
+        const std::string printing = "The design could not be printed to " + pdfPath;
+        // A design whose own name ends in .pdf, or a PDF name that leads to
+        // the design (a link, a second hard link), would lose the design.
+        if (qw::IsSameFile(pdf, doc->GetPathName())) {
+            qw::MessageBox(printing + ": that file is the design itself. The design is unchanged.",
                            qw::MsgButtons::Ok, qw::MsgIcon::Error);
+            return false;
+        }
+        // The PDF writer fails silently on a file it cannot write: the file
+        // is prepared first, so that the reason can be said. An older PDF
+        // keeps every byte until the print is complete.
+        try {
+            pdfFile = std::make_unique<qw::FileReplacement>(pdf);
+        } catch (const qw::FileError& e) {
+            qw::MessageBox(e.Sentence(printing), qw::MsgButtons::Ok, qw::MsgIcon::Error);
             return false;
         }
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -492,7 +473,7 @@ bool CNuskApp::PrintDocumentDirect(CChildFrame* frame, const std::string& printe
         try {
             pdfFile->Commit();
         } catch (const qw::FileError& e) {
-            failure = "The design could not be printed to " + pdfPath + ": " + e.what();
+            failure = e.Sentence("The design could not be printed to " + pdfPath);
         }
     }
     if (!failure.empty()) {

@@ -314,7 +314,7 @@ void CYAViewWindow::Print(bool preview) {
         dialog.exec();
         return;
     }
-    if (qw::RunPrintDialog(printer, this)) PrintTo(printer);
+    qw::PrintWithDialog(printer, this, [this](QPrinter& p) { return PrintTo(p); });
 }
 
 void RegisterWorksheetViewFactory() {

@@ -321,7 +321,7 @@ void CEdListView::paintEvent(QPaintEvent* event) {
 void CEdListView::Print() {
     QPrinter printer(QPrinter::HighResolution);
     qw::ApplyPrintSetting(printer, qw::SharedPrintSetting());
-    if (qw::RunPrintDialog(printer, this)) PrintTo(printer);
+    qw::PrintWithDialog(printer, this, [this](QPrinter& p) { return PrintTo(p) > 0; });
 }
 
 int CEdListView::PrintTo(QPrinter& printer) {

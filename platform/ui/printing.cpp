@@ -1,5 +1,8 @@
 #include "platform/ui/printing.h"
 
+#include "platform/files.h"
+#include "platform/ui_services.h"
+
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -111,26 +114,62 @@ void SetPrintDialogRunner(std::function<bool(QPrinter& printer, QWidget* parent)
     DialogRunner() = std::move(runner);
 }
 
+bool PrintWithDialog(QPrinter& printer, QWidget* parent, const std::function<bool(QPrinter&)>& print) {
+    if (!RunPrintDialog(printer, parent)) return false;
+    const QString file = printer.outputFileName();
+    if (file.isEmpty()) return print(printer);
+    const std::string printing = "The page could not be printed to " + file.toStdString();
+    std::unique_ptr<FileReplacement> replacement;
+    try {
+        replacement = std::make_unique<FileReplacement>(file.toStdString());
+    } catch (const FileError& e) {
+        MessageBox(e.Sentence(printing), MsgButtons::Ok, MsgIcon::Error);
+        return false;
+    }
+    printer.setOutputFileName(QString::fromStdString(replacement->TemporaryPath().string()));
+    const bool printed = print(printer);
+    printer.setOutputFileName(file);
+    // An unfinished print goes with its replacement.
+    if (!printed) return false;
+    try {
+        replacement->Commit();
+    } catch (const FileError& e) {
+        MessageBox(e.Sentence(printing), MsgButtons::Ok, MsgIcon::Error);
+        return false;
+    }
+    return true;
+}
+
 bool WritePdf(const QString& path, int pages, const PagePainter& paint, const QPageSize& size,
               int resolutionDpi) {
-    QPdfWriter writer(path);
-    writer.setPageSize(size);
-    writer.setResolution(resolutionDpi);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter;
-    if (!painter.begin(&writer)) return false;
-    PaintPages(writer, painter, pages, paint);
-    return painter.end();
+    try {
+        FileReplacement replacement(path.toStdString());
+        {
+            QPdfWriter writer(QString::fromStdString(replacement.TemporaryPath().string()));
+            writer.setPageSize(size);
+            writer.setResolution(resolutionDpi);
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            QPainter painter;
+            if (!painter.begin(&writer)) return false;
+            PaintPages(writer, painter, pages, paint);
+            if (!painter.end()) return false;
+        }
+        replacement.Commit();
+        return true;
+    } catch (const FileError&) {
+        return false;
+    }
 }
 
 bool PrintPages(QWidget* parent, int pages, const PagePainter& paint) {
     QPrinter printer(QPrinter::HighResolution);
     ApplyPrintSetting(printer, SharedPrintSetting());
-    if (!RunPrintDialog(printer, parent)) return false;
-    QPainter painter;
-    if (!painter.begin(&printer)) return false;
-    PaintPages(printer, painter, pages, paint);
-    return painter.end();
+    return PrintWithDialog(printer, parent, [&](QPrinter& p) {
+        QPainter painter;
+        if (!painter.begin(&p)) return false;
+        PaintPages(p, painter, pages, paint);
+        return painter.end();
+    });
 }
 
 void PrintTextDocument(const QTextDocument& document, QPagedPaintDevice& device, int marginTwips) {
@@ -145,9 +184,10 @@ bool PrintTextDocumentWithDialog(const QTextDocument& document, QWidget* parent,
     QPrinter printer(QPrinter::HighResolution);
     ApplyPrintSetting(printer, SharedPrintSetting());
     if (!docName.isEmpty()) printer.setDocName(docName);
-    if (!RunPrintDialog(printer, parent)) return false;
-    PrintTextDocument(document, printer, marginTwips);
-    return true;
+    return PrintWithDialog(printer, parent, [&](QPrinter& p) {
+        PrintTextDocument(document, p, marginTwips);
+        return true;
+    });
 }
 
 } // namespace qw

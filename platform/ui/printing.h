@@ -49,6 +49,13 @@ using PagePainter = std::function<void(QPainter& painter, int page, const QRectF
 bool RunPrintDialog(QPrinter& printer, QWidget* parent);
 void SetPrintDialogRunner(std::function<bool(QPrinter& printer, QWidget* parent)> runner);
 
+// Runs the print dialog and, when the user chose to print, `print`. A print
+// to a file writes a replacement of that file that takes its place only once
+// the print is complete (see FileReplacement: through links, never over a
+// read-only file); a file that cannot be written is said in a message box.
+// True when the print was made.
+bool PrintWithDialog(QPrinter& printer, QWidget* parent, const std::function<bool(QPrinter&)>& print);
+
 // Writes `pages` pages to a PDF file; false when the file cannot be written.
 bool WritePdf(const QString& path, int pages, const PagePainter& paint,
               const QPageSize& size = QPageSize(QPageSize::A4), int resolutionDpi = 300);

@@ -490,41 +490,88 @@ ImageContext::~ImageContext() {
 }
 
 bool ImageContext::SavePng(const std::string& path) const {
-    return image_->save(QString::fromStdString(path), "PNG");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image_->save(&buffer, "PNG")) return false;
+    try {
+        WriteFileAtomically(path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        return true;
+    } catch (const FileError&) {
+        return false;
+    }
 }
+
+namespace {
+
+// The replacement of a picture file, none when the file cannot be written.
+std::unique_ptr<FileReplacement> PictureFile(const std::string& path) {
+    try {
+        return std::make_unique<FileReplacement>(path);
+    } catch (const FileError&) {
+        return nullptr;
+    }
+}
+
+QString TemporaryName(const std::unique_ptr<FileReplacement>& file) {
+    return file ? QString::fromStdString(file->TemporaryPath().string()) : QString();
+}
+
+// Puts a finished picture file in place; false when that fails.
+bool CommitPicture(std::unique_ptr<FileReplacement>& file) {
+    if (!file) return false;
+    try {
+        file->Commit();
+        file.reset();
+        return true;
+    } catch (const FileError&) {
+        file.reset();
+        return false;
+    }
+}
+
+} // namespace
 
 // --- SvgFileContext ----------------------------------------------------------------
 
 SvgFileContext::SvgFileContext(const std::string& path, Size devicePx, int pixelsPerInch,
                                const std::string& title)
-    : QtPainterContext(false, false) {
-    generator_.setFileName(QString::fromStdString(path));
+    : QtPainterContext(false, false), file_(PictureFile(path)), buffer_(&bytes_) {
+    buffer_.open(QIODevice::WriteOnly);
+    generator_.setOutputDevice(&buffer_);
     generator_.setSize(QSize(devicePx.cx, devicePx.cy));
     generator_.setViewBox(QRect(0, 0, devicePx.cx, devicePx.cy));
     generator_.setResolution(pixelsPerInch);
     if (!title.empty()) generator_.setTitle(QString::fromStdString(title));
-    open_ = Begin(&generator_, pixelsPerInch, pixelsPerInch, devicePx);
+    open_ = file_ && Begin(&generator_, pixelsPerInch, pixelsPerInch, devicePx);
 }
 
 SvgFileContext::~SvgFileContext() {
     Finish();
 }
 
-void SvgFileContext::Finish() {
+bool SvgFileContext::Finish() {
+    if (!open_) return false;
     End();
     open_ = false;
+    try {
+        file_->Write(bytes_.constData(), static_cast<std::size_t>(bytes_.size()));
+    } catch (const FileError&) {
+        file_.reset();
+        return false;
+    }
+    return CommitPicture(file_);
 }
 
 // --- PdfFileContext --------------------------------------------------------------
 
 PdfFileContext::PdfFileContext(const std::string& path, Size pageSize, int pixelsPerInch,
                                const std::string& title)
-    : QtPainterContext(false, false), writer_(QString::fromStdString(path)) {
+    : QtPainterContext(false, false), file_(PictureFile(path)), writer_(TemporaryName(file_)) {
     writer_.setResolution(pixelsPerInch);
     writer_.setPageSize(QPageSize(QSizeF(pageSize.cx / 10.0, pageSize.cy / 10.0), QPageSize::Millimeter));
     writer_.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     if (!title.empty()) writer_.setTitle(QString::fromStdString(title));
-    open_ = Begin(&writer_, pixelsPerInch, pixelsPerInch, {writer_.width(), writer_.height()});
+    open_ = file_ && Begin(&writer_, pixelsPerInch, pixelsPerInch, {writer_.width(), writer_.height()});
 }
 
 PdfFileContext::~PdfFileContext() {
@@ -535,9 +582,12 @@ bool PdfFileContext::NewPage() {
     return open_ && writer_.newPage();
 }
 
-void PdfFileContext::Finish() {
+bool PdfFileContext::Finish() {
+    if (!open_) return false;
+    // Ending the painter completes the file and closes it.
     End();
     open_ = false;
+    return CommitPicture(file_);
 }
 
 // --- PrinterContext ----------------------------------------------------------------

@@ -7,8 +7,11 @@
 // files and the printer lay text out alike: a font is made at sixteen times its
 // logical size and the painter scales it down to the device.
 
+#include "platform/files.h"
 #include "platform/gdi.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -112,21 +115,28 @@ private:
 };
 
 // An SVG file of the given size in device units at the given resolution;
-// written when Finish() is called or the context is destroyed.
+// written when Finish() is called or the context is destroyed. Like every
+// file the program writes, it replaces the file of that name only once it is
+// complete (FileReplacement); a file that cannot be written leaves the
+// context closed.
 class SvgFileContext : public QtPainterContext {
 public:
     SvgFileContext(const std::string& path, Size devicePx, int pixelsPerInch, const std::string& title = {});
     ~SvgFileContext() override;
     bool IsOpen() const { return open_; }
-    void Finish();
+    // True when the file was written.
+    bool Finish();
 
 private:
+    std::unique_ptr<FileReplacement> file_;
+    QByteArray bytes_;
+    QBuffer buffer_;
     QSvgGenerator generator_;
     bool open_ = false;
 };
 
 // A PDF file with pages of `pageSize` (0.1 mm units) at `pixelsPerInch`
-// device units per inch and no margins.
+// device units per inch and no margins, written as an SVG file is.
 class PdfFileContext : public QtPainterContext {
 public:
     PdfFileContext(const std::string& path, Size pageSize, int pixelsPerInch = 600,
@@ -135,9 +145,11 @@ public:
     bool IsOpen() const { return open_; }
     // Ends the page and starts the next one; false when that failed.
     bool NewPage();
-    void Finish();
+    // True when the file was written.
+    bool Finish();
 
 private:
+    std::unique_ptr<FileReplacement> file_;
     QPdfWriter writer_;
     bool open_ = false;
 };

@@ -62,8 +62,10 @@ MessageDialog::MessageDialog(const MessageRequest& request, QWidget* parent) : Q
     row->addWidget(text, 1);
 
     buttons_ = new QDialogButtonBox;
-    auto add = [this](QDialogButtonBox::StandardButton b, MsgResult r) {
+    auto add = [this, &request](QDialogButtonBox::StandardButton b, MsgResult r) {
         QPushButton* button = buttons_->addButton(b);
+        if (b == QDialogButtonBox::Ok && !request.okText.empty())
+            button->setText(QString::fromStdString(request.okText));
         connect(button, &QPushButton::clicked, this, [this, r] {
             result_ = r;
             done(QDialog::Accepted);

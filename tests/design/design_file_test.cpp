@@ -365,23 +365,32 @@ TEST_F(DesignFileTest, AFailedSaveKeepsTheOldFile) {
     designfile::DesignRig rig(qwtest::StageDir());
     std::string error;
     ASSERT_TRUE(rig.NewDesign(*designfile::FindChip("ZR411"), qwtest::SourceDir(), error)) << error;
-    DesignContext::ModelLinks failing = rig.context.LinksOf(DesignContext::Model::Sync);
+    const DesignContext::ModelLinks original = rig.context.LinksOf(DesignContext::Model::Sync);
+    DesignContext::ModelLinks failing = original;
     failing.serialize = [](qw::Archive&) { throw std::runtime_error("the sync record cannot be written"); };
     rig.context.Register(static_cast<ELOSync*>(rig.context.Sync()), failing);
     EXPECT_FALSE(SaveDesignFile(path.string(), rig.context, error));
-    EXPECT_NE(error.find(path.string()), std::string::npos) << error;
-    EXPECT_NE(error.find("cannot be written"), std::string::npos) << error;
+    EXPECT_EQ(error, "kept.qor could not be saved: the sync record cannot be written. The file that was "
+                     "there is unchanged.");
     EXPECT_TRUE(Read(path) == old);
     // No temporary file is left beside it.
     int files = 0;
     for (const auto& entry : fs::directory_iterator(dir)) files += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1);
 
-    // A folder that cannot hold the file.
+    // Where there was no file, none is said to be unchanged.
     const fs::path nowhere = dir / "kept.qor" / "inside.qor";
     error.clear();
     EXPECT_FALSE(SaveDesignFile(nowhere.string(), rig.context, error));
-    EXPECT_NE(error.find(nowhere.string()), std::string::npos) << error;
+    EXPECT_EQ(error, "inside.qor could not be saved: the sync record cannot be written.");
+    EXPECT_TRUE(Read(path) == old);
+
+    // A place that cannot hold the file: the writer's reason, a sentence.
+    rig.context.Register(static_cast<ELOSync*>(rig.context.Sync()), original);
+    error.clear();
+    EXPECT_FALSE(SaveDesignFile(nowhere.string(), rig.context, error));
+    EXPECT_EQ(error, "inside.qor could not be saved: a part of the path " + (dir / "kept.qor").string() +
+                         " is not a folder.");
     EXPECT_TRUE(Read(path) == old);
 }
 

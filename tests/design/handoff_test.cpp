@@ -312,6 +312,30 @@ TEST_F(HandoffTextTest, ProgramStartsWithTheFileAsItsOnlyArgument) {
         const std::string file = handoff::HandoffFileName(f.design);
         EXPECT_TRUE(file.empty() || !fs::exists(file)) << "nothing is written";
     }
+    // The hand-off file's name leads to the design itself, through a link
+    // or as a second hard link: the design keeps every byte.
+    for (const bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "a second hard link" : "a symbolic link");
+        const fs::path linked = dir / "linked.qor";
+        const fs::path txt = dir / "linked.txt";
+        fs::remove(txt);
+        qw::WriteFileAtomically(linked, std::string_view("the design's own bytes"));
+        if (hard) {
+            fs::create_hard_link(linked, txt);
+        } else {
+            fs::create_symlink("linked.qor", txt);
+        }
+        started.clear();
+        c.programFound = true;
+        error.clear();
+        EXPECT_FALSE(handoff::RunHandoff(linked.string(), c, folder.string(), launch, error));
+        EXPECT_NE(error.find("that file is the design linked.qor. The design is unchanged."),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(qw::ReadFileText(linked), "the design's own bytes");
+        EXPECT_EQ(fs::is_symlink(txt), !hard);
+        EXPECT_TRUE(started.empty());
+    }
     // A program that cannot be started is reported with its path.
     c.programFound = true;
     auto refuse = [](const std::string&, const std::vector<std::string>&, std::string& why) {

@@ -170,28 +170,36 @@ TEST_F(CommandLinePrint, AGoodDesignPrintsWithoutADisplayAndAPdfThatCannotBeWrit
     fs::remove(pdf);
 
     // Where the PDF should go, nothing can be written: a folder stands in its
-    // place (which stops root as well), or, for other users, the design's
-    // folder is read-only, or an older PDF there is. An older PDF keeps
-    // every byte: the check that the file can be written empties nothing.
+    // place, an older PDF there is read-only (which stops root as well), or,
+    // for other users, the design's folder is read-only. An older PDF keeps
+    // every byte. An older PDF that may be written in a read-only folder is
+    // written in place.
     struct Case {
         const char* what;
         bool olderPdf;
         std::function<void()> make;
         std::function<void()> undo;
+        std::string reason; // empty: printed
     };
     const fs::path folder = design.parent_path();
     const std::string older = "%PDF-1.4\n% an earlier print of this design\n%%EOF\n";
-    std::vector<Case> cases = {{"a folder in the PDF's place", false, [&] { fs::create_directories(pdf); },
-                                [&] { fs::remove(pdf); }}};
+    const auto readOnlyFolder = [&] {
+        fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
+    };
+    const auto writableFolder = [&] {
+        fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+    };
+    std::vector<Case> cases = {
+        {"a folder in the PDF's place", false, [&] { fs::create_directories(pdf); }, [&] { fs::remove(pdf); },
+         "a folder of that name stands in its place."},
+        {"a read-only older PDF", true, [&] { fs::permissions(pdf, fs::perms(0444)); },
+         [&] { fs::permissions(pdf, fs::perms(0644)); },
+         "the file is read-only. The file that was there is unchanged."},
+    };
     if (::geteuid() != 0) {
-        for (const bool olderPdf : {false, true})
-            cases.push_back(
-                {olderPdf ? "a read-only folder with an older PDF" : "a read-only folder", olderPdf,
-                 [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove); },
-                 [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add); }});
-        cases.push_back({"a read-only older PDF", true,
-                         [&] { fs::permissions(pdf, fs::perms::owner_write, fs::perm_options::remove); },
-                         [&] { fs::permissions(pdf, fs::perms::owner_write, fs::perm_options::add); }});
+        cases.push_back({"a read-only folder", false, readOnlyFolder, writableFolder,
+                         "the folder " + folder.string() + " may not be written."});
+        cases.push_back({"a read-only folder with an older PDF", true, readOnlyFolder, writableFolder, ""});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -201,17 +209,86 @@ TEST_F(CommandLinePrint, AGoodDesignPrintsWithoutADisplayAndAPdfThatCannotBeWrit
         c.undo();
         ASSERT_TRUE(r.ended) << r.err;
         EXPECT_FALSE(r.crashed) << r.err;
-        EXPECT_NE(r.code, 0) << r.err;
-        EXPECT_NE(r.err.find("could not be printed to " + pdf.string() + ": "), std::string::npos) << r.err;
-        EXPECT_EQ(r.err.find("printed to " + pdf.string() + "\n"), std::string::npos) << r.err;
-        if (c.olderPdf) {
-            EXPECT_EQ(ReadText(pdf), older);
-            fs::remove(pdf);
+        if (c.reason.empty()) {
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_TRUE(IsPdf(pdf)) << r.err;
+            EXPECT_NE(ReadText(pdf), older);
         } else {
-            EXPECT_FALSE(fs::is_regular_file(pdf));
+            EXPECT_NE(r.code, 0) << r.err;
+            EXPECT_NE(r.err.find("The design could not be printed to " + pdf.string() + ": " + c.reason),
+                      std::string::npos)
+                << r.err;
+            EXPECT_EQ(r.err.find("printed to " + pdf.string() + "\n"), std::string::npos) << r.err;
+            if (c.olderPdf) {
+                EXPECT_EQ(ReadText(pdf), older);
+            } else {
+                EXPECT_FALSE(fs::is_regular_file(pdf));
+            }
         }
         // Nothing of the print is left beside the design.
-        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << r.err;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
+                  fs::exists(pdf) ? 2 : 1)
+            << r.err;
+        fs::remove(pdf);
+    }
+}
+
+// A print run never writes over the design it prints: not when the design's
+// own name ends in .pdf, nor when the PDF's name leads to the design through
+// a symbolic link or is a second hard link of it. A PDF name that is a link
+// elsewhere gets the print in the file it leads to, and stays a link.
+TEST_F(CommandLinePrint, APrintNeverWritesOverItsDesignAndWritesThroughALink) {
+    if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a printer is set up here: -p prints on it";
+    const fs::path saved = SavedDesign("ZR412");
+    const fs::path folder = saved.parent_path();
+    const std::string bytes = ReadText(saved);
+    struct Case {
+        const char* what;
+        const char* design;
+        std::function<void(const fs::path& design)> link;
+    };
+    const Case cases[] = {
+        {"a design named .pdf", "named.pdf", [](const fs::path&) {}},
+        {"a PDF that links to the design", "linked.qor",
+         [](const fs::path& d) { fs::create_symlink(d.filename(), fs::path(d).replace_extension(".pdf")); }},
+        {"a PDF that is a second hard link", "hard.qor",
+         [](const fs::path& d) { fs::create_hard_link(d, fs::path(d).replace_extension(".pdf")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path design = folder / c.design;
+        fs::copy_file(saved, design);
+        c.link(design);
+        const fs::path pdf = fs::path(design).replace_extension(".pdf");
+        const bool wasLink = fs::is_symlink(pdf);
+        const Ran r = Run({"-p", QString::fromStdString(design.string())}, Screens()[0]);
+        ASSERT_TRUE(r.ended) << r.err;
+        EXPECT_FALSE(r.crashed) << r.err;
+        EXPECT_NE(r.code, 0) << r.err;
+        EXPECT_NE(r.err.find("The design could not be printed to " + pdf.string() +
+                             ": that file is the design itself. The design is unchanged."),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(ReadText(design), bytes);
+        EXPECT_EQ(fs::is_symlink(pdf), wasLink);
+    }
+
+    // A PDF name that is a link to another folder, first dangling, then to
+    // an older PDF: the print goes where the link leads.
+    const fs::path elsewhere = dir.path / "prints" / "ZR412 print.pdf";
+    fs::create_directories(elsewhere.parent_path());
+    const fs::path link = folder / "ZR412.pdf";
+    fs::create_symlink(elsewhere, link);
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "a link to an older PDF" : "a dangling link");
+        if (older) WriteText(elsewhere, "%PDF-1.4\n% older\n%%EOF\n");
+        const Ran r = Run({"-p", QString::fromStdString(saved.string())}, Screens()[0]);
+        ASSERT_TRUE(r.ended) << r.err;
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_TRUE(IsPdf(elsewhere)) << r.err;
+        EXPECT_GT(fs::file_size(elsewhere), 1000u);
+        fs::remove(elsewhere);
     }
 }
 

@@ -151,4 +151,38 @@ TEST_F(PrintCommand, CtrlPPrintsTheShownSheetUnlessTheListOrTheLogWasClicked) {
     Exit();
 }
 
+// A print to a file from the print dialog: a file name that is a link gets
+// the print in the file it leads to, and stays a link; a read-only file is
+// not written, and the user is told why.
+TEST_F(PrintCommand, APrintToAFileGoesThroughALinkAndNotOverAReadOnlyFile) {
+    ASSERT_TRUE(Start({"--no-splash"}));
+    app->mainFrame->showNormal();
+    app->mainFrame->resize(1400, 1040);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainFrame.get()));
+    NewDesignsOf("ZR412");
+    CChildFrame* frame = app->OpenNewDocument();
+    Settle();
+    ASSERT_NE(DesignOf(frame), nullptr);
+    const fs::path target = dir.path / "prints" / "page.pdf";
+    fs::create_directories(target.parent_path());
+    const fs::path link = dir.path / "page.pdf";
+    fs::create_symlink("prints/page.pdf", link);
+
+    EXPECT_EQ(PressCtrlP(link), frame->workbookView->shownView);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(IsPdf(target));
+    EXPECT_TRUE(presenter.Texts().empty());
+
+    const std::string older = "%PDF-1.4\n% an earlier print\n%%EOF\n";
+    WriteText(target, older);
+    fs::permissions(target, fs::perms(0444));
+    PressCtrlP(link);
+    EXPECT_EQ(ReadText(target), older);
+    EXPECT_EQ(presenter.Texts(),
+              (std::vector<std::string>{"The page could not be printed to " + link.string() +
+                                        ": the file it links to, " + target.string() +
+                                        ", is read-only. The file that was there is unchanged."}));
+    Exit();
+}
+
 } // namespace
