@@ -6,7 +6,11 @@
 //                                         print a design to the named printer
 //   --no-splash (also -embedding, -automation)
 //                                         start without the splash window
-// "--" ends the options. Other options are ignored.
+// "--" ends the options. The toolkit's own options (-platform NAME, -style
+// NAME, -display NAME, -geometry WxH+X+Y, ...) are left to the toolkit, with
+// their values. Any other option, a print without its FILE (or PRINTER) and
+// more names than the command takes make the command line wrong: the program
+// then says why, shows the usage and ends, before it needs a display.
 
 #include <string>
 #include <vector>
@@ -26,7 +30,15 @@ struct CommandLineInfo {
     bool showSplash = true;
     std::string fileName;
     std::string printerName;
+    // The toolkit's platform was chosen on the command line (-platform NAME).
+    bool namesPlatform = false;
+    // Why the command line is wrong, as a sentence; empty when it is right.
+    std::string error;
 };
+
+// How the program is started, one line for each form, as shown when the
+// command line is wrong.
+std::string CommandLineUsage();
 
 // A path shortened for a one-line label: a path of more than 60 characters
 // keeps its start up to the second separator and as many whole trailing

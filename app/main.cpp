@@ -1,6 +1,7 @@
 // The program's entry point: the application object starts the program and
 // the toolkit's event loop runs it.
 
+#include "app/command_line.h"
 #include "app/ui/nusk_app.h"
 #include "drawing/ui/view_window.h"
 #include "elements/ui/el_double_dialogs.h"
@@ -11,6 +12,7 @@
 #include "pll/ui/transient_progress.h"
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,18 +22,23 @@ namespace {
 // A print from the command line shows no window, so it needs no screen: unless
 // the user chose a platform, it draws offscreen. It then runs without a
 // display, and nothing it opens can appear on a screen and wait there.
-void ChoosePrintPlatform(int argc, char** argv) {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    for (const std::string& a : arguments)
-        if (a == "-platform" || a == "--platform") return;
+void ChoosePrintPlatform(const CommandLineInfo& info) {
+    if (info.namesPlatform) return;
     if (const char* chosen = std::getenv("QT_QPA_PLATFORM"); chosen && *chosen) return;
-    if (CommandLineInfo::Parse(arguments).IsPrintCommand()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (info.IsPrintCommand()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    ChoosePrintPlatform(argc, argv);
+    // A wrong command line is said before the toolkit starts, so that it is
+    // said the same with a display or without one, and no window opens.
+    const CommandLineInfo info = CommandLineInfo::Parse(std::vector<std::string>(argv + 1, argv + argc));
+    if (!info.error.empty()) {
+        std::fprintf(stderr, "quenwick: %s\n%s", info.error.c_str(), CommandLineUsage().c_str());
+        return 2;
+    }
+    ChoosePrintPlatform(info);
     QuenwickApplication app(argc, argv);
     // The toolkit sets the locale from the environment; numbers in files and
     // in the user interface are always read and written in the C form.

@@ -7,8 +7,11 @@
 #include "pll/loop_filter.h"
 #include "pll/loop_filter_manager.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -109,6 +112,24 @@ bool ReadHeader(qw::Archive& ar, std::int16_t& version, std::int16_t& second) {
     return version >= 1 && second >= 0;
 }
 
+// Why the file `path` could not be read, as the end of a sentence: told from
+// what is at `path` now, else in the reader's own words.
+std::string ReadFailureReason(const std::string& path, const std::string& readerSaid) {
+    std::error_code ec;
+    const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
+    if (type == std::filesystem::file_type::not_found) return "there is no such file";
+    if (type == std::filesystem::file_type::directory) return "it is a folder";
+    if (::access(path.c_str(), R_OK) != 0)
+        return "you may not read it (" + std::string(std::strerror(errno)) + ")";
+    return readerSaid;
+}
+
+// `text` ending in a full stop.
+std::string WholeSentence(std::string text) {
+    if (!text.empty() && text.back() != '.') text += '.';
+    return text;
+}
+
 } // namespace
 
 void QorDesignContext::Serialize(qw::Archive& ar) {
@@ -207,7 +228,8 @@ bool LoadDesignFile(const std::string& path, QorDesignContext& context, std::str
     try {
         bytes = qw::ReadFileBytes(std::filesystem::path(path));
     } catch (const std::exception& e) {
-        error = "The design file \"" + path + "\" could not be read: " + e.what();
+        error = WholeSentence("The design file \"" + path +
+                              "\" could not be read: " + ReadFailureReason(path, e.what()));
         return false;
     }
     return LoadDesignBytes(std::move(bytes), path, context, error);
@@ -245,7 +267,7 @@ bool LoadDesignBytes(std::vector<std::uint8_t> bytes, const std::string& path, Q
     } catch (const qw::ArchiveError& e) {
         error = DescribeArchiveError(path, e);
     } catch (const std::exception& e) {
-        error = "The design file \"" + path + "\" could not be opened: " + e.what();
+        error = WholeSentence("The design file \"" + path + "\" could not be opened: " + e.what());
     }
     return false;
 }

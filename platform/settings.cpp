@@ -3,10 +3,17 @@
 #include "platform/files.h"
 #include "platform/numbers.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <exception>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <system_error>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 
 namespace qw {
@@ -72,6 +79,58 @@ int HexDigit(char c) {
     return -1;
 }
 
+// The text of the settings file at `path`; none when there is no such file or
+// it cannot be read. A settings file is small; a huge one is not ours and is
+// not read.
+std::optional<std::string> ReadSettingsText(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    try {
+        auto bytes = ReadFileBytes(path, 4u << 20);
+        return std::string(bytes.begin(), bytes.end());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// An exclusive lock on "NAME.lock" beside the file that `path` finally names
+// (so that programs reaching one file through different links share it), held
+// while the settings file is read, merged and written. The file itself is not
+// locked: a write puts a new file in its place. Without a lock (a folder that
+// takes no new file, or a lock held far longer than any write takes) the file
+// is read and written all the same, and the write says whether it could be.
+class SettingsLock {
+public:
+    explicit SettingsLock(const std::filesystem::path& path) {
+        std::error_code ec;
+        std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+        if (ec) target = path;
+        const std::string lock = target.string() + ".lock";
+        fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // A lock file that may not be written can still be locked.
+        if (fd_ < 0) fd_ = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) return;
+        using namespace std::chrono_literals;
+        const auto giveUp = std::chrono::steady_clock::now() + 5s;
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > giveUp) {
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    ~SettingsLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SettingsLock(const SettingsLock&) = delete;
+    SettingsLock& operator=(const SettingsLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 std::filesystem::path XdgFolder(const char* variable, const char* homeRelative) {
     const char* v = std::getenv(variable);
     // A relative value of these variables is to be ignored (XDG base directories).
@@ -84,20 +143,17 @@ std::filesystem::path XdgFolder(const char* variable, const char* homeRelative) 
 } // namespace
 
 SettingsFile::SettingsFile(std::filesystem::path path) : path_(std::move(path)) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path_, ec)) return;
-    try {
-        // A settings file is small; a huge one is not ours and is not read.
-        auto bytes = ReadFileBytes(path_, 4u << 20);
-        Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (std::optional<std::string> text = ReadSettingsText(path_)) {
+        Parse(*text);
+        changedAll_ = false;
         read_ = true;
-    } catch (const std::exception&) {
-        sections_.clear();
     }
 }
 
 void SettingsFile::Parse(std::string_view text) {
     sections_.clear();
+    changed_.clear();
+    changedAll_ = true;
     Section* current = nullptr;
     std::string_view line;
     while (NextSettingsLine(text, line)) {
@@ -207,7 +263,7 @@ bool SettingsFile::SetString(std::string_view section, std::string_view name, st
             found = true;
         }
     if (!found) s->values.emplace_back(std::string(name), std::string(value));
-    return Changed();
+    return Changed(section, name);
 }
 
 bool SettingsFile::SetInt(std::string_view section, std::string_view name, int value) {
@@ -232,13 +288,31 @@ bool SettingsFile::Remove(std::string_view section, std::string_view name) {
     for (auto it = s->values.begin(); it != s->values.end(); ++it)
         if (it->first == name) {
             s->values.erase(it);
-            return Changed();
+            return Changed(section, name);
         }
     return true;
 }
 
-bool SettingsFile::Changed() {
+bool SettingsFile::Changed(std::string_view section, std::string_view name) {
+    const auto key = std::make_pair(std::string(section), std::string(name));
+    if (std::find(changed_.begin(), changed_.end(), key) == changed_.end()) changed_.push_back(key);
     return autoSave ? Save() : true;
+}
+
+std::optional<SettingsFile> SettingsFile::MergedWithDisk(std::optional<std::string>& diskText) const {
+    diskText = ReadSettingsText(path_);
+    if (!diskText || changedAll_) return std::nullopt;
+    SettingsFile merged;
+    merged.autoSave = false;
+    merged.Parse(*diskText);
+    for (const auto& [section, name] : changed_) {
+        if (std::optional<std::string> value = Get(section, name)) {
+            merged.SetString(section, name, *value);
+        } else {
+            merged.Remove(section, name);
+        }
+    }
+    return merged;
 }
 
 bool SettingsFile::Save() {
@@ -247,11 +321,32 @@ bool SettingsFile::Save() {
     try {
         std::error_code ec;
         if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
-        WriteFileAtomically(path_, Text());
+        SettingsLock lock(path_);
+        // A file that is absent or cannot be read is written whole from here.
+        std::optional<std::string> diskText;
+        const std::optional<SettingsFile> merged = MergedWithDisk(diskText);
+        const std::string text = merged ? merged->Text() : Text();
+        if (!diskText || *diskText != text) WriteFileAtomically(path_, text);
+        changed_.clear();
+        changedAll_ = false;
         return true;
     } catch (const std::exception& e) {
         error_ = e.what();
         return false;
+    }
+}
+
+void SettingsFile::RereadSection(std::string_view section) {
+    if (path_.empty()) return;
+    SettingsLock lock(path_);
+    std::optional<std::string> diskText;
+    const std::optional<SettingsFile> merged = MergedWithDisk(diskText);
+    if (!merged) return;
+    const Section* fresh = merged->FindSection(section);
+    if (Section* own = FindSection(section)) {
+        own->values = fresh ? fresh->values : decltype(own->values){};
+    } else if (fresh) {
+        sections_.push_back(*fresh);
     }
 }
 

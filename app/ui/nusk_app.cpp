@@ -518,9 +518,18 @@ void CNuskApp::SaveRecentFiles() {
     if (autoSave) userSettings->Save();
 }
 
+void CNuskApp::RereadRecentFiles() {
+    // Another running program may have changed the list since: the change
+    // starts from the list as stored, so that its designs stay in it.
+    if (!userSettings) return;
+    userSettings->RereadSection(kRecentSection);
+    LoadRecentFiles();
+}
+
 void CNuskApp::AddToRecentFileList(const std::string& path) {
     if (path.empty()) return;
     const std::string full = FullPath(path);
+    RereadRecentFiles();
     std::erase(recentFiles_, full);
     recentFiles_.insert(recentFiles_.begin(), full);
     if (recentFiles_.size() > static_cast<std::size_t>(kRecentFiles)) recentFiles_.resize(kRecentFiles);
@@ -582,6 +591,7 @@ bool CNuskApp::OnCommand(qw::CommandId id) {
         const std::string path = recentFiles_[id - appcmd::kFileMru1];
         // A recent file that cannot be opened any more leaves the list.
         if (!OpenDocumentFile(path) && docTemplate.factory) {
+            RereadRecentFiles();
             std::erase(recentFiles_, path);
             SaveRecentFiles();
             if (mainFrame) mainFrame->RebuildMenus();

@@ -169,6 +169,7 @@ private:
     void PublishFolders();
     void LoadChipLibraryKey();
     void LoadRecentFiles();
+    void RereadRecentFiles();
     void SaveRecentFiles();
     bool ProcessShellCommand(const CommandLineInfo& info);
     int RunDialog(QDialog& dialog);

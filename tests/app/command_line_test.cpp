@@ -17,21 +17,60 @@ TEST(CommandLine, ShellCommands) {
         {{"-p", "d.qor"}, C::FilePrint, "d.qor", "", true},
         {{"--print", "d.qor"}, C::FilePrint, "d.qor", "", true},
         {{"-pt", "d.qor", "Lab printer"}, C::FilePrintTo, "d.qor", "Lab printer", true},
-        {{"--print"}, C::FileNew, "", "", true},
+        {{"--print-to", "d.qor", "-"}, C::FilePrintTo, "d.qor", "-", true},
         {{"--no-splash"}, C::FileNew, "", "", false},
         {{"-embedding", "d.qor"}, C::FileOpen, "d.qor", "", false},
-        {{"--unknown", "d.qor"}, C::FileOpen, "d.qor", "", true},
         {{"--", "-p"}, C::FileOpen, "-p", "", true},
+        // The toolkit's own options, with their values, are the toolkit's.
+        {{"-platform", "offscreen", "-p", "d.qor"}, C::FilePrint, "d.qor", "", true},
+        {{"-style", "fusion", "--style=fusion", "-geometry", "800x600+0+0", "d.qor"},
+         C::FileOpen,
+         "d.qor",
+         "",
+         true},
+        {{"-display", ":1", "-reverse", "--qwindowtitle", "T", "-pt", "d.qor", "P"},
+         C::FilePrintTo,
+         "d.qor",
+         "P",
+         true},
     };
     for (const auto& c : cases) {
         C info = C::Parse(c.args);
         std::string what = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(info.error, "") << what;
         EXPECT_EQ(info.shellCommand, c.command) << what;
         EXPECT_EQ(info.fileName, c.file) << what;
         EXPECT_EQ(info.printerName, c.printer) << what;
         EXPECT_EQ(info.showSplash, c.splash) << what;
         EXPECT_EQ(info.IsNewFileCommand(), c.command == C::FileNew) << what;
+        EXPECT_EQ(info.namesPlatform, c.args.size() > 1 && c.args[0] == "-platform") << what;
     }
+}
+
+// A command line the program cannot follow is said in a sentence of its own;
+// nothing is opened or printed.
+TEST(CommandLine, WrongCommandLinesSayWhy) {
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"-p"}, "-p was given without the design FILE to print."},
+        {{"--print", "--no-splash"}, "-p was given without the design FILE to print."},
+        {{"-pt"}, "-pt was given without the design FILE to print."},
+        {{"-pt", "d.qor"}, "-pt was given without the PRINTER to print on."},
+        {{"--bogus", "d.qor"}, "The option --bogus is not one of quenwick's options."},
+        {{"-p", "d.qor", "-x"}, "The option -x is not one of quenwick's options."},
+        {{"-p", "-pt", "d.qor", "P"}, "Only one of -p and -pt can be given."},
+        {{"-p", "d.qor", "Lab printer"}, "\"Lab printer\" is one name more than the command takes."},
+        {{"a.qor", "b.qor"}, "\"b.qor\" is one name more than the command takes."},
+        {{"d.qor", "-platform"}, "The option -platform was given without its value."},
+    };
+    for (const auto& c : cases) {
+        const CommandLineInfo info = CommandLineInfo::Parse(c.args);
+        EXPECT_EQ(info.error, c.error) << c.args[0];
+        EXPECT_FALSE(info.IsPrintCommand()) << c.args[0];
+    }
+    EXPECT_NE(CommandLineUsage().find("quenwick -pt FILE PRINTER"), std::string::npos);
 }
 
 TEST(CommandLine, ShortPathsShowUnchanged) {

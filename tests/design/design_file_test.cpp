@@ -338,9 +338,14 @@ TEST_F(DesignFileTest, NewerDamagedAndForeignFilesAreRefusedNamingTheFile) {
         EXPECT_NE(error.find(path.string()), std::string::npos) << error;
         EXPECT_NE(error.find(c.words), std::string::npos) << error;
     }
-    const std::string missing = LoadError(dir / "no-such-file.qor");
-    EXPECT_NE(missing.find("no-such-file.qor"), std::string::npos) << missing;
-    EXPECT_NE(missing.find("could not be read"), std::string::npos) << missing;
+    // A file that cannot be read at all: the reason ends the sentence.
+    fs::create_directories(dir / "folder.qor");
+    for (const auto& [name, reason] :
+         {std::pair<std::string, std::string>{"no-such-file.qor", "there is no such file."},
+          {"folder.qor", "it is a folder."}}) {
+        const fs::path path = dir / name;
+        EXPECT_EQ(LoadError(path), "The design file \"" + path.string() + "\" could not be read: " + reason);
+    }
 }
 
 // Every prefix of a design, cut at a spread of places, and a spread of single

@@ -6,6 +6,8 @@
 
 #include "design_run.h"
 
+#include "app/command_line.h"
+
 #include "design/design_models.h"
 #include "pll/loop_filter.h"
 #include "pll/loop_filter_manager.h"
@@ -123,6 +125,34 @@ std::string SectionOf(const std::string& settings, const std::string& section) {
     if (begin == std::string::npos) return {};
     const std::size_t end = settings.find("\n[", begin);
     return settings.substr(begin, end == std::string::npos ? std::string::npos : end + 1 - begin);
+}
+
+// A command line the program cannot follow ends the run before the toolkit
+// starts: the reason and the usage on standard error and exit code 2, the same
+// with a display or without one; no window opens and no setting is written.
+TEST_F(CommandLinePrint, AWrongCommandLineShowsTheUsageWithOrWithoutADisplay) {
+    const fs::path design = dir.path / "designs" / "ZR412.qor";
+    WriteText(design, "not read: the command line is wrong before it");
+    const QString file = QString::fromStdString(design.string());
+    const struct {
+        QStringList arguments;
+        const char* reason;
+    } cases[] = {
+        {{"-p"}, "-p was given without the design FILE to print."},
+        {{"-pt", file}, "-pt was given without the PRINTER to print on."},
+        {{"--bogus", file}, "The option --bogus is not one of quenwick's options."},
+    };
+    for (const Screen& screen : Screens()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(screen.name) + ": " + c.arguments.join(' ').toStdString());
+            const Ran r = Run(c.arguments, screen);
+            ASSERT_TRUE(r.ended) << "the run waited; it said:\n" << r.err;
+            EXPECT_FALSE(r.crashed) << r.err;
+            EXPECT_EQ(r.code, 2) << r.err;
+            EXPECT_EQ(r.err, std::string("quenwick: ") + c.reason + "\n" + CommandLineUsage());
+            EXPECT_FALSE(fs::exists(dir.path / "home" / "config")) << "the program started";
+        }
+    }
 }
 
 TEST_F(CommandLinePrint, AFileThatIsNoDesignEndsTheRunAtOnceWithTheReason) {
