@@ -330,6 +330,9 @@ void QuenwickDoc::RecalcAllCommand() {
 
 void QuenwickDoc::OnAfterRecalc() {
     if (models && models->report) models->report->OnRunEnded(*manager);
+    // Text frames read how the last run ended when they are drawn; those the
+    // run did not reach repaint too.
+    if (manager->RunOutcomeChanged()) OnTreeNotify(ViewCommand::RunOutcomeChanged, 0);
 }
 
 EdListModel* QuenwickDoc::ListModel() {

@@ -527,16 +527,7 @@ void PLLReport::Recompute(YARecalcManager*, int) {
 }
 
 void PLLReport::OnRunEnded(const YARecalcManager& run) {
-    const bool notAnalysed = inputFailed_ || run.checksFailed;
-    inputFailed_ = false;
-    if (!notAnalysed) return;
-    lastText_ = GatherText();
-    // Nothing of the design as analysed before goes on the page.
-    lastText_.settings.clear();
-    lastErrors_ = run.runErrors;
-    notAnalysed_ = true;
-    lastRtf = BuildLast();
-    StreamLast();
+    if (run.LastRunStopped() || notAnalysed_) WriteRtf();
 }
 
 std::string PLLReport::BuildLast() const {
@@ -574,9 +565,15 @@ std::string PLLReport::BuildRtf() const {
 
 bool PLLReport::WriteRtf() {
     lastText_ = GatherText();
-    lastStats_ = stats;
-    notAnalysed_ = false;
-    lastErrors_.clear();
+    notAnalysed_ = manager && manager->LastRunStopped();
+    if (notAnalysed_) {
+        // Nothing of the design as analysed before goes on the page.
+        lastText_.settings.clear();
+        lastErrors_ = manager->LastRunErrors();
+    } else {
+        lastStats_ = stats;
+        lastErrors_.clear();
+    }
     lastRtf = BuildLast();
     return StreamLast();
 }
