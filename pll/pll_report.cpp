@@ -548,13 +548,15 @@ PLLReportText PLLReport::GatherText() const {
     const auto& vco = context.VcoHooks();
     text.designFrequency = pll.designFrequency ? pll.designFrequency() : 0.0;
     // Kv is a property of the VCO frequency that serves each output frequency.
-    auto kvAt = [&](double output) {
+    auto kvAt = [&](double output, bool shown) {
         PLLSetup setup;
         if (!vco.kv || !context.GetPLLSetup(output, setup)) return 0.0;
+        // The settings below give the Kv the loop is designed with.
+        if (shown && vco.showKvAt) vco.showKvAt(setup.vcoFrequency);
         return vco.kv(setup.vcoFrequency);
     };
-    text.kvAtDesign = kvAt(text.designFrequency);
-    text.kvAtAnalysis = kvAt(text.carrierFrequency);
+    text.kvAtDesign = kvAt(text.designFrequency, true);
+    text.kvAtAnalysis = kvAt(text.carrierFrequency, false);
     if (readings.exportSettings) readings.exportSettings(text.settings);
     return text;
 }

@@ -9,6 +9,8 @@
 #include "drawing/plot_document.h"
 #include "drawing/plot_frames.h"
 #include "drawing/plot_trace.h"
+#include "framework/eng_numbers.h"
+#include "framework/rich_edit_doc.h"
 #include "link/wizard_data.h"
 #include "pll/freq_domain.h"
 #include "pll/loop_filter.h"
@@ -410,6 +412,48 @@ TEST(ResultsCurrent, AFailedTransientLeavesItsPlotsEmptyOnAxesOfTheDesignAsItIs)
     EXPECT_GT(curves(*frequency), 0);
     EXPECT_GT(curves(*error), 0);
     EXPECT_GT(frequency->yAxis.start, 800e6);
+}
+
+} // namespace
+
+namespace {
+
+// The text from `lead` (searched backwards from `anchor`, or forwards when
+// there is no anchor) to `end`, read as an engineering number in `unit`; -1
+// when there is none.
+double ReportNumber(const std::string& report, const std::string& anchor, const std::string& lead,
+                    const std::string& end, const char* unit) {
+    std::size_t at = anchor.empty() ? report.find(lead) : report.rfind(lead, report.find(anchor));
+    if (at == std::string::npos || (!anchor.empty() && report.find(anchor) == std::string::npos)) return -1;
+    const std::size_t begin = at + lead.size();
+    std::string text = report.substr(begin, report.find(end, begin) - begin);
+    double value = -1;
+    int errorPos = 0;
+    if (!ParseEngineering(0, text, value, unit, errorPos)) return -1;
+    return value;
+}
+
+// The Kv in the report's settings is the one the loop filter was designed
+// with, as the report's VCO Data gives it: also for a chip whose on-chip VCO
+// takes its Kv from the chip's Kv table (its stored Kv is 0, which says so).
+TEST(ResultsCurrent, TheReportsKvIsTheOneTheLoopIsDesignedWith) {
+    ProgramData program;
+    const struct {
+        const char* chip;
+        bool external;
+    } cases[] = {{"ZR414", false}, {"ZR411", true}, {"ZR412", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chip);
+        NewDesign d(c.chip);
+        ASSERT_TRUE(d.ok);
+        ASSERT_EQ(d.doc.Models().vco->IsExternal(), c.external);
+        const std::string report = d.doc.reportDoc->text.TextUtf8();
+        const double designKv =
+            ReportNumber(report, "(used to design Loop Filter)", " is ", " (used", "Hz/V");
+        const double settingsKv = ReportNumber(report, "", "\nKv\t", "\n", "Hz/V");
+        EXPECT_GT(designKv, 1e6) << report;
+        EXPECT_NEAR(settingsKv, designKv, 0.01 * designKv) << report;
+    }
 }
 
 } // namespace
