@@ -330,6 +330,9 @@ void QuenwickDoc::RecalcAllCommand() {
 
 void QuenwickDoc::OnAfterRecalc() {
     if (models && models->report) models->report->OnRunEnded(*manager);
+    // Text frames read how the last run ended when they are drawn; those the
+    // run did not reach repaint too.
+    if (manager->RunOutcomeChanged()) OnTreeNotify(ViewCommand::RunOutcomeChanged, 0);
 }
 
 EdListModel* QuenwickDoc::ListModel() {
@@ -640,6 +643,13 @@ void QuenwickDoc::FindProgrammingProgram() {
 void QuenwickDoc::OnProgram() {
     QorDesignContext& context = *designContext;
     if (!context.programFound) return;
+    // A design whose recalculation stopped at an error has no settings that
+    // could be trusted on a chip: nothing is saved, written or started.
+    if (manager->LastRunStopped()) {
+        qw::MessageBox(manager->StoppedRunText(handoff::kNotAnalysed), qw::MsgButtons::Ok,
+                       qw::MsgIcon::Error);
+        return;
+    }
     // The hand-off file describes the design as saved, beside its file.
     if (HasUnsavedChanges() || GetPathName().empty()) {
         if (qw::MessageBox(handoff::kSaveChanges, qw::MsgButtons::OkCancel) != qw::MsgResult::Ok) return;

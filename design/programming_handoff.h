@@ -25,6 +25,9 @@ constexpr const char* kSaveChanges = "This will save your changes";
 constexpr const char* kNeedsQorName =
     "Error: Filename must end in .qor, change filename with SaveAs and program again";
 constexpr const char* kStartFailed = "CreateProcess failed: \"%s\"";
+// Program refuses a design whose last recalculation stopped; the errors follow.
+constexpr const char* kNotAnalysed =
+    "The design was not handed to the programming program: it could not be analysed.";
 
 // The hand-off file of a design: its path with the final ".qor" (exact
 // letter case) replaced by ".txt". Empty when the path does not end in ".qor".

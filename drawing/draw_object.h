@@ -49,6 +49,7 @@ constexpr int ShowComponentLabels = 100; // value 0: hide
 constexpr int ShowTerminals = 101;       // value 0: hide
 constexpr int ShowValueLabel = 102;      // value 0: hide a component's value label
 constexpr int ApplyColours = 103;        // colours from the options
+constexpr int RunOutcomeChanged = 104;   // the last recalculation ended otherwise than the one before
 } // namespace ViewCommand
 
 // Selection behaviour bits (GetKind).

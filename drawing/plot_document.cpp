@@ -234,6 +234,19 @@ void PlotDocument::RescaleForY2(YAPlotTrace* trace) {
     Refresh();
 }
 
+void PlotDocument::ScaleWithoutData(YAPlotTrace* trace) {
+    const YAResult* r = trace ? trace->result : nullptr;
+    if (!r || trace != FirstTraceOfKind(YAPlotTrace::kFirstPrimary)) return;
+    for (YAPlotTrace* t = traces.head; t; t = t->next)
+        if (t->visible && t->hasData) return;
+    const std::uint32_t f = r->plotFlags;
+    if (f & YAResult::kCopyTitle) SetTitle(r->title);
+    if (xAxis.autoScale && (f & kTakeXLimits) && r->GetXMax() > r->GetXMin())
+        xAxis.AutoScale(r->GetXMin(), r->GetXMax(), 0.0);
+    if (yAxis.autoScale && (f & kTakeYLimits) && r->GetYMax() > r->GetYMin())
+        yAxis.AutoScale(r->GetYMin(), r->GetYMax(), 0.0);
+}
+
 namespace {
 
 // low .. high lies within the axis, give or take a millionth of its span.

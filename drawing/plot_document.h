@@ -129,6 +129,12 @@ public:
     void SetupFromY2(YAPlotTrace* trace);
     void RescaleForPrimary(YAPlotTrace* trace);
     void RescaleForY2(YAPlotTrace* trace);
+    // The primary trace's data could not be computed and no curve is left:
+    // the axes the user has not scaled take the limits that its result asks
+    // for (those of the design as it is), and the plot the result's title
+    // when it takes titles, so that the empty plot keeps no axes of an
+    // earlier run.
+    void ScaleWithoutData(YAPlotTrace* trace);
     void AutoScaleXFromData();
     void AutoScaleYFromData();
     void AutoScaleY2FromData();

@@ -249,7 +249,7 @@ PlotFormattedText::PlotFormattedText(const PlotFormattedText& other)
     : YADrawRectangle(other), YADataUser(), worksheet(other.worksheet),
       pendingWorkbook(other.pendingWorkbook), result(other.result), helpId(other.helpId),
       savedFrame(other.savedFrame), resultName(other.resultName), secondText(other.secondText),
-      tabCount(other.tabCount), tabStops(other.tabStops), stale_(other.stale_) {}
+      tabCount(other.tabCount), tabStops(other.tabStops) {}
 
 PlotFormattedText::~PlotFormattedText() = default;
 
@@ -278,19 +278,27 @@ void PlotFormattedText::InvalidateFrame() {
 }
 
 void PlotFormattedText::Recompute(YARecalcManager*, int) {
-    stale_ = false;
     InvalidateFrame();
 }
 
 void PlotFormattedText::OnInputFailed() {
-    if (stale_) return;
-    stale_ = true;
     InvalidateFrame();
+}
+
+bool PlotFormattedText::ShowsStaleText() const {
+    const YAFormattedTextResult* r = LiveResult();
+    return r && r->manager && r->manager->LastRunStopped();
+}
+
+int PlotFormattedText::OnViewCommand(int command, int, const YADrawOptions*) {
+    if (command != ViewCommand::RunOutcomeChanged) return 0;
+    InvalidateFrame();
+    return 1;
 }
 
 std::string PlotFormattedText::CopiedText() const {
     std::string text;
-    if (const YAFormattedTextResult* r = stale_ ? nullptr : LiveResult())
+    if (const YAFormattedTextResult* r = ShowsStaleText() ? nullptr : LiveResult())
         for (const YATextLine& line : r->lines) text += line.text + "\r\n";
     return text;
 }
@@ -388,7 +396,8 @@ void PlotFormattedText::DrawNotAnalysed(qw::DeviceContext& dc, const YAFormatted
     const qw::Rect f = qw::NormalizeRect(frame);
     std::vector<std::string> paragraphs{"The design could not be analysed:"};
     if (r.manager)
-        paragraphs.insert(paragraphs.end(), r.manager->runErrors.begin(), r.manager->runErrors.end());
+        paragraphs.insert(paragraphs.end(), r.manager->LastRunErrors().begin(),
+                          r.manager->LastRunErrors().end());
     if (paragraphs.size() == 1) paragraphs[0] = "The design could not be analysed.";
     dc.SaveDC();
     dc.IntersectClipRect(f);
@@ -413,7 +422,7 @@ void PlotFormattedText::Draw(qw::DeviceContext& dc, bool erase) {
         return;
     }
     // No figure of a text the design could not compute: what stopped it instead.
-    if (stale_) {
+    if (ShowsStaleText()) {
         DrawNotAnalysed(dc, *r);
         return;
     }
@@ -489,7 +498,7 @@ std::vector<qw::MenuItemDef> PlotFormattedText::ContextMenu() {
 
 bool PlotFormattedText::HitTest(qw::Point p, int tolerance) const {
     const YAFormattedTextResult* r = LiveResult();
-    if (!r || (r->plotFlags & YAResult::kFrameHidden) || stale_) return false;
+    if (!r || (r->plotFlags & YAResult::kFrameHidden) || ShowsStaleText()) return false;
     return qw::PtInRect(bounds, p) || YADrawRectangle::HitTest(p, tolerance);
 }
 

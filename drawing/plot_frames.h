@@ -125,11 +125,13 @@ public:
     // A new text from the result: repaint.
     void Recompute(YARecalcManager* context, int forced) override;
     bool ShowsNothingNow() const override;
-    // The result could not be computed for the design as it is: the frame
-    // shows none of its text, as a plot shows no curve, but that the design
-    // could not be analysed and why, until a new text arrives.
+    // The result could not be computed for the design as it is: repaint.
     void OnInputFailed() override;
-    bool ShowsStaleText() const { return stale_; }
+    // While the recalculation's last run stopped, the frame shows none of its
+    // text (it could be an earlier design's), as a plot shows no curve, but
+    // that the design could not be analysed and why. Read when drawn, so a
+    // frame made afresh (a sheet rebuilt) shows it as the others do.
+    bool ShowsStaleText() const;
 
     // The text the frame copies: every line followed by "\r\n".
     std::string CopiedText() const;
@@ -157,7 +159,8 @@ public:
     // outline is not drawn, so a click on the text itself must reach it.
     bool HitTest(qw::Point p, int tolerance) const override;
     bool OnContextMenu(qw::Point screenPoint, CYAView* view) override;
-    int OnViewCommand(int, int, const YADrawOptions*) override { return 0; }
+    // RunOutcomeChanged repaints the frame.
+    int OnViewCommand(int command, int value, const YADrawOptions* options) override;
     // Bounds as the plot frame's; the frame itself is normalised.
     void RecalcBounds() override;
 
@@ -187,5 +190,4 @@ private:
     YAFormattedTextResult* LiveResult() const;
     bool bindOnLink_ = false;
     bool linked_ = false;
-    bool stale_ = false;
 };

@@ -337,9 +337,10 @@ void YAPlotTrace::DrawOverlay(ClippedDC& dc, RectPlotAxis& x, RectPlotAxis& y, R
 }
 
 void YAPlotTrace::OnInputFailed() {
-    if (!visible) return;
     visible = 0;
-    if (plot) plot->Refresh();
+    if (!plot) return;
+    plot->ScaleWithoutData(this);
+    plot->Refresh();
 }
 
 bool YAPlotTrace::ShowsNothingNow() const {

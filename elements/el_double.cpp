@@ -121,6 +121,13 @@ void ELDouble::ShowNoValue() {
     PushText();
 }
 
+void ELDouble::ShowValueInstead(double x) {
+    const std::string shown = FormatNumber(x);
+    if (shown == text) return;
+    text = shown;
+    PushText();
+}
+
 void ELDouble::ShowValue() {
     if (ShowsNoValue()) Redisplay(true);
 }

@@ -153,6 +153,10 @@ public:
     void ShowNoValue();
     void ShowValue();
     bool ShowsNoValue() const;
+    // Shows `x` in place of the value, in the same form, until the value is
+    // shown again: what the program uses comes from elsewhere (a table) while
+    // the parameter keeps what the design file stores.
+    void ShowValueInstead(double x);
 
     // --- Link states.
     void SetCalculatedValue(double x);

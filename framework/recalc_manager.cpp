@@ -268,8 +268,7 @@ void YARecalcManager::RunIncremental() {
     if (ValidateErrorSet()) {
         PropagateChanges();
     } else {
-        checksFailed = 1;
-        runStopped = true;
+        lastRun.stopped = true;
     }
     WriteSummary();
     failed = 0;
@@ -306,8 +305,7 @@ void YARecalcManager::RunFull(int all) {
     if (valid) {
         FullRun(all ? kRecalcAllRun : kManualRun);
     } else {
-        checksFailed = 1;
-        runStopped = true;
+        lastRun.stopped = true;
     }
     WriteSummary();
     if (valid && !failed) fullRunPending = 0;
@@ -320,9 +318,8 @@ void YARecalcManager::RunFull(int all) {
 void YARecalcManager::BeginRun() {
     failed = 0;
     warningCount = 0;
-    checksFailed = 0;
-    runStopped = false;
-    runErrors.clear();
+    runBefore = std::move(lastRun);
+    lastRun = RunOutcome{};
     if (logView) logView->ClearLog();
 }
 
@@ -487,15 +484,15 @@ bool YARecalcManager::Protect(Phase&& phase, RunStarts starts) {
 
 void YARecalcManager::Fail(const Failure& failure, RunStarts starts) {
     failed = 1;
-    runStopped = true;
+    lastRun.stopped = true;
     if (starts == RunStarts::kChanged) {
         Recover(runStarts);
     } else if (starts == RunStarts::kAllSources) {
         Recover(AllSources());
     }
     if (failure.quiet) return;
-    runErrors.push_back(failure.messageId != 0 ? MessageLine(MessageText(failure.messageId), failure.message)
-                                               : failure.line);
+    lastRun.errors.push_back(
+        failure.messageId != 0 ? MessageLine(MessageText(failure.messageId), failure.message) : failure.line);
     qw::RecalcUi* ui = document ? document->GetRecalcUi() : nullptr;
     if (failure.messageId != 0) {
         if (logView) {
@@ -548,8 +545,14 @@ std::string YARecalcManager::MessageText(int id) {
     return table ? table->GetString(id) : std::string();
 }
 
+std::string YARecalcManager::StoppedRunText(const std::string& lead) const {
+    std::string text = lead;
+    for (const std::string& error : lastRun.errors) text += "\n" + error;
+    return text;
+}
+
 void YARecalcManager::NoteRunError(int messageId, const std::string& detail) {
-    runErrors.push_back(MessageLine(MessageText(messageId), detail));
+    lastRun.errors.push_back(MessageLine(MessageText(messageId), detail));
 }
 
 void YARecalcManager::LogMessage(int messageId, const std::string& detail) {

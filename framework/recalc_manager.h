@@ -88,10 +88,20 @@ public:
     bool IsRunning() const { return running; }
     // How the last run ended: stopped by an error (a failure thrown by a
     // computation, or errors found by validation, so that nothing was
-    // computed), with the messages that stopped it as the log words them.
-    // Kept until the next run starts.
-    bool LastRunStopped() const { return runStopped; }
-    const std::vector<std::string>& LastRunErrors() const { return runErrors; }
+    // computed), with the messages that stopped it, each as its log line
+    // reads without the leading tab. Kept until the next run starts. This is
+    // the one record of whether the design's results are current: while it
+    // says stopped, nothing that shows results (the report, text frames,
+    // print, the programming hand-off) gives figures, which could only be
+    // those of an earlier design.
+    bool LastRunStopped() const { return lastRun.stopped; }
+    const std::vector<std::string>& LastRunErrors() const { return lastRun.errors; }
+    // The last run ended otherwise than the one before it: it stopped where
+    // that one completed, or the other way round, or with other errors.
+    bool RunOutcomeChanged() const { return !(lastRun == runBefore); }
+    // `lead` and then each error that stopped the last run on a line of its
+    // own: what a command that refuses a design it could not analyse says.
+    std::string StoppedRunText(const std::string& lead) const;
 
     int autoRecalc = 1;
     qw::LogSink* logView = nullptr;
@@ -102,14 +112,6 @@ public:
     std::int32_t errorCount = 0;
     std::int32_t fullRunPending = 0;
     std::int32_t pendingRecalcAll = 0;
-    // The errors of the run going on (or of the last one), each as its log
-    // line reads without the leading tab: the failed checks and the failure
-    // that stopped the run. What a page whose analysis could not run shows
-    // instead of its figures. Emptied when a run starts.
-    std::vector<std::string> runErrors;
-    // 1 when the checks of the run going on (or of the last) failed, so that
-    // it computed nothing at all.
-    std::int32_t checksFailed = 0;
     // A failed check of a run (not of a value being entered).
     void NoteRunError(int messageId, const std::string& detail);
 
@@ -172,8 +174,16 @@ private:
     SourceSet errors{kInErrors, {}};
     SourceSet warnings{kInWarnings, {}};
 
+    // How a run ended (or, while it goes on, how far it has got).
+    struct RunOutcome {
+        bool stopped = false;
+        std::vector<std::string> errors;
+        bool operator==(const RunOutcome&) const = default;
+    };
+    RunOutcome lastRun;
+    RunOutcome runBefore;
+
     bool running = false;
-    bool runStopped = false;
     bool followUpIncremental = false;
     bool followUpFull = false;
     int followUpAll = 0;

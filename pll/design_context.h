@@ -113,6 +113,8 @@ public:
     };
     struct VCOHooks {
         std::function<double(double vcoFrequencyHz)> kv; // ELO_VCO::GetKv, Hz/V
+        // ELO_VCO::ShowKvAt: a Kv the chip's table gives shows its value there.
+        std::function<void(double vcoFrequencyHz)> showKvAt;
     };
     struct FrequencyHooks {
         std::function<std::string()> frequencyText; // ELOFrequency::GetFrequencyText

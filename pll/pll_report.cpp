@@ -527,16 +527,7 @@ void PLLReport::Recompute(YARecalcManager*, int) {
 }
 
 void PLLReport::OnRunEnded(const YARecalcManager& run) {
-    const bool notAnalysed = inputFailed_ || run.checksFailed;
-    inputFailed_ = false;
-    if (!notAnalysed) return;
-    lastText_ = GatherText();
-    // Nothing of the design as analysed before goes on the page.
-    lastText_.settings.clear();
-    lastErrors_ = run.runErrors;
-    notAnalysed_ = true;
-    lastRtf = BuildLast();
-    StreamLast();
+    if (run.LastRunStopped() || notAnalysed_) WriteRtf();
 }
 
 std::string PLLReport::BuildLast() const {
@@ -557,13 +548,15 @@ PLLReportText PLLReport::GatherText() const {
     const auto& vco = context.VcoHooks();
     text.designFrequency = pll.designFrequency ? pll.designFrequency() : 0.0;
     // Kv is a property of the VCO frequency that serves each output frequency.
-    auto kvAt = [&](double output) {
+    auto kvAt = [&](double output, bool shown) {
         PLLSetup setup;
         if (!vco.kv || !context.GetPLLSetup(output, setup)) return 0.0;
+        // The settings below give the Kv the loop is designed with.
+        if (shown && vco.showKvAt) vco.showKvAt(setup.vcoFrequency);
         return vco.kv(setup.vcoFrequency);
     };
-    text.kvAtDesign = kvAt(text.designFrequency);
-    text.kvAtAnalysis = kvAt(text.carrierFrequency);
+    text.kvAtDesign = kvAt(text.designFrequency, true);
+    text.kvAtAnalysis = kvAt(text.carrierFrequency, false);
     if (readings.exportSettings) readings.exportSettings(text.settings);
     return text;
 }
@@ -574,9 +567,15 @@ std::string PLLReport::BuildRtf() const {
 
 bool PLLReport::WriteRtf() {
     lastText_ = GatherText();
-    lastStats_ = stats;
-    notAnalysed_ = false;
-    lastErrors_.clear();
+    notAnalysed_ = manager && manager->LastRunStopped();
+    if (notAnalysed_) {
+        // Nothing of the design as analysed before goes on the page.
+        lastText_.settings.clear();
+        lastErrors_ = manager->LastRunErrors();
+    } else {
+        lastStats_ = stats;
+        lastErrors_.clear();
+    }
     lastRtf = BuildLast();
     return StreamLast();
 }

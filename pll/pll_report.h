@@ -216,23 +216,21 @@ public:
     YAResult* CreateResult(int, const YARange*) override { return nullptr; }
     // Writes the report page; runs whenever the recalculation reaches it.
     void Recompute(YARecalcManager* context, int forced) override;
-    // An analysis above the report failed in the run going on.
-    void OnInputFailed() override { inputFailed_ = true; }
-    // The end of a run: when the run could not analyse the design (an
-    // analysis above the report failed, or the checks stopped the run before
-    // anything was computed), the page says so and gives the run's errors in
-    // place of the figures. The next run that reaches the report writes it
-    // in full again.
+    // The end of a run: a run that stopped (a failure anywhere, or the checks
+    // before anything was computed) leaves the page saying that the design
+    // could not be analysed, with the run's errors in place of the figures;
+    // the first run after it that completes writes the page in full again.
     void OnRunEnded(const YARecalcManager& run);
-    // The page says that the design could not be analysed.
-    bool ShowsNotAnalysed() const { return notAnalysed_; }
     // The texts of the report from the design as it stands (title, time,
     // carrier, Kv and the settings).
     PLLReportText GatherText() const;
     // The report as RTF, from the design as it stands.
     std::string BuildRtf() const;
-    // Streams BuildRtf into the workbook's report page (nothing without one)
-    // and keeps the text; returns whether a page took it.
+    // Streams the page into the workbook's report page (nothing without one)
+    // and keeps the text; returns whether a page took it. The page is
+    // BuildRtf's unless the recalculation's last run stopped: then it has
+    // no figures, only the errors that stopped the run. Whoever writes the
+    // page (a run, moved rows, a rebuilt list) writes it this one way.
     bool WriteRtf();
     // The design has a new title (it was saved under another name): the
     // report written last shows it, and keeps its time, figures and
@@ -260,7 +258,7 @@ private:
     // What the last WriteRtf (or the last page without figures) wrote from.
     PLLReportText lastText_;
     PLLReportStatistics lastStats_;
-    bool inputFailed_ = false;
+    // The page written last has no figures.
     bool notAnalysed_ = false;
     std::vector<std::string> lastErrors_;
 };

@@ -157,6 +157,13 @@ const ResultInfo kResults[7] = {
 // differences below this share of the carrier are rounding, not the loop.
 constexpr double kFrequencyResolution = 1e-12;
 
+// The log axis of the frequency error for errors up to `top` (Hz): down to
+// 0.1 Hz, or to a hundredth of a small top, never below the run's `floor`.
+void FrequencyErrorLimits(double top, double floor, double& yMin, double& yMax) {
+    yMin = std::max(top > 10 ? 0.1 : top / 100, floor);
+    yMax = std::max(top, 100 * yMin);
+}
+
 } // namespace
 
 void ELOTimeDomain::SetProgressFactory(ProgressFactory factory) {
@@ -422,8 +429,68 @@ void ELOTimeDomain::RunSimulation(YARecalcManager* manager) {
     } catch (const XRecalc& e) {
         if (PLLReport* report = context_.Report())
             report->stats.lockTimeNote = "the simulation failed (" + e.message + ")";
+        ShowNoRun();
+        throw;
+    } catch (...) {
+        ShowNoRun();
         throw;
     }
+}
+
+void ELOTimeDomain::OnInputFailed() {
+    // The channels follow the design even so (a band changed with it).
+    SetChannelDefaults();
+    ShowNoRun();
+}
+
+void ELOTimeDomain::ShowNoRun() {
+    traces = TransientTraces{};
+    for (auto& r : results_) {
+        if (!r) continue;
+        FillResult(r.get(), 1);
+        r->valid = 0;
+    }
+}
+
+bool ELOTimeDomain::TransientSpan(double& from, double& to) {
+    const int kind = lockTime.GetSelectedId();
+    if (kind != kPowerOn && kind != kChannelChange) return false;
+    to = context_.RoundToChannel(kind == kPowerOn ? frequency.value : newFreq.value);
+    PLLSetup target;
+    if (!context_.GetPLLSetup(to, target)) return false;
+    to = target.outputFrequency;
+    if (kind == kChannelChange) {
+        from = context_.RoundToChannel(oldFreq.value);
+        return true;
+    }
+    ELO_VCO* vco = context_.VCO();
+    const double scale = target.vcoMultiplier * target.vcoDivider;
+    if (!vco || !(scale > 0)) return false;
+    from = vco->FrequencyAtVoltage(kPowerOnVoltage) / scale;
+    return true;
+}
+
+void ELOTimeDomain::SetNoRunLimits(YARealResult& r) {
+    r.range.reset();
+    r.samples.Clear();
+    r.xMin = 0;
+    r.xMax = stopTime.value > 0 ? stopTime.value : 0;
+    r.yMin = r.yMax = 0;
+    double from = 0, to = 0;
+    if (r.kind == kOutputPhaseError) {
+        r.yMin = -50;
+        r.yMax = 50;
+    } else if ((r.kind == kTransientResponse || r.kind == kFrequencyError) && TransientSpan(from, to)) {
+        if (r.kind == kTransientResponse) {
+            r.yMin = std::min(from, to);
+            r.yMax = std::max(from, to);
+        } else {
+            FrequencyErrorLimits(std::abs(to - from), std::max(std::abs(to) * kFrequencyResolution, 1e-14),
+                                 r.yMin, r.yMax);
+        }
+    }
+    if (r.xMax > r.xMin) r.plotFlags |= YAResult::kTakeXLimits;
+    if (r.yMax > r.yMin) r.plotFlags |= YAResult::kTakeYLimits;
 }
 
 void ELOTimeDomain::Simulate(YARecalcManager* manager) {
@@ -575,7 +642,10 @@ int ELOTimeDomain::FillResult(YAResult* result, int) {
         r->plotFlags |= YAResult::kCopyTitle;
     }
     if (id == kPhaseDetectorOutput) r->plotFlags = (r->plotFlags & ~0x6000u) | 0x9000u;
-    if (traces.time.empty() || !trace || trace->empty()) return 0;
+    if (traces.time.empty() || !trace || trace->empty()) {
+        SetNoRunLimits(*r);
+        return 0;
+    }
     const int n = static_cast<int>(std::min(traces.time.size(), trace->size()));
     auto range = std::make_unique<YAVectorRange>();
     Vector<double> points(n);
@@ -587,9 +657,8 @@ int ELOTimeDomain::FillResult(YAResult* result, int) {
     r->xMin = traces.time.front();
     r->xMax = traces.time[n - 1];
     if (id == kFrequencyError) {
-        const double top = *std::max_element(error.begin(), error.begin() + n);
-        r->yMin = std::max(top > 10 ? 0.1 : top / 100, errorFloor);
-        r->yMax = std::max(top, 100 * r->yMin);
+        FrequencyErrorLimits(*std::max_element(error.begin(), error.begin() + n), errorFloor, r->yMin,
+                             r->yMax);
     } else if (id == kOutputPhaseError) {
         r->yMin = -50;
         r->yMax = 50;

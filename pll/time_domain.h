@@ -73,6 +73,9 @@ public:
     void OnTemplateBound() override { UpdateParameterStates(); }
     int UpdateFromView(int parameterId) override;
     void Recompute(YARecalcManager* manager, int forced) override;
+    // An object the transient simulates could not be computed: no run of the
+    // design as it is can be shown (see ShowNoRun).
+    void OnInputFailed() override;
 
     // The last published traces and how the last run ended.
     const TransientTraces& Traces() const { return traces; }
@@ -104,6 +107,19 @@ private:
     void RunSimulation(YARecalcManager* manager);
     void Simulate(YARecalcManager* manager);
     void FillPlaceholder();
+    // The traces are emptied and each result is left without samples but
+    // with the limits of the design as it is, so that no plot keeps the axes
+    // of an earlier run (of another design, perhaps).
+    void ShowNoRun();
+    // The limits of a result without a run, for the design as it is: the
+    // time from 0 to the Stop Time, and the frequencies and phase errors
+    // the transient would move through; the result asks its plot to take them.
+    void SetNoRunLimits(YARealResult& r);
+    // The output frequencies a transient of the design as it is moves
+    // between: from the old channel, or from the VCO's frequency at power-on
+    // brought to the output, to the target channel (Hz). False when the
+    // synthesiser has no setting for the target.
+    bool TransientSpan(double& from, double& to);
     void LogWarning(YARecalcManager* manager, int messageId, const std::string& detail);
 
     DesignContext& context_;

@@ -193,6 +193,7 @@ ELO_VCO::ELO_VCO(YAWorkbookDocObject* document, DesignContext& context)
     links.writeProgrammingIni = [this](SimpleIniFile& ini) { WriteProgrammingIni(ini); };
     DesignContext::VCOHooks hooks;
     hooks.kv = [this](double f) { return GetKv(f); };
+    hooks.showKvAt = [this](double f) { ShowKvAt(f); };
     context_.Register(this, std::move(links), std::move(hooks));
 }
 
@@ -654,6 +655,10 @@ double ELO_VCO::GetKv(double f) {
     default:
         return 0.0;
     }
+}
+
+void ELO_VCO::ShowKvAt(double f) {
+    if (SelectedLaw() == VCOContext::KvLaw && (flags & kKvTableInUse)) kv.ShowValueInstead(GetKv(f));
 }
 
 double ELO_VCO::InitTransient(double* state, double fStart) {

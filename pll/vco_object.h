@@ -101,6 +101,10 @@ public:
     // Tuning sensitivity (Hz/V) at a VCO frequency (Hz); 0 where the law
     // gives none.
     double GetKv(double f);
+    // With the chip's Kv table in use the Kv row shows the table's Kv at the
+    // VCO frequency `f` (Hz), the one the loop is designed with; the stored
+    // Kv stays 0, which is what tells the design to take the table.
+    void ShowKvAt(double f);
     // VCO frequency (Hz) at a tuning voltage (V); never below 0.
     double FrequencyAtVoltage(double V);
     // True for the straight-line laws (Kv without the chip's Kv table, two

@@ -417,9 +417,8 @@ bool CNuskApp::PrintDocumentDirect(CChildFrame* frame, const std::string& printe
     // A design whose recalculation stopped at an error has no analysis to
     // print: its page would hold no results, or those of an earlier design.
     if (doc->manager->LastRunStopped()) {
-        std::string text = "The design was not printed: it could not be analysed.";
-        for (const std::string& error : doc->manager->LastRunErrors()) text += "\n" + error;
-        qw::MessageBox(text, qw::MsgButtons::Ok, qw::MsgIcon::Error);
+        qw::MessageBox(doc->manager->StoppedRunText("The design was not printed: it could not be analysed."),
+                       qw::MsgButtons::Ok, qw::MsgIcon::Error);
         return false;
     }
     QPrinter printer(QPrinter::HighResolution);

@@ -76,14 +76,6 @@ FrameWindow* FrameWindow::Of(QWidget* widget) {
     return nullptr;
 }
 
-View* FrameWindow::ViewOf(QWidget* widget) {
-    for (QWidget* w = widget; w; w = w->parentWidget()) {
-        if (qobject_cast<FrameWindow*>(w)) return nullptr;
-        if (auto* v = dynamic_cast<View*>(w)) return v;
-    }
-    return nullptr;
-}
-
 View* FrameWindow::OuterViewOf(QWidget* widget) {
     View* outer = nullptr;
     for (QWidget* w = widget; w; w = w->parentWidget()) {

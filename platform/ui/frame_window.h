@@ -46,8 +46,6 @@ public:
 
     // The frame that holds a widget, or null.
     static FrameWindow* Of(QWidget* widget);
-    // The view a widget belongs to (the widget itself or a parent), or null.
-    static View* ViewOf(QWidget* widget);
     // The outermost view that holds the widget (a page's tabbed view rather
     // than the page), or null.
     static View* OuterViewOf(QWidget* widget);

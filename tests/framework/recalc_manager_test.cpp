@@ -151,9 +151,6 @@ TEST_F(Recalc, AnErringObjectBlocksPropagationUntilItValidates) {
     EXPECT_EQ(manager.LastRunErrors(), (Lines{"Loop filter: bad value - C2 must be > 0"}));
     EXPECT_EQ(manager.ChangedSources(), (std::vector<YADataSource*>{&a}));
     EXPECT_TRUE(AllIdle());
-    // The run knows that its checks stopped it, and with which message.
-    EXPECT_EQ(manager.checksFailed, 1);
-    EXPECT_EQ(manager.runErrors, (Lines{"Loop filter: bad value - C2 must be > 0"}));
 
     b.NotifyChanged(1);
     host.Pump();
@@ -168,8 +165,6 @@ TEST_F(Recalc, AnErringObjectBlocksPropagationUntilItValidates) {
     EXPECT_EQ(b.seenFlags, (std::vector<std::uint32_t>{1}));
     EXPECT_TRUE(manager.ChangedSources().empty());
     EXPECT_TRUE(host.log.lines.empty());
-    EXPECT_EQ(manager.checksFailed, 0);
-    EXPECT_TRUE(manager.runErrors.empty());
     EXPECT_FALSE(manager.LastRunStopped());
     EXPECT_TRUE(manager.LastRunErrors().empty());
 }
@@ -331,8 +326,8 @@ TEST(RecalcFailures, EveryKindOfFailureGetsTheSameRecovery) {
         // The run keeps what stopped it, as its log line reads.
         Lines stoppedBy;
         if (!expected.empty()) stoppedBy.push_back(expected[0].substr(expected[0][0] == '\t' ? 1 : 0));
-        EXPECT_EQ(h.manager.runErrors, stoppedBy) << c.what;
-        EXPECT_EQ(h.manager.checksFailed, 0) << c.what;
+        EXPECT_TRUE(h.manager.LastRunStopped()) << c.what;
+        EXPECT_EQ(h.manager.LastRunErrors(), stoppedBy) << c.what;
         expected.push_back("\t\t0 warnings, processing stopped by the error");
         expected.push_back(kHint);
         EXPECT_EQ(h.log.lines, expected) << c.what;
@@ -346,7 +341,8 @@ TEST(RecalcFailures, EveryKindOfFailureGetsTheSameRecovery) {
         h.manager.Recalc();
         EXPECT_EQ(j.Joined(), "A B S") << c.what;
         EXPECT_TRUE(h.log.lines.empty()) << c.what;
-        EXPECT_TRUE(h.manager.runErrors.empty()) << c.what;
+        EXPECT_FALSE(h.manager.LastRunStopped()) << c.what;
+        EXPECT_TRUE(h.manager.LastRunErrors().empty()) << c.what;
     }
 }
 

@@ -8,7 +8,10 @@
 
 #include "design_run.h"
 
+#include "../../design/ui/new_design_fixture.h"
 #include "design/design_models.h"
+#include "drawing/plot_frames.h"
+#include "drawing/worksheet.h"
 #include "framework/command_ids.h"
 #include "framework/rich_edit_doc.h"
 #include "framework/ui/log_view.h"
@@ -17,6 +20,7 @@
 #include "platform/ui/printing.h"
 #include "pll/loop_filter.h"
 #include "pll/loop_filter_manager.h"
+#include "pll/vco_object.h"
 
 #include <QPdfWriter>
 #include <QProcess>
@@ -54,12 +58,15 @@ std::vector<std::string> FigureLines(const std::string& report) {
     return lines;
 }
 
+// The loop filter's error as the log gives it.
+const std::vector<const char*> kFilterError = {"Error 201: Loop Filter Error - C1 of ", "cannot be built"};
+
 void ExpectNotAnalysed(const std::string& report, const std::string& title,
-                       const std::vector<std::string>& earlierFigures, const char* when) {
+                       const std::vector<std::string>& earlierFigures, const char* when,
+                       const std::vector<const char*>& error = kFilterError) {
     SCOPED_TRACE(when);
     EXPECT_NE(report.find(title + " could not be analysed at "), std::string::npos) << report;
-    EXPECT_NE(report.find("Error 201: Loop Filter Error - C1 of "), std::string::npos) << report;
-    EXPECT_NE(report.find("cannot be built"), std::string::npos) << report;
+    for (const char* part : error) EXPECT_NE(report.find(part), std::string::npos) << report;
     for (const char* section : kAnalysisSections)
         EXPECT_EQ(report.find(section), std::string::npos) << section;
     for (const std::string& figure : earlierFigures)
@@ -95,9 +102,66 @@ std::string PrintedReport(QuenwickDoc* doc, const fs::path& pdf) {
 
 class FailuresShown : public AppRun {
 protected:
-    ~FailuresShown() override { QuenwickDoc::Services().newSpecification = nullptr; }
+    ~FailuresShown() override {
+        QuenwickDoc::Services().newSpecification = nullptr;
+        QuenwickDoc::Services().runDesignWizard = nullptr;
+    }
     AnsweringPresenter presenter;
 };
+
+// Whatever else writes the report or draws a text frame (moved list rows, a
+// new VCO, sheets made afresh) reads how the last run ended as the run does:
+// the failed design's report and frames show no figure of the design before.
+TEST_F(FailuresShown, DesignPropertiesOnAFailedDesignBringsBackNoEarlierFigures) {
+    ASSERT_TRUE(Start({"--no-splash"}));
+    NewDesignsOf("ZR412");
+    CChildFrame* frame = ShowNewDesign();
+    QuenwickDoc* doc = DesignOf(frame);
+    ASSERT_NE(doc, nullptr);
+    const std::vector<std::string> figures = FigureLines(ReportText(doc));
+    ASSERT_EQ(figures.size(), 4u) << ReportText(doc);
+    ELO_LoopFilter* filter = CurrentLoopFilter(doc->Models().loopFilters.get());
+    ASSERT_NE(filter, nullptr);
+    ASSERT_EQ(filter->loopBandwidth.EnterValue(2500e3, 1, 1), 1);
+    Settle();
+    ExpectNotAnalysed(ReportText(doc), "Design1", figures, "as typed");
+
+    // Design Properties: a library VCO instead of the chip's own. The loop
+    // filter can be built for it, but the run stops in the transient.
+    std::shared_ptr<VCOContext> vco = designtest::LibraryVco("HRF-V868");
+    ASSERT_NE(vco, nullptr);
+    QuenwickDoc::Services().runDesignWizard = [vco](DesignSpecification& pending) {
+        designtest::UseLibraryVco(pending, "HRF-V868", *vco);
+        return true;
+    };
+    ASSERT_TRUE(frame->Route().Execute(QuenwickDoc::kDesignProperties));
+    Settle();
+    ASSERT_TRUE(doc->Models().vco->IsExternal());
+    ASSERT_TRUE(doc->manager->LastRunStopped()) << LogText(frame);
+    const std::vector<const char*> transientError = {"Error 203: Transient Simulation Failure - ",
+                                                     "Volts is out of Phase Detector Range"};
+    EXPECT_NE(LogText(frame).find(transientError[0]), std::string::npos) << LogText(frame);
+    ExpectNotAnalysed(ReportText(doc), "Design1", figures, "after Design Properties", transientError);
+
+    // Every text frame says so too, those below the loop filter and the
+    // others that the stopped full run did not reach.
+    int frames = 0;
+    for (YAWorkbookSheet* s = doc->sheets.head; s; s = s->next)
+        if (auto* sheet = dynamic_cast<CYADoc*>(s))
+            for (DrawObject* o = sheet->objects.head; o; o = o->next)
+                if (auto* text = dynamic_cast<PlotFormattedText*>(o); text && text->result) {
+                    ++frames;
+                    EXPECT_TRUE(text->ShowsStaleText()) << text->resultName;
+                    EXPECT_EQ(text->CopiedText(), "") << text->resultName;
+                }
+    EXPECT_GT(frames, 0);
+    // Task mode shows other sheets and refreshes the list.
+    ASSERT_TRUE(frame->Route().Execute(QuenwickDoc::kTaskMode));
+    Settle();
+    ExpectNotAnalysed(ReportText(doc), "Design1", figures, "in task mode", transientError);
+    presenter.answer = qw::MsgResult::No;
+    Exit();
+}
 
 TEST_F(FailuresShown, ADesignThatCannotBeAnalysedShowsItsErrorInTheLogAndTheReportHoweverItIsOpened) {
     ASSERT_TRUE(Start({"--no-splash"}));

@@ -6,8 +6,11 @@
 
 #include "design_run.h"
 
+#include "design/design_models.h"
 #include "design/ui/configure_programming_dialog.h"
 #include "platform/files.h"
+#include "pll/loop_filter.h"
+#include "pll/loop_filter_manager.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -136,6 +139,56 @@ TEST_F(ProgramCommand, WhatGoesWrongIsSaidAndStartsNothing) {
     ASSERT_TRUE(Run(appcmd::kFileClose));
     QApplication::processEvents();
     EXPECT_EQ(presenter.Texts(), std::vector<std::string>{"Save changes to Design5?"});
+    Exit();
+}
+
+// A design whose recalculation stopped at an error is not handed over: its
+// registers would be an earlier design's, or none. Program says why and
+// writes, saves and starts nothing, saved or not, as a print run refuses it.
+TEST_F(ProgramCommand, ADesignThatCannotBeAnalysedIsNotHandedOver) {
+    StartWith(dir.path / "programs", {"ZR412Eval.exe"}, "ZR412");
+    QuenwickDoc* doc = NewDesign();
+    ASSERT_NE(doc, nullptr);
+    const fs::path design = dir.path / "failing.qor";
+    ASSERT_TRUE(doc->OnSaveDocument(design));
+    // 2.5 MHz asks for a C1 of a few hundred femtofarads, which cannot be built.
+    ELO_LoopFilter* filter = CurrentLoopFilter(doc->Models().loopFilters.get());
+    ASSERT_NE(filter, nullptr);
+    ASSERT_EQ(filter->loopBandwidth.EnterValue(2500e3, 1, 1), 1);
+    QApplication::processEvents();
+    ASSERT_TRUE(doc->manager->LastRunStopped());
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "saved" : "changed");
+        if (saved) ASSERT_TRUE(doc->OnSaveDocument(design));
+        ASSERT_EQ(doc->HasUnsavedChanges(), !saved);
+        const auto savedBytes = qw::ReadFileBytes(design);
+        presenter.Texts();
+        presenter.answer = qw::MsgResult::Ok;
+        EXPECT_TRUE(Run(QuenwickDoc::kProgram));
+        const std::vector<std::string> texts = presenter.Texts();
+        ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+        EXPECT_EQ(texts[0].rfind("The design was not handed to the programming program: it could not be "
+                                 "analysed.\nError 201: Loop Filter Error - C1 of ",
+                                 0),
+                  0u)
+            << texts[0];
+        EXPECT_NE(texts[0].find("cannot be built"), std::string::npos) << texts[0];
+        EXPECT_TRUE(programmer.starts.empty());
+        EXPECT_FALSE(fs::exists(dir.path / "failing.txt"));
+        EXPECT_EQ(qw::ReadFileBytes(design), savedBytes);
+        EXPECT_EQ(doc->HasUnsavedChanges(), !saved);
+    }
+
+    // A bandwidth that can be built: Program hands the design over again.
+    ASSERT_EQ(filter->loopBandwidth.EnterValue(100e3, 1, 1), 1);
+    QApplication::processEvents();
+    ASSERT_TRUE(doc->OnSaveDocument(design));
+    presenter.Texts();
+    EXPECT_TRUE(Run(QuenwickDoc::kProgram));
+    EXPECT_EQ(presenter.Texts(), std::vector<std::string>());
+    EXPECT_EQ(programmer.starts.size(), 1u);
+    EXPECT_TRUE(fs::exists(dir.path / "failing.txt"));
+    presenter.answer = qw::MsgResult::No;
     Exit();
 }
 

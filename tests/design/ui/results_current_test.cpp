@@ -1,18 +1,22 @@
 // What is on screen belongs to the design as it is now: the open-loop plot's
 // phase follows every change of the sweep together with the gain; a loop
 // filter that cannot be built leaves no values, curves or read-outs of the design
-// before it on screen; the modulation-domain plot's labels never run into
-// each other and its axes hold the whole eye.
+// before it on screen; a failed transient leaves no axes of an earlier run;
+// the modulation-domain plot's labels never run into each other and its axes
+// hold the whole eye.
 
 #include "design/design_models.h"
 #include "drawing/plot_document.h"
 #include "drawing/plot_frames.h"
 #include "drawing/plot_trace.h"
+#include "framework/eng_numbers.h"
+#include "framework/rich_edit_doc.h"
 #include "link/wizard_data.h"
 #include "pll/freq_domain.h"
 #include "pll/loop_filter.h"
 #include "pll/loop_filter_manager.h"
 #include "pll/loop_filter_passive.h"
+#include "pll/time_domain.h"
 #include "pll/vco_object.h"
 
 #include "new_design_fixture.h"
@@ -336,6 +340,120 @@ TEST(ResultsCurrent, ALoopFilterThatCannotBeBuiltShowsNoValuesOrCurvesOfTheDesig
     EXPECT_FALSE(analyserText.ShowsStaleText());
     EXPECT_EQ(analyserText.CopiedText(), analyserLines);
     EXPECT_EQ(drawnText().find("could not be analysed"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A transient that fails leaves its plots without a curve, on axes of the
+// design as it is: an 868 MHz design's transient is shown; the design then
+// moves to 433 MHz, where the simulation stops (the loop, laid out for
+// 2.5 MHz, drives the phase detector out of its range). The frequency plot
+// must not keep the 820 to 900 MHz axis of the earlier run.
+TEST(ResultsCurrent, AFailedTransientLeavesItsPlotsEmptyOnAxesOfTheDesignAsItIs) {
+    ProgramData program;
+    NewDesign d("ZR412");
+    ASSERT_TRUE(d.ok);
+    std::shared_ptr<VCOContext> record = LibraryVco("HRF-V868");
+    ASSERT_NE(record, nullptr);
+    auto band = [&](double lower, double upper, bool vco) {
+        QuenwickDoc::Services().runDesignWizard = [=](DesignSpecification& pending) {
+            pending.bandLower = lower;
+            pending.bandUpper = upper;
+            if (vco) UseLibraryVco(pending, "HRF-V868", *record);
+            return true;
+        };
+        EXPECT_TRUE(d.doc.EditDesignProperties());
+    };
+    band(868.0e6, 868.6e6, true);
+    ELO_LoopFilter* filter = CurrentLoopFilter(d.doc.Models().loopFilters.get());
+    ASSERT_NE(filter, nullptr);
+    ASSERT_EQ(filter->loopBandwidth.EnterValue(2500e3, 0, 1), 1);
+    ASSERT_FALSE(d.doc.manager->LastRunStopped()) << ::testing::PrintToString(d.log.lines);
+    PlotDocument* frequency = PlotOf(d, "PLL", "TIME_DOMAIN.TransientResponse");
+    PlotDocument* error = PlotOf(d, "PLL", "TIME_DOMAIN.FrequencyError");
+    ASSERT_NE(frequency, nullptr);
+    ASSERT_NE(error, nullptr);
+    auto curves = [](const PlotDocument& p) {
+        int n = 0;
+        for (YAPlotTrace* t = p.traces.head; t; t = t->next) n += t->visible;
+        return n;
+    };
+    ASSERT_GT(curves(*frequency), 0);
+    ASSERT_GT(frequency->yAxis.start, 800e6);
+
+    band(433.05e6, 434.79e6, false);
+    ASSERT_TRUE(d.doc.manager->LastRunStopped());
+    ASSERT_TRUE(Logged(d.log, "Volts is out of Phase Detector Range"))
+        << ::testing::PrintToString(d.log.lines);
+    EXPECT_EQ(curves(*frequency), 0);
+    EXPECT_EQ(curves(*error), 0);
+    // Time: 0 to the design's Stop Time. Frequency: the channel change from
+    // the band's first channel to its last, 433.0625 and 434.7625 MHz, on the
+    // axis's own rule: a tenth of the 1.7 MHz span rounds up to steps of
+    // 200 kHz, so 433.0 to 434.8 MHz. The title is the design's transient.
+    const ELOTimeDomain& transient = *d.doc.Models().timeDomain;
+    EXPECT_EQ(frequency->xAxis.start, 0.0);
+    EXPECT_GE(frequency->xAxis.stop, transient.stopTime.value);
+    EXPECT_LT(frequency->xAxis.stop, 2 * transient.stopTime.value);
+    EXPECT_NEAR(frequency->yAxis.start, 433.0e6, 1.0);
+    EXPECT_NEAR(frequency->yAxis.stop, 434.8e6, 1.0);
+    EXPECT_EQ(frequency->GetTitle(), "Channel Change Transient");
+    // The error falls from the 1.7 MHz jump: the log axis reaches its decade.
+    EXPECT_EQ(error->yAxis.stop, 1e7);
+    EXPECT_TRUE(qwtest::RenderPage(*d.Sheet("PLL"),
+                                   qwtest::ReviewDir("failures_said") / "failed_transient_plots.png"));
+
+    // Back at 868 MHz the transient runs again: its curves come back on
+    // axes scaled to them.
+    band(868.0e6, 868.6e6, false);
+    ASSERT_FALSE(d.doc.manager->LastRunStopped()) << ::testing::PrintToString(d.log.lines);
+    EXPECT_GT(curves(*frequency), 0);
+    EXPECT_GT(curves(*error), 0);
+    EXPECT_GT(frequency->yAxis.start, 800e6);
+}
+
+} // namespace
+
+namespace {
+
+// The text from `lead` (searched backwards from `anchor`, or forwards when
+// there is no anchor) to `end`, read as an engineering number in `unit`; -1
+// when there is none.
+double ReportNumber(const std::string& report, const std::string& anchor, const std::string& lead,
+                    const std::string& end, const char* unit) {
+    std::size_t at = anchor.empty() ? report.find(lead) : report.rfind(lead, report.find(anchor));
+    if (at == std::string::npos || (!anchor.empty() && report.find(anchor) == std::string::npos)) return -1;
+    const std::size_t begin = at + lead.size();
+    std::string text = report.substr(begin, report.find(end, begin) - begin);
+    double value = -1;
+    int errorPos = 0;
+    if (!ParseEngineering(0, text, value, unit, errorPos)) return -1;
+    return value;
+}
+
+// The Kv in the report's settings is the one the loop filter was designed
+// with, as the report's VCO Data gives it: also for a chip whose on-chip VCO
+// takes its Kv from the chip's Kv table (its stored Kv is 0, which says so).
+TEST(ResultsCurrent, TheReportsKvIsTheOneTheLoopIsDesignedWith) {
+    ProgramData program;
+    const struct {
+        const char* chip;
+        bool external;
+    } cases[] = {{"ZR414", false}, {"ZR411", true}, {"ZR412", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chip);
+        NewDesign d(c.chip);
+        ASSERT_TRUE(d.ok);
+        ASSERT_EQ(d.doc.Models().vco->IsExternal(), c.external);
+        const std::string report = d.doc.reportDoc->text.TextUtf8();
+        const double designKv =
+            ReportNumber(report, "(used to design Loop Filter)", " is ", " (used", "Hz/V");
+        const double settingsKv = ReportNumber(report, "", "\nKv\t", "\n", "Hz/V");
+        EXPECT_GT(designKv, 1e6) << report;
+        EXPECT_NEAR(settingsKv, designKv, 0.01 * designKv) << report;
+    }
 }
 
 } // namespace
