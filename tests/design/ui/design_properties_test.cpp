@@ -527,4 +527,44 @@ TEST_F(DesignProperties, ABandBeyondTheVcoSaysSo) {
     TakeMessages();
 }
 
+// The list's cursor frames a value cell, a caption, or nothing: never the
+// empty value column of a group's row ("Design Settings").
+TEST_F(DesignProperties, TheListCursorStaysOffTheGroupRows) {
+    SavedDesign d(kZR413at868);
+    ASSERT_TRUE(d.ok);
+    EdListModel& list = d.list;
+    auto framesAnEmptyCell = [&list] {
+        return list.cursorValid && list.currentColumn != 0 && list.GetCurrentSubItem() == nullptr;
+    };
+    auto show = [&list](EdListRow* row) {
+        for (EdListRow* r = row ? row->parent : nullptr; r; r = r->parent) r->SetExpanded(true);
+        list.UpdateRows();
+        return list.IndexOfShownRow(row);
+    };
+    // On a value of the loop filter, whose rows a new filter type replaces.
+    ELO_LoopFilter* filter = CurrentLoopFilter(d.doc.Models().loopFilters.get());
+    ASSERT_TRUE(filter);
+    const int index = show(filter->loopBandwidth.row);
+    ASSERT_GE(index, 0);
+    list.MoveCursor(1, index);
+    ASSERT_TRUE(list.cursorValid);
+    InstallPropertiesRun([](NewDesignWizard& w, int page) {
+        if (page == NewDesignWizard::kLoopFilterPage) Click(w.Control(175)); // the active filter
+    });
+    ASSERT_TRUE(d.doc.EditDesignProperties());
+    EXPECT_FALSE(framesAnEmptyCell()) << list.currentRow;
+
+    // Up from the group's first value, then Down through the whole list.
+    list.MoveCursor(1, 1);
+    ASSERT_TRUE(list.cursorValid);
+    list.OnKeyDown(qw::vk::Up, false);
+    EXPECT_EQ(list.currentRow, 1);
+    for (int i = 0; i < list.shownRowCount; ++i) {
+        list.OnKeyDown(qw::vk::Down, false);
+        ASSERT_FALSE(framesAnEmptyCell())
+            << list.shownRows[static_cast<std::size_t>(list.currentRow)]->caption;
+    }
+    TakeMessages();
+}
+
 } // namespace
