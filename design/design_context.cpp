@@ -465,6 +465,12 @@ void QorDesignContext::NoteMovedValues(std::vector<MovedValue> values, std::stri
     if (!movedValues_.empty() && manager) manager->AddWarningSource(this);
 }
 
+void QorDesignContext::NoteVcoReach(std::function<std::string()> problem, std::string cause) {
+    vcoReach_ = std::move(problem);
+    reachCause_ = std::move(cause);
+    if (vcoReach_ && manager) manager->AddWarningSource(this);
+}
+
 // Said as every model message is: in the log, else in a box.
 void QorDesignContext::SayWarning(int messageId, const std::string& detail) {
     if (manager) {
@@ -488,6 +494,11 @@ int QorDesignContext::ReportStandingWarnings() {
         if (!moved.empty()) {
             SayWarning(msg::kValuesMoved, moveCause_ + " moved " + moved);
         }
+    }
+    if (vcoReach_) {
+        const std::string problem = vcoReach_();
+        vcoReach_ = nullptr;
+        if (!problem.empty()) SayWarning(msg::kVcoOutOfReach, reachCause_ + ": " + problem);
     }
     if (!crystalNote_.empty()) {
         SayWarning(msg::kCrystalNotUsed, crystalNote_);

@@ -152,6 +152,10 @@ public:
     // After the next recalculation the log says once which of `values` the
     // change `cause` (what the user changed) moved, from what to what.
     void NoteMovedValues(std::vector<MovedValue> values, std::string cause);
+    // After the next recalculation the log says once, as a warning, why the
+    // VCO cannot reach the channels the change `cause` moved (`problem` says
+    // it then; empty: it reaches them).
+    void NoteVcoReach(std::function<std::string()> problem, std::string cause);
     int ReportStandingWarnings() override;
 
 private:
@@ -174,4 +178,6 @@ private:
     std::string crystalNote_;
     std::vector<MovedValue> movedValues_;
     std::string moveCause_;
+    std::function<std::string()> vcoReach_;
+    std::string reachCause_;
 };

@@ -577,6 +577,14 @@ bool QuenwickDoc::EditDesignProperties() {
     DesignSpecification& current = designContext->Current();
     std::unique_ptr<DesignSpecification> pending = current.Clone();
     pending->changeFlags |= DesignSpecification::PropertiesEdited;
+    // The VCO page shows the Kv the design uses now, typed in the list or set
+    // by the tuning law; the VCO changes only where the page changed it.
+    VcoInUse vcoNow;
+    if (models->vco) {
+        vcoNow = VcoInUseOf(*models->vco,
+                            designContext->GetBandCentre() * current.vcoDivider * current.vcoMultiplier);
+        ShowVcoInUse(*pending, vcoNow);
+    }
     const std::uint32_t clear = DesignSpecification::NewDesign | DesignSpecification::PropertiesEdited |
                                 DesignSpecification::RecalcAll;
     // The design as it would be saved now, to tell a change from none.
@@ -589,6 +597,7 @@ bool QuenwickDoc::EditDesignProperties() {
         RefreshTaskSheets();
         return false;
     }
+    KeepVcoThePageLeft(current, *pending, vcoNow);
     NoteMovedValues(current, *pending);
     designContext->SetPending(std::move(pending));
     designContext->ApplySpecification(1);
@@ -626,6 +635,19 @@ void QuenwickDoc::NoteMovedValues(const DesignSpecification& before, const Desig
     }
     const std::string cause = DescribeChanges(changes);
     designContext->NoteMovedValues(std::move(values), cause.empty() ? "Design Properties" : cause);
+    // New channels may lie beyond the VCO's reach, which the analyses then
+    // fail on without naming it.
+    const bool channelsMoved =
+        before.firstChannel != after.firstChannel || before.lastChannel != after.lastChannel ||
+        before.vcoDivider != after.vcoDivider || before.vcoMultiplier != after.vcoMultiplier;
+    if (channelsMoved && models->vco)
+        designContext->NoteVcoReach(
+            [this]() -> std::string {
+                double low = 0.0, high = 0.0;
+                if (!models->vco || !LoopTuningRange(*models, low, high)) return {};
+                return VcoReachProblem(*models->vco, designContext->Spec(), low, high);
+            },
+            cause.empty() ? "Design Properties" : cause);
 }
 
 bool QuenwickDoc::HasUnsavedChanges() const {

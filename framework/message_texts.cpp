@@ -39,6 +39,7 @@ const std::map<int, std::string>& Texts() {
          "Warning: Loop Bandwidth above a tenth of the PD frequency, the loop analyses are not reliable"},
         {msg::kCrystalNotUsed, "Warning: The specified crystal cannot be used -"},
         {msg::kValuesMoved, "Warning: The design change moved other values -"},
+        {msg::kVcoOutOfReach, "Warning: The VCO cannot reach the channels -"},
     };
     return texts;
 }

@@ -43,6 +43,7 @@ inline constexpr int kUnstableLoop = 235;            // "Warning: Loop is unstab
 inline constexpr int kLoopTooWide = 236; // "Warning: Loop Bandwidth above a tenth of the PD frequency, ..."
 inline constexpr int kCrystalNotUsed = 237; // "Warning: The specified crystal cannot be used -"
 inline constexpr int kValuesMoved = 238;    // "Warning: The design change moved other values -"
+inline constexpr int kVcoOutOfReach = 239;  // "Warning: The VCO cannot reach the channels -"
 
 // A message's help topic is its id above this base, in the log and in the
 // message boxes alike.

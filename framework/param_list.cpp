@@ -380,6 +380,7 @@ void EdListModel::Create(const qw::Font& listFont, int aveCharWidth, int scrollB
     if (currentColumn > kColumnCount - 1) {
         currentColumn = kColumnCount - 1;
         if (cursorValid) MoveCursor(currentColumn, currentRow);
+        DropCursorOffEmptyCell();
     }
     Invalidate();
 }
@@ -446,6 +447,7 @@ void EdListModel::ForgetShown(const EdListRow* removed) {
     shownRowCount = static_cast<int>(shownRows.size());
     if (currentRow >= shownRowCount) currentRow = std::max(0, shownRowCount - 1);
     if (shownRowCount == 0) cursorValid = false;
+    DropCursorOffEmptyCell();
 }
 
 bool EdListModel::DeleteRow(EdListRow* row) {
@@ -499,7 +501,19 @@ void EdListModel::UpdateLayout() {
     } else if (cursorValid) {
         // The cursor keeps its index; its rectangle follows the row now there.
         cursorCell.rect = ColumnSpan(columnEdges, currentColumn, shownRows[currentRow]->rect);
+        DropCursorOffEmptyCell();
     }
+}
+
+bool EdListModel::CanHoldCursor(int rowIndex, int column) const {
+    if (rowIndex < 0 || rowIndex >= shownRowCount || column < 0 || column >= kColumnCount) return false;
+    return column == 0 || shownRows[static_cast<std::size_t>(rowIndex)]->GetSubItem(column) != nullptr;
+}
+
+void EdListModel::DropCursorOffEmptyCell() {
+    if (!cursorValid || CanHoldCursor(currentRow, currentColumn)) return;
+    InvalidateRect(cursorCell.rect);
+    cursorValid = false;
 }
 
 int EdListModel::BeginRowLevels(int rootParentId) {
@@ -544,7 +558,7 @@ int EdListModel::IndexOfShownRow(const EdListRow* row) const {
 }
 
 void EdListModel::MoveCursor(int column, int rowIndex) {
-    if (rowIndex < 0 || rowIndex >= shownRowCount || column < 0 || column >= kColumnCount) return;
+    if (!CanHoldCursor(rowIndex, column)) return;
     if (cursorValid) InvalidateRect(cursorCell.rect);
     cursorValid = true;
     currentRow = rowIndex;
@@ -596,13 +610,20 @@ bool EdListModel::OnKeyDown(int key, bool editorWasOpen) {
         } else if (key == qw::vk::Right && cursorValid && currentColumn < columnsInUse - 1) {
             ++column;
             move = true;
-        } else if (key == qw::vk::Up && cursorValid && currentRow > 0) {
-            --index;
-            move = true;
-        } else if (key == qw::vk::Down && cursorValid && currentRow < shownRowCount - 1) {
-            ++index;
-            move = true;
+        } else if ((key == qw::vk::Up || key == qw::vk::Down) && cursorValid) {
+            // Up and Down pass over the rows without a cell in the cursor's
+            // column (a group's caption row): the cursor never frames an
+            // empty value column.
+            const int step = key == qw::vk::Up ? -1 : 1;
+            for (int i = currentRow + step; i >= 0 && i < shownRowCount; i += step) {
+                if (CanHoldCursor(i, column)) {
+                    index = i;
+                    move = true;
+                    break;
+                }
+            }
         }
+        if (move && !CanHoldCursor(index, column)) move = false;
         if (move) {
             MoveCursor(column, index);
             if (!cornersVisible()) EnsureCursorVisible();

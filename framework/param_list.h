@@ -308,7 +308,12 @@ public:
     // --- The cursor.
     EdListSubItem* GetCurrentSubItem() const;
     EdListRow* GetCurrentRow() const;
+    // Moves the cursor to a cell; a row without a cell in a value column
+    // (a group's caption row) does not take it there.
     void MoveCursor(int column, int rowIndex);
+    // Whether the cursor may stand on that shown row in that column: on any
+    // caption, and on a value column only where the row has a cell.
+    bool CanHoldCursor(int rowIndex, int column) const;
     void EnsureCursorVisible();
     qw::Rect CursorRect() const { return cursorCell.rect; }
     int IndexOfShownRow(const EdListRow* row) const;
@@ -377,6 +382,9 @@ public:
 private:
     void UnlinkRow(EdListRow* row, bool& found);
     void ForgetShown(const EdListRow* removed);
+    // A re-layout left the cursor's index on a row without a cell in its
+    // column: the cursor goes rather than frame an empty value column.
+    void DropCursorOffEmptyCell();
     void ClickRow(EdListRow* row, int hit, qw::Point p);
 };
 

@@ -279,13 +279,19 @@ void ELO_VCO::RefreshFromDesign() {
                           : "The chip has no VCO of its own and the design names no external VCO");
     VCOContext fresh = *source;
     if (!external) fresh.ApplyChipVariant(spec.HasDesignFlag(DesignSpecification::ChipOptionFlag));
-    // Every change of the design record reloads the VCO. What the user set
-    // (and, after opening a design, every value it stored) stays while the
-    // design's VCO is the one those values were set on; another VCO replaces
-    // them with its own.
+    // Every change of the design record reloads the VCO. While the design's
+    // VCO is the one the values were set on, its law, band and every value
+    // stay as they stand (what the user set, what the law carried over from
+    // another law, what a design file stored): the change was not to the VCO.
+    // Only the band choice and the inductor of a VCO that follow the channels
+    // are made again when the channels moved, keeping what the user set.
+    // Another VCO replaces them all with its own.
     const bool sameVco = RecordBytes(fresh) == RecordBytes(record);
-    const bool keepStored = sameVco && storedValuesPending_;
+    const ChannelSpan span{spec.firstChannel, spec.lastChannel, spec.vcoDivider};
+    const bool followsChannels = fresh.bands.Size() > 0 || (fresh.LextType & 0xFF) != 0;
+    const bool keepStored = sameVco && (storedValuesPending_ || !followsChannels || span == refreshedFor_);
     storedValuesPending_ = false;
+    refreshedFor_ = span;
     const std::vector<ELDouble*> values = TuningValues();
     std::vector<ELDouble::UserState> kept;
     for (ELDouble* p : values) kept.push_back(p->SaveUser());
@@ -321,10 +327,9 @@ void ELO_VCO::RefreshFromDesign() {
         noise.SetOutputDivider(spec.vcoDivider);
         noise.UpdateParameterStates();
         for (std::size_t i = 0; i < values.size(); ++i) {
-            if (keepStored) {
+            if (keepStored && !(kept[i].bits & ELDouble::UserValue)) {
                 values[i]->SetValue(kept[i].value, 1);
-                values[i]->flags =
-                    (values[i]->flags & ~(ELDouble::UserValue | ELDouble::Unlinked)) | kept[i].bits;
+                values[i]->flags &= ~(ELDouble::UserValue | ELDouble::Unlinked);
                 values[i]->RefreshState();
             } else {
                 values[i]->RestoreUser(kept[i]);

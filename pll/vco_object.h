@@ -225,5 +225,14 @@ private:
     // design keeps them while the design's VCO record is the one they were
     // made with.
     bool storedValuesPending_ = false;
+    // The channels (Hz) and output divider of the last refresh from the
+    // design: the tuning band and the inductor are chosen for them.
+    struct ChannelSpan {
+        double first = 0.0;
+        double last = 0.0;
+        int divider = 0;
+        bool operator==(const ChannelSpan&) const = default;
+    };
+    ChannelSpan refreshedFor_;
     std::string kvTableProblem_; // why the chip's KvTable cannot be used
 };

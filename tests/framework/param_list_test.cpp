@@ -157,8 +157,11 @@ TEST(ParamListCursor, KeysAtTheEdgesChangeNothing) {
     FakeHost host;
     EdListModel list;
     CreateList(list, &host);
-    list.AddRow(0, "A");
-    list.AddRow(0, "B");
+    for (const char* caption : {"A", "B"}) {
+        EdListRow* row = list.AddRow(0, caption);
+        row->AddSubItem(std::make_unique<ProbeCell>(1));
+        row->AddSubItem(std::make_unique<ProbeCell>(2));
+    }
     list.MoveCursor(0, 0);
 
     struct Step {
@@ -187,7 +190,8 @@ TEST(ParamListCursor, EnsureVisibleScrollsJustFarEnough) {
     host.visible = {0, 0, 242, 60};
     EdListModel list;
     CreateList(list, &host);
-    for (int i = 0; i < 10; ++i) list.AddRow(0, "R" + std::to_string(i));
+    for (int i = 0; i < 10; ++i)
+        list.AddRow(0, "R" + std::to_string(i))->AddSubItem(std::make_unique<ProbeCell>(1));
     list.MoveCursor(1, 0);
     for (int i = 0; i < 5; ++i) list.OnKeyDown(qw::vk::Down, false);
     // Row 5 spans 96..114 (19 * 5 + 1); the view scrolls until 114 is its bottom.
@@ -225,6 +229,68 @@ TEST(ParamListCursor, CollapsingTheGroupThatHoldsTheCursorMovesItToTheGroup) {
     list.MoveCursor(0, 1); // "After"
     list.OnLeftButtonDown({group->boxRect.left + 1, group->boxRect.top + 1});
     EXPECT_EQ(list.shownRows[static_cast<std::size_t>(list.currentRow)]->caption, "After");
+}
+
+TEST(ParamListCursor, NeverFramesAGroupRowsEmptyValueColumn) {
+    // Two groups of value rows; the groups' own rows have no value cell.
+    FakeHost host;
+    EdListModel list;
+    CreateList(list, &host);
+    std::vector<EdListRow*> values;
+    for (const char* group : {"Design Settings", "Transient Simulation"}) {
+        EdListRow* g = list.AddRow(0, group);
+        for (int i = 0; i < 2; ++i) {
+            EdListRow* row = list.AddRow(g->id, std::string(group) + " " + std::to_string(i));
+            row->AddSubItem(std::make_unique<ProbeCell>(1));
+            values.push_back(row);
+        }
+        g->SetExpanded(true);
+    }
+    // Shown: 0 group, 1-2 its values, 3 group, 4-5 its values.
+    ASSERT_EQ(list.shownRowCount, 6);
+    auto at = [&list] { return std::make_pair(list.currentRow, list.currentColumn); };
+
+    // Keys in the value column pass over the group rows, or stay.
+    list.MoveCursor(1, 1);
+    list.OnKeyDown(qw::vk::Up, false);
+    EXPECT_EQ(at(), std::make_pair(1, 1)); // no value row above
+    list.OnKeyDown(qw::vk::Down, false);
+    list.OnKeyDown(qw::vk::Down, false);
+    EXPECT_EQ(at(), std::make_pair(4, 1));
+    list.OnKeyDown(qw::vk::Up, false);
+    EXPECT_EQ(at(), std::make_pair(2, 1));
+    // A click or a move never puts it on a group's empty value column.
+    list.MoveCursor(1, 3);
+    EXPECT_EQ(at(), std::make_pair(2, 1));
+    // The caption column holds every row: Return there opens and closes groups.
+    list.OnKeyDown(qw::vk::Left, false);
+    list.OnKeyDown(qw::vk::Down, false);
+    EXPECT_EQ(at(), std::make_pair(3, 0));
+    list.OnKeyDown(qw::vk::Right, false);
+    EXPECT_EQ(at(), std::make_pair(3, 0));
+
+    // A re-layout that leaves the cursor's index on a group row (rows
+    // removed above it), or the current row deleted (the index goes to the
+    // first row): the cursor goes.
+    for (const bool deleteCurrent : {false, true}) {
+        SCOPED_TRACE(deleteCurrent ? "current row deleted" : "rows above removed");
+        list.MoveCursor(1, deleteCurrent ? 4 : 2);
+        ASSERT_TRUE(list.cursorValid);
+        if (deleteCurrent) {
+            list.DeleteRow(list.GetCurrentRow());
+            list.UpdateRows();
+        } else {
+            values[0]->shown = 0; // index 2 becomes the second group's row
+            list.UpdateRows();
+        }
+        EXPECT_FALSE(list.cursorValid);
+        EXPECT_EQ(list.GetCurrentSubItem(), nullptr);
+        values[0]->shown = 1;
+        list.UpdateRows();
+    }
+    // Paint frames nothing then.
+    list.OnFocusChange(true);
+    EXPECT_FALSE(list.cursorValid);
 }
 
 TEST(ParamListInput, DigitsOpenOnlyCellsThatAskForThem) {
@@ -357,6 +423,7 @@ TEST(ParamListPaint, TreeLinesBoxesAndTheCursorOnlyWithTheFocus) {
     list.style = EdListModel::kTreeLines | EdListModel::kBoldTopRows;
     EdListRow* group = list.AddRow(0, "Group");
     EdListRow* child = list.AddRow(group->id, "Child");
+    child->AddSubItem(std::make_unique<ProbeCell>(1));
     group->SetExpanded(true);
     list.MoveCursor(1, 1);
 

@@ -116,7 +116,8 @@ TEST(ListPrinting, ClosedGroupsPrintAllTheirRowsAndStayClosed) {
     m.AddRow(inner->id, "Inner child");
     m.AddRow(group->id, "Hidden row")->shown = 0;
     group->SetExpanded(false);
-    m.MoveCursor(1, 1);
+    m.MoveCursor(0, 1); // on a caption: the rows have no value cells
+    ASSERT_TRUE(m.cursorValid);
     const std::vector<EdListRow*> shown = m.shownRows;
     ASSERT_EQ(shown.size(), 3u);
 
