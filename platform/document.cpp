@@ -62,7 +62,7 @@ void Document::ForgetFileForm() {
 }
 
 void Document::RequestModifiedCheck() {
-    if (checkDue_ || !ComparesWithFile()) return;
+    if (!ComparesWithFile()) return;
     checkDue_ = true;
     std::vector<View*> views = views_;
     for (View* v : views) v->OnModifiedCheckDue();

@@ -38,7 +38,7 @@ public:
     virtual void OnDocumentTitleChanged() {}
     // The document may have changed and asks to be compared with its file
     // (Document::CheckModified) once the present work is done; a window
-    // schedules that. Said once until the comparison has run.
+    // schedules that, once for any number of requests before it runs.
     virtual void OnModifiedCheckDue() {}
     // False while the view exists but nobody can see it (a tab not shown):
     // work that only it would show may wait until it is seen.
@@ -98,7 +98,8 @@ public:
     void ForgetFileForm();
     bool HasFileForm() const { return hasFileForm_; }
     // Asks for the comparison with the file: a view schedules it for when the
-    // program is idle. Cheap; repeated requests before it runs are one.
+    // program is idle. Cheap: the comparison runs once for all the requests
+    // made before it.
     void RequestModifiedCheck();
     bool IsModifiedCheckDue() const { return checkDue_; }
     // Decides the mark now when a comparison is due (or `always`), and

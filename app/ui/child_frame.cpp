@@ -22,11 +22,19 @@ struct CChildFrame::TitleWatch : qw::View {
         emit frame_.designTitleChanged();
     }
     void OnModifiedCheckDue() override {
+        if (scheduled_) return;
+        scheduled_ = true;
         QTimer::singleShot(0, &frame_, [this] {
+            scheduled_ = false;
+            // A dialog may still be working on the design (the Frequency
+            // Worksheet plans in place): the comparison stays due until the
+            // next request after it has closed.
+            if (QApplication::activeModalWidget()) return;
             if (qw::Document* doc = GetDocument()) doc->CheckModified();
         });
     }
     CChildFrame& frame_;
+    bool scheduled_ = false;
 };
 
 // Whatever the user does may change the design without saying so (a dialog's
