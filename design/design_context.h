@@ -122,10 +122,15 @@ public:
     void Serialize(qw::Archive& ar);
     // The design's keys of the hand-off file and those of its model objects.
     void WriteProgrammingIni(SimpleIniFile& ini);
-    // The programming program chosen for this design (a bare name, stored in
-    // the design file) and whether it was found in the programming folder.
+    // The programming program of this design (a bare name) and whether it
+    // was found in the programming folder.
     std::string programName;
     bool programFound = false;
+    // The program the design file names: the one it was read with, or the
+    // user's choice in Configure Programming. A program taken because it is
+    // the only one for the chip is used but not stored, so that finding it
+    // is no change to save.
+    std::string programChoice;
 
     // The design document redraws its schematic from the design record; empty
     // while the document has no schematic.

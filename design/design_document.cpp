@@ -20,6 +20,7 @@
 #include "link/sync_word.h"
 #include "link/transmitter.h"
 #include "link/wizard_data.h"
+#include "platform/files.h"
 #include "platform/ui_services.h"
 #include "pll/chip_record.h"
 #include "pll/crystal_object.h"
@@ -236,10 +237,31 @@ bool QuenwickDoc::OnNewDocument() {
     return true;
 }
 
+namespace {
+
+// What the file at `path` holds now, to compare the design with; a file that
+// cannot be read back leaves nothing to compare with (the design then counts
+// as changed).
+void KeepFileForm(qw::Document& doc, const std::filesystem::path& path) {
+    try {
+        doc.SetFileForm(qw::ReadFileBytes(path));
+    } catch (const std::exception&) {
+        doc.ForgetFileForm();
+    }
+}
+
+} // namespace
+
 bool QuenwickDoc::OnOpenDocument(const std::filesystem::path& path) {
     if (!RunDesignFileService(Services().loadDesignFile, path, *designContext)) return false;
+    KeepFileForm(*this, path);
     SetModifiedFlag(false);
     return true;
+}
+
+bool QuenwickDoc::SavedForm(std::vector<std::uint8_t>& bytes) {
+    std::string error;
+    return SaveDesignBytesAsIs(*designContext, bytes, error);
 }
 
 void QuenwickDoc::SetTitle(const std::string& title) {
@@ -254,6 +276,7 @@ bool QuenwickDoc::OnSaveDocument(const std::filesystem::path& path) {
     SetPathName(path);
     RecordSavedFile(path);
     RememberTaskMode();
+    KeepFileForm(*this, path);
     SetModifiedFlag(false);
     return true;
 }
@@ -302,12 +325,11 @@ void QuenwickDoc::BuildWorksheets() {
 }
 
 void QuenwickDoc::RebuildAfterLoad() {
-    const bool opened = setUpDue == 1 && !GetPathName().empty() && !HasUnsavedChanges();
     CYAWorkbookDoc::RebuildAfterLoad();
     // Building the pages and the first full recalculation of a design just
-    // read change nothing of the user's: it opens as it was saved, so that
-    // closing it or handing it to the programming program asks nothing.
-    if (opened) SetModifiedFlag(false);
+    // read change nothing that its file holds: it opens as it was saved, so
+    // that closing it or handing it to the programming program asks nothing.
+    CheckModified(true);
 }
 
 void QuenwickDoc::OnListViewClosing(YAParameterListLink* view) {
@@ -333,6 +355,8 @@ void QuenwickDoc::OnAfterRecalc() {
     // Text frames read how the last run ended when they are drawn; those the
     // run did not reach repaint too.
     if (manager->RunOutcomeChanged()) OnTreeNotify(ViewCommand::RunOutcomeChanged, 0);
+    // A run stores calculated values that the file keeps.
+    RequestModifiedCheck();
 }
 
 EdListModel* QuenwickDoc::ListModel() {
@@ -650,16 +674,19 @@ void QuenwickDoc::NoteMovedValues(const DesignSpecification& before, const Desig
             cause.empty() ? "Design Properties" : cause);
 }
 
-bool QuenwickDoc::HasUnsavedChanges() const {
-    if (IsModified()) return true;
-    for (const YAWorkbookSheet* sheet = sheets.head; sheet; sheet = sheet->next)
-        if (sheet->IsModified()) return true;
-    return false;
+bool QuenwickDoc::HasUnsavedChanges() {
+    return CheckModified();
 }
 
 void QuenwickDoc::FindProgrammingProgram() {
-    handoff::FindProgrammingProgram(GetAppFolder(handoff::kProgrammingFolder), designContext->Spec().chipName,
-                                    designContext->programName, designContext->programFound);
+    QorDesignContext& c = *designContext;
+    handoff::FindProgrammingProgram(GetAppFolder(handoff::kProgrammingFolder), c.Spec().chipName,
+                                    c.programName, c.programFound);
+    // A choice that can no longer name this chip's program (the chip
+    // changed) goes, as the program's name does.
+    if (!handoff::IsBareProgramName(c.programChoice) ||
+        !handoff::NameStartsWithChip(c.programChoice, c.Spec().chipName))
+        c.programChoice.clear();
 }
 
 void QuenwickDoc::OnProgram() {
@@ -686,10 +713,8 @@ void QuenwickDoc::OnProgram() {
 
 void QuenwickDoc::OnConfigureProgramming() {
     if (!Services().configureProgramming) return;
-    const std::string before = designContext->programName;
-    if (!Services().configureProgramming(*designContext)) return;
     // The choice is kept in the design file.
-    if (designContext->programName != before) SetModifiedFlag(true);
+    if (Services().configureProgramming(*designContext)) RequestModifiedCheck();
 }
 
 bool QuenwickDoc::HasCommand(qw::CommandId id) const {
@@ -712,6 +737,13 @@ bool QuenwickDoc::HasCommand(qw::CommandId id) const {
 }
 
 bool QuenwickDoc::OnCommand(qw::CommandId id) {
+    const bool handled = RunCommand(id);
+    // A dialog's OK may have changed what the file keeps without a word.
+    if (handled) RequestModifiedCheck();
+    return handled;
+}
+
+bool QuenwickDoc::RunCommand(qw::CommandId id) {
     auto web = [](const std::string& address) {
         if (Services().openWebAddress) Services().openWebAddress(address);
     };

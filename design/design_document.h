@@ -108,6 +108,11 @@ public:
     bool OnNewDocument() override;
     bool OnOpenDocument(const std::filesystem::path& path) override;
     bool OnSaveDocument(const std::filesystem::path& path) override;
+    // The design is changed exactly when Save would write other bytes than
+    // its file holds. Only what the file keeps counts: the worksheets' layout,
+    // the sheet shown and task mode are not part of it.
+    bool ComparesWithFile() const override { return true; }
+    bool SavedForm(std::vector<std::uint8_t>& bytes) override;
     // A new title (Save As names the design after its file) reaches the
     // report page too.
     void SetTitle(const std::string& title) override;
@@ -139,8 +144,9 @@ public:
     // Looks for the design's programming program in the programming folder;
     // the design context keeps the one flag and the chosen name.
     void FindProgrammingProgram();
-    // The document or one of its pages has changes that are not saved.
-    bool HasUnsavedChanges() const;
+    // Save would write what the design's file does not hold (or there is
+    // no file yet); decided now.
+    bool HasUnsavedChanges();
 
     // --- Task mode.
     void BuildTaskView();
@@ -187,6 +193,7 @@ public:
     bool vcoRowsOwnBlock = false;
 
 private:
+    bool RunCommand(qw::CommandId id);
     void SaveTaskSheet();
     // Has the log say, after the recalculation that follows, which values the
     // change from `before` to `after` moved.

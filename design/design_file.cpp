@@ -182,7 +182,7 @@ void WriteDesign(qw::Archive& ar, QorDesignContext& context) {
     ar.WriteUInt16(kFileVersion);
     ar.WriteUInt16(0);
     ar.WriteUInt16(0);
-    ar.WriteString(context.programName);
+    ar.WriteString(context.programChoice);
     context.Serialize(ar);
 }
 
@@ -198,6 +198,15 @@ bool SaveDesignBytes(QorDesignContext& context, std::vector<std::uint8_t>& bytes
         error = e.what();
     }
     return false;
+}
+
+bool SaveDesignBytesAsIs(QorDesignContext& context, std::vector<std::uint8_t>& bytes, std::string& error) {
+    const FreqPlan plan = context.Plan();
+    const DividerRecord divider = context.Divider();
+    const bool saved = SaveDesignBytes(context, bytes, error);
+    context.MutablePlan() = plan;
+    context.MutableDivider() = divider;
+    return saved;
 }
 
 bool SaveDesignFile(const std::string& path, QorDesignContext& context, std::string& error) {
@@ -253,7 +262,8 @@ bool LoadDesignBytes(std::vector<std::uint8_t> bytes, const std::string& path, Q
         }
         ar.ReadUInt16(); // reserved
         std::string programName = ar.ReadString();
-        context.programName = std::move(programName);
+        context.programName = programName;
+        context.programChoice = std::move(programName);
         context.programFound = false;
         LoadRepairs repairs;
         context.Serialize(ar);

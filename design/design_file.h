@@ -34,3 +34,7 @@ bool LoadDesignBytes(std::vector<std::uint8_t> bytes, const std::string& name, Q
 // The bytes SaveDesignFile writes; false with the reason when a record
 // cannot be written.
 bool SaveDesignBytes(QorDesignContext& context, std::vector<std::uint8_t>& bytes, std::string& error);
+// The same bytes, leaving the design exactly as it was: writing also sets the
+// plan's chip limits and the divider grids again, which a save does but a
+// look at what a save would write must not.
+bool SaveDesignBytesAsIs(QorDesignContext& context, std::vector<std::uint8_t>& bytes, std::string& error);

@@ -203,8 +203,11 @@ void CYAWorkbookDoc::SetModifiedFlag(bool modified) {
 }
 
 bool CYAWorkbookDoc::SaveModified() {
-    for (YAWorkbookSheet* s = sheets.head; s; s = s->next)
-        if (s->IsModified()) qw::Document::SetModifiedFlag(true);
+    // A workbook that compares with its file asks only about what its file
+    // keeps; pages that it does not store are no change to save.
+    if (!ComparesWithFile())
+        for (YAWorkbookSheet* s = sheets.head; s; s = s->next)
+            if (s->IsModified()) qw::Document::SetModifiedFlag(true);
     return qw::Document::SaveModified();
 }
 

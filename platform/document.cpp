@@ -39,9 +39,43 @@ void Document::SetPathName(const std::filesystem::path& path, bool setTitle) {
 }
 
 void Document::SetModifiedFlag(bool modified) {
+    // An edit shows at once; the comparison may take the mark back later.
+    if (modified && ComparesWithFile()) RequestModifiedCheck();
+    if (!modified) checkDue_ = false;
+    SetMark(modified);
+}
+
+void Document::SetMark(bool modified) {
     if (modified_ == modified) return;
     modified_ = modified;
     NotifyTitleChanged();
+}
+
+void Document::SetFileForm(std::vector<std::uint8_t> bytes) {
+    fileForm_ = std::move(bytes);
+    hasFileForm_ = true;
+}
+
+void Document::ForgetFileForm() {
+    fileForm_.clear();
+    hasFileForm_ = false;
+}
+
+void Document::RequestModifiedCheck() {
+    if (!ComparesWithFile()) return;
+    checkDue_ = true;
+    std::vector<View*> views = views_;
+    for (View* v : views) v->OnModifiedCheckDue();
+}
+
+bool Document::CheckModified(bool always) {
+    if (!ComparesWithFile() || (!checkDue_ && !always)) return modified_;
+    checkDue_ = false;
+    // A design never saved is a change in itself; one whose bytes cannot be
+    // made may hold anything, and Save will say what went wrong.
+    std::vector<std::uint8_t> now;
+    SetMark(!hasFileForm_ || !SavedForm(now) || now != fileForm_);
+    return modified_;
 }
 
 void Document::NotifyTitleChanged() {
@@ -58,6 +92,7 @@ void Document::UpdateAllViews(View* sender, long hint) {
 bool Document::OnNewDocument() {
     DeleteContents();
     path_.clear();
+    ForgetFileForm();
     SetModifiedFlag(false);
     return true;
 }
@@ -66,7 +101,9 @@ void Document::Serialize(Archive&) {}
 
 bool Document::OnOpenDocument(const std::filesystem::path& path) {
     try {
-        Archive archive(ReadFileBytes(path), path.string());
+        std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+        if (ComparesWithFile()) SetFileForm(bytes);
+        Archive archive(std::move(bytes), path.string());
         DeleteContents();
         Serialize(archive);
     } catch (const std::exception& e) {
@@ -85,6 +122,7 @@ bool Document::OnSaveDocument(const std::filesystem::path& path) {
         Serialize(archive);
         const auto& bytes = archive.Bytes();
         WriteFileAtomically(path, bytes.data(), bytes.size());
+        if (ComparesWithFile()) SetFileForm(bytes);
     } catch (const ReadOnlyFileError&) {
         throw;
     } catch (const FileError& e) {
@@ -139,7 +177,7 @@ bool Document::DoSaveAs() {
 }
 
 bool Document::SaveModified() {
-    if (!IsModified()) return true;
+    if (!CheckModified()) return true;
     std::string name = title_.empty() ? std::string("Untitled") : title_;
     MsgResult r = MessageBox("Save changes to " + name + "?", MsgButtons::YesNoCancel, MsgIcon::Question);
     switch (r) {

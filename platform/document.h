@@ -9,6 +9,7 @@
 #include "platform/commands.h"
 #include "platform/ui_services.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -36,6 +37,10 @@ public:
     virtual void OnUpdate(View* /*sender*/, long /*hint*/) {}
     // The document's title or modified flag changed: a frame updates its caption.
     virtual void OnDocumentTitleChanged() {}
+    // The document may have changed and asks to be compared with its file
+    // (Document::CheckModified) once the present work is done; a window
+    // schedules that, once for any number of requests before it runs.
+    virtual void OnModifiedCheckDue() {}
     // False while the view exists but nobody can see it (a tab not shown):
     // work that only it would show may wait until it is seen.
     virtual bool IsShownToUser() const { return true; }
@@ -72,8 +77,36 @@ public:
     const FileType& GetFileType() const { return fileType_; }
     void SetFileType(FileType type) { fileType_ = std::move(type); }
 
+    // The mark for saving as last decided (what a title shows).
     bool IsModified() const { return modified_; }
+    // Marks the document changed (true) or as saved (false). For a document
+    // that compares with its file (ComparesWithFile) a mark also asks for the
+    // comparison, which may take it back: a change back to the saved state is
+    // no change.
     virtual void SetModifiedFlag(bool modified = true);
+
+    // The mark of a document that can say what Save would write: changed
+    // exactly when that differs from what its file held at the last open or
+    // save, or when it has no file yet. Documents that cannot say keep the
+    // marks their edits set.
+    virtual bool ComparesWithFile() const { return false; }
+    // The bytes Save would write now; false when they cannot be made. Must
+    // leave the document as it was.
+    virtual bool SavedForm(std::vector<std::uint8_t>& /*bytes*/) { return false; }
+    // What the document's file holds (after an open or a save); forgotten by
+    // a new document.
+    void SetFileForm(std::vector<std::uint8_t> bytes);
+    void ForgetFileForm();
+    bool HasFileForm() const { return hasFileForm_; }
+    // Asks for the comparison with the file: a view schedules it for when the
+    // program is idle. Cheap: the comparison runs once for all the requests
+    // made before it.
+    void RequestModifiedCheck();
+    bool IsModifiedCheckDue() const { return checkDue_; }
+    // Decides the mark now when a comparison is due (or `always`), and
+    // returns it. Close, Exit and whatever must know whether there are
+    // changes ask this, never the mark alone.
+    bool CheckModified(bool always = false);
 
     const std::vector<View*>& GetViews() const { return views_; }
     View* FirstView() const { return views_.empty() ? nullptr : views_.front(); }
@@ -106,10 +139,15 @@ private:
     friend class View;
     void NotifyTitleChanged();
 
+    void SetMark(bool modified);
+
     std::string title_;
     std::filesystem::path path_;
     FileType fileType_;
     bool modified_ = false;
+    bool checkDue_ = false;
+    bool hasFileForm_ = false;
+    std::vector<std::uint8_t> fileForm_;
     std::vector<View*> views_;
 };
 

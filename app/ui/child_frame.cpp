@@ -6,23 +6,55 @@
 #include "framework/workbook_doc.h"
 #include "framework/workbook_sheet.h"
 
+#include <QApplication>
 #include <QMdiSubWindow>
 #include <QShortcut>
+#include <QTimer>
 
 // Hears of the document's title and modified flag, whichever way they change
-// (an edit, a save, a failed save), so that the caption always tells.
+// (an edit, a save, a failed save), so that the caption always tells; and
+// compares the design with its file once the present work is done, when the
+// design asks for it.
 struct CChildFrame::TitleWatch : qw::View {
     explicit TitleWatch(CChildFrame& frame) : frame_(frame) {}
     void OnDocumentTitleChanged() override {
         frame_.UpdateCaption();
         emit frame_.designTitleChanged();
     }
+    void OnModifiedCheckDue() override {
+        if (scheduled_) return;
+        scheduled_ = true;
+        QTimer::singleShot(0, &frame_, [this] {
+            scheduled_ = false;
+            // A dialog may still be working on the design (the Frequency
+            // Worksheet plans in place): the comparison stays due until the
+            // next request after it has closed.
+            if (QApplication::activeModalWidget()) return;
+            if (qw::Document* doc = GetDocument()) doc->CheckModified();
+        });
+    }
     CChildFrame& frame_;
+    bool scheduled_ = false;
+};
+
+// Whatever the user does may change the design without saying so (a dialog's
+// OK, a command of a menu): after every key or button let go, the design is
+// compared with its file once the work of that input is done.
+struct CChildFrame::InputWatch : QObject {
+    explicit InputWatch(CYAWorkbookDoc* document) : document_(document) { qApp->installEventFilter(this); }
+    ~InputWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (document_ && (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease))
+            document_->RequestModifiedCheck();
+        return false;
+    }
+    CYAWorkbookDoc* document_;
 };
 
 CChildFrame::CChildFrame(std::unique_ptr<CYAWorkbookDoc> document, QWidget* parent)
     : YAWorkbookFrame(document.get(), parent), ownedDocument_(std::move(document)),
-      titleWatch_(std::make_unique<TitleWatch>(*this)) {
+      titleWatch_(std::make_unique<TitleWatch>(*this)),
+      inputWatch_(std::make_unique<InputWatch>(ownedDocument_.get())) {
     setObjectName("qw_child_frame");
     titleWatch_->SetDocument(ownedDocument_.get());
     // The recalculation keys act in the design whose frame has the focus, so
@@ -31,6 +63,7 @@ CChildFrame::CChildFrame(std::unique_ptr<CYAWorkbookDoc> document, QWidget* pare
 }
 
 CChildFrame::~CChildFrame() {
+    inputWatch_.reset();
     titleWatch_.reset();
     // The views go before the document they show.
     delete takeCentralWidget();
@@ -71,7 +104,9 @@ QString CChildFrame::DesignTitle() const {
     const CYAWorkbookDoc* doc = ownedDocument_.get();
     if (!doc) return windowTitle();
     bool modified = doc->IsModified();
-    for (const YAWorkbookSheet* sheet = doc->sheets.head; sheet && !modified; sheet = sheet->next)
+    // Pages that the design's file does not keep are no change to save.
+    for (const YAWorkbookSheet* sheet = doc->sheets.head; sheet && !modified && !doc->ComparesWithFile();
+         sheet = sheet->next)
         modified = sheet->IsModified();
     return QString::fromStdString(doc->GetTitle()) + (modified ? " *" : "");
 }

@@ -44,6 +44,8 @@ protected:
 
 private:
     struct TitleWatch;
+    struct InputWatch;
     std::unique_ptr<CYAWorkbookDoc> ownedDocument_;
     std::unique_ptr<TitleWatch> titleWatch_;
+    std::unique_ptr<InputWatch> inputWatch_;
 };

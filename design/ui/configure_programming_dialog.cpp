@@ -131,7 +131,8 @@ bool RunConfigureProgramming(QorDesignContext& context, QWidget* parent,
         else
             SetAppFolder(handoff::kProgrammingFolder, handoff::NormaliseFolder(dialog.Folder()));
     }
-    context.programName = dialog.ChosenProgram();
+    // The user's choice is the design's, and its file keeps it.
+    context.programName = context.programChoice = dialog.ChosenProgram();
     handoff::FindProgrammingProgram(GetAppFolder(handoff::kProgrammingFolder), context.Spec().chipName,
                                     context.programName, context.programFound);
     return true;

@@ -81,7 +81,7 @@ TEST_F(DesignFileTest, EveryChipsDesignReadsBackToTheSameBytes) {
 TEST_F(DesignFileTest, TheDocumentsOwnRecordsHaveTheirFixedLayout) {
     designfile::DesignRig rig(qwtest::StageDir());
     QorDesignContext& c = rig.context;
-    c.programName = "ZR411Prog";
+    c.programChoice = "ZR411Prog"; // the program the file names
     c.MutableOptions() = DesignOptions{};
     c.MutableOptions().optionBits = 0x1000001;
     DesignSpecification& s = c.Current();

@@ -108,6 +108,80 @@ TEST_F(DocumentTest, SaveModifiedAsksAndFollowsTheAnswer) {
     EXPECT_TRUE(fs::exists(dir / "d.bin"));
 }
 
+// A document that says what Save would write: the number document's own
+// archive. Its mark follows a comparison with the file.
+class ComparingDoc : public NumberDoc {
+public:
+    bool ComparesWithFile() const override { return true; }
+    bool SavedForm(std::vector<std::uint8_t>& bytes) override {
+        qw::Archive ar;
+        Serialize(ar);
+        bytes = ar.TakeBytes();
+        return true;
+    }
+};
+
+struct CheckView : CountingView {
+    void OnModifiedCheckDue() override { ++checksAsked; }
+    int checksAsked = 0;
+};
+
+TEST_F(DocumentTest, TheMarkOfAComparingDocumentIsWhetherSaveWouldWriteOtherBytes) {
+    ComparingDoc doc;
+    CheckView view;
+    view.SetDocument(&doc);
+    doc.value = 5;
+    doc.text = "five";
+    // Never saved: a change in itself.
+    EXPECT_TRUE(doc.CheckModified(true));
+    const fs::path file = dir / "five.num";
+    ASSERT_TRUE(doc.OnSaveDocument(file));
+    EXPECT_FALSE(doc.CheckModified(true));
+    // The same file opened: nothing to save.
+    ComparingDoc opened;
+    ASSERT_TRUE(opened.OnOpenDocument(file));
+    EXPECT_FALSE(opened.CheckModified(true));
+
+    const struct {
+        const char* what;
+        int value;
+        bool mark; // set by the edit, as an edit marks its document
+        bool changed;
+    } steps[] = {
+        {"a change that says so", 6, true, true},
+        {"the change taken back", 5, true, false},
+        {"a change that says nothing", 7, false, true},
+        {"taken back without a word", 5, false, false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        const int asked = view.checksAsked;
+        doc.value = s.value;
+        if (s.mark)
+            doc.SetModifiedFlag(true);
+        else
+            doc.RequestModifiedCheck();
+        // An explicit mark shows at once; the view is asked to compare.
+        EXPECT_TRUE(doc.IsModifiedCheckDue());
+        if (s.mark) EXPECT_TRUE(doc.IsModified());
+        EXPECT_GT(view.checksAsked, asked);
+        EXPECT_EQ(doc.CheckModified(), s.changed);
+        EXPECT_EQ(doc.IsModified(), s.changed);
+        EXPECT_FALSE(doc.IsModifiedCheckDue());
+        // Close asks exactly when there is something to save.
+        presenter.messages.clear();
+        presenter.answer = qw::MsgResult::Cancel;
+        EXPECT_EQ(doc.SaveModified(), !s.changed);
+        EXPECT_EQ(presenter.messages.size(), s.changed ? 1u : 0u);
+    }
+    // A document that cannot compare keeps the marks its edits set.
+    NumberDoc plain;
+    plain.RequestModifiedCheck();
+    EXPECT_FALSE(plain.IsModifiedCheckDue());
+    plain.SetModifiedFlag(true);
+    EXPECT_TRUE(plain.CheckModified(true));
+}
+
 TEST_F(DocumentTest, ViewsFollowTheirDocument) {
     auto doc = std::make_unique<NumberDoc>();
     CountingView v1, v2;

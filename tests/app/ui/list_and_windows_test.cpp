@@ -236,19 +236,21 @@ TEST_F(ListAndWindows, AValueTheDesignRefusesOrAdjustsIsSaidAndTheEditorCloses) 
     EXPECT_NE(grid->listPane->InfoTip()->text.indexOf("the nearest, is taken"), -1);
 
     // A refusal says why, closes the editor with the old value, and leaves
-    // an unchanged design unmodified: an N word that puts the channel out of
-    // the band.
+    // a saved design unmodified: an N word that puts the channel out of the
+    // band.
     ELOFrequency& channel = *gridDoc->Models().frequency;
     const double n = channel.intWord.value;
     ASSERT_GT(n, 10.0);
-    gridDoc->SetModifiedFlag(false);
+    ASSERT_TRUE(gridDoc->OnSaveDocument(dir.path / "grid.qor"));
     cell = SelectValueCell(grid, channel.intWord.row);
     const std::string before = cell->text;
     TypeAndCommit(DoubleClickCell(grid, cell), "3");
     EXPECT_EQ(grid->listPane->Editor(), nullptr);
     EXPECT_EQ(channel.intWord.value, n);
     EXPECT_EQ(cell->text, before);
+    Settle();
     EXPECT_FALSE(gridDoc->IsModified());
+    EXPECT_FALSE(gridDoc->HasUnsavedChanges());
     ASSERT_NE(grid->listPane->InfoTip(), nullptr);
     EXPECT_EQ(grid->listPane->InfoTip()->text.toStdString(),
               "Value refused\n\nInvalid N value - PLL Frequency out of range");
