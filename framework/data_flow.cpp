@@ -503,6 +503,8 @@ void ELStringView::SetEditable(bool on) {
 
 bool ELStringView::CommitToSource() {
     if (!source) return true;
+    // A box the change raises shows once the edit is over.
+    qw::HoldMessageBoxes held;
     flags |= kCommitting;
     const int accepted = source->UpdateFromView(key);
     flags &= ~kCommitting;

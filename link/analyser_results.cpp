@@ -8,6 +8,7 @@
 #include "framework/eng_numbers.h"
 #include "framework/ranges.h"
 #include "framework/recalc_manager.h"
+#include "framework/shared_constants.h"
 #include "link/analyser_mask_check.h"
 #include "link/link_design_context.h"
 #include "link/transmitter.h"
@@ -348,6 +349,17 @@ std::string ELOSpectrumAnalyser::PresetName() {
     return presetTest.text;
 }
 
+std::string ELOSpectrumAnalyser::TracedRbwText() {
+    if (samplesPerSymbol <= 0) return WithoutPad(rbwChoice.text);
+    for (const RBW& row : RBWTable())
+        if (row.hz == engine.rbw) return row.label;
+    return Eng(engine.rbw, "Hz", 1, 3);
+}
+
+std::string ELOSpectrumAnalyser::TracedSpanText() {
+    return WithoutPad(span.FormatNumber(samplesPerSymbol > 0 ? engine.span : span.value));
+}
+
 void ELOSpectrumAnalyser::FillTextResults() {
     if (!textResults) return;
     textResults->lines.dimension(kTextLines);
@@ -364,7 +376,9 @@ void ELOSpectrumAnalyser::FillTextResults() {
         L0 = 1;
     }
     add("Centre Frequency: " + WithoutPad(context.GetFrequencyText()));
-    add("RBW = " + WithoutPad(rbwChoice.text) + "    Span = " + WithoutPad(span.FormatNumber(span.value)));
+    // The trace's own settings: a change not yet recalculated does not
+    // relabel the trace computed before it.
+    add("RBW = " + TracedRbwText() + "    Span = " + TracedSpanText());
     const int det = detector.GetSelectedId();
     const int done = worker.framesDone;
     const int requested = worker.tracesRequested;
@@ -484,7 +498,7 @@ void ELOSpectrumAnalyser::FillPresetTypeText(int& line) {
         add(ok ? "FCC 15.247  -6dB BW = " + bw : "-6dB Bandwidth: Measurement Error");
         break;
     case 7:
-        add(ok ? "Peak PSD in 3kHz: " +
+        add(ok ? "Peak PSD in " + TracedRbwText() + ": " +
                      (configuration.GetSelectedId() == 2 ? Eng(measured[0], "V/m", 1, 3)
                                                          : Eng(measured[0], "dBm", 0, 3)) +
                      " "

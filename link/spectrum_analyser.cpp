@@ -1,6 +1,7 @@
 #include "link/spectrum_analyser.h"
 
 #include "elements/load_repairs.h"
+#include "framework/eng_numbers.h"
 #include "framework/message_texts.h"
 #include "framework/recalc_services.h"
 #include "framework/shared_constants.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 const double ELOSpectrumAnalyser::kSpanTable[kSpanValues] = {
@@ -25,6 +27,15 @@ constexpr const char* kNone = "none";
 // The band edges, in Hz, where a type-1 preset uses the stricter level
 // (the broadcast bands), bounds included.
 constexpr double kBroadcastBands[][2] = {{47e6, 74e6}, {87.5e6, 118e6}, {174e6, 230e6}, {470e6, 862e6}};
+
+// Whether `x` lies within the limits of `p` (a value table is no limit).
+bool WithinLimits(const ELDouble& p, double x) {
+    if (p.Has(ELDouble::MinInclusive) && x < p.minimum) return false;
+    if (p.Has(ELDouble::MinExclusive) && x <= p.minimum) return false;
+    if (p.Has(ELDouble::MaxInclusive) && x > p.maximum) return false;
+    if (p.Has(ELDouble::MaxExclusive) && x >= p.maximum) return false;
+    return true;
+}
 
 // Why a value the user had set was replaced by the preset test `name`.
 std::string SetByPreset(const std::string& name) {
@@ -191,6 +202,7 @@ void ELOSpectrumAnalyser::UpdateParameterStates() {
         offset->addStep = 60000.0f;
     }
     RefreshMaskChoices();
+    LockPresetFields();
 }
 
 int ELOSpectrumAnalyser::UpdateFromView(int id) {
@@ -395,26 +407,97 @@ bool ELOSpectrumAnalyser::LoadMask() {
     return true;
 }
 
+bool ELOSpectrumAnalyser::PresetAccepts(ELVariable& p, double v) {
+    if (!std::isfinite(v)) return false;
+    if (auto* number = dynamic_cast<ELDouble*>(&p)) return WithinLimits(*number, v);
+    const int id = static_cast<int>(v);
+    if (&p == &configuration || &p == &detector) return id == 1 || id == 2;
+    if (&p == &measurement) return id >= 0 && id <= 6;
+    // A bandwidth selects the nearest entry of the table.
+    if (&p == &rbwChoice) return v > 0.0 && v < 1e9;
+    return true;
+}
+
+bool ELOSpectrumAnalyser::PresetValue(const char* field, ELVariable& p, double& v, bool say) {
+    if (!preset.GetDouble(field, v)) return false;
+    if (PresetAccepts(p, v)) return true;
+    if (say) {
+        std::string label = p.name, given, kept;
+        if (auto* number = dynamic_cast<ELDouble*>(&p)) {
+            label = number->LabelOrValue();
+            given = WithoutPad(number->FormatNumber(v));
+            kept = WithoutPad(number->FormatNumber(number->value));
+        } else {
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", v);
+            given = text;
+            if (auto* choice = dynamic_cast<ELModel*>(&p)) kept = WithoutPad(choice->text);
+        }
+        Say("The preset test \"" + presetTest.text + "\" sets " + label + " to " + given +
+            ", which is out of range: " + label + " keeps " + kept);
+    }
+    return false;
+}
+
+std::vector<ELVariable*> ELOSpectrumAnalyser::PresetFixedFields() {
+    std::vector<ELVariable*> fixed;
+    if (!PresetInForce()) return fixed;
+    const struct {
+        const char* field;
+        ELVariable* parameter;
+    } fields[] = {{"Configuration", &configuration},
+                  {"Distance", &distance},
+                  {"RBW", &rbwChoice},
+                  {"Span", &span},
+                  {"Detector", &detector},
+                  {"Measurement", &measurement},
+                  {"RelativeLevel", &relLevel},
+                  {"AbsoluteLevel", &signalLevel},
+                  {"PercentBW", &containing},
+                  {"ChannelSpacing", &channelSpacing}};
+    double v = 0.0;
+    for (const auto& f : fields)
+        if (PresetValue(f.field, *f.parameter, v, false)) fixed.push_back(f.parameter);
+    // Without a width of its own the preset gives the channel spacing's.
+    if (!preset.GetDouble("ChannelWidth", v) || PresetAccepts(channelWidth, v))
+        fixed.push_back(&channelWidth);
+    fixed.push_back(&displayMask);
+    return fixed;
+}
+
+void ELOSpectrumAnalyser::LockPresetFields() {
+    for (ELVariable* p : PresetFixedFields()) p->SetEditable(false);
+}
+
 bool ELOSpectrumAnalyser::ApplyPreset(bool reading) {
-    auto lock = [](ELVariable& p) { p.SetEditable(false); };
     // What the preset sets takes the place of what the user had set there.
     const std::string why = SetByPreset(presetTest.text);
-    auto number = [this, &why](ELDouble& p, const char* field, bool locked) {
-        double v = 0.0;
-        if (!preset.GetDouble(field, v)) return false;
+    double v = 0.0;
+    // A value outside the field's limits is said and leaves the field as it is.
+    auto given = [this, &v](const char* field, ELVariable& p) { return PresetValue(field, p, v, true); };
+    auto number = [this, &why, &given, &v](ELDouble& p, const char* field) {
+        if (!given(field, p)) return;
         p.flags &= ~ELDouble::Linkable;
         p.ReplaceUserValue(v, why);
-        if (locked) p.SetEditable(false);
+    };
+    auto choice = [&why, &given, &v](ELModel& p, const char* field) {
+        if (!given(field, p)) return false;
+        const ELModel::UserState chosen = p.SaveUser();
+        p.SelectId(static_cast<int>(v));
+        p.NoteReplaced(chosen, why);
         return true;
     };
-    // "none": every field the presets set is the user's again.
-    auto release = [this] {
+    auto unlock = [this] {
         for (ELVariable* p : std::initializer_list<ELVariable*>{
                  &configuration, &distance, &rbwChoice, &span, &detector, &numTraces, &measurement, &relLevel,
                  &signalLevel, &containing, &channelSpacing, &channelWidth, &displayMask})
             p->SetEditable(true);
         // The mask is chosen only where the configuration lists masks.
         displayMask.SetEditable(displayMask.CountEntries() > 1);
+    };
+    // "none": every field the presets set is the user's again.
+    auto release = [this, &unlock] {
+        unlock();
         for (ELDouble* p : {&distance, &span, &numTraces, &relLevel, &signalLevel, &containing})
             p->flags &= ~ELDouble::Linkable;
         for (ELDouble* p : {&channelSpacing, &channelWidth}) {
@@ -437,63 +520,39 @@ bool ELOSpectrumAnalyser::ApplyPreset(bool reading) {
         release();
         return false;
     }
+    // A field this preset leaves alone (or gives a value it refuses) is the
+    // user's, whatever an earlier preset fixed; this one's are fixed below.
+    unlock();
     std::string nickname;
     if (preset.GetString("Nickname", nickname) && !nickname.empty()) presetNickname = nickname;
-    double v = 0.0;
-    if (preset.GetDouble("Configuration", v)) {
-        const int c = static_cast<int>(v);
-        const ELModel::UserState chosen = configuration.SaveUser();
-        if (c == 1 || c == 2) configuration.SelectId(c);
-        configuration.NoteReplaced(chosen, why);
-        lock(configuration);
-        ApplyConfiguration();
-    }
+    if (choice(configuration, "Configuration")) ApplyConfiguration();
     if (preset.GetDouble("SignalMode", v)) {
         const ELModel::UserState chosen = signalMode.SaveUser();
         signalMode.SelectId(static_cast<int>(v));
         signalMode.NoteReplaced(chosen, why);
     }
-    number(distance, "Distance", true);
-    if (preset.GetDouble("RBW", v)) {
+    number(distance, "Distance");
+    if (given("RBW", rbwChoice)) {
         const ELModel::UserState chosen = rbwChoice.SaveUser();
         SelectNearestRBW(true, v);
         rbwChoice.NoteReplaced(chosen, why);
-        lock(rbwChoice);
     }
-    if (preset.GetDouble("Span", v)) {
-        // Only a span the parameter's limits accept.
-        if (v >= span.minimum && v <= span.maximum) {
-            span.flags &= ~ELDouble::Linkable;
-            span.ReplaceUserValue(v, why);
-        }
-        lock(span);
-    }
-    if (preset.GetDouble("Detector", v)) {
-        const int d = static_cast<int>(v);
-        const ELModel::UserState chosen = detector.SaveUser();
-        if (d == 1 || d == 2) detector.SelectId(d);
-        detector.NoteReplaced(chosen, why);
-        lock(detector);
-    }
-    if (preset.GetDouble("NumTraces", v)) {
+    number(span, "Span");
+    choice(detector, "Detector");
+    if (given("NumTraces", numTraces)) {
         numTraces.flags &= ~ELDouble::Linkable;
         numTraces.ReplaceUserValue(numTraces.NearestDiscreteValue(v), why);
     }
-    if (preset.GetDouble("Measurement", v)) {
-        const int m = static_cast<int>(v);
-        const ELModel::UserState chosen = measurement.SaveUser();
-        if (m >= 0 && m <= 6) measurement.SelectId(m);
-        measurement.NoteReplaced(chosen, why);
-        lock(measurement);
-    }
-    number(relLevel, "RelativeLevel", true);
-    number(signalLevel, "AbsoluteLevel", true);
-    number(containing, "PercentBW", true);
-    number(channelSpacing, "ChannelSpacing", true);
-    if (!number(channelWidth, "ChannelWidth", true)) {
+    choice(measurement, "Measurement");
+    number(relLevel, "RelativeLevel");
+    number(signalLevel, "AbsoluteLevel");
+    number(containing, "PercentBW");
+    number(channelSpacing, "ChannelSpacing");
+    if (preset.GetDouble("ChannelWidth", v)) {
+        number(channelWidth, "ChannelWidth");
+    } else {
         channelWidth.flags &= ~ELDouble::Linkable;
         channelWidth.ReplaceUserValue(channelSpacing.value, why);
-        lock(channelWidth);
     }
     std::string maskName;
     preset.GetString("Mask", maskName);
@@ -502,11 +561,11 @@ bool ELOSpectrumAnalyser::ApplyPreset(bool reading) {
     displayMask.NoteReplaced(chosenMask, why);
     if (!maskName.empty() && displayMask.text != maskName)
         Say("The mask \"" + maskName + "\" of the preset is not in the mask library");
-    lock(displayMask);
     LoadMask();
     presetFlags = preset.GetDouble("Flags", v) ? static_cast<int>(v) : 0;
     presetType = preset.GetDouble("Type", v) ? static_cast<int>(v) : 0;
     if (presetType != 0 && !reading) ApplyPresetType();
+    LockPresetFields();
     return true;
 }
 
@@ -707,4 +766,5 @@ void ELOSpectrumAnalyser::Serialize(qw::Archive& ar) {
     rbwChoice.flags |= chosen;
     SelectRBWById();
     LoadMask();
+    LockPresetFields();
 }

@@ -149,13 +149,27 @@ public:
     // `reading`: the design file is being read; the values the preset type
     // derives from the design (span, levels, channel offsets) are in the
     // file, made from the design as it was, and are not derived again.
+    // A value outside the limits of its field is said and not applied.
     bool ApplyPreset(bool reading = false);
     void ApplyPresetType();
     // The parameters that ApplyPresetType sets for the preset's type.
     std::vector<ELVariable*> PresetTypeValues();
+    // The fields that the preset in force fixes: those it gives a value
+    // their limits accept, Channel Width (unless its own value is refused)
+    // and the mask. None under "none".
+    std::vector<ELVariable*> PresetFixedFields();
+    // Makes the fields the preset in force fixes read-only. Every path that
+    // sets the parameters' states (choosing a preset, opening a design,
+    // binding the template, rebuilding the list) ends here, so that nothing
+    // that rebuilds a choice's entries leaves a fixed field editable.
+    void LockPresetFields();
 
     // --- Measurement text.
     std::string PresetName();
+    // The resolution bandwidth and the span the trace was computed with, as
+    // the result lines name them (the chosen ones before the first plan).
+    std::string TracedRbwText();
+    std::string TracedSpanText();
     // The text line that stands for the measurement of a modulation the
     // analyser does not simulate.
     static std::string UnsimulatedText(int modulationCode);
@@ -232,6 +246,12 @@ private:
     void SetUpEngineUnits();
     bool PostProgress();
     void Say(const std::string& text);
+    // Whether the field `p` takes the preset's value `v`: a number within
+    // its limits, a choice's id among those the preset may select.
+    bool PresetAccepts(ELVariable& p, double v);
+    // The preset's value of `field` for `p` when it gives one `p` accepts.
+    // With `say`, a value `p` refuses is said, naming the preset and the field.
+    bool PresetValue(const char* field, ELVariable& p, double& v, bool say);
     static void FillTrace(YARealResult& result, const TraceData& trace);
     int FillWaveform(YARealResult& r, int kind);
 

@@ -9,8 +9,32 @@ namespace {
 
 UiPresenter* g_presenter = nullptr;
 std::filesystem::path g_helpFolder;
+// The open holds and the boxes they hold (the user-interface thread only).
+int g_holds = 0;
+std::vector<MessageRequest> g_held;
+
+MsgResult Present(const MessageRequest& request) {
+    if (g_holds > 0 && request.buttons == MsgButtons::Ok) {
+        g_held.push_back(request);
+        return MsgResult::Ok;
+    }
+    return GetUiPresenter().ShowMessage(request);
+}
 
 } // namespace
+
+HoldMessageBoxes::HoldMessageBoxes() {
+    ++g_holds;
+}
+
+HoldMessageBoxes::~HoldMessageBoxes() {
+    if (--g_holds > 0 || g_held.empty()) return;
+    std::vector<MessageRequest> held;
+    held.swap(g_held);
+    GetUiPresenter().RunAfterEvent([held = std::move(held)] {
+        for (const MessageRequest& request : held) Present(request);
+    });
+}
 
 MsgResult HeadlessPresenter::ShowMessage(const MessageRequest& request) {
     messages.push_back(request);
@@ -73,7 +97,7 @@ MsgResult MessageBox(const std::string& text, MsgButtons buttons, MsgIcon icon) 
     r.text = text;
     r.buttons = buttons;
     r.icon = icon;
-    return GetUiPresenter().ShowMessage(r);
+    return Present(r);
 }
 
 MsgResult MessageBoxWithHelp(const std::string& text, int helpId) {
@@ -81,7 +105,7 @@ MsgResult MessageBoxWithHelp(const std::string& text, int helpId) {
     r.text = text;
     r.icon = MsgIcon::Warning;
     r.helpId = helpId;
-    return GetUiPresenter().ShowMessage(r);
+    return Present(r);
 }
 
 bool ShowHelp(int contextId) {

@@ -6,6 +6,7 @@
 // nothing, answers the safe choice and remembers what it was asked, for tests).
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,9 @@ public:
     // has agreed to replace it when it exists.
     virtual std::optional<std::filesystem::path>
     AskSavePath(const std::string& title, const std::filesystem::path& suggested, const FileType& type) = 0;
+    // Runs `work` once the event in hand is over (the boxes an edit held,
+    // see HoldMessageBoxes); without an event loop, at once.
+    virtual void RunAfterEvent(std::function<void()> work) { work(); }
 };
 
 // The presenter used while no window layer is installed.
@@ -93,6 +97,21 @@ HeadlessPresenter& GetHeadlessPresenter();
 
 MsgResult MessageBox(const std::string& text, MsgButtons buttons = MsgButtons::Ok,
                      MsgIcon icon = MsgIcon::None);
+
+// Holds the boxes raised while an edit hands its value to the model, so that
+// none shows before the edit is over: a box runs an event loop of its own, in
+// which the editor that is still committing could be ended a second time or
+// deleted. While one is alive, a box with only an OK button (with or without
+// Help) waits and counts as answered OK; when the last one goes, the boxes
+// held show in order once the event in hand is over. A box that asks a
+// question shows at once: the edit needs its answer.
+class HoldMessageBoxes {
+public:
+    HoldMessageBoxes();
+    ~HoldMessageBoxes();
+    HoldMessageBoxes(const HoldMessageBoxes&) = delete;
+    HoldMessageBoxes& operator=(const HoldMessageBoxes&) = delete;
+};
 // A box with OK and Help; Help opens `helpId` and leaves the box open.
 MsgResult MessageBoxWithHelp(const std::string& text, int helpId);
 bool ShowHelp(int contextId);

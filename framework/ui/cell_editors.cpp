@@ -10,6 +10,7 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -57,9 +58,23 @@ Qt::Alignment AlignmentOf(int align) {
 // How every cell editor ends: the owner takes the text (or Escape has
 // cancelled) and the editor goes. A refused text keeps the editor open for
 // correction or Escape. True when the editor closed.
-bool EndCellEdit(QWidget* editor, bool& closing, bool cancelled, ELStringView* owner, CEdListView* list,
-                 const std::string& text, bool focusList) {
-    if (cancelled || !owner || owner->CommitText(text)) {
+// The boxes the commit raises wait until it is over (the view's commit holds
+// them); a question shows at once, and while it waits for its answer the
+// focus leaving the editor for it must not end the edit a second time:
+// `committing` marks the commit in hand, which decides. The editor may be
+// gone when the commit returns.
+bool EndCellEdit(QWidget* editor, bool& closing, bool& committing, bool cancelled, ELStringView* owner,
+                 CEdListView* list, const std::string& text, bool focusList) {
+    if (committing) return true;
+    bool accepted = true;
+    if (!cancelled && owner) {
+        const QPointer<QWidget> alive(editor);
+        committing = true;
+        accepted = owner->CommitText(text);
+        if (!alive) return true;
+        committing = false;
+    }
+    if (accepted) {
         closing = true;
         if (owner) owner->EndEdit();
         list->EditorClosed(editor);
@@ -143,7 +158,7 @@ bool CListEditCtrl::event(QEvent* e) {
 
 bool CListEditCtrl::Finish(bool focusList) {
     if (closing_) return true;
-    return EndCellEdit(this, closing_, cancelled, owner, list_, text().toStdString(), focusList);
+    return EndCellEdit(this, closing_, committing_, cancelled, owner, list_, text().toStdString(), focusList);
 }
 
 void CListEditCtrl::keyPressEvent(QKeyEvent* e) {
@@ -379,13 +394,13 @@ std::string CComboInListView::ChosenText() const {
 }
 
 bool CComboInListView::Finish(bool focusList) {
-    if (closing_) return true;
+    if (closing_ || committing_) return true;
     // A typed value names its entry; one that names none keeps the list open.
     if (!cancelled && !ResolveTypedValue()) {
         if (!view()->isVisible()) setFocus(Qt::OtherFocusReason);
         return false;
     }
-    return EndCellEdit(this, closing_, cancelled, owner, list_, ChosenText(), focusList);
+    return EndCellEdit(this, closing_, committing_, cancelled, owner, list_, ChosenText(), focusList);
 }
 
 bool CComboInListView::event(QEvent* e) {

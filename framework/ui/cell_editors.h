@@ -46,6 +46,7 @@ private:
     void Widen();
     CEdListView* list_;
     bool closing_ = false;
+    bool committing_ = false;
 };
 
 // The edit box of an editable choice: Escape cancels the choice, Return ends it.
@@ -110,6 +111,7 @@ private:
 
     CEdListView* list_;
     bool closing_ = false;
+    bool committing_ = false;
     bool commitDue_ = false;
     bool valueEntries_ = false;
     std::vector<double> entryValues_;

@@ -275,6 +275,14 @@ MsgResult QtPresenter::ShowMessage(const MessageRequest& request) {
     return result;
 }
 
+void QtPresenter::RunAfterEvent(std::function<void()> work) {
+    if (!QCoreApplication::instance()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
 void QtPresenter::BeginWaitCursor() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }

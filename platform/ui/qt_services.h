@@ -95,6 +95,8 @@ public:
     std::optional<std::filesystem::path> AskSavePath(const std::string& title,
                                                      const std::filesystem::path& suggested,
                                                      const FileType& type) override;
+    // Posted to the application's event queue.
+    void RunAfterEvent(std::function<void()> work) override;
 };
 
 } // namespace qw

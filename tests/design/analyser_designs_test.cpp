@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include <unistd.h>
@@ -205,6 +206,74 @@ TEST_F(AnalyserDesigns, EveryPresetMeasuresOnEveryChipAndPrintsItsResultOnce) {
         }
     }
     EXPECT_LE(unplanned.size(), 1u);
+}
+
+// The text line that holds `start`, empty when none does.
+std::string LineStarting(K& a, const std::string& start) {
+    for (const YATextLine& line : a.textResults->lines)
+        if (line.text.rfind(start, 0) == 0) return line.text;
+    return {};
+}
+
+bool Editable(const ELModel& p) {
+    return (p.flags & ELModel::Editable) != 0;
+}
+
+// "Peak power density" (data/libraries/SpecAnMeas.txt) fixes RBW at 3 kHz.
+// Saved and opened again, with the states settled as the list's rebuild
+// settles them, and after Recalc All, RBW stays fixed with the fields the
+// preset fixes; the result's label names the bandwidth the trace was
+// computed with, also when a change has not been recalculated yet.
+TEST_F(AnalyserDesigns, APresetsFixedBandwidthStaysFixedWhenReopenedAndNamesTheResult) {
+    auto rig = NewDesign(*designfile::FindChip("ZR411"));
+    ASSERT_TRUE(Choose(rig->models->spectrumAnalyser->presetTest, "Peak power density"));
+    const Bytes written = Save(*rig, dir / "psd.qor");
+    rig.reset();
+
+    std::string error;
+    auto opened = Open(dir / "psd.qor", error);
+    ASSERT_NE(opened, nullptr) << error;
+    K& a = *opened->models->spectrumAnalyser;
+    YARealResult* spectrum = Real(a, K::kSpectrum);
+    auto paths = std::vector<std::pair<const char*, std::function<void()>>>{
+        {"opened as File > Open leaves it",
+         [&] {
+             opened->models->SettleParameterStates();
+             opened->context.RequestRecalcAll();
+         }},
+        {"Recalc All", [&] { opened->context.RequestRecalcAll(); }},
+        {"states settled again", [&] { opened->models->SettleParameterStates(); }}};
+    for (const auto& [what, path] : paths) {
+        SCOPED_TRACE(what);
+        path();
+        EXPECT_EQ(a.presetTest.text, "Peak power density");
+        for (const ELModel* p : {&a.rbwChoice, &a.detector, &a.measurement, &a.displayMask})
+            EXPECT_FALSE(Editable(*p)) << p->name;
+        EXPECT_FALSE(a.span.flags & ELDouble::Editable);
+        EXPECT_TRUE(Editable(a.window)); // not the preset's
+        EXPECT_EQ(WithoutPad(a.rbwChoice.text), "3kHz");
+        EXPECT_EQ(a.ResolutionBandwidth(), 3000.0);
+        a.worker.RunFrames(32);
+        ASSERT_EQ(a.FillResult(spectrum, 0), 1);
+        EXPECT_EQ(LineStarting(a, "RBW = ").rfind("RBW = 3kHz", 0), 0u);
+        EXPECT_NE(LineStarting(a, "Peak PSD in 3kHz: "), "");
+    }
+    EXPECT_TRUE(Save(*opened, dir / "again.qor") == written);
+
+    // Were RBW changed under the preset (as a design saved before the lock
+    // held could be), the label follows the trace, not the row: until the
+    // change is recalculated the trace is the 3 kHz one.
+    opened->doc.manager.autoRecalc = 0;
+    a.rbwChoice.SelectId(3); // 100 Hz
+    a.UpdateFromView(K::kRbw);
+    ASSERT_EQ(a.FillResult(spectrum, 0), 1);
+    EXPECT_NE(LineStarting(a, "Peak PSD in 3kHz: "), "");
+    opened->doc.manager.autoRecalc = 1;
+    opened->context.RequestRecalcAll();
+    a.worker.RunFrames(32);
+    ASSERT_EQ(a.FillResult(spectrum, 0), 1);
+    EXPECT_EQ(LineStarting(a, "RBW = ").rfind("RBW = 100Hz", 0), 0u);
+    EXPECT_NE(LineStarting(a, "Peak PSD in 100Hz: "), "");
 }
 
 // --- Edits, saved and opened ---------------------------------------------------

@@ -25,11 +25,13 @@ inline YARealResult* Real(ELOSpectrumAnalyser& a, int kind) {
 }
 
 struct AnalyserLibraries {
-    AnalyserLibraries(linktest::LinkDesign& design, bool withLibraries) {
+    // `presets`: the preset library's text; empty: the shipped one.
+    AnalyserLibraries(linktest::LinkDesign& design, bool withLibraries, const std::string& presets = {}) {
         ReadTemplateSource(DataText("templates.txt"), design.templates);
         ReadTemplateSource(DataText("templates/analyser.txt"), design.templates);
         if (withLibraries) {
-            res.WriteScrambled("SpecAnMeas.ldr", DataText("libraries/SpecAnMeas.txt"));
+            res.WriteScrambled("SpecAnMeas.ldr",
+                               presets.empty() ? DataText("libraries/SpecAnMeas.txt") : presets);
             res.WriteScrambled("SpecAnMask.ldr", DataText("libraries/SpecAnMask.txt"));
         }
     }
@@ -46,8 +48,9 @@ struct SteppingClock {
 };
 
 struct AnalyserDesign : linktest::LinkDesign {
-    explicit AnalyserDesign(bool threaded = false, bool withLibraries = true, long long tickMs = 0)
-        : libraries(*this, withLibraries) {
+    explicit AnalyserDesign(bool threaded = false, bool withLibraries = true, long long tickMs = 0,
+                            const std::string& presets = {})
+        : libraries(*this, withLibraries, presets) {
         clock.tick = tickMs;
         Bind(wiz);
         Bind(tx);

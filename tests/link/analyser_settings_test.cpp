@@ -208,6 +208,82 @@ TEST(AnalyserPresets, AFailedLoadIsSaidAndNotLeftSelected) {
     EXPECT_EQ(a.messageLog[1], "Mask Syntax Error");
 }
 
+// A preset library edited by hand: a value outside its field's limits is
+// refused with a message naming the preset and the field, and the field keeps
+// its value and stays the user's; a mask the mask library does not hold is
+// said and leaves "none"; the preset's other settings apply and are fixed.
+TEST(AnalyserPresets, ValuesOutsideTheLimitsAndAMissingMaskAreRefusedAndSaid) {
+    const std::string presets = R"(
+.model "Faulty limits"
+Distance = -3
+Measurement = 3
+PercentBW = 250
+Span = 50M
+Detector = 7
+RBW = 10k
+.endmodel
+.model "Faulty mask"
+Measurement = 4
+RBW = 10k
+Span = 500k
+Detector = 2
+Mask = "No such mask"
+.endmodel
+)";
+    AnalyserDesign d(false, true, 0, presets);
+    ELOSpectrumAnalyser& a = d.A();
+    ASSERT_EQ(a.measurementLibrary.count, 2);
+    a.UpdateParameterStates();
+    const double distance = a.distance.value, containing = a.containing.value, span = a.span.value;
+    const int detector = a.detector.GetSelectedId();
+
+    ASSERT_EQ(a.presetTest.SetTextValue("Faulty limits", true), 1);
+    EXPECT_EQ(a.presetTest.text, "Faulty limits");
+    // The limits: Distance 0.01 to 10000 m, containing 1 to 99.999 %, Span 1 kHz
+    // to 10 MHz (data/templates/analyser.txt); Detector 1 or 2.
+    EXPECT_EQ(a.distance.value, distance);
+    EXPECT_EQ(a.containing.value, containing);
+    EXPECT_EQ(a.span.value, span);
+    EXPECT_EQ(a.detector.GetSelectedId(), detector);
+    for (const ELDouble* p : {&a.distance, &a.containing, &a.span})
+        EXPECT_TRUE(p->flags & ELDouble::Editable) << p->name;
+    EXPECT_TRUE(a.detector.flags & ELModel::Editable);
+    // What the preset gives within the limits applies and is fixed.
+    EXPECT_EQ(a.measurement.GetSelectedId(), 3);
+    EXPECT_EQ(a.ResolutionBandwidth(), 10e3);
+    EXPECT_FALSE(a.measurement.flags & ELModel::Editable);
+    EXPECT_FALSE(a.rbwChoice.flags & ELModel::Editable);
+    const std::vector<std::string> refused = {
+        "The preset test \"Faulty limits\" sets Distance to -3.00m, which is out of range: Distance keeps "
+        "3.00m",
+        "The preset test \"Faulty limits\" sets Span to 50.0MHz, which is out of range: Span keeps 100kHz",
+        "The preset test \"Faulty limits\" sets Detector to 7, which is out of range: Detector keeps Peak",
+        "The preset test \"Faulty limits\" sets containing to 250.0%, which is out of range: containing "
+        "keeps "
+        "99.00%"};
+    EXPECT_EQ(a.messageLog, refused);
+    // Rebuilding the states keeps what is fixed and what is free.
+    a.UpdateParameterStates();
+    EXPECT_TRUE(a.distance.flags & ELDouble::Editable);
+    EXPECT_FALSE(a.rbwChoice.flags & ELModel::Editable);
+
+    a.messageLog.clear();
+    ASSERT_EQ(a.presetTest.SetTextValue("Faulty mask", true), 1);
+    EXPECT_EQ(a.messageLog,
+              std::vector<std::string>{"The mask \"No such mask\" of the preset is not in the mask library"});
+    EXPECT_EQ(a.displayMask.text, "none");
+    EXPECT_EQ(a.maskNone, 1);
+    EXPECT_EQ(a.measurement.GetSelectedId(), 4);
+    EXPECT_EQ(a.span.value, 500e3);
+    EXPECT_EQ(a.detector.GetSelectedId(), 2);
+    // Fields left out take the library template's defaults, which apply and
+    // are fixed like the preset's own.
+    EXPECT_EQ(a.containing.value, 99.0);
+    EXPECT_FALSE(a.detector.flags & ELModel::Editable);
+    EXPECT_FALSE(a.displayMask.flags & ELModel::Editable);
+    EXPECT_FALSE(a.containing.flags & ELDouble::Editable);
+}
+
 TEST(AnalyserRecord, RoundTripKeepsTheStateWithoutReapplyingOnSave) {
     AnalyserDesign d;
     ELOSpectrumAnalyser& a = d.A();

@@ -21,10 +21,17 @@
 
 #include "design/design_context.h"
 #include "design/design_models.h"
+#include "elements/scrambled_file.h"
+#include "platform/files.h"
+#include "platform/ui/qt_services.h"
+#include "support/modal_windows.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <cmath>
 
@@ -545,6 +552,113 @@ TEST_F(ListEntry, ALongChoiceReadsFromItsStart) {
     const QImage picture = frame->listPane->viewport()->grab(around).toImage();
     picture.scaled(picture.size() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation)
         .save(QString::fromStdString((qwtest::ReviewDir("list_entry") / "long_choice.png").string()));
+    Exit();
+}
+
+// Answers the next `count` message boxes with OK as they show, one after the
+// other, and keeps their texts.
+void AnswerBoxes(std::vector<std::string>& seen, int count) {
+    if (count <= 0) return;
+    qwtest::WhenShown<qw::MessageDialog>([&seen, count](qw::MessageDialog* box) {
+        seen.push_back(box->findChild<QLabel*>("qw_message_text")->text().toStdString());
+        AnswerBoxes(seen, count - 1);
+        box->Buttons()->button(QDialogButtonBox::Ok)->click();
+    });
+}
+
+// As ChooseWithKeys, with the Return that takes the entry pressed and
+// released at once: the box the choice raises takes the focus before the
+// key is let go.
+void ChooseWithKeysAndABox(CChildFrame* frame, EdListRow* row, const std::string& entry) {
+    ASSERT_NE(SelectValueCell(frame, row), nullptr);
+    Tap(Qt::Key_Return);
+    auto* combo = qobject_cast<CComboInListView*>(frame->listPane->Editor());
+    ASSERT_NE(combo, nullptr);
+    const int index = combo->findText(QString::fromStdString(entry));
+    ASSERT_GE(index, 0) << entry;
+    Tap(Qt::Key_Home);
+    for (int i = 0; i < index; ++i) Tap(Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(frame->listPane->Editor(), nullptr);
+}
+
+// A preset library replaced by hand in the install: one preset names a mask
+// the mask library does not hold, one gives values outside their fields'
+// limits. Chosen in the list's own choice editor (the list opened with
+// Return, the entry picked with the keys, taken with Return), each shows
+// its message in a real box once the choice is in, and after OK the program
+// goes on with the preset's other settings, no mask and the fields in range.
+TEST_F(ListEntry, APresetAFaultyLibraryRefusesIsSaidAfterTheChoiceAndTheProgramGoesOn) {
+    std::string presets = qw::ReadFileText((qwtest::SourceDir() / "data/libraries/SpecAnMeas.txt").string());
+    presets += R"(
+.model "Faulty mask"
+Measurement = 4
+RBW = 10k
+Span = 500k
+Detector = 2
+Mask = "No such mask"
+.endmodel
+.model "Faulty limits"
+Distance = -3
+Measurement = 3
+PercentBW = 250
+.endmodel
+)";
+    ScrambleBytes(presets);
+    WriteText(install / "res/SpecAnMeas.ldr", presets);
+    ASSERT_TRUE(Start({"--no-splash"}));
+    qw::InstallQtServices(); // boxes with their own event loop, as the program shows them
+    CChildFrame* frame = NewDesign("ZR411");
+    QuenwickDoc* doc = DesignOf(frame);
+    ASSERT_NE(doc, nullptr);
+    ELOSpectrumAnalyser& a = *doc->Models().spectrumAnalyser;
+    ASSERT_GT(a.measurementLibrary.count, 2);
+    ASSERT_EQ(a.measurementLibrary.names[a.measurementLibrary.count - 1], "Faulty limits");
+
+    std::vector<std::string> seen;
+    AnswerBoxes(seen, 1);
+    ChooseWithKeysAndABox(frame, a.presetTest.row, "Faulty mask");
+    Settle();
+    EXPECT_EQ(seen,
+              std::vector<std::string>{"The mask \"No such mask\" of the preset is not in the mask library"});
+    EXPECT_EQ(frame->listPane->Editor(), nullptr);
+    EXPECT_EQ(a.presetTest.text, "Faulty mask");
+    EXPECT_EQ(a.displayMask.text, "none");
+    EXPECT_EQ(a.measurement.GetSelectedId(), 4);
+    EXPECT_EQ(a.ResolutionBandwidth(), 10e3);
+    EXPECT_EQ(a.span.value, 500e3);
+    // The window manager gives the main window back its focus after a box.
+    auto backToTheMainWindow = [this] {
+        app->mainFrame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app->mainFrame.get()));
+    };
+    backToTheMainWindow();
+
+    // The limits: Distance 0.01 m to 10 km, containing 1 % to 99.999 %
+    // (data/templates/analyser.txt).
+    seen.clear();
+    AnswerBoxes(seen, 2);
+    ChooseWithKeysAndABox(frame, a.presetTest.row, "Faulty limits");
+    Settle();
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "The preset test \"Faulty limits\" sets Distance to -3.00m, which is out of range: "
+                        "Distance keeps 3.00m",
+                        "The preset test \"Faulty limits\" sets containing to 250.0%, which is out of range: "
+                        "containing keeps 99.00%"}));
+    EXPECT_EQ(a.presetTest.text, "Faulty limits");
+    EXPECT_EQ(a.distance.value, 3.0);
+    EXPECT_EQ(a.containing.value, 99.0);
+    EXPECT_EQ(a.measurement.GetSelectedId(), 3);
+    EXPECT_TRUE(a.distance.flags & ELDouble::Editable);
+    backToTheMainWindow();
+
+    // The program goes on: the next choice is taken without a word.
+    ChooseWithKeys(frame, a.presetTest.row, "Occupied bandwidth");
+    Settle();
+    EXPECT_EQ(a.presetTest.text, "Occupied bandwidth");
+    EXPECT_EQ(seen.size(), 2u);
+    qw::SetUiPresenter(nullptr);
     Exit();
 }
 
