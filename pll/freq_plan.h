@@ -156,6 +156,10 @@ private:
     std::string BrokenDataClockRule(double x) const;
     std::string BrokenReceiverRule(double x) const;
     std::string BrokenDemodulatorRule(double x) const;
+    // The chip's name for a sentence ("chip" without one).
+    std::string ChipText() const;
+    // The PD frequencies that cover the band, as a phrase ("from .. to ..").
+    std::string PDWindowText() const;
     // Highest PD frequency from `reference` (or twice it through the
     // doubler) as in HighestPD, without storing it.
     struct PDChoice {

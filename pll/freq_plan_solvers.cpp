@@ -489,6 +489,10 @@ int FreqPlan::StepPDFrequency(int mode, double t) {
     return 1;
 }
 
+std::string FreqPlan::ChipText() const {
+    return chipName.empty() ? std::string("chip") : chipName;
+}
+
 std::string FreqPlan::CrystalNote(double wanted) const {
     if (!planValid || !Usable(crystal) || !(wanted > 0.0)) return {};
     if (std::fabs(crystal - wanted) <= 1e-9 * wanted) return {};
@@ -530,7 +534,7 @@ bool WholeMultiple(double x, double unit) {
 // searches test them. Every rule is tested on the wanted crystal itself, so a
 // rule it keeps is never given as the reason.
 std::string FreqPlan::BrokenCrystalRule(double x) const {
-    const std::string chip = chipName.empty() ? std::string("chip") : chipName;
+    const std::string chip = ChipText();
     const double nf = LargestFractionalN();
     if (!InReferenceWindow(x)) return "the " + chip + " takes a reference " + ReferenceWindowText();
     if (nf > 0.0 && x * nf < lastChannel)
@@ -544,21 +548,26 @@ std::string FreqPlan::BrokenCrystalRule(double x) const {
     if (IsFamilyB()) {
         std::string why = BrokenDemodulatorRule(x);
         if (!why.empty() || HighestPDFrom(x, nf).pd > 0.0) return why;
-        // The R divider after the doubler, where the chip has one.
-        const double high = minN > 0 ? std::min(maxPd, firstChannel / minN) : maxPd;
         return "no PD frequency the " + chip + " can make from " + Hz(x) + " (the crystal" +
                (planFlags & HasDoubler ? std::string(" or twice it") : std::string()) + " / R, R from 1 to " +
-               std::to_string(maxR - 1) + ") lies from " + Hz(nf > 0.0 ? lastChannel / nf : 0.0) + " to " +
-               Hz(high) + ", as the band needs";
+               std::to_string(maxR - 1) + ") lies " + PDWindowText() + ", as the band needs";
     }
     return {};
+}
+
+// The PD frequencies that cover the band and the chip runs, as a phrase:
+// "from 19.6kHz to 3.48MHz".
+std::string FreqPlan::PDWindowText() const {
+    const double nf = LargestFractionalN();
+    const double high = minN > 0 ? std::min(maxPd, firstChannel / minN) : maxPd;
+    return "from " + Hz(nf > 0.0 ? lastChannel / nf : 0.0) + " to " + Hz(high);
 }
 
 // The GOOK and GFSK data clock: crystal = R x D x w x rate exactly, with R
 // giving a usable PD frequency, D from 1 to maxDividerFactor and w one of the
 // index counters.
 std::string FreqPlan::BrokenDataClockRule(double x) const {
-    const std::string chip = chipName.empty() ? std::string("chip") : chipName;
+    const std::string chip = ChipText();
     const std::string clock =
         std::string(modulation == ModulationCode::GOOK ? "GOOK" : "GFSK") + " data clock";
     const double r = planDataRate;
@@ -604,7 +613,7 @@ std::string FreqPlan::BrokenReceiverRule(double x) const {
     const ReceiverClocks nearest = NearestReceiverClocks(planDataRate, x);
     if (ReceiverClocksFit(nearest, planDataRate)) return {};
     const double wanted = 32.0 * planDataRate;
-    std::string why = "the receiver of the " + (chipName.empty() ? std::string("chip") : chipName) +
+    std::string why = "the receiver of the " + ChipText() +
                       " recovers the data with a clock of the crystal / i / n (i up to " +
                       std::to_string(maxDemodDivide) + ", the crystal / i at most " + Hz(maxClock) +
                       ", n up to " + std::to_string(maxCdrDivide) + "), which must lie within " +
@@ -624,8 +633,8 @@ std::string FreqPlan::BrokenDemodulatorRule(double x) const {
         if (clock >= 2e6 && clock <= 15e6 && WholeMultiple(clock, unit) && clock / unit <= maxCdrDivide + 0.5)
             return {};
     }
-    return "the demodulator clock of the " + (chipName.empty() ? std::string("chip") : chipName) +
-           ", the crystal / i with i from 1 to " + std::to_string(maxDemodDivide - 1) +
+    return "the demodulator clock of the " + ChipText() + ", the crystal / i with i from 1 to " +
+           std::to_string(maxDemodDivide - 1) +
            ", must lie from 2MHz to 15MHz and be a whole multiple, up to " + std::to_string(maxCdrDivide) +
            ", of 32 x the data rate (" + Hz(unit) + "), and no i gives that from " + Hz(x);
 }
