@@ -222,6 +222,10 @@ bool FreqPlan::CoversBand(double pd) const {
     return LargestFractionalN() * pd >= lastChannel && minN * pd <= firstChannel;
 }
 
+bool FreqPlan::UsablePD(double pd) const {
+    return pd <= maxPd && CoversBand(pd);
+}
+
 bool FreqPlan::InReferenceWindow(double x) const {
     return x >= minReference && x <= maxReference;
 }
@@ -231,25 +235,39 @@ std::string FreqPlan::ReferenceWindowText() const {
     return "of at most " + Hz(maxReference);
 }
 
-bool FreqPlan::CheckReceiverClocks(double rate, double x) {
-    if (!(rate > 0.0) || !(x > 0.0)) return false;
+FreqPlan::ReceiverClocks FreqPlan::NearestReceiverClocks(double rate, double x) const {
+    ReceiverClocks best;
+    if (!(rate > 0.0) || !(x > 0.0)) return best;
     const double c = 32.0 * rate;
-    double best = kNoCandidate;
-    bool found = false;
+    double bestError = kNoCandidate;
     for (int i = 1; i <= maxDemodDivide; ++i) {
         if (x / i > maxClock) continue;
         const double ratio = std::floor((x / i) / c + 0.5);
-        const int n = std::min(ratio > 2e9 ? maxCdrDivide : static_cast<int>(ratio), maxCdrDivide);
+        // Below half the wanted clock the nearest CDR divider is 1.
+        const int n =
+            std::min(ratio > 2e9 ? maxCdrDivide : std::max(1, static_cast<int>(ratio)), maxCdrDivide);
         if (n <= 0) continue;
-        const double e = std::fabs(x / (static_cast<double>(n) * i) - c);
-        if (e <= clockTolerance * c * 1.00001 && e < best) {
-            demodClockDivide = i;
-            cdrClockDivide = n;
-            best = e;
-            found = true;
+        const double clock = x / (static_cast<double>(n) * i);
+        const double e = std::fabs(clock - c);
+        if (e < bestError) {
+            best = {i, n, clock};
+            bestError = e;
         }
     }
-    return found;
+    return best;
+}
+
+bool FreqPlan::ReceiverClocksFit(const ReceiverClocks& clocks, double rate) const {
+    const double c = 32.0 * rate;
+    return clocks.demodDivide > 0 && std::fabs(clocks.cdrClock - c) <= clockTolerance * c * 1.00001;
+}
+
+bool FreqPlan::CheckReceiverClocks(double rate, double x) {
+    const ReceiverClocks best = NearestReceiverClocks(rate, x);
+    if (!ReceiverClocksFit(best, rate)) return false;
+    demodClockDivide = best.demodDivide;
+    cdrClockDivide = best.cdrDivide;
+    return true;
 }
 
 double FreqPlan::FindPDFrequency(bool store, double x) {
@@ -260,27 +278,28 @@ bool FreqPlan::ChooseHighestPD() {
     return HighestPD(crystal, maxN + 1.0, true) > 0.0;
 }
 
-double FreqPlan::HighestPD(double reference, double nTop, bool store) {
-    double best = 0.0;
-    int bestR = 0, bestDoubler = 0;
+FreqPlan::PDChoice FreqPlan::HighestPDFrom(double reference, double nTop) const {
+    PDChoice best;
     auto consider = [&](double from, int doubler) {
         for (int r = 1; r <= maxR - 1; ++r) {
             const double p = from / r;
-            if (p <= maxPd && nTop * p >= lastChannel && minN * p <= firstChannel && p > best) {
-                best = p;
-                bestR = r;
-                bestDoubler = doubler;
-            }
+            if (p <= maxPd && nTop * p >= lastChannel && minN * p <= firstChannel && p > best.pd)
+                best = {p, r, doubler};
         }
     };
     consider(reference, 0);
     if (planFlags & HasDoubler) consider(2.0 * reference, 1);
-    if (best > 0.0 && store) {
-        pdFrequency = best;
-        rDivider = bestR;
-        refDoubler = bestDoubler;
-    }
     return best;
+}
+
+double FreqPlan::HighestPD(double reference, double nTop, bool store) {
+    const PDChoice best = HighestPDFrom(reference, nTop);
+    if (best.pd > 0.0 && store) {
+        pdFrequency = best.pd;
+        rDivider = best.rDivider;
+        refDoubler = best.refDoubler;
+    }
+    return best.pd;
 }
 
 std::int32_t FreqPlan::BbosClockDivide(double x) {

@@ -68,6 +68,16 @@ public:
     // True when some demodulator and CDR divider pair gives a CDR clock within
     // the tolerance of 32 x rate; stores the best pair. False for rate <= 0.
     bool CheckReceiverClocks(double rate, double crystal);
+    // The demodulator divider i and CDR divider n whose CDR clock, crystal /
+    // (i n), lies nearest 32 x rate, and that clock (Hz); i 0 when no divider
+    // pair is allowed (the crystal / i above the chip's clock limit for every i).
+    struct ReceiverClocks {
+        std::int32_t demodDivide = 0;
+        std::int32_t cdrDivide = 0;
+        double cdrClock = 0.0;
+    };
+    ReceiverClocks NearestReceiverClocks(double rate, double crystal) const;
+    bool ReceiverClocksFit(const ReceiverClocks& clocks, double rate) const;
     // Highest PD frequency that covers the band from `reference`; 0 when none.
     // Stores pdFrequency, rDivider and refDoubler when `store` and found.
     double FindPDFrequency(bool store, double reference);
@@ -94,6 +104,8 @@ public:
     double LargestFractionalN() const;
     // Nf x p >= lastChannel and minN x p <= firstChannel.
     bool CoversBand(double pd) const;
+    // A PD frequency the chip can run (at most maxPd) that covers the band.
+    bool UsablePD(double pd) const;
     // minReference <= x <= maxReference: a crystal the chip can take.
     bool InReferenceWindow(double x) const;
     // The window as a phrase: "from 3.5MHz to 30MHz", or "of at most 40MHz"
@@ -133,10 +145,29 @@ public:
     // After a data-rate solve for the crystal `wanted` (Hz): when the plan
     // took another crystal, which one and why, as a clause ("the design uses
     // 10.1376MHz instead of 10MHz, because ..."); empty when it kept the
-    // wanted crystal or holds no usable plan.
+    // wanted crystal or holds no usable plan. The reason is a rule of the
+    // search that the wanted crystal breaks, with its numbers.
     std::string CrystalNote(double wanted) const;
 
 private:
+    // The first rule of the data-rate search that the crystal x (Hz) breaks,
+    // as a clause; empty when it breaks none.
+    std::string BrokenCrystalRule(double x) const;
+    std::string BrokenDataClockRule(double x) const;
+    std::string BrokenReceiverRule(double x) const;
+    std::string BrokenDemodulatorRule(double x) const;
+    // The chip's name for a sentence ("chip" without one).
+    std::string ChipText() const;
+    // The PD frequencies that cover the band, as a phrase ("from .. to ..").
+    std::string PDWindowText() const;
+    // Highest PD frequency from `reference` (or twice it through the
+    // doubler) as in HighestPD, without storing it.
+    struct PDChoice {
+        double pd = 0.0;
+        std::int32_t rDivider = 0;
+        std::int32_t refDoubler = 0;
+    };
+    PDChoice HighestPDFrom(double reference, double nTop) const;
     // Both modes: mode 1 keeps the rate, mode 2 the crystal.
     bool SolveInMode(int mode, double rate, double crystal);
     // Highest PD frequency from `reference` (Hz, or twice it through the

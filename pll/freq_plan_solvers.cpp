@@ -115,7 +115,6 @@ bool FreqPlan::SolveForDataRateA(double r, double x) {
     crystal = kNone;
     pdFrequency = 0.0;
     bool found = false;
-    const double nf = LargestFractionalN();
     const bool receiver = (planFlags & HasReceiver) != 0;
 
     if (UsesDataClock()) {
@@ -123,13 +122,12 @@ bool FreqPlan::SolveForDataRateA(double r, double x) {
             for (int R = 1; R <= maxR - 1; ++R) {
                 const long long k = RoundBound(x / (static_cast<double>(w) * R * r));
                 const long long lo = k - 2 > 1 ? k - 2 : 1;
-                const long long hi = std::min<long long>(k + 3, maxDividerFactor);
+                // D runs up to the largest divider itself, as the PD steps allow.
+                const long long hi = std::min<long long>(k + 3, maxDividerFactor + 1LL);
                 for (long long D = lo; D < hi; ++D) {
                     const double c = static_cast<double>(D) * R * w * r;
                     const double p = c / R;
-                    if (!(nf * p >= lastChannel && minN * p <= firstChannel && p <= maxPd &&
-                          InReferenceWindow(c)))
-                        continue;
+                    if (!(UsablePD(p) && InReferenceWindow(c))) continue;
                     const long long product = D * R * w;
                     const bool better =
                         std::fabs(c - x) < std::fabs(crystal - x) ||
@@ -165,10 +163,10 @@ bool FreqPlan::SolveForDataRateA(double r, double x) {
                 const double m = std::min(n + pass, static_cast<double>(maxCdrDivide));
                 double top = m * i * (1.0 + clockTolerance) * t;
                 double bottom = m * i * (1.0 - clockTolerance) * t;
-                if (pass == 0) {
-                    if (top / i > maxClock) top = kNone;
-                    if (bottom / i > maxClock) bottom = 0.0;
-                }
+                // Both dividers: a crystal whose demodulator clock would pass
+                // the chip's limit cannot recover the data either.
+                if (top / i > maxClock) top = kNone;
+                if (bottom / i > maxClock) bottom = 0.0;
                 if (x < bottom) above = std::min(above, bottom);
                 if (top < x) below = std::max(below, top);
             }
@@ -258,7 +256,8 @@ bool FreqPlan::SolveForReferenceA(double r, double x) {
                 const double p = x / R;
                 const long long k = RoundBound(x / (static_cast<double>(w) * R * r));
                 const long long lo = k - 2 > 1 ? k - 2 : 1;
-                const long long hi = std::min<long long>(k + 3, maxDividerFactor);
+                // D runs up to the largest divider itself, as the PD steps allow.
+                const long long hi = std::min<long long>(k + 3, maxDividerFactor + 1LL);
                 for (long long D = lo; D < hi; ++D) {
                     const double rate = x / (static_cast<double>(D) * R * w);
                     if (!(lastChannel <= nf * p && p <= maxPd && minRate <= rate && rate <= maxRate &&
@@ -490,38 +489,152 @@ int FreqPlan::StepPDFrequency(int mode, double t) {
     return 1;
 }
 
+std::string FreqPlan::ChipText() const {
+    return chipName.empty() ? std::string("chip") : chipName;
+}
+
 std::string FreqPlan::CrystalNote(double wanted) const {
     if (!planValid || !Usable(crystal) || !(wanted > 0.0)) return {};
     if (std::fabs(crystal - wanted) <= 1e-9 * wanted) return {};
-    // The reasons follow the data-rate searches above: first the clamps of
-    // the wanted crystal, then the clocks that must come out of it.
-    const std::string chip = chipName.empty() ? std::string("chip") : chipName;
+    std::string note = "the design uses " + Hz(crystal) + " instead of " + Hz(wanted);
+    const std::string why = BrokenCrystalRule(wanted);
+    if (!why.empty()) note += ", because " + why;
+    return note;
+}
+
+namespace {
+
+// A ratio or a percentage inside a sentence, to `digits` significant digits.
+std::string Ratio(double x, int digits = 6) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, x);
+    return buffer;
+}
+
+// A frequency that is only near a wanted one: six significant digits.
+std::string NearHz(double x) {
+    return EngineeringText(x, "Hz", EngPrefix | EngAutoDigits, (6 << 4) | 1);
+}
+
+std::string Bps(double rate) {
+    return EngineeringText(rate, "bps", EngPrefix | EngAutoDigits, (9 << 4) | 1);
+}
+
+// x is n whole times `unit` (within the rounding of a product of whole
+// numbers and a rate).
+bool WholeMultiple(double x, double unit) {
+    const double n = x / unit;
+    return std::fabs(n - std::floor(n + 0.5)) <= 1e-9 * std::max(1.0, n);
+}
+
+} // namespace
+
+// The rules follow the data-rate searches above: first the clamps of the
+// wanted crystal, then the clocks that must come out of it, in the order the
+// searches test them. Every rule is tested on the wanted crystal itself, so a
+// rule it keeps is never given as the reason.
+std::string FreqPlan::BrokenCrystalRule(double x) const {
+    const std::string chip = ChipText();
     const double nf = LargestFractionalN();
-    const std::string rate = EngineeringText(planDataRate, "bps", EngPrefix | EngAutoDigits, (9 << 4) | 1);
-    std::string why;
-    if (!InReferenceWindow(wanted)) {
-        why = "the " + chip + " takes a reference " + ReferenceWindowText();
-    } else if (nf > 0.0 && wanted * nf < lastChannel) {
-        why = "the " + chip + " needs at least " + Hz(lastChannel / nf) + " to reach " + Hz(lastChannel);
-    } else if (IsFamilyA() && UsesDataClock()) {
-        why = "the " + chip + " divides its " +
-              std::string(modulation == ModulationCode::GOOK ? "GOOK" : "GFSK") +
-              " data clock down from the crystal by whole numbers, so the crystal must be a whole multiple "
-              "of the data rate (" +
-              rate + ")";
-    } else if (IsFamilyA() && (planFlags & HasReceiver)) {
-        char tolerance[32];
-        std::snprintf(tolerance, sizeof tolerance, "%g%%", 100.0 * clockTolerance);
-        why = "the receiver of the " + chip +
-              " recovers the data with a clock divided down from the crystal, which must lie within " +
-              tolerance + " of 32 x the data rate (" + Hz(32.0 * planDataRate) + ")";
-    } else if (IsFamilyB()) {
-        why = "the demodulator clock of the " + chip +
-              ", divided down from the crystal, must be a whole "
-              "multiple of 32 x the data rate (" +
-              Hz(32.0 * planDataRate) + ") between 2MHz and 15MHz";
-    } else {
-        why = "no PD frequency of the " + chip + " covers the band from it";
+    if (!InReferenceWindow(x)) return "the " + chip + " takes a reference " + ReferenceWindowText();
+    if (nf > 0.0 && x * nf < lastChannel)
+        return "the " + chip + " needs at least " + Hz(lastChannel / nf) + " to reach " + Hz(lastChannel);
+    if (IsFamilyA()) {
+        std::string why;
+        if (UsesDataClock()) why = BrokenDataClockRule(x);
+        if (why.empty() && (planFlags & HasReceiver)) why = BrokenReceiverRule(x);
+        return why;
     }
-    return "the design uses " + Hz(crystal) + " instead of " + Hz(wanted) + ", because " + why;
+    if (IsFamilyB()) {
+        std::string why = BrokenDemodulatorRule(x);
+        if (!why.empty() || HighestPDFrom(x, nf).pd > 0.0) return why;
+        return "no PD frequency the " + chip + " can make from " + Hz(x) + " (the crystal" +
+               (planFlags & HasDoubler ? std::string(" or twice it") : std::string()) + " / R, R from 1 to " +
+               std::to_string(maxR - 1) + ") lies " + PDWindowText() + ", as the band needs";
+    }
+    return {};
+}
+
+// The PD frequencies that cover the band and the chip runs, as a phrase:
+// "from 19.6kHz to 3.48MHz".
+std::string FreqPlan::PDWindowText() const {
+    const double nf = LargestFractionalN();
+    const double high = minN > 0 ? std::min(maxPd, firstChannel / minN) : maxPd;
+    return "from " + Hz(nf > 0.0 ? lastChannel / nf : 0.0) + " to " + Hz(high);
+}
+
+// The GOOK and GFSK data clock: crystal = R x D x w x rate exactly, with R
+// giving a usable PD frequency, D from 1 to maxDividerFactor and w one of the
+// index counters.
+std::string FreqPlan::BrokenDataClockRule(double x) const {
+    const std::string chip = ChipText();
+    const std::string clock =
+        std::string(modulation == ModulationCode::GOOK ? "GOOK" : "GFSK") + " data clock";
+    const double r = planDataRate;
+    const double unit = static_cast<double>(kIndexCounters[0]) * r;
+    if (!WholeMultiple(x, unit))
+        return "the " + chip + " makes its " + clock +
+               " by dividing the crystal by R x D x w (w is 16, 32, 64 or 128), so the crystal must be a "
+               "whole "
+               "multiple of 16 x the data rate (" +
+               Hz(unit) + "), and " + Hz(x) + " is " + Ratio(x / unit) + " x " + Hz(unit);
+    int lowR = 0, highR = 0;
+    bool split = false;
+    const double product = x / r;
+    for (int R = 1; R <= maxR - 1; ++R) {
+        if (!UsablePD(x / R)) continue;
+        if (lowR == 0) lowR = R;
+        highR = R;
+        for (int w : kIndexCounters) {
+            const double d = product / (static_cast<double>(w) * R);
+            const long long D = RoundBound(d);
+            split |= WholeMultiple(product, static_cast<double>(w) * R) && D >= 1 && D <= maxDividerFactor;
+        }
+    }
+    if (lowR == 0) {
+        const double high = minN > 0 ? std::min(maxPd, firstChannel / minN) : maxPd;
+        const double nf = LargestFractionalN();
+        return "the " + chip + " divides the crystal by R (1 to " + std::to_string(maxR - 1) +
+               ") to the PD frequency, which must lie from " + Hz(nf > 0.0 ? lastChannel / nf : 0.0) +
+               " to " + Hz(high) + " for this band, and no R does that from " + Hz(x);
+    }
+    if (split) return {};
+    const std::string whole = Ratio(product);
+    return "the " + chip + " makes its " + clock +
+           " by dividing the crystal by R x D x w, so R x D x w must be " + Hz(x) + " / " + Bps(r) + " = " +
+           whole + ", and no R from " + std::to_string(lowR) + " to " + std::to_string(highR) +
+           " (for a PD frequency that covers the band), D from 1 to " + std::to_string(maxDividerFactor) +
+           " and w of 16, 32, 64 or 128 multiply to " + whole;
+}
+
+// A transceiver's CDR clock: the crystal / i / n within the tolerance of
+// 32 x rate.
+std::string FreqPlan::BrokenReceiverRule(double x) const {
+    const ReceiverClocks nearest = NearestReceiverClocks(planDataRate, x);
+    if (ReceiverClocksFit(nearest, planDataRate)) return {};
+    const double wanted = 32.0 * planDataRate;
+    std::string why = "the receiver of the " + ChipText() +
+                      " recovers the data with a clock of the crystal / i / n (i up to " +
+                      std::to_string(maxDemodDivide) + ", the crystal / i at most " + Hz(maxClock) +
+                      ", n up to " + std::to_string(maxCdrDivide) + "), which must lie within " +
+                      Ratio(100.0 * clockTolerance) + "% of 32 x the data rate (" + Hz(wanted) + ")";
+    if (nearest.demodDivide > 0)
+        return why + ", and from " + Hz(x) + " the nearest is " + NearHz(nearest.cdrClock) + " (" +
+               Ratio(100.0 * std::fabs(nearest.cdrClock - wanted) / wanted, 3) + "% off)";
+    return why + ", and no i brings " + Hz(x) + " to " + Hz(maxClock) + " or less";
+}
+
+// Family B's demodulator clock: the crystal / i between 2 and 15 MHz and a
+// whole multiple, up to the CDR divider's range, of 32 x rate.
+std::string FreqPlan::BrokenDemodulatorRule(double x) const {
+    const double unit = 32.0 * planDataRate;
+    for (int i = 1; i <= maxDemodDivide - 1; ++i) {
+        const double clock = x / i;
+        if (clock >= 2e6 && clock <= 15e6 && WholeMultiple(clock, unit) && clock / unit <= maxCdrDivide + 0.5)
+            return {};
+    }
+    return "the demodulator clock of the " + ChipText() + ", the crystal / i with i from 1 to " +
+           std::to_string(maxDemodDivide - 1) +
+           ", must lie from 2MHz to 15MHz and be a whole multiple, up to " + std::to_string(maxCdrDivide) +
+           ", of 32 x the data rate (" + Hz(unit) + "), and no i gives that from " + Hz(x);
 }

@@ -19,8 +19,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 TextLoggingView::TextLoggingView(CYAWorkbookDoc* document, QWidget* parent)
     : QPlainTextEdit(parent), stream(&buffer), buffer(this), helpLines(kHelpLines) {
@@ -47,7 +53,10 @@ void TextLoggingView::SetSplitter(qw::PaneSplitter* s, int r) {
     splitter = s;
     row = r;
     if (splitter)
-        connect(splitter, &QSplitter::splitterMoved, this, [this] { userClosed_ = RowHeight() <= 0; });
+        connect(splitter, &QSplitter::splitterMoved, this, [this] {
+            userClosed_ = RowHeight() <= 0;
+            userSized_ = true;
+        });
 }
 
 void TextLoggingView::OnInitialUpdate() {
@@ -126,47 +135,110 @@ void TextLoggingView::ShowLog() {
     }
     // New messages open the log again, also after the user closed it.
     userClosed_ = false;
-    if (RowHeight() <= 0) GrowToMessages();
+    // A row too low for what it holds grows (the one that opened for the
+    // first messages of a run grows on for the ones after them); a row the
+    // user sized keeps its size.
+    if (RowHeight() <= 0 || !userSized_) GrowToMessages();
+    ShowFirstError();
 }
 
 void TextLoggingView::ShowHeldMessages(bool fit) {
     if (!autoShow || userClosed_ || !HoldsMessages()) return;
-    if (fit || RowHeight() <= 0) GrowToMessages();
+    if (fit || RowHeight() <= 0 || !userSized_) GrowToMessages();
+    ShowFirstError();
 }
 
 void TextLoggingView::GrowToMessages() {
     const int before = RowHeight();
     if (AutoSize()) {
+        // Cleared, the row goes back to the height it had before it first grew.
+        if (!autoGrown) restoreHeight = before;
         autoGrown = 1;
-        restoreHeight = before;
+        userSized_ = false;
     }
 }
 
-bool TextLoggingView::AutoSize() {
-    const int n = blockCount();
-    int height = lineHeight;
-    if (height == 0) {
-        if (n >= 2) {
-            QTextBlock first = document()->firstBlock();
-            int measured = static_cast<int>(blockBoundingGeometry(first.next()).top() -
-                                            blockBoundingGeometry(first).top());
-            if (measured > 0) lineHeight = height = measured;
-        }
-        if (height <= 0) height = fontMetrics().height() + fontMetrics().leading();
+int TextLoggingView::TextLines() const {
+    return LinesBefore(document()->blockCount());
+}
+
+int TextLoggingView::LinesBefore(int blockNumber) const {
+    int lines = 0;
+    for (QTextBlock block = document()->firstBlock(); block.isValid() && block.blockNumber() < blockNumber;
+         block = block.next()) {
+        // Asking for the block's rectangle lays it out at the view's width.
+        blockBoundingRect(block);
+        lines += std::max(1, block.layout()->lineCount());
     }
+    return lines;
+}
+
+int TextLoggingView::MeasureLineHeight() {
+    if (lineHeight > 0) return lineHeight;
+    // One line of the laid-out text: the first block's height over the lines
+    // it wraps to.
+    const QTextBlock first = document()->firstBlock();
+    if (first.isValid() && !first.text().isEmpty()) {
+        const double height = blockBoundingRect(first).height();
+        const int lines = first.layout()->lineCount();
+        const int measured = lines > 0 ? static_cast<int>(std::lround(height / lines)) : 0;
+        if (measured > 0) return lineHeight = measured;
+    }
+    return fontMetrics().height() + fontMetrics().leading();
+}
+
+bool TextLoggingView::AutoSize() {
+    int height = MeasureLineHeight();
     wantedHeight = lineSetting * height;
-    const int needed = (n + 1) * height;
     if (!splitter) return false;
-    if (autoShow) wantedHeight = needed;
-    wantedHeight = std::min(wantedHeight, splitter->ClientExtent() / 3);
-    currentHeight = RowHeight();
-    if (currentHeight >= needed) return false;
-    const int grow = wantedHeight - currentHeight;
-    if (grow <= 0) return false;
-    const int upper = UpperHeight();
-    if (upper > 0 && savedUpperHeight == 0) savedUpperHeight = upper;
-    SetRowHeights(upper - grow, currentHeight + grow);
-    return true;
+    const int limit = splitter->ClientExtent() / 3;
+    const int before = RowHeight();
+    bool grew = false;
+    // The text wraps anew at the width the row gets (a scroll bar that comes
+    // or goes changes it), so the lines are counted again once after sizing.
+    for (int pass = 0; pass < 2; ++pass) {
+        const int needed = (TextLines() + 1) * height;
+        if (autoShow) wantedHeight = needed;
+        wantedHeight = std::min(wantedHeight, limit);
+        currentHeight = RowHeight();
+        if (currentHeight >= needed) break;
+        const int grow = wantedHeight - currentHeight;
+        if (grow <= 0) break;
+        const int upper = UpperHeight();
+        if (upper > 0 && savedUpperHeight == 0) savedUpperHeight = upper;
+        SetRowHeights(upper - grow, currentHeight + grow);
+        grew = true;
+        height = MeasureLineHeight();
+    }
+    return grew && RowHeight() > before;
+}
+
+namespace {
+
+// A line that reports an error: "Error 203: ...", "Op Amp Error: ...", "In
+// calculation Error: ...", not a warning that happens to name one.
+bool IsErrorLine(const QString& text) {
+    static const QRegularExpression error(QStringLiteral("\\bError\\b"));
+    const QString line = text.trimmed();
+    return !line.startsWith(QStringLiteral("Warning")) && error.match(line).hasMatch();
+}
+
+} // namespace
+
+int TextLoggingView::FirstErrorLine() const {
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
+        if (IsErrorLine(block.text())) return block.blockNumber();
+    return -1;
+}
+
+void TextLoggingView::ShowFirstError() {
+    const int errorLine = FirstErrorLine();
+    if (errorLine < 0 || RowHeight() <= 0) return;
+    // The view scrolls by the lines of the laid-out text, wrapped lines
+    // included: the error's first line is the count of those before it.
+    const int top = LinesBefore(errorLine);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(std::min(top, bar->maximum()));
 }
 
 void TextLoggingView::SetLogHeight(int h) {

@@ -4,8 +4,10 @@
 // summaries. The first 50 message lines after each clearing remember their help
 // topic, offered by "Message Help" on a right click. The log's splitter row
 // opens by itself when messages arrive while it is collapsed, grows to fit its
-// text up to a third of the window's height, and collapses again when it is
-// cleared after growing by itself.
+// text (the lines it wraps to) up to a third of the window's height, goes on
+// growing for later messages until the user sizes it, shows the first error
+// from its first line, and collapses again when it is cleared after growing
+// by itself.
 
 #include "framework/containers.h"
 #include "framework/help_context.h"
@@ -55,8 +57,17 @@ public:
     void ShowLog() override;
     void AppendLogText(std::string_view text) override;
 
-    // Grows the collapsed row to fit the text; true when it grew.
+    // Grows the collapsed row to fit the text (the lines it wraps to at the
+    // view's width), up to a third of the window; true when it grew.
     bool AutoSize();
+    // The lines the text takes at the view's width (a wrapped message counts
+    // as the lines it wraps to).
+    int TextLines() const;
+    // The first line that reports an error, or -1.
+    int FirstErrorLine() const;
+    // Scrolls the first error line to the top of the view when the view
+    // cannot show every line, so that it and the lines after it are in view.
+    void ShowFirstError();
     // The log holds messages (text beyond an empty line).
     bool HoldsMessages() const;
     // The frame laid its panes out anew (`fit`: the row also grows when it is
@@ -110,12 +121,18 @@ protected:
 private:
     int LineAt(const QPoint& point) const;
     int CaretLine() const;
+    // Height of one text line in pixels, measured from the laid-out text.
+    int MeasureLineHeight();
+    // The lines the blocks before `blockNumber` take at the view's width.
+    int LinesBefore(int blockNumber) const;
     void SetRowHeights(int upper, int log);
     int UpperHeight() const;
     // AutoSize, remembering the height to go back to when the log is cleared.
     void GrowToMessages();
     // The user hid the log or dragged its row shut.
     bool userClosed_ = false;
+    // The user dragged the row to a size since it last opened by itself.
+    bool userSized_ = false;
 };
 
 // The "Message Window Properties" dialog.

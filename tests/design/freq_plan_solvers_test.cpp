@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 using namespace plantest;
 
@@ -144,18 +147,43 @@ TEST(DataRateMode, ACrystalTheChipCannotUseIsNamedWithTheReason) {
         std::string note;
     };
     const Case cases[] = {
+        // 10 MHz / (16 x 9600) = 65.104: no R x D x w of whole numbers with w
+        // a multiple of 16 gives 9600 bit/s from it.
         {transmitter, 4030, ModulationCode::GFSK, 9600, 10e6,
-         "the design uses 9.984MHz instead of 10MHz, because the ZR403 divides its GFSK data clock down from "
-         "the crystal by whole numbers, so the crystal must be a whole multiple of the data rate (9.6kbps)"},
+         "the design uses 9.984MHz instead of 10MHz, because the ZR403 makes its GFSK data clock by dividing "
+         "the crystal by R x D x w (w is 16, 32, 64 or 128), so the crystal must be a whole multiple of 16 x "
+         "the data rate (153.6kHz), and 10MHz is 65.1042 x 153.6kHz"},
+        // 10 MHz is 100 x 100 kbit/s, but 100 is no multiple of 16.
+        {transceiver, 4110, ModulationCode::GFSK, 100000, 10e6,
+         "the design uses 9.6MHz instead of 10MHz, because the ZR411 makes its GFSK data clock by dividing "
+         "the crystal by R x D x w (w is 16, 32, 64 or 128), so the crystal must be a whole multiple of 16 x "
+         "the data rate (1.6MHz), and 10MHz is 6.25 x 1.6MHz"},
+        // 20.1216 MHz / 9600 = 2096 = 16 x 131: 131 is prime and beyond both
+        // D (at most 127) and R (at most 30; R 1 gives a PD frequency above
+        // the chip's 20 MHz).
+        {transmitter, 4030, ModulationCode::GFSK, 9600, 20.1216e6,
+         "the design uses 19.968MHz instead of 20.1216MHz, because the ZR403 makes its GFSK data clock by "
+         "dividing the crystal by R x D x w, so R x D x w must be 20.1216MHz / 9.6kbps = 2096, and no R from "
+         "2 "
+         "to 30 (for a PD frequency that covers the band), D from 1 to 127 and w of 16, 32, 64 or 128 "
+         "multiply "
+         "to 2096"},
+        // 32 x 50 kbit/s = 1.6 MHz; from 10 MHz the nearest CDR clock is
+        // 10 MHz / 6 = 1.66667 MHz, 4.17 % high.
         {transceiver, 4110, ModulationCode::FSK, 50000, 10e6,
          "the design uses 9.792MHz instead of 10MHz, because the receiver of the ZR411 recovers the data "
-         "with a "
-         "clock divided down from the crystal, which must lie within 2% of 32 x the data rate (1.6MHz)"},
+         "with "
+         "a clock of the crystal / i / n (i up to 4, the crystal / i at most 12MHz, n up to 255), which must "
+         "lie "
+         "within 2% of 32 x the data rate (1.6MHz), and from 10MHz the nearest is 1.66667MHz (4.17% off)"},
+        // 10 MHz / 307.2 kHz = 32.55, and 10 MHz / i for i up to 14 is no
+        // whole multiple of it either.
         {familyB, 4120, ModulationCode::FSK, 9600, 10e6,
-         "the design uses 10.1376MHz instead of 10MHz, because the demodulator clock of the ZR412, divided "
-         "down "
-         "from the crystal, must be a whole multiple of 32 x the data rate (307.2kHz) between 2MHz and "
-         "15MHz"},
+         "the design uses 10.1376MHz instead of 10MHz, because the demodulator clock of the ZR412, the "
+         "crystal "
+         "/ i with i from 1 to 14, must lie from 2MHz to 15MHz and be a whole multiple, up to 255, of 32 x "
+         "the "
+         "data rate (307.2kHz), and no i gives that from 10MHz"},
         // 50 MHz is above the 40 MHz the chip takes.
         {transmitter, 4130, ModulationCode::FSK, 9600, 50e6,
          "the design uses 40MHz instead of 50MHz, because the ZR403 takes a reference of at most 40MHz"},
@@ -175,14 +203,158 @@ TEST(DataRateMode, ACrystalTheChipCannotUseIsNamedWithTheReason) {
     const std::string note = plan.CrystalNote(13e6);
     EXPECT_NE(note.find(" instead of 13MHz, "), std::string::npos) << note;
     EXPECT_EQ(note.find("  "), std::string::npos) << note;
-    // So does a two-digit data rate in the data clock's reason (10.01 MHz is
-    // no whole multiple of 25 kbit/s).
+    // So does a two-digit clock in the data clock's reason (10.01 MHz is no
+    // whole multiple of 16 x 1 kbit/s).
     FreqPlan gfsk;
     SetUpPlan(gfsk, transmitter, 4030, ModulationCode::GFSK);
-    ASSERT_TRUE(gfsk.SolveDataRateMode(25000, 10.01e6));
+    ASSERT_TRUE(gfsk.SolveDataRateMode(1000, 10.01e6));
     const std::string rateNote = gfsk.CrystalNote(10.01e6);
-    EXPECT_NE(rateNote.find("the data rate (25kbps)"), std::string::npos) << rateNote;
+    EXPECT_NE(rateNote.find("the data rate (16kHz)"), std::string::npos) << rateNote;
     EXPECT_EQ(rateNote.find("  "), std::string::npos) << rateNote;
+}
+
+// The rules a crystal note may name, each checked here from the chip record's
+// own limits and the plan's divider ranges, with no call into the plan: true
+// when `x` (Hz) keeps the rule.
+struct CrystalRules {
+    const SynthChipContext& chip;
+    const FreqPlan& plan; // only its divider ranges and clock limits are read
+    double first, last, rate;
+
+    double Nf() const {
+        const double m = chip.modulus.value;
+        return chip.MaxNCounter() + (m >= 1.0 ? (std::trunc(m) - 1.0) / std::trunc(m) : 0.0);
+    }
+    int LargestR() const { return static_cast<int>(std::min(chip.MaxRCounter(), 65535.0)) - 1; }
+    // A PD frequency the chip runs that reaches both ends of the band.
+    bool UsablePD(double p) const {
+        return p <= chip.pdMax.value * (1 + 1e-12) && Nf() * p >= last &&
+               chip.nMin.GetMinValue() * p <= first;
+    }
+    static bool Whole(double x) { return std::fabs(x - std::round(x)) <= 1e-9 * std::max(1.0, x); }
+
+    bool Window(double x) const { return x >= chip.refMin.value && x <= chip.refMax.value; }
+    bool ReachesBand(double x) const { return Nf() * x >= last; }
+    bool MultipleOf16Rates(double x) const { return Whole(x / (16.0 * rate)); }
+    bool SomeRGivesAUsablePD(double x) const {
+        for (int R = 1; R <= LargestR(); ++R)
+            if (UsablePD(x / R)) return true;
+        return false;
+    }
+    // x = R D w rate with R giving a usable PD frequency, D from 1 to the
+    // largest data-clock divider and w a counter.
+    bool SplitsIntoDataClockDividers(double x) const {
+        for (int R = 1; R <= LargestR(); ++R)
+            for (int w : {16, 32, 64, 128})
+                for (int D = 1; D <= plan.maxDividerFactor; ++D)
+                    if (UsablePD(x / R) && std::fabs(x - 1.0 * R * D * w * rate) <= 1e-9 * x) return true;
+        return false;
+    }
+    // Some demodulator divider i and CDR divider n give crystal / (i n)
+    // within the tolerance of 32 x rate, with crystal / i at most the clock limit.
+    bool ReceiverClockFits(double x) const {
+        const double wanted = 32.0 * rate;
+        for (int i = 1; i <= plan.maxDemodDivide; ++i) {
+            if (x / i > plan.maxClock) continue;
+            for (int n = 1; n <= plan.maxCdrDivide; ++n)
+                if (std::fabs(x / (1.0 * i * n) - wanted) <= plan.clockTolerance * wanted * 1.00001)
+                    return true;
+        }
+        return false;
+    }
+    // Family B: some crystal / i from 2 to 15 MHz is k x 32 x rate with k
+    // within the CDR divider.
+    bool DemodulatorClockFits(double x) const {
+        for (int i = 1; i < plan.maxDemodDivide; ++i) {
+            const double clock = x / i, k = clock / (32.0 * rate);
+            if (clock >= 2e6 && clock <= 15e6 && Whole(k) && std::round(k) <= plan.maxCdrDivide) return true;
+        }
+        return false;
+    }
+    bool SomePDCoversTheBand(double x) const {
+        const bool doubler = chip.capabilityFlags & SynthChipContext::ReferenceDoubler;
+        for (double from : {x, doubler ? 2.0 * x : x})
+            for (int R = 1; R <= LargestR(); ++R)
+                if (UsablePD(from / R)) return true;
+        return false;
+    }
+
+    using Rule = bool (CrystalRules::*)(double) const;
+    // The rules by the words that name them in a note.
+    static const std::vector<std::pair<std::string, Rule>>& Rules() {
+        static const std::vector<std::pair<std::string, Rule>> rules = {
+            {"takes a reference", &CrystalRules::Window},
+            {"needs at least", &CrystalRules::ReachesBand},
+            {"whole multiple of 16 x the data rate", &CrystalRules::MultipleOf16Rates},
+            {"multiply to", &CrystalRules::SplitsIntoDataClockDividers},
+            {"to the PD frequency, which must lie", &CrystalRules::SomeRGivesAUsablePD},
+            {"recovers the data", &CrystalRules::ReceiverClockFits},
+            {"demodulator clock of", &CrystalRules::DemodulatorClockFits},
+            {"no PD frequency", &CrystalRules::SomePDCoversTheBand},
+        };
+        return rules;
+    }
+};
+
+TEST(DataRateMode, EveryMovedCrystalNamesARuleTheWantedCrystalBreaks) {
+    // Swept over the shipped chips, each modulation they list, data rates and
+    // wanted crystals, in four bands: whenever the search moves the crystal
+    // its note names a rule, the wanted crystal breaks it and the chosen one
+    // keeps it.
+    const struct {
+        double lower, upper, width;
+    } bands[] = {
+        {80e6, 80.5e6, 12.5e3}, {433.05e6, 434.79e6, 25e3}, {868e6, 870e6, 25e3}, {902e6, 928e6, 100e3}};
+    const double rates[] = {1200, 4800, 9600, 19200, 38400, 50000, 76800, 100000, 153600};
+    std::vector<double> crystals;
+    for (double mhz = 3.0; mhz <= 41.0; mhz += 1.75) crystals.push_back(mhz * 1e6);
+    for (double mhz : {3.6864, 4.0, 9.6, 9.8304, 10.0, 11.0592, 13.0, 14.7456, 16.0, 19.2, 24.0, 26.0})
+        crystals.push_back(mhz * 1e6);
+    // 16 x 131 x 9600 bit/s: a whole multiple of 16 data rates whose prime
+    // factor 131 is beyond every data-clock divider.
+    crystals.push_back(20.1216e6);
+
+    int solved = 0;
+    std::map<std::string, int> named; // notes by the rule they name
+    for (const SynthChipContext& chip : designtest::ShippedChips().chips) {
+        int code = 0;
+        ASSERT_TRUE(ZelChipType::LookupChipCode(chip.chipName, code)) << chip.chipName;
+        for (const ModType& modulation : chip.modulations)
+            for (const auto& band : bands) {
+                DesignSpecification spec;
+                spec.SetBand(band.lower, band.upper, band.width);
+                for (double rate : rates)
+                    for (double wanted : crystals) {
+                        FreqPlan plan;
+                        plan.SetChip(&chip, code);
+                        plan.SetFromSpecification(spec.firstChannel, spec.lastChannel, 1, modulation.code);
+                        if (!plan.SolveDataRateMode(rate, wanted)) continue;
+                        ++solved;
+                        const std::string note = plan.CrystalNote(wanted);
+                        if (note.empty()) continue;
+                        std::ostringstream where;
+                        where << chip.chipName << " " << modulation.name << ", band from " << band.lower
+                              << " Hz, " << rate << " bit/s, " << wanted << " Hz: " << note;
+                        const CrystalRules rules{chip, plan, spec.firstChannel, spec.lastChannel, rate};
+                        const auto rule = std::find_if(
+                            CrystalRules::Rules().begin(), CrystalRules::Rules().end(),
+                            [&](const auto& r) { return note.find(r.first) != std::string::npos; });
+                        ASSERT_NE(rule, CrystalRules::Rules().end()) << "no rule named: " << where.str();
+                        ++named[rule->first];
+                        EXPECT_FALSE((rules.*rule->second)(wanted))
+                            << "the wanted crystal keeps the rule: " << where.str();
+                        EXPECT_TRUE((rules.*rule->second)(plan.crystal))
+                            << "the chosen crystal breaks it: " << where.str();
+                    }
+            }
+    }
+    EXPECT_GT(solved, 10000);
+    // The sweep reaches the rules that shipped chips meet in these bands (the
+    // PD rules need a chip whose R counter cannot bring its crystal down to
+    // the band, which none of them is).
+    for (const char* words : {"takes a reference", "whole multiple of 16 x the data rate", "multiply to",
+                              "recovers the data", "demodulator clock of"})
+        EXPECT_GT(named[words], 0) << words;
 }
 
 TEST(DataRateMode, RefusalsLeaveTheResultsAndSayWhy) {

@@ -450,8 +450,9 @@ TEST(WizardChipPage, ACrystalTheChipCannotUseIsNamedWithTheReason) {
     EXPECT_EQ(
         page.crystalNote,
         "The specified crystal cannot be used: the design uses 10.1376MHz instead of 10MHz, because the "
-        "demodulator clock of the ZR412, divided down from the crystal, must be a whole multiple of 32 x the "
-        "data rate (307.2kHz) between 2MHz and 15MHz.");
+        "demodulator clock of the ZR412, the crystal / i with i from 1 to 14, must lie from 2MHz to 15MHz "
+        "and be "
+        "a whole multiple, up to 255, of 32 x the data rate (307.2kHz), and no i gives that from 10MHz.");
     // A crystal the chip takes as it is, or no crystal specified: no note.
     spec.crystalFrequency = 10.1376e6;
     page.SelectModulation("FSK");

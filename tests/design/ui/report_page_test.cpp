@@ -178,8 +178,8 @@ TEST(ReportPage, ADesignSaysWhichCrystalItTookAndWhy) {
     const std::string line =
         "message " + std::to_string(msg::kCrystalNotUsed) +
         ": the design uses 10.1376MHz instead of 10MHz, because the demodulator clock of the "
-        "ZR412, divided down from the crystal, must be a whole multiple of 32 x the data rate "
-        "(307.2kHz) between 2MHz and 15MHz";
+        "ZR412, the crystal / i with i from 1 to 14, must lie from 2MHz to 15MHz and be a whole multiple, up "
+        "to 255, of 32 x the data rate (307.2kHz), and no i gives that from 10MHz";
     EXPECT_EQ(std::count(d.log.lines.begin(), d.log.lines.end(), line), 1)
         << ::testing::PrintToString(d.log.lines);
     // Said once: the next recalculation has nothing new to say about it.

@@ -34,6 +34,18 @@ struct Warner : YADataSource, YASymbol {
     int warnings;
 };
 
+// A model object that writes `warnings` warnings and then stops the run with
+// an error whose detail is `detail`, as the transient simulation does.
+struct Failer : Warner {
+    Failer(CYAWorkbookDoc& doc, int warnings, std::string detail)
+        : Warner(doc, warnings), detail(std::move(detail)) {}
+    void Recompute(YARecalcManager* context, int forced) override {
+        Warner::Recompute(context, forced);
+        throw XRecalc(216, detail);
+    }
+    std::string detail;
+};
+
 std::string Line(TextLoggingView& log, int n) {
     return log.document()->findBlockByNumber(n).text().toStdString();
 }
@@ -104,7 +116,14 @@ TEST(LogWindow, TheRowOpensForMessagesAndClosesAgainWhenItOpenedByItself) {
     EXPECT_LE(opened, room / 3);
     EXPECT_EQ(log.autoGrown, 1);
 
-    log.LogMessage(202, ""); // already open: no resizing
+    log.LogMessage(202, ""); // opened by itself: it grows on to fit the next message
+    log.ShowLog();
+    EXPECT_GT(log.RowHeight(), opened);
+    EXPECT_LE(log.RowHeight(), room / 3);
+    // Sized by the user: a message leaves the row as it is.
+    rows.SetPaneSizes({room - opened, opened});
+    emit rows.splitterMoved(room - opened, 1);
+    log.LogMessage(202, "");
     log.ShowLog();
     EXPECT_EQ(log.RowHeight(), opened);
 
@@ -165,7 +184,11 @@ TEST(LogWindow, MessagesHeldWhenTheLayoutShutTheRowShowUnlessTheUserClosedIt) {
     const int opened = log.RowHeight();
     EXPECT_GT(opened, 0);
     rows.SetPaneSizes({room - 2, 2});
-    log.ShowHeldMessages(false); // a resize leaves an open row as it is
+    log.ShowHeldMessages(false); // a resize that left the row too low fits it
+    EXPECT_EQ(log.RowHeight(), opened);
+    rows.SetPaneSizes({room - 2, 2});
+    emit rows.splitterMoved(room - 2, 1); // sized so by the user: a resize leaves it
+    log.ShowHeldMessages(false);
     EXPECT_EQ(log.RowHeight(), 2);
     log.ShowHeldMessages(true); // a new layout fits it
     EXPECT_EQ(log.RowHeight(), opened);
@@ -185,6 +208,61 @@ TEST(LogWindow, MessagesHeldWhenTheLayoutShutTheRowShowUnlessTheUserClosedIt) {
     emit rows.splitterMoved(room, 1);
     log.ShowHeldMessages(false);
     EXPECT_EQ(log.RowHeight(), 0);
+}
+
+// Whether line n of the log is in the view from its first wrapped line to
+// its last.
+bool WholeInView(TextLoggingView& log, int n) {
+    const QTextBlock block = log.document()->findBlockByNumber(n);
+    QTextCursor start(block), end(block);
+    end.movePosition(QTextCursor::EndOfBlock);
+    return log.cursorRect(start).top() >= 0 && log.cursorRect(end).bottom() <= log.viewport()->height();
+}
+
+TEST(LogWindow, OpensToShowAWrappedErrorFromItsFirstLine) {
+    // A window of a usual size whose log row is shut, a run that writes a
+    // short warning and then stops with an error whose detail wraps over
+    // several lines of the log's width (`repeats` times the sentence).
+    const std::string sentence =
+        "the tuning voltage of the loop filter's op-amp output reaches 148.505154 Volts, which is out of "
+        "OpAmp "
+        "Range for the supply the design gives it; lower the loop bandwidth, raise the supply or choose an "
+        "op-amp with a wider output swing before the transient simulation runs again. ";
+    for (int repeats : {1, 12}) {
+        SCOPED_TRACE(repeats);
+        Window w({"Summary"}, QSize(1200, 800));
+        w.doc.strings.texts[216] = "Error 203: Transient Simulation Failure - ";
+        TextLoggingView& log = w.Log();
+        qw::PaneSplitter& rows = *w.frame.outer;
+        const int room = rows.ClientExtent();
+        rows.SetPaneSizes({room, 0});
+        std::string detail;
+        for (int i = 0; i < repeats; ++i) detail += sentence;
+        new Failer(w.doc, 1, detail);
+        w.doc.manager->RecalcAll(1);
+        QApplication::processEvents();
+
+        ASSERT_EQ(log.FirstErrorLine(), 1);
+        ASSERT_EQ(Line(log, 1).rfind("\tError 203: Transient Simulation Failure - the tuning voltage", 0),
+                  0u);
+        const QTextBlock error = log.document()->findBlockByNumber(1);
+        ASSERT_GE(error.layout()->lineCount(), 2) << "the error must wrap for this test";
+        EXPECT_GT(log.RowHeight(), 0);
+        EXPECT_LE(log.RowHeight(), room / 3);
+        if (repeats == 1) {
+            // Everything fits in a third of the window: every line is in
+            // view, each wrapped one with all the lines it takes.
+            for (int line = 0; line < log.document()->blockCount(); ++line)
+                EXPECT_TRUE(WholeInView(log, line)) << Line(log, line);
+        } else {
+            // The error alone is taller than a third: the row stops there and
+            // the view starts at the error's first line.
+            EXPECT_EQ(log.RowHeight(), room / 3);
+            const QRect first = log.cursorRect(QTextCursor(error));
+            EXPECT_GE(first.top(), 0);
+            EXPECT_LT(first.top(), first.height());
+        }
+    }
 }
 
 TEST(LogWindow, CarriageReturnsAreDroppedAndLineFeedsEndLines) {
