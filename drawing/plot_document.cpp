@@ -245,6 +245,10 @@ void PlotDocument::ScaleWithoutData(YAPlotTrace* trace) {
         xAxis.AutoScale(r->GetXMin(), r->GetXMax(), 0.0);
     if (yAxis.autoScale && (f & kTakeYLimits) && r->GetYMax() > r->GetYMin())
         yAxis.AutoScale(r->GetYMin(), r->GetYMax(), 0.0);
+    const YAPlotTrace* second = FirstTraceOfKind(YAPlotTrace::kSecondTrace);
+    const YAResult* r2 = second ? second->result : nullptr;
+    if (r2 && y2Axis.autoScale && (r2->plotFlags & kTakeYLimits) && r2->GetYMax() > r2->GetYMin())
+        y2Axis.AutoScale(r2->GetYMin(), r2->GetYMax(), 0.0);
 }
 
 namespace {

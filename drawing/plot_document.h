@@ -131,7 +131,8 @@ public:
     void RescaleForY2(YAPlotTrace* trace);
     // The primary trace's data could not be computed and no curve is left:
     // the axes the user has not scaled take the limits that its result asks
-    // for (those of the design as it is), and the plot the result's title
+    // for (those of the design as it is; the second y axis those of the
+    // second trace's result), and the plot the result's title
     // when it takes titles, so that the empty plot keeps no axes of an
     // earlier run.
     void ScaleWithoutData(YAPlotTrace* trace);

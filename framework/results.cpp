@@ -53,6 +53,16 @@ YARealResult::YARealResult(YAResultsSource* owner, std::string name, int kind, s
     autoFill = 1;
 }
 
+void YARealResult::ShowLimitsWithoutData(double x0, double x1, double y0, double y1) {
+    samples.Clear();
+    xMin = x0;
+    xMax = x1;
+    yMin = y0;
+    yMax = y1;
+    if (xMax > xMin) plotFlags |= kTakeXLimits;
+    if (yMax > yMin) plotFlags |= kTakeYLimits;
+}
+
 void YARealResult::SetSample(double value, int index) {
     if (index >= 0 && index < samples.size) samples[index] = value;
 }

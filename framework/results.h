@@ -119,6 +119,10 @@ public:
     int IsPlaceholder() const override { return 0; }
     int GetResultType() const override { return kReal; }
     int HasData() const override { return samples.size > 0 && valid == 1; }
+    // No samples: the result asks its plot for these limits instead, so that
+    // an axis the user has not scaled shows the design as it is rather than an
+    // earlier run. A pair whose max is not above its min is left to the plot.
+    void ShowLimitsWithoutData(double x0, double x1, double y0, double y1);
     // Stores the value at that index of `samples`; an index outside is ignored.
     void SetSample(double value, int index) override;
     // The own range, or the link source's when there is none.

@@ -226,13 +226,83 @@ double ELOFreqDomain::DefaultFmax(double b) {
     return std::pow(10.0, std::ceil(std::log10(std::fabs(50.0 * b) + 0.01)));
 }
 
-void ELOFreqDomain::Recompute(YARecalcManager* context, int forced) {
-    if (!forced && YADataUser::flags == 0 && !design.DesignChanged()) return;
-
+void ELOFreqDomain::SetSweepDefaults() {
     const double b = design.LoopBandwidth();
     if (!fmin.Has(ELDouble::UserValue)) fmin.SetCalculatedValue(DefaultFmin(b));
     if (!fmax.Has(ELDouble::UserValue)) fmax.SetCalculatedValue(DefaultFmax(b));
     if (!pointsPerDecade.Has(ELDouble::UserValue)) pointsPerDecade.SetCalculatedValue(10.0);
+}
+
+void ELOFreqDomain::ShowNoRun() {
+    SetSweepDefaults();
+    noRun_ = true;
+    for (const auto& r : created_) {
+        FillResult(r.get(), 1);
+        r->valid = 0;
+        for (YAResult* c = r->nextCompanion; c; c = c->nextCompanion) c->valid = 0;
+    }
+}
+
+namespace {
+
+// The y limits a result shows without a sweep, and those of its phase: wide
+// enough for a loop over the default sweep (a fiftieth of the loop bandwidth
+// to fifty times it). Phase noise and spurs keep the limits they always ask for.
+struct NoRunRange {
+    double gainMin, gainMax, phaseMin, phaseMax;
+};
+
+NoRunRange NoRunRangeOf(int kind) {
+    switch (kind) {
+    case ELOFreqDomain::kLoopGain:
+        return {-100.0, 100.0, -180.0, 0.0};
+    case ELOFreqDomain::kRefToOutput:
+        return {-100.0, 20.0, -180.0, 0.0};
+    case ELOFreqDomain::kModulationResponse:
+        return {-100.0, 20.0, -180.0, 180.0};
+    default:
+        return {0.0, 0.0, 0.0, 0.0};
+    }
+}
+
+} // namespace
+
+void ELOFreqDomain::SetNoRunLimits(YARealResult& r) {
+    double x0 = fmin.value, x1 = fmax.value;
+    double y0 = r.yMin, y1 = r.yMax;
+    if (r.kind == kReferenceSpurs) {
+        const double fs = LoopSweepState::kSpurCount * design.GetLoopValues().pdFrequency;
+        x0 = -fs;
+        x1 = fs;
+    } else if (r.kind != kOutputPhaseNoise) {
+        const NoRunRange range = NoRunRangeOf(r.kind);
+        y0 = range.gainMin;
+        y1 = range.gainMax;
+        if (YARealResult* phase = FindCompanion(r, 0)) {
+            phase->samples.Clear();
+            phase->yMin = range.phaseMin;
+            phase->yMax = range.phaseMax;
+            phase->plotFlags |= YAResult::kTakeYLimits;
+        }
+    }
+    for (YAResult* c = r.nextCompanion; c; c = c->nextCompanion)
+        if (auto* trace = dynamic_cast<YARealResult*>(c)) trace->samples.Clear();
+    r.ShowLimitsWithoutData(x0, x1, y0, y1);
+}
+
+void ELOFreqDomain::Recompute(YARecalcManager* context, int forced) {
+    if (!forced && YADataUser::flags == 0 && !design.DesignChanged()) return;
+    try {
+        RunSweep(context);
+    } catch (...) {
+        ShowNoRun();
+        throw;
+    }
+    noRun_ = false;
+}
+
+void ELOFreqDomain::RunSweep(YARecalcManager* context) {
+    SetSweepDefaults();
 
     const double lo = fmin.value;
     const double hi = fmax.value;
@@ -383,11 +453,27 @@ YAResult* ELOFreqDomain::CreateResult(int kind, const YARange*) {
 }
 
 int ELOFreqDomain::FillResult(YAResult* result, int) {
-    if (!result || sweep.count < 2) return 0;
+    if (!result) return 0;
+    auto* real = dynamic_cast<YARealResult*>(result);
+    if (noRun_ || sweep.count < 2) {
+        if (!noRun_ || !real || real->kind == kVcoToOutput) return 0;
+        if (result->kind >= 0 && result->kind <= kModulationResponse)
+            result->title = kResults[result->kind].titlePrefix + design.ChannelFrequencyText();
+        SetNoRunLimits(*real);
+        return 0;
+    }
     const std::string channel = design.ChannelFrequencyText();
     if (result->kind >= 0 && result->kind <= kModulationResponse && result->kind != kVcoToOutput)
         result->title = kResults[result->kind].titlePrefix + channel;
-    auto* real = dynamic_cast<YARealResult*>(result);
+    // A sweep's curves are scaled to as they are (the limits of a result
+    // without a sweep are not kept); phase noise and spurs always take their
+    // y limits.
+    result->plotFlags &= ~YAResult::kTakeXLimits;
+    if (result->kind != kOutputPhaseNoise && result->kind != kReferenceSpurs) {
+        result->plotFlags &= ~YAResult::kTakeYLimits;
+        if (real)
+            if (YARealResult* phase = FindCompanion(*real, 0)) phase->plotFlags &= ~YAResult::kTakeYLimits;
+    }
     switch (result->kind) {
     case kLoopGain:
     case kRefToOutput:

@@ -150,6 +150,9 @@ public:
     void Recompute(YARecalcManager* context, int forced) override;
     YAResult* CreateResult(int kind, const YARange* context) override;
     int FillResult(YAResult* result, int context) override;
+    // An object the analysis reads could not be computed: no sweep of the
+    // design as it is can be shown (see ShowNoRun).
+    void OnInputFailed() override { ShowNoRun(); }
 
     // The design-file record: version 1, Fmin, Fmax, Pts/Decade, the sweep range.
     void Serialize(qw::Archive& ar);
@@ -188,6 +191,20 @@ public:
 
 private:
     ELOFreqDomain(YAWorkbookDocObject* document, std::unique_ptr<ContextFreqDomainDesign> owned);
+    // Fmin, Fmax and Pts/Decade not set by the user follow the loop bandwidth.
+    void SetSweepDefaults();
+    // The sweep and what it refreshes (report statistics, warnings).
+    void RunSweep(YARecalcManager* context);
+    // Every result is left without samples but with the limits of the design
+    // as it is, so that no plot keeps the axes of an earlier sweep; until the
+    // next sweep succeeds a fill gives the same (a plot made meanwhile shows
+    // no earlier curves either).
+    void ShowNoRun();
+    // The limits of a result (and its phase) without a sweep: x over the
+    // sweep of the design as it is (the spurs over their offsets from the
+    // design's phase-detector frequency), y over a range that holds any loop
+    // on that sweep.
+    void SetNoRunLimits(YARealResult& r);
     void LogWarnings(YARecalcManager* context, const std::vector<StatisticsWarning>& warnings);
     int FillGain(YARealResult& result, int which);
     int FillPhaseNoise(YARealResult& result);
@@ -196,5 +213,8 @@ private:
     YARealResult* NewCompanion(YARealResult& primary, const char* name, int kind);
 
     std::vector<std::unique_ptr<YAResult>> created_;
+    // The last sweep failed, or an input of it did: the sweep held is not of
+    // the design as it is.
+    bool noRun_ = false;
     std::unique_ptr<ContextFreqDomainDesign> ownedDesign_;
 };

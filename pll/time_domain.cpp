@@ -472,25 +472,21 @@ bool ELOTimeDomain::TransientSpan(double& from, double& to) {
 
 void ELOTimeDomain::SetNoRunLimits(YARealResult& r) {
     r.range.reset();
-    r.samples.Clear();
-    r.xMin = 0;
-    r.xMax = stopTime.value > 0 ? stopTime.value : 0;
-    r.yMin = r.yMax = 0;
+    double yMin = 0, yMax = 0;
     double from = 0, to = 0;
     if (r.kind == kOutputPhaseError) {
-        r.yMin = -50;
-        r.yMax = 50;
+        yMin = -50;
+        yMax = 50;
     } else if ((r.kind == kTransientResponse || r.kind == kFrequencyError) && TransientSpan(from, to)) {
         if (r.kind == kTransientResponse) {
-            r.yMin = std::min(from, to);
-            r.yMax = std::max(from, to);
+            yMin = std::min(from, to);
+            yMax = std::max(from, to);
         } else {
             FrequencyErrorLimits(std::abs(to - from), std::max(std::abs(to) * kFrequencyResolution, 1e-14),
-                                 r.yMin, r.yMax);
+                                 yMin, yMax);
         }
     }
-    if (r.xMax > r.xMin) r.plotFlags |= YAResult::kTakeXLimits;
-    if (r.yMax > r.yMin) r.plotFlags |= YAResult::kTakeYLimits;
+    r.ShowLimitsWithoutData(0, stopTime.value > 0 ? stopTime.value : 0, yMin, yMax);
 }
 
 void ELOTimeDomain::Simulate(YARecalcManager* manager) {

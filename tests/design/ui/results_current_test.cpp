@@ -1,11 +1,13 @@
 // What is on screen belongs to the design as it is now: the open-loop plot's
 // phase follows every change of the sweep together with the gain; a loop
 // filter that cannot be built leaves no values, curves or read-outs of the design
-// before it on screen; a failed transient leaves no axes of an earlier run;
+// before it on screen; a failed transient or loop leaves no axes of an
+// earlier run;
 // the modulation-domain plot's labels never run into each other and its axes
 // hold the whole eye.
 
 #include "design/design_models.h"
+#include "drawing/draw_rectangle.h"
 #include "drawing/plot_document.h"
 #include "drawing/plot_frames.h"
 #include "drawing/plot_trace.h"
@@ -412,6 +414,119 @@ TEST(ResultsCurrent, AFailedTransientLeavesItsPlotsEmptyOnAxesOfTheDesignAsItIs)
     EXPECT_GT(curves(*frequency), 0);
     EXPECT_GT(curves(*error), 0);
     EXPECT_GT(frequency->yAxis.start, 800e6);
+}
+
+// A loop filter that cannot be built stops the run before the sweep: every
+// frequency-domain plot is left without curves, on the sweep of the design as
+// it is (the loop bandwidth as typed) and on y limits that hold any loop on
+// it, never on the axes of the sweep before. A bandwidth that works brings
+// the curves back on axes that hold them.
+TEST(ResultsCurrent, AFailedLoopLeavesTheFrequencyPlotsEmptyOnAxesOfTheDesignAsItIs) {
+    ProgramData program;
+    NewDesign d("ZR412");
+    ASSERT_TRUE(d.ok);
+    struct Plot {
+        std::string result;
+        PlotDocument* plot;
+        RectPlotAxis x;
+    };
+    // The sheet's own plots, and one of every other result the analysis plots
+    // (as a plot frame that the user adds).
+    CYADoc* sheet = d.Sheet("PLL");
+    ASSERT_NE(sheet, nullptr);
+    YADrawOptions options;
+    options.worksheet = sheet;
+    int row = 0;
+    for (const char* result :
+         {"FREQ_DOMAIN.RefToOutput", "FREQ_DOMAIN.ModulationResponse", "FREQ_DOMAIN.ReferenceSpurs"}) {
+        auto frame = std::make_unique<PlotDocContext>(options, result, "", 0);
+        frame->SetRect({2300, -600 * row, 3300, -600 * (row + 1)});
+        sheet->Add(std::move(frame));
+        ++row;
+    }
+    std::vector<Plot> plots;
+    for (PlotDocContext* f : d.Frames<PlotDocContext>("PLL"))
+        if (f->resultName.rfind("FREQ_DOMAIN.", 0) == 0) plots.push_back({f->resultName, f->plot.get(), {}});
+    ASSERT_EQ(plots.size(), 5u);
+    auto curves = [](const PlotDocument& p) {
+        int n = 0;
+        for (YAPlotTrace* t = p.traces.head; t; t = t->next) n += t->visible;
+        return n;
+    };
+    // Drawn once, so that the axes are laid out as on screen before they are
+    // kept for comparing.
+    EXPECT_TRUE(
+        qwtest::RenderPage(*sheet, qwtest::ReviewDir("failures_said") / "loop_plots_before_failure.png"));
+    for (Plot& p : plots) {
+        ASSERT_GT(curves(*p.plot), 0) << p.result;
+        p.x = p.plot->xAxis;
+    }
+    ELOFreqDomain& analysis = *d.doc.Models().freqDomain;
+    ELO_LoopFilter* filter = CurrentLoopFilter(d.doc.Models().loopFilters.get());
+    ASSERT_NE(filter, nullptr);
+    const double bandwidth = filter->loopBandwidth.value;
+    const double fmin = analysis.fmin.value;
+
+    ASSERT_EQ(filter->loopBandwidth.EnterValue(2500e3, 0, 1), 1);
+    ASSERT_TRUE(d.doc.manager->LastRunStopped());
+    // The sweep of 2.5 MHz: a fiftieth of it to fifty times it, in decades.
+    EXPECT_EQ(analysis.fmin.value, 1e4);
+    EXPECT_EQ(analysis.fmax.value, 1e9);
+    // The y limits chosen without a sweep (dB; dBc/Hz; dBc), on each axis's
+    // own rounding; the phase axes hold the phase's whole turn.
+    const struct {
+        const char* result;
+        double yStart, yStop, y2Start, y2Stop;
+    } expected[] = {
+        {"FREQ_DOMAIN.LoopGain", -100, 100, -180, 0},
+        {"FREQ_DOMAIN.RefToOutput", -100, 20, -180, 0},
+        {"FREQ_DOMAIN.ModulationResponse", -100, 20, -200, 200},
+        {"FREQ_DOMAIN.OutputPhaseNoise", -160, -60, 0, 0},
+        {"FREQ_DOMAIN.ReferenceSpurs", -100, 0, 0, 0},
+    };
+    for (const Plot& p : plots) {
+        SCOPED_TRACE(p.result);
+        EXPECT_EQ(curves(*p.plot), 0);
+        const PlotDocument& plot = *p.plot;
+        if (p.result == "FREQ_DOMAIN.ReferenceSpurs") {
+            // The spurs' offsets: ten multiples of the phase-detector frequency.
+            EXPECT_EQ(plot.xAxis.start, -plot.xAxis.stop);
+        } else {
+            EXPECT_EQ(plot.xAxis.start, 1e4);
+            EXPECT_EQ(plot.xAxis.stop, 1e9);
+        }
+        auto at = std::find_if(std::begin(expected), std::end(expected),
+                               [&](const auto& e) { return p.result == e.result; });
+        ASSERT_NE(at, std::end(expected)) << "a frequency-domain plot the test does not know";
+        EXPECT_EQ(plot.yAxis.start, at->yStart);
+        EXPECT_EQ(plot.yAxis.stop, at->yStop);
+        if (at->y2Stop > at->y2Start) {
+            EXPECT_EQ(plot.y2Axis.start, at->y2Start);
+            EXPECT_EQ(plot.y2Axis.stop, at->y2Stop);
+        }
+    }
+    EXPECT_TRUE(qwtest::RenderPage(*sheet, qwtest::ReviewDir("failures_said") / "failed_loop_plots.png"));
+
+    // The bandwidth as it was: the sweep and its curves come back.
+    ASSERT_EQ(filter->loopBandwidth.EnterValue(bandwidth, 0, 1), 1);
+    ASSERT_FALSE(d.doc.manager->LastRunStopped()) << ::testing::PrintToString(d.log.lines);
+    EXPECT_EQ(analysis.fmin.value, fmin);
+    for (const Plot& p : plots) {
+        SCOPED_TRACE(p.result);
+        EXPECT_GT(curves(*p.plot), 0);
+        EXPECT_EQ(p.plot->xAxis.start, p.x.start);
+        EXPECT_EQ(p.plot->xAxis.stop, p.x.stop);
+        // Phase noise and spurs keep the y limits they always take; the gains'
+        // y is scaled to the curves anew (its steps follow the labels' room,
+        // which the drawing above has changed): it holds them all.
+        if (p.result == "FREQ_DOMAIN.OutputPhaseNoise" || p.result == "FREQ_DOMAIN.ReferenceSpurs") continue;
+        double low = 1e300, high = -1e300;
+        for (YAPlotTrace* t = p.plot->traces.head; t; t = t->next)
+            if (t->visible && !t->onY2) t->GetYRange(low, high);
+        ASSERT_LT(low, high);
+        EXPECT_LE(p.plot->yAxis.start, low);
+        EXPECT_GE(p.plot->yAxis.stop, high);
+    }
 }
 
 } // namespace
