@@ -657,8 +657,9 @@ void QuenwickDoc::NoteMovedValues(const DesignSpecification& before, const Desig
         watch(&models->wizData->maxFreq);
         watch(&models->wizData->actualDeviation);
     }
-    const std::string cause = DescribeChanges(changes);
-    designContext->NoteMovedValues(std::move(values), cause.empty() ? "Design Properties" : cause);
+    const std::string described = DescribeChanges(changes);
+    const std::string cause = described.empty() ? "Design Properties" : described;
+    designContext->NoteMovedValues(std::move(values), cause);
     // New channels may lie beyond the VCO's reach, which the analyses then
     // fail on without naming it.
     const bool channelsMoved =
@@ -671,7 +672,7 @@ void QuenwickDoc::NoteMovedValues(const DesignSpecification& before, const Desig
                 if (!models->vco || !LoopTuningRange(*models, low, high)) return {};
                 return VcoReachProblem(*models->vco, designContext->Spec(), low, high);
             },
-            cause.empty() ? "Design Properties" : cause);
+            cause);
 }
 
 bool QuenwickDoc::HasUnsavedChanges() {

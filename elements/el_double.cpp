@@ -577,6 +577,14 @@ void ELDouble::ShowEditError(const std::string& message) {
     view->ShowMessage(m);
 }
 
+bool ELDouble::WithinLimits(double x) const {
+    if ((flags & MinInclusive) && x < minimum) return false;
+    if ((flags & MinExclusive) && x <= minimum) return false;
+    if ((flags & MaxInclusive) && x > maximum) return false;
+    if ((flags & MaxExclusive) && x >= maximum) return false;
+    return true;
+}
+
 bool ELDouble::CheckLimits(double& x) {
     if (flags & Integer) x = std::floor(x + 0.5);
     const char* failed = nullptr;

@@ -210,6 +210,9 @@ public:
     // Rounds an integer parameter, then tests the bounds; on a failure x
     // becomes the violated bound, the editing view is told, and false returns.
     bool CheckLimits(double& x);
+    // Whether `x` lies within the bounds, as CheckLimits tests them but
+    // without rounding or telling anyone (a value list is no bound here).
+    bool WithinLimits(double x) const;
     // The step keys: 1 when a new value was entered.
     int Step(bool up);
 

@@ -28,15 +28,6 @@ constexpr const char* kNone = "none";
 // (the broadcast bands), bounds included.
 constexpr double kBroadcastBands[][2] = {{47e6, 74e6}, {87.5e6, 118e6}, {174e6, 230e6}, {470e6, 862e6}};
 
-// Whether `x` lies within the limits of `p` (a value table is no limit).
-bool WithinLimits(const ELDouble& p, double x) {
-    if (p.Has(ELDouble::MinInclusive) && x < p.minimum) return false;
-    if (p.Has(ELDouble::MinExclusive) && x <= p.minimum) return false;
-    if (p.Has(ELDouble::MaxInclusive) && x > p.maximum) return false;
-    if (p.Has(ELDouble::MaxExclusive) && x >= p.maximum) return false;
-    return true;
-}
-
 // Why a value the user had set was replaced by the preset test `name`.
 std::string SetByPreset(const std::string& name) {
     return "Set by the preset test \"" + name + "\"";
@@ -409,7 +400,7 @@ bool ELOSpectrumAnalyser::LoadMask() {
 
 bool ELOSpectrumAnalyser::PresetAccepts(ELVariable& p, double v) {
     if (!std::isfinite(v)) return false;
-    if (auto* number = dynamic_cast<ELDouble*>(&p)) return WithinLimits(*number, v);
+    if (auto* number = dynamic_cast<ELDouble*>(&p)) return number->WithinLimits(v);
     const int id = static_cast<int>(v);
     if (&p == &configuration || &p == &detector) return id == 1 || id == 2;
     if (&p == &measurement) return id >= 0 && id <= 6;
